@@ -1,0 +1,5 @@
+#include "startup.h"
+
+int main(int argc, char *argv[]) {
+    return runKelvr8(argc, argv);
+}
