@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+// The single-instance rule. The first process of a user takes an exclusive
+// lock and keeps it until it ends; a later launch finds it held. The lock is
+// never removed: the system drops it however its holder ends, so a crash
+// leaves no stale lock behind.
+//
+// The platform's calls stay behind this class; a Windows build would put a
+// named mutex here.
+class InstanceLock {
+public:
+    InstanceLock() = default;
+    ~InstanceLock();
+    InstanceLock(const InstanceLock &) = delete;
+    InstanceLock &operator=(const InstanceLock &) = delete;
+
+    // Takes the lock in a private folder below `runtimeFolder`, the user's
+    // runtime location. False only when another process holds it. When the
+    // folder or the lock cannot be set up the caller still runs as the first
+    // instance, without the lock.
+    bool tryAcquire(const QString &runtimeFolder);
+
+    bool isHeld() const { return m_fd >= 0; }
+
+    // The user's private folder (owned by the user, mode 0700, not a link),
+    // where the hand-off channel lives too; empty when it was refused or
+    // could not be made.
+    QString folder() const { return m_folder; }
+
+    static QString folderName() { return QStringLiteral("kelvr8"); }
+    static QString lockFileName() { return QStringLiteral("kelvr8sum.lock"); }
+
+private:
+    QString m_folder;
+    int m_fd = -1;
+};
