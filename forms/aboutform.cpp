@@ -23,9 +23,16 @@ QString HomePageAddress() {
     return QStringLiteral(KELVR8_HOMEPAGE);
 }
 
+// The licence comes from the resources of a static library, which are only
+// registered when asked for.
+static void initResources() {
+    Q_INIT_RESOURCE(resources);
+}
+
 namespace {
 
 QString licenceText() {
+    initResources();
     QFile file(QStringLiteral(":/LICENSE"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
