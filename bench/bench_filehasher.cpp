@@ -2,9 +2,9 @@
 // bytes, in the same run, repetitions interleaved so that noise from other
 // work on the machine falls on every side alike.
 //
-//   big: a 1 GiB file in the page cache. The engine hashes a populated
-//        mapping of it, which is the ceiling a file hasher can reach; the
-//        core reads it with several block sizes.
+//   big: a 1 GiB file in the page cache. The engine hashes the file's bytes
+//        already in memory, the ceiling a file hasher can reach; the core
+//        reads the file with several block sizes.
 //   small: 10,000 files of 4 KiB one after another, a new hasher for each
 //        file as every run of the window has; against opening, reading and
 //        closing them alone, the floor any hasher pays.
@@ -26,11 +26,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -91,29 +91,34 @@ bool MakeFixtures() {
     return true;
 }
 
-// The big file mapped and faulted in once, so the engine's figure is the
-// digest alone.
-struct Mapping {
-    const unsigned char *data = nullptr;
+// The big file read whole into memory once, so the engine's figure is the
+// digest alone. (A mapping of the page cache was tried and is slower here:
+// 4 KiB pages walked under a virtual machine's nested paging.)
+struct Loaded {
+    std::unique_ptr<unsigned char[]> data;
     std::size_t size = 0;
 };
 
-const Mapping &BigMapping() {
-    static const Mapping mapping = [] {
-        Mapping m;
+const Loaded &BigInMemory() {
+    static const Loaded loaded = [] {
+        Loaded l;
         const int fd = ::open(BigPath().c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
-            return m;
-        void *p =
-            ::mmap(nullptr, std::size_t(BigSize), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-        ::close(fd);
-        if (p != MAP_FAILED) {
-            m.data = static_cast<const unsigned char *>(p);
-            m.size = std::size_t(BigSize);
+            return l;
+        l.data = std::make_unique_for_overwrite<unsigned char[]>(std::size_t(BigSize));
+        std::size_t done = 0;
+        while (done < std::size_t(BigSize)) {
+            const ssize_t n = ::read(fd, l.data.get() + done, std::size_t(BigSize) - done);
+            if (n <= 0)
+                break;
+            done += std::size_t(n);
         }
-        return m;
+        ::close(fd);
+        if (done == std::size_t(BigSize))
+            l.size = done;
+        return l;
     }();
-    return mapping;
+    return loaded;
 }
 
 std::string EngineHex(const unsigned char *data, std::size_t size) {
@@ -131,9 +136,9 @@ const QString &BigName() {
 }
 
 void BM_Engine(benchmark::State &state) {
-    const Mapping &big = BigMapping();
+    const Loaded &big = BigInMemory();
     for (auto _ : state)
-        benchmark::DoNotOptimize(EngineHex(big.data, big.size));
+        benchmark::DoNotOptimize(EngineHex(big.data.get(), big.size));
     state.SetBytesProcessed(std::int64_t(state.iterations()) * BigSize);
 }
 
@@ -243,14 +248,15 @@ int main(int argc, char **argv) {
     // Both must agree before their speeds mean anything; this also puts the
     // big file in the page cache.
     {
-        const Mapping &big = BigMapping();
-        if (!big.data) {
-            std::fprintf(stderr, "cannot map %s\n", BigPath().c_str());
+        const Loaded &big = BigInMemory();
+        if (big.size == 0) {
+            std::fprintf(stderr, "cannot read %s\n", BigPath().c_str());
             return 1;
         }
         FileHasher hasher;
         const QString core = hasher.hash(BigName()).runResultText();
-        const QString engine = QString::fromStdString(EngineHex(big.data, big.size)).toLower();
+        const QString engine =
+            QString::fromStdString(EngineHex(big.data.get(), big.size)).toLower();
         if (core != engine) {
             std::fprintf(stderr, "digests differ: core %s, engine %s\n", qPrintable(core),
                          qPrintable(engine));
@@ -285,7 +291,7 @@ int main(int argc, char **argv) {
     std::printf("\nmedians, same run (ratios of times: below 1 is faster)\n");
     const Medians engine = medians("BM_Engine");
     if (engine.cpu > 0) {
-        std::printf("  1 GiB, engine on a mapping   %7.1f MB/s wall %7.1f MB/s CPU\n",
+        std::printf("  1 GiB, engine, file in memory %7.1f MB/s wall %7.1f MB/s CPU\n",
                     double(BigSize) / engine.wall / 1e6, double(BigSize) / engine.cpu / 1e6);
         for (const int block : {4096, 64 << 10, 256 << 10, 512 << 10, 1 << 20}) {
             const Medians core = medians("BM_Core/block:" + std::to_string(block) + "/");

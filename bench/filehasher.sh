@@ -39,7 +39,8 @@ fi
 echo
 echo "== 1 GiB file in the page cache, whole processes"
 hyperfine -N --style basic --warmup 1 --runs 10 --export-csv "$KELVR8_BENCH_DIR/big.csv" \
-    "$hashfiles big.bin" "md5sum big.bin" "openssl md5 big.bin" >/dev/null
+    -n core "$hashfiles big.bin" -n md5sum "md5sum big.bin" \
+    -n "openssl md5" "openssl md5 big.bin" >/dev/null
 ratios "$KELVR8_BENCH_DIR/big.csv"
 
 echo
@@ -48,7 +49,8 @@ cd small
 names=$(ls | tr '\n' ' ')
 md5sum -- * >../small.md5
 hyperfine -N --style basic --warmup 2 --runs 15 --export-csv "$KELVR8_BENCH_DIR/small.csv" \
-    "$hashfiles $names" "md5sum $names" "md5sum -c ../small.md5" >/dev/null
+    -n core "$hashfiles $names" -n md5sum "md5sum $names" \
+    -n "md5sum -c" "md5sum -c ../small.md5" >/dev/null
 ratios "$KELVR8_BENCH_DIR/small.csv"
 cd ..
 
