@@ -1,0 +1,165 @@
+#include "filehasher.h"
+
+#include "md5.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// MD5Update takes a 32-bit length.
+constexpr std::size_t MaxBlockSize = std::size_t{1} << 30;
+
+class SystemReader final : public BlockReader {
+public:
+    ssize_t read(int fd, void *buffer, std::size_t count) override {
+        return ::read(fd, buffer, count);
+    }
+};
+
+SystemReader systemReader;
+
+// strerror_r comes in two shapes (XSI returns int, GNU returns the text);
+// overloads pick whichever this C library declares. strerror itself is not
+// safe to call from a worker thread.
+[[maybe_unused]] const char *errorText(int result, const char *buffer) {
+    return result == 0 ? buffer : "Unknown error";
+}
+[[maybe_unused]] const char *errorText(const char *result, const char *) {
+    return result;
+}
+
+QString systemMessage(int error) {
+    char buffer[256] = {};
+    return QString::fromLocal8Bit(errorText(strerror_r(error, buffer, sizeof buffer), buffer));
+}
+
+FileHashResult failure(const QString &message) {
+    return {true, message};
+}
+
+QString cannotOpenText(const QString &path, const QString &reason) {
+    return QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason);
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    // close(2) is not retried on EINTR: on Linux the descriptor is gone anyway.
+    ~Descriptor() { ::close(m_fd); }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+QString FileHashResult::runResultText() const {
+    return failed ? QStringLiteral("error: ") + text : text;
+}
+
+FileHasher::FileHasher(std::size_t blockSize, BlockReader *reader)
+    : m_blockSize(std::clamp<std::size_t>(blockSize, 1, MaxBlockSize)),
+      m_reader(reader ? reader : &systemReader) {}
+
+FileHasher::~FileHasher() = default;
+
+FileHashResult FileHasher::hash(const QString &path, const FileHashControl &control) {
+    // Whatever goes wrong inside a run ends that run with an error text; it
+    // must never take the caller's thread down.
+    try {
+        return run(path, control);
+    } catch (const std::exception &e) {
+        return failure(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        return failure(QStringLiteral("Unknown error"));
+    }
+}
+
+FileHashResult FileHasher::run(const QString &path, const FileHashControl &control) {
+    const QByteArray name = QFile::encodeName(path);
+    // The system would stop at an embedded zero and open another file.
+    if (name.contains('\0'))
+        return failure(cannotOpenText(path, systemMessage(ENOENT)));
+
+    // Not blocking, so that a FIFO without a writer cannot hold the run at
+    // the open; plain open(2) denies nobody else reading or writing.
+    int fd;
+    do {
+        fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return failure(cannotOpenText(path, systemMessage(errno)));
+    const Descriptor file(fd);
+
+    // Only a regular file has an end that a run can rely on: a FIFO or a
+    // device such as /dev/zero could keep it going forever.
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return failure(cannotOpenText(path, systemMessage(errno)));
+    if (S_ISDIR(status.st_mode))
+        return failure(cannotOpenText(path, systemMessage(EISDIR)));
+    if (!S_ISREG(status.st_mode))
+        return failure(cannotOpenText(path, QStringLiteral("Not a regular file")));
+    // Back to blocking reads. None of the other flags that F_SETFL changes
+    // was set by the open, so clearing them all is safe.
+    if (::fcntl(fd, F_SETFL, 0) != 0)
+        return failure(cannotOpenText(path, systemMessage(errno)));
+
+    const qint64 size = status.st_size;
+    if (size > static_cast<qint64>(m_blockSize))
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL); // only a hint; failure is harmless
+
+    if (!m_buffer)
+        m_buffer = std::make_unique_for_overwrite<unsigned char[]>(m_blockSize);
+    unsigned char *const buffer = m_buffer.get();
+
+    if (control.bytesRead)
+        control.bytesRead->store(0, std::memory_order_relaxed);
+    if (control.begin)
+        control.begin(size);
+
+    TMD5Context context;
+    MD5Init(context);
+    qint64 total = 0;
+    for (;;) {
+        ssize_t n;
+        do {
+            n = m_reader->read(fd, buffer, m_blockSize);
+        } while (n < 0 && errno == EINTR);
+        // A failed read is not the end of the file: the digest of the bytes
+        // read so far would be reported as the file's.
+        if (n < 0)
+            return failure(systemMessage(errno));
+
+        total += n;
+        MD5Update(context, buffer, static_cast<std::uint32_t>(n));
+        if (control.bytesRead)
+            control.bytesRead->store(total, std::memory_order_relaxed);
+
+        // The cancel comes first, so that one arriving with the last block
+        // still cancels the run.
+        if (control.cancel && control.cancel->load(std::memory_order_relaxed))
+            return failure(QStringLiteral("User canceled"));
+        // Equality only: a file that grew past its size ends at a read of 0
+        // bytes, one that shrank ends there too.
+        if (n == 0 || total == size)
+            break;
+    }
+
+    unsigned char digest[16];
+    MD5Final(digest, context);
+    return {false, QString::fromStdString(DigestToHex(digest)).toLower()};
+}

@@ -1,0 +1,74 @@
+// Hashing one file: open, read in blocks into an MD5 context, cancel, publish
+// progress, and the run's result text. No Qt threads and no widgets, so the
+// caller decides which thread runs it and how progress reaches the screen.
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <sys/types.h>
+
+// The read step of a run. Tests put a reader in its place that fails part-way
+// or acts at a chosen block; the default is read(2).
+class BlockReader {
+public:
+    virtual ~BlockReader() = default;
+    // Same contract as read(2): the bytes delivered, 0 at the end of the file,
+    // or -1 with errno set.
+    virtual ssize_t read(int fd, void *buffer, std::size_t count) = 0;
+};
+
+// How a caller on another thread follows and steers a run. Every member is
+// optional. Nothing here is waited on by the run except `begin`.
+struct FileHashControl {
+    // One-way request to stop, read once after every block.
+    const std::atomic_bool *cancel = nullptr;
+    // Bytes read so far; stored after every block (and 0 before the first
+    // read) so that a display can poll it at its own rate.
+    std::atomic<qint64> *bytesRead = nullptr;
+    // Called once with the file's size after a successful open, before the
+    // first read. A run whose file cannot be opened never calls it.
+    std::function<void(qint64 size)> begin;
+};
+
+struct FileHashResult {
+    bool failed = false;
+    // The digest (32 lower-case hexadecimal digits), or the failure's message
+    // without the "error: " prefix.
+    QString text;
+
+    // What the file's entry records: the digest, or "error: " and the message.
+    QString runResultText() const;
+};
+
+class FileHasher {
+public:
+    // Large enough that the system calls cost little next to the digest
+    // (4 KiB blocks cost a fifth more time), small enough to stay in the
+    // core's cache and to keep a cancel quick. 64 KiB to 1 MiB measure alike;
+    // 256 KiB came out best.
+    static constexpr std::size_t DefaultBlockSize = 256 * 1024;
+
+    // reader: null for read(2). It must outlive the hasher.
+    explicit FileHasher(std::size_t blockSize = DefaultBlockSize, BlockReader *reader = nullptr);
+    ~FileHasher();
+    FileHasher(const FileHasher &) = delete;
+    FileHasher &operator=(const FileHasher &) = delete;
+
+    std::size_t blockSize() const { return m_blockSize; }
+
+    // Hashes the file at path. Blocks until the run has ended: at the end of
+    // the file, on a cancel, or on a failure. Never throws.
+    FileHashResult hash(const QString &path, const FileHashControl &control = {});
+
+private:
+    FileHashResult run(const QString &path, const FileHashControl &control);
+
+    std::size_t m_blockSize;
+    BlockReader *m_reader;
+    // Allocated by the first run and reused by later ones; never per block.
+    std::unique_ptr<unsigned char[]> m_buffer;
+};
