@@ -1,5 +1,61 @@
 #include "filelistmodel.h"
 
+#include <QHashFunctions>
+
+#include <bit>
+
+size_t FileListModel::KeyIndex::hashOf(QStringView key) {
+    return qHash(key, QHashSeed::globalSeed());
+}
+
+template <typename KeyOf>
+int FileListModel::KeyIndex::find(QStringView key, size_t hash, KeyOf keyOf) const {
+    if (m_slots.empty())
+        return -1;
+    const size_t mask = m_slots.size() - 1;
+    const auto stored = static_cast<std::uint32_t>(hash);
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot &slot = m_slots[i];
+        if (slot.row < 0)
+            return -1;
+        if (slot.hash == stored && keyOf(slot.row) == key)
+            return slot.row;
+    }
+}
+
+void FileListModel::KeyIndex::insert(size_t hash, int row) {
+    // At most half full, so that probe runs stay short.
+    if (2 * (m_used + 1) > m_slots.size())
+        grow();
+    const size_t mask = m_slots.size() - 1;
+    size_t i = hash & mask;
+    while (m_slots[i].row >= 0)
+        i = (i + 1) & mask;
+    m_slots[i] = Slot{static_cast<std::uint32_t>(hash), row};
+    ++m_used;
+}
+
+void FileListModel::KeyIndex::grow() {
+    std::vector<Slot> old(std::max<size_t>(64, 2 * m_slots.size()), Slot{0, -1});
+    old.swap(m_slots);
+    const size_t mask = m_slots.size() - 1;
+    // Only the low 32 bits of each hash were kept; they pick the slot for any
+    // table of up to 2^32 slots.
+    for (const Slot &slot : old) {
+        if (slot.row < 0)
+            continue;
+        size_t i = slot.hash & mask;
+        while (m_slots[i].row >= 0)
+            i = (i + 1) & mask;
+        m_slots[i] = slot;
+    }
+}
+
+void FileListModel::KeyIndex::clear() {
+    std::fill(m_slots.begin(), m_slots.end(), Slot{0, -1});
+    m_used = 0;
+}
+
 FileListModel::FileListModel(PathSyntax syntax, QObject *parent)
     : QAbstractTableModel(parent), m_syntax(syntax) {}
 
@@ -8,13 +64,14 @@ QModelIndex FileListModel::UpdateFileEntry(const QString &path, const QString &d
     if (path.isEmpty())
         return {};
     const QString key = pathKey(path, m_syntax);
-    const auto found = m_rowByKey.constFind(key);
-    if (found != m_rowByKey.cend()) {
-        const int row = *found;
+    const size_t hash = KeyIndex::hashOf(key);
+    const int found = m_index.find(key, hash, [this](int r) { return keyOf(r); });
+    if (found >= 0) {
+        const int row = found;
         FileEntry &e = m_entries[static_cast<size_t>(row)];
         const QString effectiveReference = reference.isEmpty() ? e.reference : reference;
         setStatus(row, StatusIndex(digestText, effectiveReference));
-        e.name = fileNamePart(path, m_syntax);
+        e.nameStart = static_cast<int>(fileNameStart(path, m_syntax));
         e.digestText = digestText;
         e.reference = effectiveReference;
         // A path that differs only in letter case replaces the old one; the
@@ -26,9 +83,10 @@ QModelIndex FileListModel::UpdateFileEntry(const QString &path, const QString &d
 
     const int row = count();
     beginInsertRows({}, row, row);
-    m_entries.push_back(
-        FileEntry{fileNamePart(path, m_syntax), digestText, reference, path, StatusPending});
-    m_rowByKey.insert(key, row);
+    m_entries.push_back(FileEntry{path, digestText, reference, StatusPending,
+                                  static_cast<int>(fileNameStart(path, m_syntax))});
+    m_index.insert(hash, row);
+    m_pendingBits.resize((m_entries.size() + 63) / 64);
     setStatus(row, StatusIndex(digestText, reference));
     endInsertRows();
     return index(row, 0);
@@ -36,18 +94,31 @@ QModelIndex FileListModel::UpdateFileEntry(const QString &path, const QString &d
 
 void FileListModel::setStatus(int row, int status) {
     m_entries[static_cast<size_t>(row)].status = status;
-    if (status == StatusPending)
-        m_pendingRows.insert(row);
-    else
-        m_pendingRows.erase(row);
+    const auto word = static_cast<size_t>(row) / 64;
+    const std::uint64_t bit = std::uint64_t{1} << (row % 64);
+    if (status == StatusPending) {
+        m_pendingBits[word] |= bit;
+        m_pendingWord = std::min(m_pendingWord, word);
+    } else {
+        m_pendingBits[word] &= ~bit;
+    }
 }
 
 int FileListModel::firstPendingRow() const {
-    return m_pendingRows.empty() ? -1 : *m_pendingRows.begin();
+    while (m_pendingWord < m_pendingBits.size() && m_pendingBits[m_pendingWord] == 0)
+        ++m_pendingWord;
+    if (m_pendingWord >= m_pendingBits.size())
+        return -1;
+    return static_cast<int>(m_pendingWord * 64) + std::countr_zero(m_pendingBits[m_pendingWord]);
+}
+
+QString FileListModel::keyOf(int row) const {
+    return pathKey(entry(row).path, m_syntax);
 }
 
 int FileListModel::rowOfPath(const QString &path) const {
-    return m_rowByKey.value(pathKey(path, m_syntax), -1);
+    const QString key = pathKey(path, m_syntax);
+    return m_index.find(key, KeyIndex::hashOf(key), [this](int r) { return keyOf(r); });
 }
 
 void FileListModel::setStatusIcons(const QList<QIcon> &icons) {
@@ -73,7 +144,7 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const {
     case Qt::AccessibleTextRole:
         switch (index.column()) {
         case ColumnFile:
-            return e.name;
+            return e.name();
         case ColumnMD5:
             return e.digestText;
         case ColumnCompare:
@@ -125,17 +196,20 @@ bool FileListModel::removeRows(int row, int count, const QModelIndex &parent) {
     if (parent.isValid() || row < 0 || count <= 0 || row + count > this->count())
         return false;
     beginRemoveRows({}, row, row + count - 1);
-    for (int r = row; r < row + count; ++r)
-        m_rowByKey.remove(pathKey(entry(r).path, m_syntax));
     m_entries.erase(m_entries.begin() + row, m_entries.begin() + row + count);
-    // Rows below the removed ones move up: renumber their index and the
-    // pending rows among them.
-    for (int r = row; r < this->count(); ++r)
-        m_rowByKey[pathKey(entry(r).path, m_syntax)] = r;
-    std::set<int> pending(m_pendingRows.begin(), m_pendingRows.lower_bound(row));
-    for (auto it = m_pendingRows.lower_bound(row + count); it != m_pendingRows.end(); ++it)
-        pending.insert(pending.end(), *it - count);
-    m_pendingRows.swap(pending);
+    // Rows below the removed ones move up: index the keys anew and renumber
+    // the pending bits.
+    m_index.clear();
+    for (int r = 0; r < this->count(); ++r)
+        m_index.insert(KeyIndex::hashOf(keyOf(r)), r);
+    for (int r = row; r < this->count(); ++r) {
+        const int status = entry(r).status;
+        setStatus(r, status);
+    }
+    m_pendingBits.resize((m_entries.size() + 63) / 64);
+    const int tail = this->count() % 64;
+    if (tail != 0)
+        m_pendingBits.back() &= (std::uint64_t{1} << tail) - 1;
     endRemoveRows();
     return true;
 }

@@ -8,20 +8,23 @@
 #include "status.h"
 
 #include <QAbstractTableModel>
-#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QString>
 
-#include <set>
+#include <cstdint>
+#include <deque>
 #include <vector>
 
 struct FileEntry {
-    QString name;       // the path's file name; the row's caption
+    QString path;       // exactly as given; its key identifies the entry
     QString digestText; // empty, 32 hexadecimal digits, or "error: " and a message
     QString reference;  // the expected digest as given, or empty
-    QString path;       // exactly as given; its key identifies the entry
     int status = StatusPending;
+    int nameStart = 0; // where the file name begins in path
+
+    // The path's file name; the row's caption.
+    QString name() const { return path.mid(nameStart); }
 };
 
 class FileListModel : public QAbstractTableModel {
@@ -64,11 +67,39 @@ public:
     bool removeRows(int row, int count, const QModelIndex &parent = {}) override;
 
 private:
+    // Finds the row of a key. An open-addressing table of (hash, row) pairs:
+    // a probe compares stored hashes and touches an entry only on a likely
+    // match, so a lookup costs about one cache miss however long the list.
+    class KeyIndex {
+    public:
+        static size_t hashOf(QStringView key);
+        // The row whose key is `key`, or -1; keyOf(row) gives a row's key.
+        template <typename KeyOf> int find(QStringView key, size_t hash, KeyOf keyOf) const;
+        void insert(size_t hash, int row);
+        void clear();
+
+    private:
+        struct Slot {
+            std::uint32_t hash;
+            std::int32_t row; // -1: empty
+        };
+        void grow();
+        std::vector<Slot> m_slots;
+        size_t m_used = 0;
+    };
+
     void setStatus(int row, int status);
+    QString keyOf(int row) const;
 
     PathSyntax m_syntax;
-    std::vector<FileEntry> m_entries;
-    QHash<QString, int> m_rowByKey;
-    std::set<int> m_pendingRows;
+    // Entries never move as the list grows: no copying of the whole list.
+    std::deque<FileEntry> m_entries;
+    KeyIndex m_index;
+    // One bit per row, set while the row is pending. No bit is set in a word
+    // before m_pendingWord, so the search for the first pending row starts
+    // there rather than at the top; as the queue only moves down, it scans
+    // each word about once.
+    std::vector<std::uint64_t> m_pendingBits;
+    mutable size_t m_pendingWord = 0;
     QList<QIcon> m_icons;
 };

@@ -157,7 +157,7 @@ void TestFileListModel::nameOfPathEndingInSeparator() {
     FileListModel model(syntax);
     const QModelIndex entry = model.UpdateFileEntry(path, QString(), QString());
     QVERIFY(entry.isValid());
-    QCOMPARE(model.entry(entry.row()).name, QString());
+    QCOMPARE(model.entry(entry.row()).name(), QString());
     QCOMPARE(model.entry(entry.row()).path, path);
 }
 
@@ -268,7 +268,7 @@ void TestFileListModel::updateKeepsRowOrder() {
     const QModelIndex b = model.UpdateFileEntry(u"c:\\B"_s, DigestA, DigestA);
     QCOMPARE(b.row(), 1);
     QCOMPARE(paths(model), (QStringList{u"C:\\a"_s, u"c:\\B"_s, u"C:\\c"_s}));
-    QCOMPARE(model.entry(1).name, u"B"_s);
+    QCOMPARE(model.entry(1).name(), u"B"_s);
     const QModelIndex d = model.UpdateFileEntry(u"C:\\d"_s, DigestA, QString());
     QCOMPARE(d.row(), 3);
     QCOMPARE(model.entry(3).status, int(StatusNoMatch));

@@ -501,7 +501,7 @@ void TestMainForm::intake() {
     for (int row = 0; row < form->files()->count(); ++row) {
         const FileEntry &e = form->files()->entry(row);
         QCOMPARE(e.status, int(StatusPending));
-        QCOMPARE(e.name, QFileInfo(e.path).fileName());
+        QCOMPARE(e.name(), QFileInfo(e.path).fileName());
         QCOMPARE(e.digestText, QString());
     }
     if (run.isEmpty()) {

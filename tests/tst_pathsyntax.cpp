@@ -51,6 +51,7 @@ void TestPathSyntax::parts() {
     QFETCH(QString, name);
     QCOMPARE(folderPart(path, syntax), folder);
     QCOMPARE(fileNamePart(path, syntax), name);
+    QCOMPARE(fileNameStart(path, syntax), path.size() - name.size());
     // The two parts always make up the whole path.
     QCOMPARE(folderPart(path, syntax) + fileNamePart(path, syntax), path);
 }
