@@ -15,6 +15,10 @@
 
 #include <benchmark/benchmark.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -153,6 +157,26 @@ private:
 } // namespace
 
 int main(int argc, char **argv) {
+#ifdef __GLIBC__
+    // Keep freed memory in the process. Otherwise the list of 100,000 entries,
+    // built anew in every iteration, would get fresh pages from the kernel
+    // each time while the small one reuses warm memory, and the comparison
+    // would measure page faults rather than the list. Pass --fresh-memory to
+    // see that figure.
+    bool freshMemory = false;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--fresh-memory") == 0) {
+            freshMemory = true;
+            std::copy(argv + i + 1, argv + argc, argv + i);
+            argv[--argc] = nullptr;
+            break;
+        }
+    }
+    if (!freshMemory) {
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    }
+#endif
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

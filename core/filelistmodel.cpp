@@ -64,8 +64,12 @@ QModelIndex FileListModel::UpdateFileEntry(const QString &path, const QString &d
     if (path.isEmpty())
         return {};
     const QString key = pathKey(path, m_syntax);
-    const size_t hash = KeyIndex::hashOf(key);
-    const int found = m_index.find(key, hash, [this](int r) { return keyOf(r); });
+    // A run's result nearly always belongs to the head of the queue, which
+    // is what started it: check that entry before the index.
+    const int head = firstPendingRow();
+    const bool atHead = head >= 0 && keyOf(head) == key;
+    const size_t hash = atHead ? 0 : KeyIndex::hashOf(key);
+    const int found = atHead ? head : m_index.find(key, hash, [this](int r) { return keyOf(r); });
     if (found >= 0) {
         const int row = found;
         FileEntry &e = m_entries[static_cast<size_t>(row)];
