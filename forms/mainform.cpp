@@ -327,6 +327,9 @@ void TMainForm::lvFilesKeyDown(int key) {
     txtFile->setText(QString());
     txtFileMD5->setText(QString());
     m_files->removeRows(row, 1);
+    // The view selects a neighbour of a removed row; the list leaves nothing
+    // selected, so that a second Delete does not take another entry.
+    lvFiles->selectionModel()->clearSelection();
 }
 
 QFileDialog *TMainForm::openDialog() {

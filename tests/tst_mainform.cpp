@@ -574,6 +574,10 @@ void TestMainForm::deleteKey() {
     QCOMPARE(form->txtCompareMD5->text(), DigestA);
     QCOMPARE(form->txtCompareResult->text(), u"---- (wrong)"_s);
     if (removed) {
+        // Nothing is selected afterwards, so a second Delete removes nothing.
+        QVERIFY(!form->lvFiles->selectionModel()->hasSelection());
+        QTest::keyClick(form->lvFiles, Qt::Key_Delete);
+        QCOMPARE(form->files()->count(), 2);
         // The deleted entry has left the queue.
         QCOMPARE(form->files()->entry(form->files()->firstPendingRow()).path, u"/d/c.txt"_s);
     }
