@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
 #include <QTreeView>
 
 #include <algorithm>
@@ -98,8 +97,6 @@ TMainForm::TMainForm(const QStringList &commandLine, QWidget *parent)
 
     createControls();
     resize(DesignWidth, DesignHeight);
-    if (const QScreen *s = screen())
-        move(s->availableGeometry().center() - QPoint(DesignWidth / 2, DesignHeight / 2));
 
     FormCreate();
 }
