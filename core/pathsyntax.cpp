@@ -18,7 +18,7 @@ QChar folderSeparator(PathSyntax syntax) {
     return syntax == PathSyntax::Windows ? QChar(u'\\') : QChar(u'/');
 }
 
-static qsizetype lastSeparator(const QString &path, PathSyntax syntax) {
+static qsizetype lastSeparator(QStringView path, PathSyntax syntax) {
     for (qsizetype i = path.size() - 1; i >= 0; --i) {
         if (isPathSeparator(path.at(i), syntax))
             return i;
@@ -32,6 +32,10 @@ QString folderPart(const QString &path, PathSyntax syntax) {
 
 QString fileNamePart(const QString &path, PathSyntax syntax) {
     return path.mid(lastSeparator(path, syntax) + 1);
+}
+
+qsizetype fileNameStart(QStringView path, PathSyntax syntax) {
+    return lastSeparator(path, syntax) + 1;
 }
 
 QString pathKey(const QString &path, PathSyntax syntax) {

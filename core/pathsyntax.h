@@ -25,6 +25,9 @@ QString folderPart(const QString &path, PathSyntax syntax);
 // What follows the last separator; empty when the path ends in one.
 QString fileNamePart(const QString &path, PathSyntax syntax);
 
+// Where the file-name part begins: one past the last separator, or 0.
+qsizetype fileNameStart(QStringView path, PathSyntax syntax);
+
 // The text under which two paths name the same file: lower-cased for Windows
 // (locale-aware, not ASCII-only), unchanged for POSIX.
 QString pathKey(const QString &path, PathSyntax syntax);

@@ -1,10 +1,371 @@
 #include "mainform.h"
 
+#include "filelistmodel.h"
+#include "lowercaselineedit.h"
+#include "namefilter.h"
+#include "status.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTreeView>
+
+#include <algorithm>
+#include <limits>
+
 TMainForm *MainForm = nullptr;
 
-TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
+namespace {
+
+// The client area the positions below were designed for, at 96 dpi.
+constexpr int DesignWidth = 702;
+constexpr int DesignHeight = 453;
+
+constexpr QRect btnmd5Rect(624, 8, 75, 25);
+constexpr QRect btnmd5listRect(624, 40, 75, 25);
+constexpr QRect btnmd5sumRect(624, 72, 75, 25);
+constexpr QRect btnAboutRect(624, 184, 75, 25);
+constexpr QRect lvFilesRect(8, 216, 689, 225);
+
+// Places a label at its designed spot, grown where this platform's font needs
+// more room, so that no caption is clipped.
+void placeLabel(QLabel *label, int left, int top, int width, int height) {
+    const QSize hint = label->sizeHint();
+    label->setGeometry(left, top, std::max(width, hint.width()), std::max(height, hint.height()));
+}
+
+// A file-open dialog that lists what its filters promise: the dialog's own
+// parser would take "*.*" literally and would not split "a;b" lists.
+QFileDialog *makeOpenDialog(QWidget *parent, const QString &objectName, const QString &title,
+                            const QList<NameFilter> &filters) {
+    auto *dialog = new QFileDialog(parent);
+    dialog->setObjectName(objectName);
+    // The built-in dialog, so that the filter globs below take effect.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setSizeGripEnabled(true);
+    if (!title.isEmpty())
+        dialog->setWindowTitle(title);
+    QStringList captions;
+    for (const NameFilter &filter : filters)
+        captions.append(filter.caption);
+    dialog->setNameFilters(captions);
+    dialog->selectNameFilter(captions.value(0));
+
+    auto *model = dialog->findChild<QFileSystemModel *>();
+    if (model != nullptr) {
+        const auto apply = [model, filters](const QString &caption) {
+            for (const NameFilter &filter : filters) {
+                if (filter.caption == caption)
+                    model->setNameFilters(nameFilterGlobs(filter.patterns));
+            }
+        };
+        apply(captions.value(0));
+        // The dialog sets its own parse of the caption first, then reports the
+        // choice; ours replaces it.
+        QObject::connect(dialog, &QFileDialog::filterSelected, model, apply);
+    }
+    return dialog;
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget *parent) : TMainForm(QCoreApplication::arguments().mid(1), parent) {}
+
+TMainForm::TMainForm(const QStringList &commandLine, QWidget *parent)
+    : QMainWindow(parent), m_commandLine(commandLine) {
+    // Code run from here on, the intake included, may already reach the
+    // window through the global.
     MainForm = this;
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("kelVR8"));
-    resize(702, 453);
+
+    for (int status = 0; status < StatusCount; ++status)
+        ImageList1.append(QIcon(QPixmap::fromImage(statusIconImage(status))));
+    m_files = new FileListModel(hostPathSyntax(), this);
+    m_files->setStatusIcons(ImageList1);
+
+    createControls();
+    resize(DesignWidth, DesignHeight);
+
+    FormCreate();
 }
+
+TMainForm::~TMainForm() {
+    if (MainForm == this)
+        MainForm = nullptr;
+}
+
+void TMainForm::createControls() {
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+    client->resize(DesignWidth, DesignHeight);
+
+    const QFont fixedFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+
+    const auto makeLabel = [client](const char *name, const QString &caption) {
+        auto *label = new QLabel(caption, client);
+        label->setObjectName(QLatin1StringView(name));
+        return label;
+    };
+    const auto makeEdit = [client](QLineEdit *edit, const char *name, const QString &accessible) {
+        edit->setParent(client);
+        edit->setObjectName(QLatin1StringView(name));
+        edit->setAccessibleName(accessible);
+        return edit;
+    };
+    const auto makeButton = [client](const char *name, const QString &caption,
+                                     const QString &accessible) {
+        auto *button = new QPushButton(caption, client);
+        button->setObjectName(QLatin1StringView(name));
+        button->setAccessibleName(accessible);
+        button->setAutoDefault(false);
+        return button;
+    };
+
+    lbFile = makeLabel("lbFile", QStringLiteral("&File"));
+    txtFile = makeEdit(new QLineEdit, "txtFile", QStringLiteral("File"));
+    btnSelectFile = makeButton("btnSelectFile", QStringLiteral("..."), QStringLiteral("..."));
+    btnSelectFile->setAccessibleDescription(QStringLiteral("Select a file"));
+    txtFileMD5 = makeEdit(new LowerCaseLineEdit, "txtFileMD5", QStringLiteral("File MD5"));
+    txtFileMD5->setReadOnly(true);
+    txtFileMD5->setFont(fixedFont);
+    lbFileMD5 = makeLabel("lbFileMD5", QStringLiteral("File MD5"));
+    txtCompareMD5 =
+        makeEdit(new LowerCaseLineEdit, "txtCompareMD5", QStringLiteral("Compare with"));
+    txtCompareMD5->setFont(fixedFont);
+    // A pasted text of any length reaches the comparison, which keeps what
+    // it needs.
+    txtCompareMD5->setMaxLength(std::numeric_limits<int>::max());
+    lbCompareMD5 = makeLabel("lbCompareMD5", QStringLiteral("&Compare with"));
+    txtCompareResult =
+        makeEdit(new QLineEdit, "txtCompareResult", QStringLiteral("Result of compare"));
+    txtCompareResult->setReadOnly(true);
+    txtCompareResult->setFont(fixedFont);
+    lbCompareResult = makeLabel("lbCompareResult", QStringLiteral("Result of compare"));
+    btnmd5 = makeButton("btnmd5", QStringLiteral("md5"), QStringLiteral("md5"));
+    btnCopy = makeButton("btnCopy", QStringLiteral("C"), QStringLiteral("Copy to Clipboard"));
+    btnCopy->setToolTip(QStringLiteral("Copy to Clipboard"));
+    btnInsert =
+        makeButton("btnInsert", QStringLiteral("I"), QStringLiteral("Insert from Clipboard"));
+    btnInsert->setToolTip(QStringLiteral("Insert from Clipboard"));
+
+    lvFiles = new QTreeView(client);
+    lvFiles->setObjectName(QStringLiteral("lvFiles"));
+    lvFiles->setAccessibleName(QStringLiteral("Files"));
+    lvFiles->setModel(m_files);
+    lvFiles->setRootIsDecorated(false);
+    lvFiles->setItemsExpandable(false);
+    lvFiles->setUniformRowHeights(true);
+    lvFiles->setAllColumnsShowFocus(true);
+    lvFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvFiles->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvFiles->setSortingEnabled(false);
+    lvFiles->setIconSize(QSize(16, 16));
+    // The entries in the fixed-pitch font, the column captions in the
+    // window's own.
+    QFont headerFont = font();
+    headerFont.setResolveMask(QFont::AllPropertiesResolved);
+    lvFiles->setFont(fixedFont);
+    QHeaderView *header = lvFiles->header();
+    header->setFont(headerFont);
+    header->setSectionsClickable(false);
+    header->setSectionsMovable(false);
+    header->setSortIndicatorShown(false);
+    header->setStretchLastSection(false);
+    lvFiles->setColumnWidth(FileListModel::ColumnFile, 160);
+    lvFiles->setColumnWidth(FileListModel::ColumnMD5, 250);
+    lvFiles->setColumnWidth(FileListModel::ColumnCompare, 250);
+
+    btnmd5list = makeButton("btnmd5list", QStringLiteral("md5 list"), QStringLiteral("md5 list"));
+    btnAbout = makeButton("btnAbout", QStringLiteral("about"), QStringLiteral("about"));
+    btnmd5sum = makeButton("btnmd5sum", QStringLiteral("md5sum"), QStringLiteral("md5sum"));
+
+    lbFile->setBuddy(txtFile);
+    lbCompareMD5->setBuddy(txtCompareMD5);
+
+    placeLabel(lbFile, 8, 8, 16, 13);
+    txtFile->setGeometry(8, 24, 305, 21);
+    btnSelectFile->setGeometry(320, 24, 21, 21);
+    placeLabel(lbFileMD5, 8, 56, 42, 13);
+    txtFileMD5->setGeometry(8, 72, 305, 22);
+    btnCopy->setGeometry(320, 72, 21, 21);
+    placeLabel(lbCompareMD5, 8, 104, 64, 13);
+    txtCompareMD5->setGeometry(8, 120, 305, 22);
+    btnInsert->setGeometry(320, 120, 21, 21);
+    placeLabel(lbCompareResult, 8, 152, 86, 13);
+    txtCompareResult->setGeometry(8, 168, 305, 22);
+    placeAnchoredControls();
+
+    // Tab order 0 to 11.
+    const QList<QWidget *> tabOrder{txtFile, btnSelectFile, btnmd5,    txtFileMD5,
+                                    btnCopy, txtCompareMD5, btnInsert, txtCompareResult,
+                                    lvFiles, btnmd5list,    btnmd5sum, btnAbout};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
+
+    connect(txtFile, &QLineEdit::textChanged, this, &TMainForm::txtFileChange);
+    connect(btnSelectFile, &QPushButton::clicked, this, &TMainForm::btnSelectFileClick);
+    connect(btnmd5, &QPushButton::clicked, this, &TMainForm::btnmd5Click);
+    connect(btnCopy, &QPushButton::clicked, this, &TMainForm::btnCopyClick);
+    connect(txtCompareMD5, &QLineEdit::textChanged, this, &TMainForm::txtCompareMD5Change);
+    connect(btnInsert, &QPushButton::clicked, this, &TMainForm::btnInsertClick);
+    // A click on an entry; a click on empty space selects nothing and so
+    // would show nothing anyway.
+    connect(lvFiles, &QTreeView::clicked, this, &TMainForm::lvFilesClick);
+    connect(btnmd5list, &QPushButton::clicked, this, &TMainForm::btnmd5listClick);
+    connect(btnmd5sum, &QPushButton::clicked, this, &TMainForm::btnmd5sumClick);
+    connect(btnAbout, &QPushButton::clicked, this, &TMainForm::btnAboutClick);
+    txtCompareMD5->installEventFilter(this);
+    lvFiles->installEventFilter(this);
+    client->installEventFilter(this);
+}
+
+// Buttons on the right keep their distance to the right edge; the list keeps
+// its distances to the right and bottom edges and so grows with the window.
+void TMainForm::placeAnchoredControls() {
+    const QWidget *client = centralWidget();
+    const int dx = client->width() - DesignWidth;
+    const int dy = client->height() - DesignHeight;
+    btnmd5->setGeometry(btnmd5Rect.translated(dx, 0));
+    btnmd5list->setGeometry(btnmd5listRect.translated(dx, 0));
+    btnmd5sum->setGeometry(btnmd5sumRect.translated(dx, 0));
+    btnAbout->setGeometry(btnAboutRect.translated(dx, 0));
+    lvFiles->setGeometry(lvFilesRect.adjusted(0, 0, dx, dy));
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == centralWidget() && event->type() == QEvent::Resize) {
+        placeAnchoredControls();
+    } else if (watched == lvFiles && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Delete) {
+            lvFilesKeyDown(key->key());
+            return true;
+        }
+    } else if (watched == txtCompareMD5 && event->type() == QEvent::FocusOut) {
+        // Only a move to another control of this window leaves the box; a
+        // context menu or a switch to another window does not.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            txtCompareMD5Exit();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+QModelIndex TMainForm::UpdateFileEntry(const QString &path, const QString &digestText,
+                                       const QString &reference) {
+    return m_files->UpdateFileEntry(path, digestText, reference);
+}
+
+void TMainForm::ShowEntry(const QModelIndex &entry) {
+    if (!entry.isValid() || entry.model() != m_files)
+        return;
+    const FileEntry &e = m_files->entry(entry.row());
+    // Copies, since setting a box's text may run handlers that change the list.
+    const QString path = e.path;
+    const QString digestText = e.digestText;
+    const QString reference = e.reference;
+    txtFile->setText(path);
+    txtFileMD5->setText(digestText);
+    txtCompareMD5->setText(reference);
+    txtCompareMD5Change();
+}
+
+void TMainForm::FormCreate() {
+    QString last;
+    for (const QString &argument : std::as_const(m_commandLine)) {
+        if (QFileInfo(argument).isFile()) {
+            UpdateFileEntry(argument, QString(), QString());
+            last = argument;
+        }
+    }
+    // No run can be in progress yet, so the busy flag is not consulted.
+    if (!last.isEmpty())
+        startRun(last);
+}
+
+void TMainForm::startRun(const QString &path) {
+    emit runStarted(path);
+}
+
+void TMainForm::StartNextPending() {
+    const int row = m_files->firstPendingRow();
+    if (row < 0 || Busy)
+        return;
+    startRun(m_files->entry(row).path);
+}
+
+void TMainForm::lvFilesClick() {
+    const QModelIndexList selected = lvFiles->selectionModel()->selectedRows();
+    if (!selected.isEmpty())
+        ShowEntry(selected.first());
+}
+
+void TMainForm::lvFilesKeyDown(int key) {
+    if (key != Qt::Key_Delete)
+        return;
+    const QModelIndexList selected = lvFiles->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return;
+    const int row = selected.first().row();
+    txtFile->setText(QString());
+    txtFileMD5->setText(QString());
+    m_files->removeRows(row, 1);
+    // The view selects a neighbour of a removed row; the list leaves nothing
+    // selected, so that a second Delete does not take another entry.
+    lvFiles->selectionModel()->clearSelection();
+}
+
+QFileDialog *TMainForm::openDialog() {
+    if (OpenDialog == nullptr) {
+        OpenDialog = makeOpenDialog(this, QStringLiteral("OpenDialog"), QString(),
+                                    {{QStringLiteral("All Files (*.*)"), QStringLiteral("*.*")},
+                                     {QStringLiteral("Zip Files (*.zip;*.tar;*.gz;*.rar)"),
+                                      QStringLiteral("*.zip;*.tar;*.gz;*.rar")}});
+    }
+    return OpenDialog;
+}
+
+QFileDialog *TMainForm::openDialogMD5sum() {
+    if (OpenDialogMD5sum == nullptr) {
+        OpenDialogMD5sum =
+            makeOpenDialog(this, QStringLiteral("OpenDialogMD5sum"), QStringLiteral("md5sum file"),
+                           {{QStringLiteral("md5sum (*.md5sum)"), QStringLiteral("*.md5sum")},
+                            {QStringLiteral("All Files (*.*)"), QStringLiteral("*.*")}});
+    }
+    return OpenDialogMD5sum;
+}
+
+// Typing a path changes no entry and starts nothing.
+void TMainForm::txtFileChange() {}
+
+void TMainForm::btnSelectFileClick() {}
+
+void TMainForm::btnmd5Click() {}
+
+void TMainForm::btnCopyClick() {}
+
+void TMainForm::txtCompareMD5Change() {}
+
+void TMainForm::txtCompareMD5Exit() {}
+
+void TMainForm::btnInsertClick() {}
+
+void TMainForm::btnmd5listClick() {}
+
+void TMainForm::btnmd5sumClick() {}
+
+void TMainForm::btnAboutClick() {}

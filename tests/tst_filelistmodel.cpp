@@ -1,0 +1,487 @@
+#include "filelistmodel.h"
+#include "status.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <set>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(PathSyntax)
+
+namespace {
+
+// Digests of "" and "a" as RFC 1321 lists them.
+const QString DigestEmpty = u"d41d8cd98f00b204e9800998ecf8427e"_s;
+const QString DigestA = u"0cc175b9c0f1b6a831c399e269772661"_s;
+
+QStringList paths(const FileListModel &model) {
+    QStringList list;
+    for (int row = 0; row < model.count(); ++row)
+        list.append(model.entry(row).path);
+    return list;
+}
+
+using Pixels = std::set<std::pair<int, int>>; // (column, row)
+
+Pixels opaquePixels(const QImage &image) {
+    Pixels set;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) != 0)
+                set.insert({x, y});
+        }
+    }
+    return set;
+}
+
+Pixels rectangle(int left, int top, int right, int bottom) {
+    Pixels set;
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x)
+            set.insert({x, y});
+    }
+    return set;
+}
+
+QRect bounds(const Pixels &pixels) {
+    QRect box;
+    for (const auto &[x, y] : pixels)
+        box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+} // namespace
+
+class TestFileListModel : public QObject {
+    Q_OBJECT
+private slots:
+    void keyRule_data();
+    void keyRule();
+    void emptyPathChangesNothing();
+    void nameOfPathEndingInSeparator_data();
+    void nameOfPathEndingInSeparator();
+    void statusIndex_data();
+    void statusIndex();
+    void updateRules_data();
+    void updateRules();
+    void updateKeepsRowOrder();
+    void firstPending();
+    void removalKeepsIndexAndQueue();
+    void removeRowsRefusesBadRanges();
+    void cellsAndHeaders();
+    void modelContract();
+    void iconFrame_data();
+    void iconFrame();
+    void pendingIcon();
+    void discIcons_data();
+    void discIcons();
+    void errorIcon();
+};
+
+void TestFileListModel::keyRule_data() {
+    QTest::addColumn<PathSyntax>("syntax");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QStringList>("expectedPaths");
+    QTest::addColumn<QString>("lastName");
+
+    const auto W = PathSyntax::Windows;
+    QTest::newRow("win other case is the same file")
+        << W << u"C:\\Data\\a.txt"_s << u"c:\\data\\A.TXT"_s << QStringList{u"c:\\data\\A.TXT"_s}
+        << u"A.TXT"_s;
+    QTest::newRow("win case beyond ascii") << W << u"C:\\Ä\\Ö.txt"_s << u"c:\\ä\\ö.TXT"_s
+                                           << QStringList{u"c:\\ä\\ö.TXT"_s} << u"ö.TXT"_s;
+    QTest::newRow("win slash and backslash differ")
+        << W << u"C:\\Data\\a.txt"_s << u"C:/Data/a.txt"_s
+        << QStringList{u"C:\\Data\\a.txt"_s, u"C:/Data/a.txt"_s} << u"/Data/a.txt"_s;
+    QTest::newRow("win relative and absolute differ")
+        << W << u"a.txt"_s << u"C:\\a.txt"_s << QStringList{u"a.txt"_s, u"C:\\a.txt"_s}
+        << u"a.txt"_s;
+
+    const auto P = PathSyntax::Posix;
+    QTest::newRow("posix other case is another file")
+        << P << u"/data/a.txt"_s << u"/data/A.txt"_s
+        << QStringList{u"/data/a.txt"_s, u"/data/A.txt"_s} << u"A.txt"_s;
+    QTest::newRow("posix same text is the same file")
+        << P << u"/data/a.txt"_s << u"/data/a.txt"_s << QStringList{u"/data/a.txt"_s} << u"a.txt"_s;
+    QTest::newRow("posix backslash is part of the name")
+        << P << u"C:\\Data\\a.txt"_s << u"c:\\data\\A.TXT"_s
+        << QStringList{u"C:\\Data\\a.txt"_s, u"c:\\data\\A.TXT"_s} << u"c:\\data\\A.TXT"_s;
+}
+
+void TestFileListModel::keyRule() {
+    QFETCH(PathSyntax, syntax);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QStringList, expectedPaths);
+    QFETCH(QString, lastName);
+
+    FileListModel model(syntax);
+    model.UpdateFileEntry(first, QString(), QString());
+    const QModelIndex last = model.UpdateFileEntry(second, QString(), QString());
+    QCOMPARE(paths(model), expectedPaths);
+    QVERIFY(last.isValid());
+    QCOMPARE(last.data().toString(), lastName);
+    QCOMPARE(last.data(FileListModel::PathRole).toString(), second);
+    QCOMPARE(model.rowOfPath(second), last.row());
+}
+
+void TestFileListModel::emptyPathChangesNothing() {
+    FileListModel model(PathSyntax::Posix);
+    model.UpdateFileEntry(u"/a"_s, DigestA, QString());
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QVERIFY(!model.UpdateFileEntry(QString(), DigestEmpty, DigestEmpty).isValid());
+    QVERIFY(!model.UpdateFileEntry(QString(), QString(), QString()).isValid());
+    QCOMPARE(model.count(), 1);
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(model.entry(0).digestText, DigestA);
+}
+
+void TestFileListModel::nameOfPathEndingInSeparator_data() {
+    QTest::addColumn<PathSyntax>("syntax");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("win backslash") << PathSyntax::Windows << u"C:\\Data\\"_s;
+    QTest::newRow("win colon") << PathSyntax::Windows << u"C:"_s;
+    QTest::newRow("posix slash") << PathSyntax::Posix << u"/data/"_s;
+}
+
+void TestFileListModel::nameOfPathEndingInSeparator() {
+    QFETCH(PathSyntax, syntax);
+    QFETCH(QString, path);
+    FileListModel model(syntax);
+    const QModelIndex entry = model.UpdateFileEntry(path, QString(), QString());
+    QVERIFY(entry.isValid());
+    QCOMPARE(model.entry(entry.row()).name(), QString());
+    QCOMPARE(model.entry(entry.row()).path, path);
+}
+
+void TestFileListModel::statusIndex_data() {
+    QTest::addColumn<QString>("digest");
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("no digest, no reference") << QString() << QString() << int(StatusPending);
+    QTest::newRow("no digest, a reference") << QString() << DigestA << int(StatusPending);
+    QTest::newRow("cancelled") << u"error: User canceled"_s << QString() << int(StatusError);
+    QTest::newRow("error whatever the reference")
+        << u"error: User canceled"_s << u"error: User canceled"_s << int(StatusError);
+    QTest::newRow("bare error") << u"error"_s << QString() << int(StatusError);
+    QTest::newRow("Error is case-sensitive") << u"Error: x"_s << QString() << int(StatusNoMatch);
+    QTest::newRow("shorter than error") << u"erro"_s << u"erro"_s << int(StatusMatch);
+    QTest::newRow("equal") << DigestA << DigestA << int(StatusMatch);
+    QTest::newRow("equal but for case") << DigestA << DigestA.toUpper() << int(StatusMatch);
+    QTest::newRow("case beyond ascii") << u"ÄÉ"_s << u"äé"_s << int(StatusMatch);
+    QTest::newRow("trailing space") << DigestA << DigestA + u' ' << int(StatusNoMatch);
+    QTest::newRow("leading space") << DigestA << u' ' + DigestA << int(StatusNoMatch);
+    QTest::newRow("no reference") << DigestA << QString() << int(StatusNoMatch);
+    QTest::newRow("other digest") << DigestA << DigestEmpty << int(StatusNoMatch);
+    QTest::newRow("reference is a prefix") << DigestA << DigestA.left(31) << int(StatusNoMatch);
+}
+
+void TestFileListModel::statusIndex() {
+    QFETCH(QString, digest);
+    QFETCH(QString, reference);
+    QFETCH(int, status);
+    QCOMPARE(StatusIndex(digest, reference), status);
+
+    // The entry shows the same status, in its data and its icon.
+    FileListModel model(PathSyntax::Posix);
+    QList<QIcon> icons;
+    for (int s = 0; s < StatusCount; ++s)
+        icons.append(QIcon(QPixmap::fromImage(statusIconImage(s))));
+    model.setStatusIcons(icons);
+    const QModelIndex entry = model.UpdateFileEntry(u"/f"_s, digest, reference);
+    QCOMPARE(entry.data(FileListModel::StatusRole).toInt(), status);
+    const QIcon icon = entry.data(Qt::DecorationRole).value<QIcon>();
+    QCOMPARE(icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
+             statusIconImage(status));
+    QCOMPARE(entry.data(Qt::AccessibleDescriptionRole).toString(), statusDescription(status));
+}
+
+void TestFileListModel::updateRules_data() {
+    QTest::addColumn<QString>("digest1");
+    QTest::addColumn<QString>("reference1");
+    QTest::addColumn<QString>("digest2");
+    QTest::addColumn<QString>("reference2");
+    QTest::addColumn<QString>("digest");
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("empty reference keeps the old one")
+        << QString() << DigestA << DigestA << QString() << DigestA << DigestA << int(StatusMatch);
+    QTest::newRow("kept reference that differs") << QString() << DigestEmpty << DigestA << QString()
+                                                 << DigestA << DigestEmpty << int(StatusNoMatch);
+    QTest::newRow("kept upper-case reference")
+        << QString() << DigestA.toUpper() << DigestA << QString() << DigestA << DigestA.toUpper()
+        << int(StatusMatch);
+    QTest::newRow("new reference replaces the old one")
+        << DigestA << DigestEmpty << DigestA << DigestA << DigestA << DigestA << int(StatusMatch);
+    QTest::newRow("new reference that differs") << DigestA << DigestA << DigestA << DigestEmpty
+                                                << DigestA << DigestEmpty << int(StatusNoMatch);
+    QTest::newRow("empty digest queues again, reference stays")
+        << DigestA << DigestA << QString() << QString() << QString() << DigestA
+        << int(StatusPending);
+    QTest::newRow("error result keeps the reference")
+        << QString() << DigestA << u"error: User canceled"_s << QString()
+        << u"error: User canceled"_s << DigestA << int(StatusError);
+    QTest::newRow("result on an entry without reference")
+        << QString() << QString() << DigestA << QString() << DigestA << QString()
+        << int(StatusNoMatch);
+}
+
+void TestFileListModel::updateRules() {
+    QFETCH(QString, digest1);
+    QFETCH(QString, reference1);
+    QFETCH(QString, digest2);
+    QFETCH(QString, reference2);
+    QFETCH(QString, digest);
+    QFETCH(QString, reference);
+    QFETCH(int, status);
+
+    FileListModel model(PathSyntax::Posix);
+    model.UpdateFileEntry(u"/f"_s, digest1, reference1);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    const QModelIndex entry = model.UpdateFileEntry(u"/f"_s, digest2, reference2);
+    QCOMPARE(model.count(), 1);
+    QCOMPARE(entry.row(), 0);
+    const FileEntry &e = model.entry(0);
+    QCOMPARE(e.digestText, digest);
+    QCOMPARE(e.reference, reference);
+    QCOMPARE(e.status, status);
+    QCOMPARE(model.firstPendingRow(), status == StatusPending ? 0 : -1);
+    // The view hears of the change, and it shows the new texts.
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(model.index(0, FileListModel::ColumnMD5).data().toString(), digest);
+    QCOMPARE(model.index(0, FileListModel::ColumnCompare).data().toString(), reference);
+}
+
+void TestFileListModel::updateKeepsRowOrder() {
+    FileListModel model(PathSyntax::Windows);
+    for (const QString &p : {u"C:\\a"_s, u"C:\\b"_s, u"C:\\c"_s})
+        model.UpdateFileEntry(p, QString(), QString());
+    const QModelIndex b = model.UpdateFileEntry(u"c:\\B"_s, DigestA, DigestA);
+    QCOMPARE(b.row(), 1);
+    QCOMPARE(paths(model), (QStringList{u"C:\\a"_s, u"c:\\B"_s, u"C:\\c"_s}));
+    QCOMPARE(model.entry(1).name(), u"B"_s);
+    const QModelIndex d = model.UpdateFileEntry(u"C:\\d"_s, DigestA, QString());
+    QCOMPARE(d.row(), 3);
+    QCOMPARE(model.entry(3).status, int(StatusNoMatch));
+}
+
+void TestFileListModel::firstPending() {
+    FileListModel model(PathSyntax::Posix);
+    QCOMPARE(model.firstPendingRow(), -1);
+    // Rows 2 and 4, counted from 1, are pending.
+    model.UpdateFileEntry(u"/1"_s, DigestA, QString());
+    model.UpdateFileEntry(u"/2"_s, QString(), DigestA);
+    model.UpdateFileEntry(u"/3"_s, u"error: x"_s, QString());
+    model.UpdateFileEntry(u"/4"_s, QString(), QString());
+    model.UpdateFileEntry(u"/5"_s, DigestA, DigestA);
+    QCOMPARE(model.firstPendingRow(), 1);
+    // Its result moves the queue on to row 4.
+    model.UpdateFileEntry(u"/2"_s, DigestA, QString());
+    QCOMPARE(model.firstPendingRow(), 3);
+    // An entry above it that is queued again comes first.
+    model.UpdateFileEntry(u"/1"_s, QString(), QString());
+    QCOMPARE(model.firstPendingRow(), 0);
+    model.UpdateFileEntry(u"/1"_s, DigestA, QString());
+    model.UpdateFileEntry(u"/4"_s, DigestEmpty, QString());
+    QCOMPARE(model.firstPendingRow(), -1);
+    // A new pending entry goes to the bottom.
+    model.UpdateFileEntry(u"/6"_s, QString(), QString());
+    QCOMPARE(model.firstPendingRow(), 5);
+}
+
+void TestFileListModel::removalKeepsIndexAndQueue() {
+    FileListModel model(PathSyntax::Windows);
+    // Pending: b, d, f.
+    const QStringList names{u"C:\\a"_s, u"C:\\b"_s, u"C:\\c"_s, u"C:\\d"_s, u"C:\\e"_s, u"C:\\f"_s};
+    for (qsizetype i = 0; i < names.size(); ++i)
+        model.UpdateFileEntry(names[i], i % 2 == 0 ? DigestA : QString(), QString());
+    QCOMPARE(model.entry(model.firstPendingRow()).path, u"C:\\b"_s);
+
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    // Removing a pending entry takes it out of the queue.
+    QVERIFY(model.removeRows(1, 1));
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(model.entry(model.firstPendingRow()).path, u"C:\\d"_s);
+    // Removing one above the queue keeps its head.
+    QVERIFY(model.removeRows(0, 1));
+    QCOMPARE(model.entry(model.firstPendingRow()).path, u"C:\\d"_s);
+    QCOMPARE(paths(model), (QStringList{u"C:\\c"_s, u"C:\\d"_s, u"C:\\e"_s, u"C:\\f"_s}));
+
+    // Every entry is still found at its new row.
+    for (int row = 0; row < model.count(); ++row)
+        QCOMPARE(model.rowOfPath(model.entry(row).path.toUpper()), row);
+    QCOMPARE(model.rowOfPath(u"C:\\b"_s), -1);
+
+    // An update reaches the entry that moved, not the one now at its old row.
+    const QModelIndex e = model.UpdateFileEntry(u"c:\\E"_s, DigestA, DigestA);
+    QCOMPARE(e.row(), 2);
+    QCOMPARE(model.entry(2).status, int(StatusMatch));
+    QCOMPARE(model.entry(3).status, int(StatusPending));
+
+    // The head of the queue gets its result; the rest of it follows.
+    model.UpdateFileEntry(u"C:\\d"_s, DigestA, QString());
+    QCOMPARE(model.entry(model.firstPendingRow()).path, u"C:\\f"_s);
+
+    // A removed path comes back as a new entry at the bottom.
+    const QModelIndex b = model.UpdateFileEntry(u"C:\\b"_s, QString(), QString());
+    QCOMPARE(b.row(), 4);
+    QCOMPARE(model.firstPendingRow(), 3);
+    QVERIFY(model.removeRows(3, 1));
+    QCOMPARE(model.entry(model.firstPendingRow()).path, u"C:\\b"_s);
+    QVERIFY(model.removeRows(0, model.count()));
+    QCOMPARE(model.firstPendingRow(), -1);
+    QCOMPARE(model.rowOfPath(u"C:\\b"_s), -1);
+}
+
+void TestFileListModel::removeRowsRefusesBadRanges() {
+    FileListModel model(PathSyntax::Posix);
+    model.UpdateFileEntry(u"/a"_s, QString(), QString());
+    model.UpdateFileEntry(u"/b"_s, QString(), QString());
+    QVERIFY(!model.removeRows(-1, 1));
+    QVERIFY(!model.removeRows(1, 2));
+    QVERIFY(!model.removeRows(2, 1));
+    QVERIFY(!model.removeRows(0, 0));
+    QVERIFY(!model.removeRows(0, 1, model.index(0, 0)));
+    QCOMPARE(paths(model), (QStringList{u"/a"_s, u"/b"_s}));
+    QCOMPARE(model.firstPendingRow(), 0);
+}
+
+void TestFileListModel::cellsAndHeaders() {
+    FileListModel model(PathSyntax::Posix);
+    const QModelIndex entry = model.UpdateFileEntry(u"/x/name.iso"_s, DigestA, DigestA.toUpper());
+    const int row = entry.row();
+    QCOMPARE(model.columnCount(), 3);
+    const QStringList captions{u"File"_s, u"MD5"_s, u"Compare"_s};
+    const QStringList texts{u"name.iso"_s, DigestA, DigestA.toUpper()};
+    for (int column = 0; column < 3; ++column) {
+        QCOMPARE(model.headerData(column, Qt::Horizontal).toString(), captions[column]);
+        const QModelIndex cell = model.index(row, column);
+        QCOMPARE(cell.data().toString(), texts[column]);
+        QCOMPARE(cell.data(Qt::AccessibleTextRole).toString(), texts[column]);
+        QCOMPARE(cell.data(FileListModel::PathRole).toString(), u"/x/name.iso"_s);
+        QVERIFY(!(cell.flags() & Qt::ItemIsEditable));
+        QVERIFY(cell.flags() & Qt::ItemIsSelectable);
+    }
+    // No icons given: none shown.
+    QVERIFY(!entry.data(Qt::DecorationRole).isValid());
+    QVERIFY(!model.index(row, 1).data(Qt::DecorationRole).isValid());
+    QCOMPARE(model.rowCount(entry), 0);
+}
+
+void TestFileListModel::modelContract() {
+    FileListModel model(PathSyntax::Windows);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.UpdateFileEntry(u"C:\\a"_s, QString(), QString());
+    model.UpdateFileEntry(u"C:\\b"_s, QString(), DigestA);
+    model.UpdateFileEntry(u"c:\\A"_s, DigestA, QString());
+    model.removeRows(0, 1);
+    model.UpdateFileEntry(u"C:\\c"_s, u"error: gone"_s, QString());
+    model.removeRows(0, 2);
+    QCOMPARE(model.rowCount(), 0);
+}
+
+void TestFileListModel::iconFrame_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QRect>("box");
+    QTest::newRow("pending") << int(StatusPending) << QRect(QPoint(5, 3), QPoint(9, 11));
+    QTest::newRow("no match") << int(StatusNoMatch) << QRect(QPoint(3, 3), QPoint(12, 12));
+    QTest::newRow("match") << int(StatusMatch) << QRect(QPoint(3, 3), QPoint(12, 12));
+    QTest::newRow("error") << int(StatusError) << QRect(QPoint(4, 3), QPoint(10, 12));
+}
+
+// Each icon is 16 x 16, opaque exactly within its shape's box and
+// transparent elsewhere, and uses no half-transparent pixel.
+void TestFileListModel::iconFrame() {
+    QFETCH(int, status);
+    QFETCH(QRect, box);
+    const QImage image = statusIconImage(status);
+    QCOMPARE(image.size(), QSize(16, 16));
+    QVERIFY(image.hasAlphaChannel());
+    const Pixels opaque = opaquePixels(image);
+    QCOMPARE(bounds(opaque), box);
+    for (const auto &[x, y] : opaque)
+        QCOMPARE(qAlpha(image.pixel(x, y)), 255);
+}
+
+void TestFileListModel::pendingIcon() {
+    const QImage image = statusIconImage(StatusPending);
+    const Pixels opaque = opaquePixels(image);
+    for (const auto &[x, y] : opaque)
+        QCOMPARE(image.pixel(x, y), qRgb(0, 0, 0));
+    // The dot: two pixels in column 7, rows 10 and 11, apart from the hook.
+    for (int x = 5; x <= 9; ++x) {
+        QCOMPARE(opaque.count({x, 9}), 0u);
+        QCOMPARE(opaque.count({x, 10}), x == 7 ? 1u : 0u);
+        QCOMPARE(opaque.count({x, 11}), x == 7 ? 1u : 0u);
+    }
+    // The hook reaches from the top row down to the gap above the dot.
+    for (int y = 3; y <= 8; ++y) {
+        bool any = false;
+        for (int x = 5; x <= 9; ++x)
+            any = any || opaque.count({x, y}) != 0;
+        QVERIFY2(any, qPrintable(u"row %1 of the hook is empty"_s.arg(y)));
+    }
+}
+
+void TestFileListModel::discIcons_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QRgb>("fill");
+    QTest::newRow("no match, red") << int(StatusNoMatch) << qRgb(255, 0, 0);
+    QTest::newRow("match, green") << int(StatusMatch) << qRgb(0, 255, 0);
+}
+
+void TestFileListModel::discIcons() {
+    QFETCH(int, status);
+    QFETCH(QRgb, fill);
+    const QImage image = statusIconImage(status);
+    const Pixels opaque = opaquePixels(image);
+    const auto inDisc = [&](int x, int y) { return opaque.count({x, y}) != 0; };
+
+    int filled = 0;
+    for (const auto &[x, y] : opaque) {
+        const bool edge =
+            !inDisc(x - 1, y) || !inDisc(x + 1, y) || !inDisc(x, y - 1) || !inDisc(x, y + 1);
+        // A one-pixel black rim around a solid fill.
+        QCOMPARE(image.pixel(x, y), edge ? qRgb(0, 0, 0) : fill);
+        filled += edge ? 0 : 1;
+        // Round and centred: mirrored across both middle lines.
+        QVERIFY(inDisc(15 - x, y));
+        QVERIFY(inDisc(x, 15 - y));
+        QVERIFY(inDisc(y, x));
+    }
+    QVERIFY(filled > 30);
+    // Each row is one run of pixels, and the corners of the box are cut off.
+    for (int y = 3; y <= 12; ++y) {
+        int runs = 0;
+        for (int x = 0; x < 16; ++x)
+            runs += inDisc(x, y) && !inDisc(x - 1, y) ? 1 : 0;
+        QCOMPARE(runs, 1);
+    }
+    for (const auto &[x, y] : {std::pair{3, 3}, {12, 3}, {3, 12}, {12, 12}})
+        QVERIFY(!inDisc(x, y));
+    QVERIFY(inDisc(3, 7) && inDisc(12, 8) && inDisc(7, 3) && inDisc(8, 12));
+}
+
+void TestFileListModel::errorIcon() {
+    const QImage image = statusIconImage(StatusError);
+    Pixels expected = rectangle(4, 3, 4, 12);
+    for (int bar : {3, 7, 12}) {
+        const Pixels row = rectangle(4, bar, 10, bar);
+        expected.insert(row.begin(), row.end());
+    }
+    QCOMPARE(opaquePixels(image), expected);
+    for (const auto &[x, y] : expected)
+        QCOMPARE(image.pixel(x, y), qRgb(0, 0, 0));
+}
+
+QTEST_MAIN(TestFileListModel)
+#include "tst_filelistmodel.moc"

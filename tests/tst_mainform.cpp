@@ -1,0 +1,696 @@
+#include "filelistmodel.h"
+#include "mainform.h"
+#include "status.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QFontInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStyleOptionButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString DigestA = u"0cc175b9c0f1b6a831c399e269772661"_s; // MD5 of "a", RFC 1321
+
+// A folder with the files a.txt, b.txt, c.txt and a sub-folder dir.
+class Fixture {
+public:
+    Fixture() {
+        for (const char *name : {"a.txt", "b.txt", "c.txt"}) {
+            QFile file(m_dir.filePath(QLatin1StringView(name)));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(name);
+        }
+        QDir(m_dir.path()).mkdir(u"dir"_s);
+    }
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QString root() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QStringList listedPaths(const FileListModel *model) {
+    QStringList list;
+    for (int row = 0; row < model->count(); ++row)
+        list.append(model->entry(row).path);
+    return list;
+}
+
+// The widgets that Tab visits, in order, starting at first.
+QList<QWidget *> tabSequence(QWidget *first, int count) {
+    QList<QWidget *> sequence{first};
+    QWidget *w = first;
+    while (sequence.size() < count) {
+        w = w->nextInFocusChain();
+        if (w == first)
+            break;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(first->window()) && w->isEnabled())
+            sequence.append(w);
+    }
+    return sequence;
+}
+
+QStringList visibleFileNames(QFileDialog *dialog) {
+    auto *model = dialog->findChild<QFileSystemModel *>();
+    if (model == nullptr)
+        return {};
+    const QModelIndex folder = model->index(dialog->directory().absolutePath());
+    QStringList names;
+    for (int row = 0; row < model->rowCount(folder); ++row) {
+        const QModelIndex index = model->index(row, 0, folder);
+        if (!model->isDir(index))
+            names.append(index.data().toString());
+    }
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class TestMainForm : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void controls_data();
+    void controls();
+    void labelsAndBuddies();
+    void tabOrder();
+    void digestFonts();
+    void listSettings();
+    void listCellsAreAccessible();
+    void anchorsOnResize();
+    void lowerCaseBoxes_data();
+    void lowerCaseBoxes();
+    void openDialogs_data();
+    void openDialogs();
+    void openDialogFilters();
+    void intake_data();
+    void intake();
+    void intakeRunsInConstructor();
+    void deleteKey_data();
+    void deleteKey();
+    void clickShowsEntry();
+    void showEntry();
+    void startNextPending();
+    void typingAPathChangesNothing();
+
+private:
+    std::unique_ptr<TMainForm> newForm() {
+        auto form = std::make_unique<TMainForm>(QStringList());
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form.get()))
+            qWarning("window not exposed");
+        return form;
+    }
+};
+
+void TestMainForm::init() {
+    QGuiApplication::clipboard()->clear();
+}
+
+void TestMainForm::controls_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QRect>("rect");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QString>("accessibleName");
+    QTest::addColumn<bool>("readOnly");
+
+    const QString none;
+    // name, caption, rect at the design size, hint, accessible name, read-only
+    QTest::newRow("txtFile") << u"txtFile"_s << none << QRect(8, 24, 305, 21) << none << u"File"_s
+                             << false;
+    QTest::newRow("btnSelectFile")
+        << u"btnSelectFile"_s << u"..."_s << QRect(320, 24, 21, 21) << none << u"..."_s << false;
+    QTest::newRow("txtFileMD5") << u"txtFileMD5"_s << none << QRect(8, 72, 305, 22) << none
+                                << u"File MD5"_s << true;
+    QTest::newRow("btnCopy") << u"btnCopy"_s << u"C"_s << QRect(320, 72, 21, 21)
+                             << u"Copy to Clipboard"_s << u"Copy to Clipboard"_s << false;
+    QTest::newRow("txtCompareMD5") << u"txtCompareMD5"_s << none << QRect(8, 120, 305, 22) << none
+                                   << u"Compare with"_s << false;
+    QTest::newRow("btnInsert") << u"btnInsert"_s << u"I"_s << QRect(320, 120, 21, 21)
+                               << u"Insert from Clipboard"_s << u"Insert from Clipboard"_s << false;
+    QTest::newRow("txtCompareResult") << u"txtCompareResult"_s << none << QRect(8, 168, 305, 22)
+                                      << none << u"Result of compare"_s << true;
+    QTest::newRow("btnmd5") << u"btnmd5"_s << u"md5"_s << QRect(624, 8, 75, 25) << none << u"md5"_s
+                            << false;
+    QTest::newRow("btnmd5list") << u"btnmd5list"_s << u"md5 list"_s << QRect(624, 40, 75, 25)
+                                << none << u"md5 list"_s << false;
+    QTest::newRow("btnmd5sum") << u"btnmd5sum"_s << u"md5sum"_s << QRect(624, 72, 75, 25) << none
+                               << u"md5sum"_s << false;
+    QTest::newRow("btnAbout") << u"btnAbout"_s << u"about"_s << QRect(624, 184, 75, 25) << none
+                              << u"about"_s << false;
+    QTest::newRow("lvFiles") << u"lvFiles"_s << none << QRect(8, 216, 689, 225) << none
+                             << u"Files"_s << false;
+}
+
+void TestMainForm::controls() {
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QRect, rect);
+    QFETCH(QString, hint);
+    QFETCH(QString, accessibleName);
+    QFETCH(bool, readOnly);
+
+    const auto form = newForm();
+    QCOMPARE(form->windowTitle(), u"kelVR8"_s);
+    QCOMPARE(form->centralWidget()->size(), QSize(702, 453));
+    auto *w = form->findChild<QWidget *>(name);
+    QVERIFY(w != nullptr);
+    QCOMPARE(w->geometry(), rect);
+    QCOMPARE(w->toolTip(), hint);
+    QCOMPARE(w->accessibleName(), accessibleName);
+    QVERIFY(w->isVisible());
+    if (auto *button = qobject_cast<QPushButton *>(w)) {
+        QCOMPARE(button->text(), caption);
+        // The caption fits inside the button's face.
+        QStyleOptionButton option;
+        option.initFrom(button);
+        const QRect face =
+            button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        QVERIFY2(button->fontMetrics().horizontalAdvance(caption) <= face.width(),
+                 qPrintable(name));
+    }
+    if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+        QCOMPARE(edit->isReadOnly(), readOnly);
+        QCOMPARE(edit->text(), QString());
+    }
+}
+
+void TestMainForm::labelsAndBuddies() {
+    const auto form = newForm();
+    struct Expected {
+        QLabel *label;
+        QString text;
+        QPoint topLeft;
+        QSize size;
+        QWidget *buddy;
+    };
+    const QList<Expected> labels{
+        {form->lbFile, u"&File"_s, {8, 8}, {16, 13}, form->txtFile},
+        {form->lbFileMD5, u"File MD5"_s, {8, 56}, {42, 13}, nullptr},
+        {form->lbCompareMD5, u"&Compare with"_s, {8, 104}, {64, 13}, form->txtCompareMD5},
+        {form->lbCompareResult, u"Result of compare"_s, {8, 152}, {86, 13}, nullptr},
+    };
+    for (const Expected &e : labels) {
+        QCOMPARE(e.label->text(), e.text);
+        QCOMPARE(e.label->pos(), e.topLeft);
+        // At least the designed size, and as much as the caption needs.
+        QVERIFY(e.label->width() >= e.size.width());
+        QVERIFY(e.label->height() >= e.size.height());
+        QVERIFY(e.label->width() >= e.label->sizeHint().width());
+        QVERIFY(e.label->height() >= e.label->sizeHint().height());
+        QCOMPARE(e.label->buddy(), e.buddy);
+    }
+
+    // The access keys move the focus to the boxes.
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    form->btnmd5->setFocus();
+    QTest::keyClick(form.get(), Qt::Key_C, Qt::AltModifier);
+    QTRY_COMPARE(QApplication::focusWidget(), form->txtCompareMD5);
+    QTest::keyClick(form.get(), Qt::Key_F, Qt::AltModifier);
+    QTRY_COMPARE(QApplication::focusWidget(), form->txtFile);
+}
+
+void TestMainForm::tabOrder() {
+    const auto form = newForm();
+    const QList<QWidget *> expected{form->txtFile,    form->btnSelectFile,    form->btnmd5,
+                                    form->txtFileMD5, form->btnCopy,          form->txtCompareMD5,
+                                    form->btnInsert,  form->txtCompareResult, form->lvFiles,
+                                    form->btnmd5list, form->btnmd5sum,        form->btnAbout};
+    QCOMPARE(tabSequence(form->txtFile, 13), expected);
+}
+
+void TestMainForm::digestFonts() {
+    const auto form = newForm();
+    for (QWidget *w :
+         {static_cast<QWidget *>(form->txtFileMD5), static_cast<QWidget *>(form->txtCompareMD5),
+          static_cast<QWidget *>(form->txtCompareResult), static_cast<QWidget *>(form->lvFiles)}) {
+        QVERIFY2(QFontInfo(w->font()).fixedPitch(), qPrintable(w->objectName()));
+    }
+    // The other controls and the list's column captions keep the window's
+    // font.
+    QCOMPARE(form->txtFile->font(), form->font());
+    QCOMPARE(form->lvFiles->header()->font(), form->font());
+    QCOMPARE(form->lbFile->font(), form->font());
+}
+
+void TestMainForm::listSettings() {
+    const auto form = newForm();
+    QTreeView *list = form->lvFiles;
+    QCOMPARE(list->model(), form->files());
+    QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QVERIFY(!list->rootIsDecorated());
+    QVERIFY(!list->isSortingEnabled());
+    QVERIFY(!list->header()->sectionsClickable());
+    QCOMPARE(list->header()->count(), 3);
+    const QStringList captions{u"File"_s, u"MD5"_s, u"Compare"_s};
+    const QList<int> widths{160, 250, 250};
+    for (int column = 0; column < 3; ++column) {
+        QCOMPARE(list->model()->headerData(column, Qt::Horizontal).toString(), captions[column]);
+        QCOMPARE(list->columnWidth(column), widths[column]);
+    }
+    QCOMPARE(list->iconSize(), QSize(16, 16));
+
+    // A click on a column caption changes nothing.
+    form->UpdateFileEntry(u"/b"_s, QString(), QString());
+    form->UpdateFileEntry(u"/a"_s, QString(), QString());
+    const QPoint caption = list->header()->geometry().center();
+    QTest::mouseClick(list->header()->viewport(), Qt::LeftButton, {},
+                      list->header()->viewport()->mapFrom(list, caption));
+    QCOMPARE(listedPaths(form->files()), (QStringList{u"/b"_s, u"/a"_s}));
+
+    // The first column shows the status icon.
+    QVERIFY(!list->model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+    QCOMPARE(form->ImageList1.size(), StatusCount);
+}
+
+void TestMainForm::listCellsAreAccessible() {
+    const auto form = newForm();
+    const QModelIndex entry = form->UpdateFileEntry(u"/x/a.txt"_s, DigestA, DigestA);
+    // Once the view has laid out the new row.
+    QTRY_VERIFY(!form->lvFiles->visualRect(entry).isEmpty());
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(form->lvFiles);
+    QVERIFY(list != nullptr);
+    QCOMPARE(list->text(QAccessible::Name), u"Files"_s);
+    QAccessibleTableInterface *table = list->tableInterface();
+    QVERIFY(table != nullptr);
+    QCOMPARE(table->columnCount(), 3);
+    const QStringList texts{u"a.txt"_s, DigestA, DigestA};
+    for (int column = 0; column < 3; ++column) {
+        QAccessibleInterface *cell = table->cellAt(0, column);
+        QVERIFY(cell != nullptr);
+        QCOMPARE(cell->text(QAccessible::Name), texts[column]);
+    }
+}
+
+void TestMainForm::anchorsOnResize() {
+    const auto form = newForm();
+    const QRect file = form->txtFile->geometry();
+    const QRect compare = form->txtCompareResult->geometry();
+    form->resize(702 + 198, 453 + 147);
+    QTRY_COMPARE(form->centralWidget()->size(), QSize(900, 600));
+    QCOMPARE(form->btnmd5->geometry(), QRect(624 + 198, 8, 75, 25));
+    QCOMPARE(form->btnmd5list->geometry(), QRect(624 + 198, 40, 75, 25));
+    QCOMPARE(form->btnmd5sum->geometry(), QRect(624 + 198, 72, 75, 25));
+    QCOMPARE(form->btnAbout->geometry(), QRect(624 + 198, 184, 75, 25));
+    QCOMPARE(form->lvFiles->geometry(), QRect(8, 216, 689 + 198, 225 + 147));
+    QCOMPARE(form->txtFile->geometry(), file);
+    QCOMPARE(form->txtCompareResult->geometry(), compare);
+    QCOMPARE(form->btnSelectFile->geometry(), QRect(320, 24, 21, 21));
+
+    form->resize(702 - 50, 453 - 40);
+    QTRY_COMPARE(form->centralWidget()->size(), QSize(652, 413));
+    QCOMPARE(form->btnmd5->geometry(), QRect(624 - 50, 8, 75, 25));
+    QCOMPARE(form->lvFiles->geometry(), QRect(8, 216, 689 - 50, 225 - 40));
+}
+
+void TestMainForm::lowerCaseBoxes_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("expected");
+
+    const QString upper = u"D41D8CD98F00B204E9800998ECF8427E"_s;
+    const QString lower = upper.toLower();
+    QTest::newRow("digest set") << u"txtFileMD5"_s << u"set"_s << upper << lower;
+    QTest::newRow("digest set error text")
+        << u"txtFileMD5"_s << u"set"_s << u"error: User Canceled"_s << u"error: user canceled"_s;
+    QTest::newRow("reference set") << u"txtCompareMD5"_s << u"set"_s << upper << lower;
+    QTest::newRow("reference typed") << u"txtCompareMD5"_s << u"type"_s << u"AbC9"_s << u"abc9"_s;
+    QTest::newRow("reference pasted")
+        << u"txtCompareMD5"_s << u"paste"_s << u"D41D 8CD9 ÄÉ"_s << u"d41d 8cd9 äé"_s;
+    QTest::newRow("reference pasted, long")
+        << u"txtCompareMD5"_s << u"paste"_s << QString(40000, u'A') << QString(40000, u'a');
+    QTest::newRow("path set keeps case")
+        << u"txtFile"_s << u"set"_s << u"/Data/A.TXT"_s << u"/Data/A.TXT"_s;
+    QTest::newRow("path typed keeps case") << u"txtFile"_s << u"type"_s << u"AbC"_s << u"AbC"_s;
+    QTest::newRow("result keeps case")
+        << u"txtCompareResult"_s << u"set"_s << u"X (OK)"_s << u"X (OK)"_s;
+}
+
+void TestMainForm::lowerCaseBoxes() {
+    QFETCH(QString, box);
+    QFETCH(QString, how);
+    QFETCH(QString, input);
+    QFETCH(QString, expected);
+
+    const auto form = newForm();
+    auto *edit = form->findChild<QLineEdit *>(box);
+    QVERIFY(edit != nullptr);
+    QStringList seen;
+    connect(edit, &QLineEdit::textChanged, edit, [&seen](const QString &t) { seen.append(t); });
+    if (how == u"set") {
+        edit->setText(input);
+    } else if (how == u"type") {
+        edit->setFocus();
+        QTest::keyClicks(edit, input);
+    } else {
+        QGuiApplication::clipboard()->setText(input);
+        QCOMPARE(QGuiApplication::clipboard()->text(), input);
+        edit->paste();
+    }
+    QCOMPARE(edit->text(), expected);
+    QCOMPARE(edit->displayText(), expected);
+    // Nobody listening to the box ever sees the text before it is lowered.
+    QVERIFY(!seen.isEmpty());
+    QCOMPARE(seen.last(), expected);
+    if (expected != input) {
+        for (const QString &t : std::as_const(seen))
+            QCOMPARE(t, t.toLower());
+    }
+}
+
+void TestMainForm::openDialogs_data() {
+    QTest::addColumn<bool>("md5sum");
+    QTest::addColumn<QString>("objectName");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("filters");
+
+    QTest::newRow("OpenDialog") << false << u"OpenDialog"_s << u"Open"_s
+                                << QStringList{u"All Files (*.*)"_s,
+                                               u"Zip Files (*.zip;*.tar;*.gz;*.rar)"_s};
+    QTest::newRow("OpenDialogMD5sum") << true << u"OpenDialogMD5sum"_s << u"md5sum file"_s
+                                      << QStringList{u"md5sum (*.md5sum)"_s, u"All Files (*.*)"_s};
+}
+
+void TestMainForm::openDialogs() {
+    QFETCH(bool, md5sum);
+    QFETCH(QString, objectName);
+    QFETCH(QString, title);
+    QFETCH(QStringList, filters);
+
+    const auto form = newForm();
+    QFileDialog *dialog = md5sum ? form->openDialogMD5sum() : form->openDialog();
+    QVERIFY(dialog != nullptr);
+    // Built once and kept.
+    QCOMPARE(md5sum ? form->openDialogMD5sum() : form->openDialog(), dialog);
+    QCOMPARE(md5sum ? form->OpenDialogMD5sum : form->OpenDialog, dialog);
+    QCOMPARE(dialog->objectName(), objectName);
+    QCOMPARE(dialog->windowTitle(), title);
+    QCOMPARE(dialog->nameFilters(), filters);
+    QCOMPARE(dialog->selectedNameFilter(), filters.first());
+    QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
+    QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
+    QVERIFY(!dialog->testOption(QFileDialog::ReadOnly));
+    QVERIFY(dialog->isSizeGripEnabled());
+    QVERIFY(!dialog->isVisible());
+}
+
+// "*.*" lists every file, names without a dot included, and a ";" list
+// matches each of its patterns.
+void TestMainForm::openDialogFilters() {
+    QTemporaryDir folder;
+    for (const char *name : {"README", "a.zip", "b.tar", "c.gz", "d.rar", "e.txt", "f.md5sum"}) {
+        QFile file(folder.filePath(QLatin1StringView(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const auto form = newForm();
+
+    QFileDialog *open = form->openDialog();
+    open->setDirectory(folder.path());
+    open->show();
+    QTRY_COMPARE(visibleFileNames(open),
+                 (QStringList{u"README"_s, u"a.zip"_s, u"b.tar"_s, u"c.gz"_s, u"d.rar"_s,
+                              u"e.txt"_s, u"f.md5sum"_s}));
+    // The user picks the second filter from the list.
+    auto *types = open->findChild<QComboBox *>(u"fileTypeCombo"_s);
+    QVERIFY(types != nullptr);
+    types->setFocus();
+    QTest::keyClick(types, Qt::Key_Down);
+    QCOMPARE(types->currentText(), u"Zip Files (*.zip;*.tar;*.gz;*.rar)"_s);
+    QTRY_COMPARE(visibleFileNames(open),
+                 (QStringList{u"a.zip"_s, u"b.tar"_s, u"c.gz"_s, u"d.rar"_s}));
+    open->hide();
+
+    QFileDialog *md5sum = form->openDialogMD5sum();
+    md5sum->setDirectory(folder.path());
+    md5sum->show();
+    QTRY_COMPARE(visibleFileNames(md5sum), QStringList{u"f.md5sum"_s});
+    md5sum->hide();
+}
+
+void TestMainForm::intake_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("relative");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("run");
+
+    QTest::newRow("no parameters") << QStringList() << false << QStringList() << QString();
+    QTest::newRow("folder and missing file skipped")
+        << QStringList{u"dir"_s, u"a.txt"_s, u"missing.txt"_s} << false << QStringList{u"a.txt"_s}
+        << u"a.txt"_s;
+    QTest::newRow("nothing that exists")
+        << QStringList{u"dir"_s, u"missing.txt"_s} << false << QStringList() << QString();
+    QTest::newRow("a, b, c in order")
+        << QStringList{u"a.txt"_s, u"b.txt"_s, u"c.txt"_s} << false
+        << QStringList{u"a.txt"_s, u"b.txt"_s, u"c.txt"_s} << u"c.txt"_s;
+    QTest::newRow("same file twice") << QStringList{u"a.txt"_s, u"b.txt"_s, u"a.txt"_s} << false
+                                     << QStringList{u"a.txt"_s, u"b.txt"_s} << u"a.txt"_s;
+    QTest::newRow("relative paths stay as given")
+        << QStringList{u"b.txt"_s, u"dir/../a.txt"_s, u"./b.txt"_s} << true
+        << QStringList{u"b.txt"_s, u"dir/../a.txt"_s, u"./b.txt"_s} << u"./b.txt"_s;
+}
+
+void TestMainForm::intake() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, relative);
+    QFETCH(QStringList, entries);
+    QFETCH(QString, run);
+
+    Fixture fixture;
+    const QString before = QDir::currentPath();
+    const auto place = [&](QStringList names) {
+        if (!relative) {
+            for (QString &name : names)
+                name = fixture.path(name);
+        }
+        return names;
+    };
+    if (relative)
+        QVERIFY(QDir::setCurrent(fixture.root()));
+
+    const auto form = newForm();
+    QSignalSpy started(form.get(), &TMainForm::runStarted);
+    form->setCommandLine(place(arguments));
+    form->FormCreate();
+    QDir::setCurrent(before);
+
+    QCOMPARE(listedPaths(form->files()), place(entries));
+    for (int row = 0; row < form->files()->count(); ++row) {
+        const FileEntry &e = form->files()->entry(row);
+        QCOMPARE(e.status, int(StatusPending));
+        QCOMPARE(e.name(), QFileInfo(e.path).fileName());
+        QCOMPARE(e.digestText, QString());
+    }
+    if (run.isEmpty()) {
+        QCOMPARE(started.count(), 0);
+    } else {
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(started.first().first().toString(), place({run}).first());
+    }
+    // The pane stays empty.
+    for (QLineEdit *box :
+         {form->txtFile, form->txtFileMD5, form->txtCompareMD5, form->txtCompareResult})
+        QCOMPARE(box->text(), QString());
+}
+
+void TestMainForm::intakeRunsInConstructor() {
+    Fixture fixture;
+    {
+        TMainForm form({fixture.path(u"b.txt"_s), fixture.path(u"dir"_s)});
+        QCOMPARE(MainForm, &form);
+        QCOMPARE(listedPaths(form.files()), QStringList{fixture.path(u"b.txt"_s)});
+    }
+    QCOMPARE(MainForm, nullptr);
+}
+
+void TestMainForm::deleteKey_data() {
+    QTest::addColumn<bool>("select");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("removed");
+
+    QTest::newRow("no selection") << false << int(Qt::Key_Delete) << Qt::KeyboardModifiers()
+                                  << false;
+    QTest::newRow("selection") << true << int(Qt::Key_Delete) << Qt::KeyboardModifiers() << true;
+    QTest::newRow("selection, shift held")
+        << true << int(Qt::Key_Delete) << Qt::KeyboardModifiers(Qt::ShiftModifier) << true;
+    QTest::newRow("selection, ctrl held")
+        << true << int(Qt::Key_Delete) << Qt::KeyboardModifiers(Qt::ControlModifier) << true;
+    QTest::newRow("other key") << true << int(Qt::Key_Backspace) << Qt::KeyboardModifiers()
+                               << false;
+}
+
+// Delete removes the selected entry and empties the path and digest boxes,
+// also when the pane shows another entry; the reference and the comparison
+// line stay.
+void TestMainForm::deleteKey() {
+    QFETCH(bool, select);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, removed);
+
+    const auto form = newForm();
+    const QModelIndex a = form->UpdateFileEntry(u"/d/a.txt"_s, DigestA, DigestA);
+    form->UpdateFileEntry(u"/d/b.txt"_s, QString(), QString());
+    form->UpdateFileEntry(u"/d/c.txt"_s, QString(), QString());
+    form->ShowEntry(a);
+    form->txtCompareResult->setText(u"---- (wrong)"_s);
+    if (select)
+        form->lvFiles->setCurrentIndex(form->files()->index(1, 0));
+    QCOMPARE(form->lvFiles->selectionModel()->hasSelection(), select);
+
+    form->lvFiles->setFocus();
+    QTest::keyClick(form->lvFiles, Qt::Key(key), modifiers);
+
+    const QStringList remaining = removed
+                                      ? QStringList{u"/d/a.txt"_s, u"/d/c.txt"_s}
+                                      : QStringList{u"/d/a.txt"_s, u"/d/b.txt"_s, u"/d/c.txt"_s};
+    QCOMPARE(listedPaths(form->files()), remaining);
+    QCOMPARE(form->txtFile->text(), removed ? QString() : u"/d/a.txt"_s);
+    QCOMPARE(form->txtFileMD5->text(), removed ? QString() : DigestA);
+    QCOMPARE(form->txtCompareMD5->text(), DigestA);
+    QCOMPARE(form->txtCompareResult->text(), u"---- (wrong)"_s);
+    if (removed) {
+        // Nothing is selected afterwards, so a second Delete removes nothing.
+        QVERIFY(!form->lvFiles->selectionModel()->hasSelection());
+        QTest::keyClick(form->lvFiles, Qt::Key_Delete);
+        QCOMPARE(form->files()->count(), 2);
+        // The deleted entry has left the queue.
+        QCOMPARE(form->files()->entry(form->files()->firstPendingRow()).path, u"/d/c.txt"_s);
+    }
+}
+
+void TestMainForm::clickShowsEntry() {
+    const auto form = newForm();
+    form->UpdateFileEntry(u"/d/a.txt"_s, DigestA, QString());
+    form->UpdateFileEntry(u"/d/b.txt"_s, DigestA.toUpper(), u"0CC175B9"_s);
+    QTreeView *list = form->lvFiles;
+    form->txtFile->setText(u"/typed"_s);
+    form->txtCompareMD5->setText(u"abc"_s);
+
+    // A click on empty space below the entries shows nothing.
+    const QRect last = list->visualRect(form->files()->index(1, 0));
+    const QPoint empty(last.left() + 20, last.bottom() + 40);
+    QVERIFY(!list->indexAt(empty).isValid());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, empty);
+    QVERIFY(!list->selectionModel()->hasSelection());
+    QCOMPARE(form->txtFile->text(), u"/typed"_s);
+    QCOMPARE(form->txtFileMD5->text(), QString());
+    QCOMPARE(form->txtCompareMD5->text(), u"abc"_s);
+
+    // A click on an entry, in any column, shows it.
+    const QRect bDigest = list->visualRect(form->files()->index(1, FileListModel::ColumnMD5));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, bDigest.center());
+    QCOMPARE(form->txtFile->text(), u"/d/b.txt"_s);
+    QCOMPARE(form->txtFileMD5->text(), DigestA);
+    QCOMPARE(form->txtCompareMD5->text(), u"0cc175b9"_s);
+
+    // Moving the selection with the keyboard does not.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Up);
+    QCOMPARE(list->selectionModel()->selectedRows().value(0).row(), 0);
+    QCOMPARE(form->txtFile->text(), u"/d/b.txt"_s);
+
+    // A click on empty space with an entry selected: whatever happens to
+    // the selection, the pane keeps what it shows.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, empty);
+    QCOMPARE(form->txtFile->text(), u"/d/b.txt"_s);
+}
+
+void TestMainForm::showEntry() {
+    const auto form = newForm();
+    const QModelIndex entry =
+        form->UpdateFileEntry(u"/D/File.ISO"_s, u"error: No Such File"_s, DigestA.toUpper());
+    form->txtCompareResult->setText(u"keep"_s);
+
+    form->ShowEntry(QModelIndex());
+    QCOMPARE(form->txtFile->text(), QString());
+
+    // An index of some other model is no entry either.
+    FileListModel other(PathSyntax::Posix);
+    form->ShowEntry(other.UpdateFileEntry(u"/other"_s, QString(), QString()));
+    QCOMPARE(form->txtFile->text(), QString());
+
+    form->ShowEntry(entry);
+    QCOMPARE(form->txtFile->text(), u"/D/File.ISO"_s);
+    QCOMPARE(form->txtFileMD5->text(), u"error: no such file"_s);
+    QCOMPARE(form->txtCompareMD5->text(), DigestA);
+
+    // A pending entry without reference empties both digest boxes.
+    form->ShowEntry(form->UpdateFileEntry(u"/d/new"_s, QString(), QString()));
+    QCOMPARE(form->txtFile->text(), u"/d/new"_s);
+    QCOMPARE(form->txtFileMD5->text(), QString());
+    QCOMPARE(form->txtCompareMD5->text(), QString());
+}
+
+void TestMainForm::startNextPending() {
+    const auto form = newForm();
+    QSignalSpy started(form.get(), &TMainForm::runStarted);
+    form->StartNextPending();
+    QCOMPARE(started.count(), 0);
+
+    // Rows 2 and 4, counted from 1, are pending.
+    form->UpdateFileEntry(u"/1"_s, DigestA, QString());
+    form->UpdateFileEntry(u"/2"_s, QString(), DigestA);
+    form->UpdateFileEntry(u"/3"_s, u"error: x"_s, QString());
+    form->UpdateFileEntry(u"/4"_s, QString(), QString());
+
+    form->Busy = true;
+    form->StartNextPending();
+    QCOMPARE(started.count(), 0);
+
+    form->Busy = false;
+    form->StartNextPending();
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(started.takeFirst().first().toString(), u"/2"_s);
+
+    // Deleting the head of the queue hands over to the next one.
+    form->lvFiles->setCurrentIndex(form->files()->index(1, 0));
+    form->lvFilesKeyDown(Qt::Key_Delete);
+    form->StartNextPending();
+    QCOMPARE(started.takeFirst().first().toString(), u"/4"_s);
+
+    form->UpdateFileEntry(u"/4"_s, DigestA, QString());
+    form->StartNextPending();
+    QCOMPARE(started.count(), 0);
+}
+
+void TestMainForm::typingAPathChangesNothing() {
+    const auto form = newForm();
+    form->UpdateFileEntry(u"/d/a.txt"_s, DigestA, QString());
+    QSignalSpy started(form.get(), &TMainForm::runStarted);
+    QSignalSpy changed(form->files(), &QAbstractItemModel::dataChanged);
+    form->txtFile->setFocus();
+    QTest::keyClicks(form->txtFile, u"/d/a.txt"_s);
+    QCOMPARE(form->txtFile->text(), u"/d/a.txt"_s);
+    QCOMPARE(form->files()->count(), 1);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(started.count(), 0);
+    QCOMPARE(form->txtFileMD5->text(), QString());
+}
+
+QTEST_MAIN(TestMainForm)
+#include "tst_mainform.moc"
