@@ -28,55 +28,44 @@ inline void StoreWord(unsigned char *p, std::uint32_t w) {
     p[3] = static_cast<unsigned char>(w >> 24);
 }
 
-// Keeps the compiler from merging the step's last additions into a
-// three-operand LEA, which costs a cycle on the critical path.
+// An empty asm statement that the compiler must assume changes v. It pins
+// the order of the additions below: without it GCC may reassociate them
+// (with -march=native into a three-part LEA), putting an extra cycle on the
+// critical path of every step.
 #if defined(__GNUC__) || defined(__clang__)
 #define MD5_BARRIER(v) __asm__("" : "+r"(v))
 #else
 #define MD5_BARRIER(v) ((void)0)
 #endif
 
-// Each step: a = b + rotl(a + f(b, c, d) + x[k] + t, s). The message word and
-// constant are added first, since they do not wait for b, the previous
-// step's result; the terms that use b come last.
-
-// F = (b & c) | (~b & d), computed as d ^ (b & (c ^ d)).
-#define STEP_F(a, b, c, d, k, s, t)                                                                \
+// One step: a = b + rotl(a + f(b, c, d) + x[k] + t, s). Each step waits on
+// b, the previous step's result, so only what uses b may stand between one
+// step and the next: the message word, the constant and any term of f free
+// of b ("early") are summed first; the terms that use b ("late") last, then
+// the rotation and the add of `next`, which is b except at the end of a block.
+#define STEP(a, early, late, k, s, t, next)                                                        \
     do {                                                                                           \
-        a += X(k) + (t);                                                                           \
-        a += (d) ^ ((b) & ((c) ^ (d)));                                                            \
+        a += X(k) + (t) + (early);                                                                 \
         MD5_BARRIER(a);                                                                            \
-        a = std::rotl(a, s) + (b);                                                                 \
+        a += (late);                                                                               \
+        MD5_BARRIER(a);                                                                            \
+        a = std::rotl(a, s) + (next);                                                              \
     } while (0)
+
+// F = (b & c) | (~b & d), computed as d ^ (b & (c ^ d)): two operations
+// after b, with c ^ d formed before it.
+#define STEP_F(a, b, c, d, k, s, t) STEP(a, 0, (d) ^ ((b) & ((c) ^ (d))), k, s, t, b)
 
 // G = (b & d) | (c & ~d): the two terms share no bits, so they can be added,
 // and (c & ~d) does not need b.
-#define STEP_G(a, b, c, d, k, s, t)                                                                \
-    do {                                                                                           \
-        a += X(k) + (t);                                                                           \
-        a += (c) & ~(d);                                                                           \
-        a += (b) & (d);                                                                            \
-        MD5_BARRIER(a);                                                                            \
-        a = std::rotl(a, s) + (b);                                                                 \
-    } while (0)
+#define STEP_G(a, b, c, d, k, s, t) STEP(a, (c) & ~(d), (b) & (d), k, s, t, b)
 
 // H = b ^ c ^ d, with c ^ d formed before b is known.
-#define STEP_H(a, b, c, d, k, s, t)                                                                \
-    do {                                                                                           \
-        a += X(k) + (t);                                                                           \
-        a += (b) ^ ((c) ^ (d));                                                                    \
-        MD5_BARRIER(a);                                                                            \
-        a = std::rotl(a, s) + (b);                                                                 \
-    } while (0)
+#define STEP_H(a, b, c, d, k, s, t) STEP(a, 0, (b) ^ ((c) ^ (d)), k, s, t, b)
 
 // I = c ^ (b | ~d).
-#define STEP_I(a, b, c, d, k, s, t)                                                                \
-    do {                                                                                           \
-        a += X(k) + (t);                                                                           \
-        a += (c) ^ ((b) | ~(d));                                                                   \
-        MD5_BARRIER(a);                                                                            \
-        a = std::rotl(a, s) + (b);                                                                 \
-    } while (0)
+#define STEP_I_NEXT(a, b, c, d, k, s, t, next) STEP(a, 0, (c) ^ ((b) | ~(d)), k, s, t, next)
+#define STEP_I(a, b, c, d, k, s, t) STEP_I_NEXT(a, b, c, d, k, s, t, b)
 
 // Compresses `blocks` consecutive 64-byte blocks into state (RFC 1321,
 // section 3.4). The chaining words stay in registers from block to block,
@@ -159,10 +148,13 @@ void MD5Transform(std::uint32_t state[4], const unsigned char *block, std::size_
         STEP_I(a, b, c, d, 4, 6, 0xf7537e82);
         STEP_I(d, a, b, c, 11, 10, 0xbd3af235);
         STEP_I(c, d, a, b, 2, 15, 0x2ad7d2bb);
-        STEP_I(b, c, d, a, 9, 21, 0xeb86d391);
+        // The last step adds the block's feed-forward of b to c, which is
+        // ready early, rather than to the result, which the next block waits on.
+        std::uint32_t cNext = c + b0;
+        MD5_BARRIER(cNext);
+        STEP_I_NEXT(b, c, d, a, 9, 21, 0xeb86d391, cNext);
 
         a += a0;
-        b += b0;
         c += c0;
         d += d0;
 #undef X
@@ -178,6 +170,8 @@ void MD5Transform(std::uint32_t state[4], const unsigned char *block, std::size_
 #undef STEP_G
 #undef STEP_H
 #undef STEP_I
+#undef STEP_I_NEXT
+#undef STEP
 
 } // namespace
 
