@@ -50,6 +50,19 @@ QByteArray md5sumOfZeros(qint64 count) {
     return process.readAllStandardOutput().left(32).toUpper();
 }
 
+// The same, for bytes handed to md5sum on its standard input.
+QByteArray md5sumOf(const QByteArray &bytes) {
+    QProcess process;
+    process.start(QStringLiteral("md5sum"), {});
+    if (!process.waitForStarted(30000))
+        return {};
+    process.write(bytes);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(120000) || process.exitCode() != 0)
+        return {};
+    return process.readAllStandardOutput().left(32).toUpper();
+}
+
 } // namespace
 
 class TestMd5 : public QObject {
@@ -61,6 +74,8 @@ private slots:
     void pieces();
     void pendingAtFinal_data();
     void pendingAtFinal();
+    void manyBlocks_data();
+    void manyBlocks();
     void longerThan2To29Bytes();
     void finalWipesContext();
     void digestToHex();
@@ -119,6 +134,32 @@ void TestMd5::pendingAtFinal() {
     QFETCH(int, size);
     QFETCH(QByteArray, hex);
     QCOMPARE(hexOf(QByteArray(size, 'a')), hex);
+}
+
+void TestMd5::manyBlocks_data() {
+    QTest::addColumn<int>("offset");
+    // Whole blocks run straight from the caller's bytes, whatever their alignment.
+    for (int offset : {0, 1, 3})
+        QTest::newRow(qPrintable(QStringLiteral("offset %1").arg(offset))) << offset;
+}
+
+void TestMd5::manyBlocks() {
+    QFETCH(int, offset);
+    // Varied bytes over many consecutive blocks: every message word of every
+    // step must be read from the right place, block after block.
+    const QByteArray message = patterned((1 << 20) + 17);
+    const QByteArray expected = md5sumOf(message);
+    QVERIFY2(expected.size() == 32, "md5sum is needed as the independent source");
+
+    const QByteArray shifted = QByteArray(offset, '\0') + message;
+    TMD5Context context;
+    MD5Init(context);
+    MD5Update(context, reinterpret_cast<const unsigned char *>(shifted.constData()) + offset,
+              static_cast<std::uint32_t>(message.size()));
+    unsigned char digest[16];
+    MD5Final(digest, context);
+    QCOMPARE(QByteArray::fromStdString(DigestToHex(digest)), expected);
+    QCOMPARE(hexOfPieces(message, 1000), expected);
 }
 
 void TestMd5::longerThan2To29Bytes() {
