@@ -1,0 +1,107 @@
+#include "handoffframe.h"
+
+#include <QtEndian>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+quint32 u32At(QByteArrayView bytes, qsizetype at) {
+    return qFromLittleEndian<quint32>(bytes.data() + at);
+}
+
+void appendU32(QByteArray &bytes, quint32 value) {
+    char raw[4];
+    qToLittleEndian(value, raw);
+    bytes.append(raw, 4);
+}
+
+QByteArray frame(HandoffKind kind, QByteArrayView data) {
+    QByteArray bytes;
+    bytes.reserve(HandoffHeaderSize + data.size());
+    bytes.append(static_cast<char>(HandoffVersion));
+    appendU32(bytes, static_cast<quint32>(kind));
+    appendU32(bytes, static_cast<quint32>(data.size()));
+    bytes.append(data);
+    return bytes;
+}
+
+HandoffDecoded malformed(QString why) {
+    HandoffDecoded result;
+    result.status = HandoffStatus::Malformed;
+    result.error = std::move(why);
+    return result;
+}
+
+} // namespace
+
+QByteArray encodeHandoffFile(const QString &path) {
+    QByteArray data = path.toUtf8();
+    if (path.isEmpty() || data.contains('\0') || QString::fromUtf8(data) != path)
+        return {};
+    data.append('\0');
+    if (data.size() > qsizetype(HandoffMaxLength))
+        return {};
+    return frame(HandoffKind::File, data);
+}
+
+QByteArray encodeHandoffActivate() {
+    return frame(HandoffKind::Activate, {});
+}
+
+QByteArray encodeHandoffReply() {
+    QByteArray bytes;
+    appendU32(bytes, 0);
+    return bytes;
+}
+
+HandoffDecoded decodeHandoffFrame(QByteArrayView buffer) {
+    HandoffDecoded result;
+    if (buffer.isEmpty())
+        return result;
+    if (static_cast<quint8>(buffer.at(0)) != HandoffVersion)
+        return malformed(u"unknown version %1"_s.arg(static_cast<quint8>(buffer.at(0))));
+    if (buffer.size() < 5)
+        return result;
+    const quint32 kind = u32At(buffer, 1);
+    if (kind != quint32(HandoffKind::File) && kind != quint32(HandoffKind::Activate))
+        return malformed(u"unknown kind %1"_s.arg(kind));
+    if (buffer.size() < HandoffHeaderSize)
+        return result;
+    const quint32 length = u32At(buffer, 5);
+    if (length > HandoffMaxLength)
+        return malformed(u"length %1 over the limit"_s.arg(length));
+    if (kind == quint32(HandoffKind::Activate) && length != 0)
+        return malformed(u"activation with data"_s);
+    // A path has at least one byte besides its final zero.
+    if (kind == quint32(HandoffKind::File) && length < 2)
+        return malformed(u"file without a path"_s);
+    if (buffer.size() < HandoffHeaderSize + qsizetype(length))
+        return result;
+
+    result.kind = static_cast<HandoffKind>(kind);
+    if (result.kind == HandoffKind::File) {
+        const QByteArrayView data = buffer.sliced(HandoffHeaderSize, length);
+        if (data.back() != '\0')
+            return malformed(u"path without its final zero"_s);
+        const QByteArrayView bytes = data.chopped(1);
+        if (bytes.contains('\0'))
+            return malformed(u"zero inside the path"_s);
+        result.path = QString::fromUtf8(bytes);
+        // Invalid UTF-8 would reach the list as replacement characters and
+        // name some other file.
+        if (result.path.toUtf8() != bytes)
+            return malformed(u"path not in UTF-8"_s);
+    }
+    result.status = HandoffStatus::Frame;
+    result.used = HandoffHeaderSize + length;
+    return result;
+}
+
+HandoffStatus decodeHandoffReply(QByteArrayView buffer) {
+    for (qsizetype i = 0; i < std::min(buffer.size(), HandoffReplySize); ++i) {
+        if (buffer.at(i) != '\0')
+            return HandoffStatus::Malformed;
+    }
+    return buffer.size() < HandoffReplySize ? HandoffStatus::NeedMore : HandoffStatus::Frame;
+}

@@ -1,0 +1,50 @@
+// Frames of the channel on which a later launch hands its files to the
+// running instance. A frame is a version byte, the kind (u32 little-endian),
+// the data length (u32 little-endian) and the data. A file frame carries the
+// path's UTF-8 bytes and one zero byte, counted in the length; an activation
+// frame carries nothing. The receiver answers each frame with u32 0.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+enum class HandoffKind : quint32 {
+    File = 0,     // list the path and hash it
+    Activate = 1, // only bring the window to the front
+};
+
+inline constexpr quint8 HandoffVersion = 1;
+inline constexpr qsizetype HandoffHeaderSize = 9;
+// A path longer than this is no path; a frame that claims more is dropped
+// before its data is read.
+inline constexpr quint32 HandoffMaxLength = 64 * 1024;
+inline constexpr qsizetype HandoffReplySize = 4;
+
+// The file frame for path; empty when the path cannot travel unchanged (empty,
+// holding a zero character or a lone surrogate, or too long).
+QByteArray encodeHandoffFile(const QString &path);
+QByteArray encodeHandoffActivate();
+QByteArray encodeHandoffReply();
+
+enum class HandoffStatus {
+    NeedMore,  // no decision yet: wait for more bytes
+    Frame,     // a whole, well-formed frame starts the buffer
+    Malformed, // the buffer cannot start a well-formed frame: drop the peer
+};
+
+struct HandoffDecoded {
+    HandoffStatus status = HandoffStatus::NeedMore;
+    HandoffKind kind = HandoffKind::Activate;
+    QString path;       // of a file frame
+    qsizetype used = 0; // bytes of the frame, once one is complete
+    QString error;      // why the bytes are malformed
+};
+
+// Looks at the start of a buffer that grows as bytes arrive. A broken header
+// is reported as soon as its bytes are there, without waiting for the data.
+// Once a frame is complete, the caller removes `used` bytes and decodes again.
+HandoffDecoded decodeHandoffFrame(QByteArrayView buffer);
+
+// The same for the reply that the sender waits for.
+HandoffStatus decodeHandoffReply(QByteArrayView buffer);

@@ -1,0 +1,89 @@
+// The hand-off frame decoder over any bytes: it accepts only well-formed
+// frames within the bound, an accepted frame encodes back to the same bytes,
+// and feeding the bytes in pieces never changes its decision.
+#include "handoffframe.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+void check(bool condition) {
+    if (!condition)
+        std::abort();
+}
+
+void checkFrame(QByteArrayView buffer, const HandoffDecoded &decoded) {
+    check(decoded.used >= HandoffHeaderSize && decoded.used <= buffer.size());
+    check(static_cast<quint8>(buffer.at(0)) == HandoffVersion);
+    const quint32 length = qFromLittleEndian<quint32>(buffer.data() + 5);
+    check(length <= HandoffMaxLength);
+    check(decoded.used == HandoffHeaderSize + qsizetype(length));
+    const QByteArrayView frame = buffer.first(decoded.used);
+    if (decoded.kind == HandoffKind::File) {
+        check(!decoded.path.isEmpty() && !decoded.path.contains(QChar(0)));
+        check(encodeHandoffFile(decoded.path) == frame);
+    } else {
+        check(decoded.kind == HandoffKind::Activate);
+        check(decoded.path.isEmpty());
+        check(encodeHandoffActivate() == frame);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+
+    const HandoffDecoded whole = decodeHandoffFrame(bytes);
+    // The point at which the decoder can decide: a frame's end, or for broken
+    // bytes the shortest prefix already seen as broken.
+    qsizetype decidedAt = -1;
+    switch (whole.status) {
+    case HandoffStatus::Frame:
+        checkFrame(bytes, whole);
+        decidedAt = whole.used;
+        break;
+    case HandoffStatus::Malformed:
+        check(!whole.error.isEmpty());
+        for (qsizetype n = 1; n <= bytes.size() && decidedAt < 0; ++n) {
+            if (decodeHandoffFrame(bytes.first(n)).status == HandoffStatus::Malformed)
+                decidedAt = n;
+        }
+        check(decidedAt > 0);
+        break;
+    case HandoffStatus::NeedMore:
+        // Nothing that still waits may be longer than the largest frame.
+        check(bytes.size() < HandoffHeaderSize + qsizetype(HandoffMaxLength));
+        break;
+    }
+
+    // Every shorter prefix waits; every longer buffer decides the same way.
+    const qsizetype waiting = decidedAt < 0 ? bytes.size() : decidedAt - 1;
+    for (qsizetype n = 0; n <= std::min<qsizetype>(waiting, 64); ++n)
+        check(decodeHandoffFrame(bytes.first(n)).status == HandoffStatus::NeedMore);
+    if (decidedAt > 0) {
+        const HandoffDecoded early = decodeHandoffFrame(bytes.first(decidedAt));
+        check(early.status == whole.status && early.used == whole.used && early.path == whole.path);
+    }
+
+    // The buffer as a stream of frames.
+    QByteArrayView rest = bytes;
+    while (!rest.isEmpty()) {
+        const HandoffDecoded decoded = decodeHandoffFrame(rest);
+        if (decoded.status != HandoffStatus::Frame)
+            break;
+        checkFrame(rest, decoded);
+        rest = rest.sliced(decoded.used);
+    }
+
+    const HandoffStatus reply = decodeHandoffReply(bytes);
+    const bool zeros = std::all_of(bytes.begin(), bytes.begin() + std::min<qsizetype>(size, 4),
+                                   [](char c) { return c == 0; });
+    check(reply == (!zeros     ? HandoffStatus::Malformed
+                    : size < 4 ? HandoffStatus::NeedMore
+                               : HandoffStatus::Frame));
+    return 0;
+}

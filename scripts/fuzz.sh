@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang, runs each over its corpus in
+# repo (fuzz/corpus/<target>, as CTest tests), then fuzzes each for a while.
+#   scripts/fuzz.sh [seconds per target, default 20]
+# New inputs go to build-fuzz/scratch/<target>, never into the repo; a crash
+# is written to build-fuzz/artifacts/: add it to the target's corpus together
+# with its fix.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+seconds="${1:-20}"
+
+CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DKELVR8_BUILD_FUZZ=ON \
+  -DKELVR8_BUILD_TESTS=OFF -DKELVR8_WERROR=ON
+cmake --build build-fuzz --target kelvr8fuzz
+ctest --test-dir build-fuzz --output-on-failure --timeout 300
+
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+for target in checksumlist handoffframe comparison; do
+  scratch="build-fuzz/scratch/$target"
+  mkdir -p "$scratch" build-fuzz/artifacts
+  echo "fuzzing $target for ${seconds}s"
+  # 1.1 MB inputs reach checksum lines of 1 MiB.
+  timeout $((seconds + 120)) "build-fuzz/fuzz/fuzz_$target" \
+    -max_total_time="$seconds" -max_len=1100000 -timeout=20 -rss_limit_mb=4096 \
+    -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$target-" "$scratch" "fuzz/corpus/$target"
+done

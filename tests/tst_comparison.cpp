@@ -1,0 +1,116 @@
+#include "comparison.h"
+
+#include <QTest>
+
+namespace {
+
+// MD5 of the empty message (RFC 1321, appendix A.5).
+const QString emptyDigest = QStringLiteral("d41d8cd98f00b204e9800998ecf8427e");
+
+QString marks(qsizetype agree, const QString &rest = {}) {
+    return QString(agree, u'-') + rest;
+}
+
+} // namespace
+
+class TestComparison : public QObject {
+    Q_OBJECT
+private slots:
+    void compare_data();
+    void compare();
+    void caret_data();
+    void caret();
+};
+
+void TestComparison::compare_data() {
+    QTest::addColumn<QString>("referenceText");
+    QTest::addColumn<QString>("digestText");
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<QString>("line");
+
+    const QString ok = QStringLiteral(" (ok)");
+    const QString wrong = QStringLiteral(" (wrong)");
+
+    QTest::newRow("empty reference") << QString() << emptyDigest << QString() << wrong;
+    QTest::newRow("empty digest") << emptyDigest << QString() << emptyDigest << wrong;
+    QTest::newRow("both empty") << QString() << QString() << QString() << wrong;
+    QTest::newRow("equal") << emptyDigest << emptyDigest << emptyDigest << marks(32) + ok;
+    QTest::newRow("31 equal digits")
+        << emptyDigest.left(31) << emptyDigest << emptyDigest.left(31) << marks(31) + wrong;
+    QTest::newRow("difference at position 5")
+        << QStringLiteral("d41d9cd98f00b204e9800998ecf8427e") << emptyDigest
+        << QStringLiteral("d41d9cd98f00b204e9800998ecf8427e")
+        << marks(4, QStringLiteral("x")) + marks(27) + wrong;
+
+    // The box lowers what is pasted, so upper-case digits in groups survive.
+    const QString grouped = QStringLiteral("D41D8CD9 8F00B204 E9800998 ECF8427E");
+    QTest::newRow("upper case in groups, lowered by the box")
+        << grouped.toLower() << emptyDigest << emptyDigest << marks(32) + ok;
+    QTest::newRow("upper case not lowered is dropped")
+        << grouped << emptyDigest << QStringLiteral("418980020498009988427")
+        << QStringLiteral("xxxx-xxxxxxxxxxxxxxxx") + wrong;
+
+    QTest::newRow("other characters dropped wherever they stand")
+        << QStringLiteral(
+               "zd4\r\n1d-8c\u00e4d9 8f\u00a0\u4e2d00b2g04e9.8\t009:98ec_f84\U0001F600\u0662"
+               "27e!")
+        << emptyDigest << emptyDigest << marks(32) + ok;
+    QTest::newRow("full-width digits are not digits")
+        << QStringLiteral("\uff10\uff11") << emptyDigest << QString() << wrong;
+    // A name before the digest lends its hexadecimal letters to the reference.
+    QTest::newRow("name before digest")
+        << QStringLiteral("file.txt ") + emptyDigest << emptyDigest
+        << QStringLiteral("fe") + emptyDigest.left(30)
+        << QStringLiteral("xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx") + wrong;
+
+    QTest::newRow("surplus at the end is cut")
+        << emptyDigest + QStringLiteral("00ff") << emptyDigest << emptyDigest << marks(32) + ok;
+    const QString counting = QStringLiteral("0123456789abcdef0123456789abcdef");
+    QTest::newRow("surplus typed in the middle")
+        << QStringLiteral("0123456789abcdefff0123456789abcdef") << counting
+        << QStringLiteral("0123456789abcdefff0123456789abcd")
+        << marks(16) + QString(16, u'x') + wrong;
+
+    QTest::newRow("failure text against 32 digits")
+        << emptyDigest << QStringLiteral("Error: Cannot open file") << emptyDigest
+        << QString(16, u'x') + QStringLiteral("-") + QString(6, u'x') + wrong;
+    QTest::newRow("digest longer than reference")
+        << emptyDigest << emptyDigest + QStringLiteral("00") << emptyDigest << marks(32) + ok;
+}
+
+void TestComparison::compare() {
+    QFETCH(QString, referenceText);
+    QFETCH(QString, digestText);
+    QFETCH(QString, reference);
+    QFETCH(QString, line);
+
+    const Comparison result = compareDigests(referenceText, digestText);
+    QCOMPARE(result.reference, reference);
+    QCOMPARE(result.digest, digestText.toLower());
+    QCOMPARE(result.line, line);
+
+    // A second pass over its own output changes nothing: the box settles.
+    QCOMPARE(compareDigests(result.reference, result.digest).reference, reference);
+}
+
+void TestComparison::caret_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("start") << QStringLiteral("ab cd") << 0 << 0;
+    QTest::newRow("after a dropped space") << QStringLiteral("ab cd") << 3 << 2;
+    QTest::newRow("end") << QStringLiteral("ab cd") << 5 << 4;
+    QTest::newRow("past the end") << QStringLiteral("ab") << 9 << 2;
+    QTest::newRow("inside the cut surplus") << emptyDigest + QStringLiteral("abc") << 34 << 32;
+}
+
+void TestComparison::caret() {
+    QFETCH(QString, text);
+    QFETCH(int, position);
+    QFETCH(int, expected);
+    QCOMPARE(filteredPosition(text, position), expected);
+}
+
+QTEST_GUILESS_MAIN(TestComparison)
+#include "tst_comparison.moc"
