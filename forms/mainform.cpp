@@ -2,6 +2,7 @@
 
 #include "filelistmodel.h"
 #include "lowercaselineedit.h"
+#include "md5thread.h"
 #include "namefilter.h"
 #include "status.h"
 
@@ -102,6 +103,13 @@ TMainForm::TMainForm(const QStringList &commandLine, QWidget *parent)
 }
 
 TMainForm::~TMainForm() {
+    // A run still in progress is stopped, and waited for, while the window
+    // it reports to is whole; it stops after the block it is reading.
+    const QList<TMD5Thread *> workers = findChildren<TMD5Thread *>(Qt::FindDirectChildrenOnly);
+    for (TMD5Thread *worker : workers)
+        worker->Terminate();
+    for (TMD5Thread *worker : workers)
+        worker->wait();
     if (MainForm == this)
         MainForm = nullptr;
 }
@@ -298,7 +306,9 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::startRun(const QString &path) {
+    Worker = new TMD5Thread(path, this);
     emit runStarted(path);
+    Worker->Start();
 }
 
 void TMainForm::StartNextPending() {
@@ -354,7 +364,13 @@ void TMainForm::txtFileChange() {}
 
 void TMainForm::btnSelectFileClick() {}
 
-void TMainForm::btnmd5Click() {}
+void TMainForm::btnmd5Click() {
+    // While a run is in progress the path only joins the queue.
+    if (Busy)
+        UpdateFileEntry(txtFile->text(), QString(), QString());
+    else
+        startRun(txtFile->text());
+}
 
 void TMainForm::btnCopyClick() {}
 

@@ -70,7 +70,8 @@ public:
     QFileDialog *openDialog();
     QFileDialog *openDialogMD5sum();
 
-    // Starts a run on path and stores its worker in Worker.
+    // Starts a run on path and stores its worker in Worker; the busy flag
+    // goes up. Every caller but start-up checks Busy first.
     void startRun(const QString &path);
 
 signals:

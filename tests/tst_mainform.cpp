@@ -666,14 +666,20 @@ void TestMainForm::startNextPending() {
     form->StartNextPending();
     QCOMPARE(started.count(), 1);
     QCOMPARE(started.takeFirst().first().toString(), u"/2"_s);
+    // That run is in progress until its end has reached this thread.
+    QVERIFY(form->Busy);
+    form->StartNextPending();
+    QCOMPARE(started.count(), 0);
 
-    // Deleting the head of the queue hands over to the next one.
+    // Deleting the head of the queue hands over to the next one when the
+    // run ends; the run's result comes back as a new entry at the bottom.
     form->lvFiles->setCurrentIndex(form->files()->index(1, 0));
     form->lvFilesKeyDown(Qt::Key_Delete);
-    form->StartNextPending();
+    QTRY_COMPARE(started.count(), 1);
     QCOMPARE(started.takeFirst().first().toString(), u"/4"_s);
+    QTRY_VERIFY(!form->Busy);
+    QCOMPARE(listedPaths(form->files()), (QStringList{u"/1"_s, u"/3"_s, u"/4"_s, u"/2"_s}));
 
-    form->UpdateFileEntry(u"/4"_s, DigestA, QString());
     form->StartNextPending();
     QCOMPARE(started.count(), 0);
 }
