@@ -6,6 +6,7 @@
 #include "instancelock.h"
 #include "mainform.h"
 #include "progressform.h"
+#include "quitsignals.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -47,6 +48,7 @@ int runKelvr8(int argc, char *argv[]) {
     // Left alone, the window manager would put it anywhere.
     CentreOnScreen(*mainForm);
     mainForm->show();
+    QuitOnTerminationSignals(mainForm.get());
     QApplication::exec();
     return 0;
 }

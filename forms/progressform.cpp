@@ -59,8 +59,10 @@ void TProgressForm::showForRun() {
             move(std::max(0, centre.x() - width() / 2), std::max(0, centre.y() - height() / 2));
         }
     }
-    show();
-    raise();
+    if (!isVisible()) {
+        show();
+        raise();
+    }
     if (!isActiveWindow())
         activateWindow();
     btnCancel->setFocus(Qt::ActiveWindowFocusReason);
@@ -111,6 +113,13 @@ void TProgressForm::btnCancelClick() {
 }
 
 void TProgressForm::closeEvent(QCloseEvent *event) {
+    // The program's own closing (the main window has gone, or the dialog is
+    // hidden) must not be refused: Qt asks every window before it quits.
+    const QWidget *main = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!isVisible() || (main != nullptr && !main->isVisible())) {
+        event->accept();
+        return;
+    }
     event->ignore();
     btnCancel->click();
 }

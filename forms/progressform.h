@@ -45,7 +45,8 @@ public slots:
 
 protected:
     // Closing (close box, Alt+F4) and Esc leave the dialog up and cancel the
-    // run; the run's end hides it.
+    // run; the run's end hides it. Once the main window has closed, the
+    // dialog closes too.
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
 
