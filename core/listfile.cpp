@@ -37,10 +37,28 @@ QString saveListFile(const QString &path, QByteArrayView bytes) {
     }
 
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: the text is written in one piece anyway, and a failure
+    // then comes back from the write with its reason rather than from a
+    // later flush that has none.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return u"Cannot create file \"%1\". %2"_s.arg(shownPath(path), file.errorString());
-    if (file.write(bytes.data(), bytes.size()) != bytes.size() || !file.commit()) {
-        const QString reason = file.errorString();
+    // The reason is taken before commit(), which closes the file and so
+    // forgets it. A short write is retried with the rest: only a write that stores
+    // nothing reports the system's reason (a full disk, the size limit).
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = file.write(bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            break;
+        done += static_cast<qsizetype>(n);
+    }
+    bool written = done == bytes.size();
+    QString reason = file.errorString();
+    if (written) {
+        written = file.commit();
+        reason = file.errorString();
+    }
+    if (!written) {
         file.cancelWriting();
         return u"Cannot write file \"%1\". %2"_s.arg(shownPath(path), reason);
     }
