@@ -105,9 +105,10 @@ void Tmd5filelist::createControls() {
     placeButton(rbLastFolder, 24, 40, 113, 17);
     placeButton(rbbased, 24, 64, 113, 17);
     placeButton(cbUpperCase, 496, 56, 121, 17);
-    // Kept inside the group box however wide the font makes it.
-    if (cbUpperCase->geometry().right() > GroupBox1->width() - 8)
-        cbUpperCase->move(GroupBox1->width() - 8 - cbUpperCase->width(), 56);
+    // Kept inside the group box's frame however wide the font makes it.
+    const int innerRight = GroupBox1->contentsRect().right() - 2;
+    if (cbUpperCase->geometry().right() > innerRight)
+        cbUpperCase->move(innerRight - cbUpperCase->width() + 1, 56);
 
     const auto makeButton = [this](const char *name, const QString &caption,
                                    const QString &accessible) {
