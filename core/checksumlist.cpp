@@ -1,6 +1,11 @@
 #include "checksumlist.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 #include <cstring>
 
@@ -74,7 +79,16 @@ QByteArray writeChecksumList(const QList<ChecksumEntry> &entries) {
 }
 
 bool isExistingFile(const QString &path) {
-    return !path.isEmpty() && QFileInfo(path).isFile();
+    if (path.isEmpty())
+        return false;
+#ifdef Q_OS_UNIX
+    // One stat(2) and no allocation beyond the name's bytes: an import tests
+    // every name of a list this way, often twice.
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+#else
+    return QFileInfo(path).isFile();
+#endif
 }
 
 QString resolveListName(const QString &name, const QString &listPath, PathSyntax syntax,

@@ -1,14 +1,265 @@
 #include "filelistform.h"
 
+#include "filedialogs.h"
+#include "filelistmodel.h"
+#include "listfile.h"
+#include "mainform.h"
+#include "prompts.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QFocusEvent>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
 Tmd5filelist *md5filelist = nullptr;
+
+namespace {
+
+// The client area the positions below were designed for, at 96 dpi.
+constexpr int DesignWidth = 642;
+constexpr int DesignHeight = 368;
+
+// Places a check or radio button at its designed spot, wider where this
+// platform's font needs more room, so that no caption is clipped.
+void placeButton(QAbstractButton *button, int left, int top, int width, int height) {
+    const QSize hint = button->sizeHint();
+    button->setGeometry(left, top, std::max(width, hint.width()), std::max(height, hint.height()));
+}
+
+} // namespace
 
 Tmd5filelist::Tmd5filelist(QWidget *parent) : QDialog(parent) {
     // Set first: code run from here on may already reach the form through it.
     md5filelist = this;
-    setObjectName(QStringLiteral("md5filelist"));
+    setObjectName(u"md5filelist"_s);
+    setWindowTitle(u"md5 file list"_s);
+    setFixedSize(DesignWidth, DesignHeight);
+    createControls();
 }
 
 Tmd5filelist::~Tmd5filelist() {
     if (md5filelist == this)
         md5filelist = nullptr;
+}
+
+void Tmd5filelist::createControls() {
+    txtList = new QPlainTextEdit(this);
+    txtList->setObjectName(u"txtList"_s);
+    txtList->setAccessibleName(u"List"_s);
+    txtList->setGeometry(8, 136, 625, 193);
+    txtList->setReadOnly(true);
+    // Keyboard selection and copying still work in a read-only box.
+    txtList->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    txtList->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    txtList->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtList->setWordWrapMode(QTextOption::NoWrap);
+    txtList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    GroupBox1 = new QGroupBox(u"Display Options"_s, this);
+    GroupBox1->setObjectName(u"GroupBox1"_s);
+    GroupBox1->setAccessibleName(u"Display Options"_s);
+    GroupBox1->setGeometry(8, 8, 625, 121);
+
+    const auto makeRadio = [this](const char *name, const QString &caption) {
+        auto *radio = new QRadioButton(caption, GroupBox1);
+        radio->setObjectName(QLatin1StringView(name));
+        radio->setAccessibleName(caption);
+        return radio;
+    };
+    rbNoPath = makeRadio("rbNoPath", u"No path"_s);
+    rbLastFolder = makeRadio("rbLastFolder", u"Include last folder"_s);
+    rbbased = makeRadio("rbbased", u"based on path"_s);
+    rbNoPath->setChecked(true);
+
+    txtPath = new QLineEdit(GroupBox1);
+    txtPath->setObjectName(u"txtPath"_s);
+    txtPath->setAccessibleName(u"Base path"_s);
+    txtPath->setGeometry(40, 80, 329, 21);
+
+    btnChoosePath = new QPushButton(u"..."_s, GroupBox1);
+    btnChoosePath->setObjectName(u"btnChoosePath"_s);
+    btnChoosePath->setAccessibleName(u"..."_s);
+    btnChoosePath->setAccessibleDescription(u"Choose the base path"_s);
+    btnChoosePath->setToolTip(u"Choose the base path"_s);
+    btnChoosePath->setGeometry(372, 80, 21, 21);
+
+    cbUpperCase = new QCheckBox(u"&MD5 Upper Case"_s, GroupBox1);
+    cbUpperCase->setObjectName(u"cbUpperCase"_s);
+    cbUpperCase->setAccessibleName(u"MD5 Upper Case"_s);
+
+    placeButton(rbNoPath, 24, 16, 113, 17);
+    placeButton(rbLastFolder, 24, 40, 113, 17);
+    placeButton(rbbased, 24, 64, 113, 17);
+    placeButton(cbUpperCase, 496, 56, 121, 17);
+    // Kept inside the group box's frame however wide the font makes it.
+    const int innerRight = GroupBox1->contentsRect().right() - 2;
+    if (cbUpperCase->geometry().right() > innerRight)
+        cbUpperCase->move(innerRight - cbUpperCase->width() + 1, 56);
+
+    const auto makeButton = [this](const char *name, const QString &caption,
+                                   const QString &accessible) {
+        auto *button = new QPushButton(caption, this);
+        button->setObjectName(QLatin1StringView(name));
+        button->setAccessibleName(accessible);
+        // Enter in the base path box must not press a button.
+        button->setAutoDefault(false);
+        return button;
+    };
+    btnClipboard = makeButton("btnClipboard", u"C&lipboard"_s, u"Clipboard"_s);
+    btnClose = makeButton("btnClose", u"&Close"_s, u"Close"_s);
+    btnSave = makeButton("btnSave", u"&Save to ..."_s, u"Save to ..."_s);
+    btnChoosePath->setAutoDefault(false);
+    btnClipboard->setGeometry(480, 336, 75, 25);
+    btnClose->setGeometry(560, 336, 75, 25);
+    btnSave->setGeometry(400, 336, 75, 25);
+
+    // txtList, the options in the group box, then Clipboard, Close, Save.
+    const QList<QWidget *> tabOrder{txtList,       rbNoPath,    rbLastFolder, rbbased,  txtPath,
+                                    btnChoosePath, cbUpperCase, btnClipboard, btnClose, btnSave};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
+
+    // A radio button reports when it becomes selected, the box every change.
+    for (QRadioButton *radio : {rbNoPath, rbLastFolder, rbbased}) {
+        connect(radio, &QRadioButton::toggled, this, [this](bool checked) {
+            if (checked)
+                rbClick();
+        });
+    }
+    connect(cbUpperCase, &QCheckBox::toggled, this, &Tmd5filelist::rbClick);
+    connect(btnChoosePath, &QPushButton::clicked, this, &Tmd5filelist::btnChoosePathClick);
+    connect(btnClipboard, &QPushButton::clicked, this, &Tmd5filelist::btnClipboardClick);
+    // Esc rejects the dialog; both only hide it.
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnSave, &QPushButton::clicked, this, &Tmd5filelist::btnSaveClick);
+    txtPath->installEventFilter(this);
+}
+
+void Tmd5filelist::setVisible(bool visible) {
+    QDialog::setVisible(visible);
+    // Qt centres a dialog over its parent at every showing unless it was
+    // placed; after the first one it stays where the user left it.
+    if (visible)
+        setAttribute(Qt::WA_Moved);
+}
+
+void Tmd5filelist::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+bool Tmd5filelist::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == txtPath && event->type() == QEvent::FocusOut) {
+        // Only a move to another control leaves the box; a context menu or a
+        // switch to another window does not.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            txtPathExit();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+ListTextOptions Tmd5filelist::options() const {
+    ListTextOptions options;
+    // The first selected button decides.
+    if (rbNoPath->isChecked())
+        options.mode = ListPathMode::NoPath;
+    else if (rbLastFolder->isChecked())
+        options.mode = ListPathMode::LastFolder;
+    else
+        options.mode = ListPathMode::BasedOnPath;
+    options.base = txtPath->text();
+    options.upperCase = cbUpperCase->isChecked();
+    return options;
+}
+
+void Tmd5filelist::BuildList() {
+    m_listBytes.clear();
+    if (MainForm != nullptr)
+        m_listBytes = checksumListText(*MainForm->files(), options());
+    // Shown with plain line ends: the box would show a CR as a character.
+    QString shown = QString::fromUtf8(m_listBytes);
+    shown.replace(u"\r\n"_s, u"\n"_s);
+    txtList->setPlainText(shown);
+}
+
+QString Tmd5filelist::EntryDigestText(int index) const {
+    return MainForm != nullptr ? listDigestText(*MainForm->files(), index, options()) : QString();
+}
+
+QString Tmd5filelist::EntryPathText(int index) const {
+    return MainForm != nullptr ? listPathText(*MainForm->files(), index, options()) : QString();
+}
+
+void Tmd5filelist::FormShow() {
+    BuildList();
+}
+
+void Tmd5filelist::rbClick() {
+    BuildList();
+}
+
+void Tmd5filelist::useBasePath() {
+    if (rbbased->isChecked())
+        BuildList();
+    else
+        rbbased->setChecked(true); // fires rbClick, which rebuilds
+}
+
+void Tmd5filelist::txtPathExit() {
+    const QString base = txtPath->text();
+    if (base.isEmpty())
+        return;
+    const QString withSeparator = withFinalSeparator(base, hostPathSyntax());
+    if (withSeparator != base)
+        txtPath->setText(withSeparator);
+    useBasePath();
+}
+
+void Tmd5filelist::btnChoosePathClick() {
+    const QString folder = chooseDirectory(this, u"Choose a directory:"_s);
+    if (folder.isEmpty())
+        return;
+    txtPath->setText(chosenFolderText(QDir::toNativeSeparators(folder), hostPathSyntax()));
+    useBasePath();
+}
+
+void Tmd5filelist::btnClipboardClick() {
+    txtList->selectAll();
+    // The bytes a save writes, CR LF included, not the box's display form.
+    QApplication::clipboard()->setText(QString::fromUtf8(m_listBytes));
+}
+
+QFileDialog *Tmd5filelist::saveDialog() {
+    if (SaveDialog == nullptr) {
+        SaveDialog = makeFileDialog(
+            this, u"SaveDialog"_s, u"Save to ..."_s, QFileDialog::AcceptSave,
+            {{u"md5sum Files (*.md5sum)"_s, u"*.md5sum"_s}, {u"All Files (*.*)"_s, u"*.*"_s}});
+        SaveDialog->setDefaultSuffix(u"md5sum"_s);
+    }
+    return SaveDialog;
+}
+
+void Tmd5filelist::btnSaveClick() {
+    const QString path = chooseFile(saveDialog());
+    if (path.isEmpty())
+        return;
+    const QString failure = saveListFile(path, m_listBytes);
+    if (!failure.isEmpty())
+        showCriticalError(this, failure);
 }

@@ -1,10 +1,14 @@
 #include "mainform.h"
 
+#include "checksumlist.h"
 #include "comparison.h"
+#include "filedialogs.h"
+#include "filelistform.h"
 #include "filelistmodel.h"
+#include "listfile.h"
 #include "lowercaselineedit.h"
 #include "md5thread.h"
-#include "namefilter.h"
+#include "prompts.h"
 #include "status.h"
 
 #include <QCoreApplication>
@@ -44,41 +48,6 @@ constexpr QRect lvFilesRect(8, 216, 689, 225);
 void placeLabel(QLabel *label, int left, int top, int width, int height) {
     const QSize hint = label->sizeHint();
     label->setGeometry(left, top, std::max(width, hint.width()), std::max(height, hint.height()));
-}
-
-// A file-open dialog that lists what its filters promise: the dialog's own
-// parser would take "*.*" literally and would not split "a;b" lists.
-QFileDialog *makeOpenDialog(QWidget *parent, const QString &objectName, const QString &title,
-                            const QList<NameFilter> &filters) {
-    auto *dialog = new QFileDialog(parent);
-    dialog->setObjectName(objectName);
-    // The built-in dialog, so that the filter globs below take effect.
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setSizeGripEnabled(true);
-    if (!title.isEmpty())
-        dialog->setWindowTitle(title);
-    QStringList captions;
-    for (const NameFilter &filter : filters)
-        captions.append(filter.caption);
-    dialog->setNameFilters(captions);
-    dialog->selectNameFilter(captions.value(0));
-
-    auto *model = dialog->findChild<QFileSystemModel *>();
-    if (model != nullptr) {
-        const auto apply = [model, filters](const QString &caption) {
-            for (const NameFilter &filter : filters) {
-                if (filter.caption == caption)
-                    model->setNameFilters(nameFilterGlobs(filter.patterns));
-            }
-        };
-        apply(captions.value(0));
-        // The dialog sets its own parse of the caption first, then reports the
-        // choice; ours replaces it.
-        QObject::connect(dialog, &QFileDialog::filterSelected, model, apply);
-    }
-    return dialog;
 }
 
 } // namespace
@@ -343,10 +312,11 @@ void TMainForm::lvFilesKeyDown(int key) {
 
 QFileDialog *TMainForm::openDialog() {
     if (OpenDialog == nullptr) {
-        OpenDialog = makeOpenDialog(this, QStringLiteral("OpenDialog"), QString(),
-                                    {{QStringLiteral("All Files (*.*)"), QStringLiteral("*.*")},
-                                     {QStringLiteral("Zip Files (*.zip;*.tar;*.gz;*.rar)"),
-                                      QStringLiteral("*.zip;*.tar;*.gz;*.rar")}});
+        OpenDialog =
+            makeFileDialog(this, QStringLiteral("OpenDialog"), QString(), QFileDialog::AcceptOpen,
+                           {{QStringLiteral("All Files (*.*)"), QStringLiteral("*.*")},
+                            {QStringLiteral("Zip Files (*.zip;*.tar;*.gz;*.rar)"),
+                             QStringLiteral("*.zip;*.tar;*.gz;*.rar")}});
     }
     return OpenDialog;
 }
@@ -354,7 +324,8 @@ QFileDialog *TMainForm::openDialog() {
 QFileDialog *TMainForm::openDialogMD5sum() {
     if (OpenDialogMD5sum == nullptr) {
         OpenDialogMD5sum =
-            makeOpenDialog(this, QStringLiteral("OpenDialogMD5sum"), QStringLiteral("md5sum file"),
+            makeFileDialog(this, QStringLiteral("OpenDialogMD5sum"), QStringLiteral("md5sum file"),
+                           QFileDialog::AcceptOpen,
                            {{QStringLiteral("md5sum (*.md5sum)"), QStringLiteral("*.md5sum")},
                             {QStringLiteral("All Files (*.*)"), QStringLiteral("*.*")}});
     }
@@ -422,8 +393,40 @@ void TMainForm::btnInsertClick() {
     UpdateFileEntry(txtFile->text(), txtFileMD5->text(), txtCompareMD5->text());
 }
 
-void TMainForm::btnmd5listClick() {}
+void TMainForm::btnmd5listClick() {
+    if (md5filelist != nullptr)
+        md5filelist->exec();
+}
 
-void TMainForm::btnmd5sumClick() {}
+void TMainForm::btnmd5sumClick() {
+    const QString listPath = chooseFile(openDialogMD5sum());
+    if (listPath.isEmpty())
+        return;
+    QByteArray bytes;
+    const QString failure = readListFile(listPath, bytes);
+    if (!failure.isEmpty()) {
+        showCriticalError(this, failure);
+        return;
+    }
+
+    bool taken = false;
+    QString last;
+    const QList<ChecksumEntry> lines = readChecksumList(bytes);
+    bytes = QByteArray();
+    for (const ChecksumEntry &line : lines) {
+        last = resolveListName(QFile::decodeName(line.name), listPath);
+        UpdateFileEntry(last, QString(), QString::fromLatin1(line.digest));
+        taken = true;
+    }
+    // Read only now: a run may have ended while the dialog was showing.
+    if (!taken || Busy)
+        return;
+    // A last line without a name made no entry; a run on it would fail at
+    // once and hand over to the queue, so the queue starts right away.
+    if (last.isEmpty())
+        StartNextPending();
+    else
+        startRun(last);
+}
 
 void TMainForm::btnAboutClick() {}

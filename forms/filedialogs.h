@@ -1,0 +1,14 @@
+// File dialogs that list what their filters promise.
+#pragma once
+
+#include "namefilter.h"
+
+#include <QFileDialog>
+#include <QList>
+
+// A file-open or file-save dialog with these filters, the first one chosen.
+// The dialog's own parser would take "*.*" literally and would not split
+// "a;b" lists, so the globs come from nameFilterGlobs. An open dialog accepts
+// only an existing file.
+QFileDialog *makeFileDialog(QWidget *parent, const QString &objectName, const QString &title,
+                            QFileDialog::AcceptMode mode, const QList<NameFilter> &filters);

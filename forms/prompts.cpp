@@ -1,0 +1,45 @@
+#include "prompts.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+
+PromptHooks defaultHooks() {
+    PromptHooks hooks;
+    hooks.critical = [](QWidget *parent, const QString &message) {
+        QMessageBox::critical(parent, QApplication::applicationName(), message);
+    };
+    hooks.chooseFile = [](QFileDialog *dialog) -> QString {
+        if (dialog->exec() != QDialog::Accepted)
+            return {};
+        return dialog->selectedFiles().value(0);
+    };
+    hooks.chooseDirectory = [](QWidget *parent, const QString &caption) {
+        return QFileDialog::getExistingDirectory(parent, caption, QString(),
+                                                 QFileDialog::ShowDirsOnly);
+    };
+    return hooks;
+}
+
+} // namespace
+
+PromptHooks &promptHooks() {
+    static PromptHooks hooks = defaultHooks();
+    return hooks;
+}
+
+void showCriticalError(QWidget *parent, const QString &message) {
+    if (promptHooks().critical)
+        promptHooks().critical(parent, message);
+}
+
+QString chooseFile(QFileDialog *dialog) {
+    return promptHooks().chooseFile ? promptHooks().chooseFile(dialog) : QString();
+}
+
+QString chooseDirectory(QWidget *parent, const QString &caption) {
+    return promptHooks().chooseDirectory ? promptHooks().chooseDirectory(parent, caption)
+                                         : QString();
+}

@@ -1,0 +1,27 @@
+// The modal questions that handlers put to the user: the error box, the file
+// dialogs and the folder chooser. Each goes through a hook, so that tests can
+// answer it without a modal loop; by default the real dialog is shown.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QFileDialog;
+class QWidget;
+
+struct PromptHooks {
+    // Shows an error message; the program goes on afterwards.
+    std::function<void(QWidget *parent, const QString &message)> critical;
+    // Runs a prepared file dialog; the chosen path, or empty when cancelled.
+    std::function<QString(QFileDialog *dialog)> chooseFile;
+    // Asks for a folder; its path, or empty when cancelled.
+    std::function<QString(QWidget *parent, const QString &caption)> chooseDirectory;
+};
+
+// The hooks in force; a test replaces members and restores them afterwards.
+PromptHooks &promptHooks();
+
+void showCriticalError(QWidget *parent, const QString &message);
+QString chooseFile(QFileDialog *dialog);
+QString chooseDirectory(QWidget *parent, const QString &caption);

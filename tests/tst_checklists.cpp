@@ -1,0 +1,512 @@
+// Checksum lists end to end: the import behind "md5sum", lists that md5sum
+// writes, and lists that the list dialog writes, read back by both.
+#include "filehasher.h"
+#include "filelistform.h"
+#include "filelistmodel.h"
+#include "mainform.h"
+#include "status.h"
+#include "testprompts.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Runs a tool in folder and gives its standard output; exitCode gets its
+// status.
+QByteArray runTool(const QString &program, const QStringList &arguments, const QString &folder,
+                   int *exitCode = nullptr) {
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000))
+        qWarning("%s did not finish", qPrintable(program));
+    if (exitCode != nullptr)
+        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return process.readAllStandardOutput();
+}
+
+// The digest that md5sum gives for a file.
+QString md5sumOf(const QString &path) {
+    return QString::fromLatin1(runTool(u"md5sum"_s, {path}, QDir::currentPath()).left(32));
+}
+
+// Sets the process's current folder for one test and puts it back after.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const QString &folder) : m_saved(QDir::currentPath()) {
+        QDir::setCurrent(folder);
+    }
+    ~CurrentFolder() { QDir::setCurrent(m_saved); }
+    CurrentFolder(const CurrentFolder &) = delete;
+    CurrentFolder &operator=(const CurrentFolder &) = delete;
+
+private:
+    QString m_saved;
+};
+
+QStringList listedPaths(const FileListModel *model) {
+    QStringList paths;
+    for (int row = 0; row < model->count(); ++row)
+        paths.append(model->entry(row).path);
+    return paths;
+}
+
+QStringList canonicalPaths(const QStringList &paths) {
+    QStringList canonical;
+    for (const QString &path : paths)
+        canonical.append(QFileInfo(path).canonicalFilePath());
+    canonical.sort();
+    return canonical;
+}
+
+// Hashes every pending entry from the top and records each result, as the
+// runs started by the queue do.
+void finishRuns(TMainForm &form) {
+    FileHasher hasher;
+    for (int row = form.files()->firstPendingRow(); row >= 0;
+         row = form.files()->firstPendingRow()) {
+        const QString path = form.files()->entry(row).path;
+        form.UpdateFileEntry(path, hasher.hash(path).runResultText(), QString());
+    }
+}
+
+QList<int> statuses(const FileListModel *model) {
+    QList<int> list;
+    for (int row = 0; row < model->count(); ++row)
+        list.append(model->entry(row).status);
+    return list;
+}
+
+} // namespace
+
+class TestChecklists : public QObject {
+    Q_OBJECT
+private slots:
+    void importOrder();
+    void importWhileBusy();
+    void importUpdatesListedFiles();
+    void unreadableList_data();
+    void unreadableList();
+    void listWithoutAcceptedLines_data();
+    void listWithoutAcceptedLines();
+    void lastLineWithoutName();
+    void nameResolution_data();
+    void nameResolution();
+    void md5sumListsVerify_data();
+    void md5sumListsVerify();
+    void dialogListsReadBack_data();
+    void dialogListsReadBack();
+};
+
+void TestChecklists::importOrder() {
+    QTemporaryDir dir;
+    const QString a = dir.filePath(u"A.bin"_s), b = dir.filePath(u"B.bin"_s),
+                  c = dir.filePath(u"C.bin"_s);
+    writeFile(a, "a");
+    writeFile(b, "b");
+    writeFile(c, "c");
+    const QString list = dir.filePath(u"abc.md5sum"_s);
+    writeFile(list, runTool(u"md5sum"_s, {a, b, c}, dir.path()));
+
+    PromptAnswers answers;
+    answers.chosenFile = list;
+    TMainForm form{QStringList()};
+    QSignalSpy started(&form, &TMainForm::runStarted);
+    form.btnmd5sum->click();
+
+    QCOMPARE(answers.shownFileDialogs, QList<QFileDialog *>{form.OpenDialogMD5sum});
+    QCOMPARE(listedPaths(form.files()), (QStringList{a, b, c}));
+    QCOMPARE(statuses(form.files()), (QList<int>{StatusPending, StatusPending, StatusPending}));
+    QCOMPARE(form.files()->entry(0).reference, md5sumOf(a));
+    QCOMPARE(form.files()->entry(1).reference, md5sumOf(b));
+    QCOMPARE(form.files()->entry(2).reference, md5sumOf(c));
+    QVERIFY(answers.errors.isEmpty());
+    // The last file first; its end starts the queue from the top.
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(started.at(0).at(0).toString(), c);
+    form.UpdateFileEntry(c, md5sumOf(c), QString());
+    form.StartNextPending();
+    QCOMPARE(started.size(), 2);
+    QCOMPARE(started.at(1).at(0).toString(), a);
+    form.UpdateFileEntry(a, md5sumOf(a), QString());
+    form.StartNextPending();
+    QCOMPARE(started.size(), 3);
+    QCOMPARE(started.at(2).at(0).toString(), b);
+}
+
+void TestChecklists::importWhileBusy() {
+    QTemporaryDir dir;
+    const QString earlier = dir.filePath(u"earlier.bin"_s), a = dir.filePath(u"a.bin"_s),
+                  b = dir.filePath(u"b.bin"_s);
+    writeFile(earlier, "e");
+    writeFile(a, "a");
+    writeFile(b, "b");
+    const QString list = dir.filePath(u"ab.md5sum"_s);
+    writeFile(list, runTool(u"md5sum"_s, {a, b}, dir.path()));
+
+    PromptAnswers answers;
+    answers.chosenFile = list;
+    TMainForm form{QStringList()};
+    form.UpdateFileEntry(earlier, QString(), QString());
+    QSignalSpy started(&form, &TMainForm::runStarted);
+    form.Busy = true;
+    form.btnmd5sum->click();
+
+    QCOMPARE(listedPaths(form.files()), (QStringList{earlier, a, b}));
+    QCOMPARE(statuses(form.files()), (QList<int>{StatusPending, StatusPending, StatusPending}));
+    QVERIFY(started.isEmpty());
+    // When the current run ends, the queue takes the entries by their place.
+    form.Busy = false;
+    form.StartNextPending();
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(started.at(0).at(0).toString(), earlier);
+}
+
+void TestChecklists::importUpdatesListedFiles() {
+    QTemporaryDir dir;
+    const QString a = dir.filePath(u"a.bin"_s), b = dir.filePath(u"b.bin"_s);
+    writeFile(a, "a");
+    writeFile(b, "b");
+    const QByteArray digestA = runTool(u"md5sum"_s, {a}, dir.path()).left(32);
+    // a is listed twice; the later line's digest is the one that counts.
+    const QString list = dir.filePath(u"twice.md5sum"_s);
+    writeFile(list, QByteArray(32, '0') + "  " + QFile::encodeName(a) + "\n" +
+                        runTool(u"md5sum"_s, {b}, dir.path()) + digestA + "  " +
+                        QFile::encodeName(a) + "\n");
+
+    PromptAnswers answers;
+    answers.chosenFile = list;
+    TMainForm form{QStringList()};
+    form.UpdateFileEntry(a, md5sumOf(b), u"ffffffffffffffffffffffffffffffff"_s);
+    QCOMPARE(form.files()->entry(0).status, StatusNoMatch);
+    form.btnmd5sum->click();
+
+    QCOMPARE(listedPaths(form.files()), (QStringList{a, b}));
+    const FileEntry &entryA = form.files()->entry(0);
+    QVERIFY(entryA.digestText.isEmpty());
+    QCOMPARE(entryA.reference, QString::fromLatin1(digestA));
+    QCOMPARE(entryA.status, StatusPending);
+    finishRuns(form);
+    QCOMPARE(statuses(form.files()), (QList<int>{StatusMatch, StatusMatch}));
+}
+
+void TestChecklists::unreadableList_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason"); // empty: the system's own wording, not checked
+    QTest::newRow("removed after it was chosen")
+        << u"missing"_s << QString::fromLocal8Bit(std::strerror(ENOENT));
+    QTest::newRow("a folder") << u"folder"_s << QString();
+    QTest::newRow("no permission")
+        << u"unreadable"_s << QString::fromLocal8Bit(std::strerror(EACCES));
+}
+
+void TestChecklists::unreadableList() {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    if (kind == u"unreadable" && geteuid() == 0)
+        QSKIP("root reads any file");
+
+    QTemporaryDir dir;
+    const QString known = dir.filePath(u"known.bin"_s);
+    writeFile(known, "k");
+    const QString list = dir.filePath(u"list.md5sum"_s);
+    if (kind == u"folder") {
+        QVERIFY(QDir().mkdir(list));
+    } else if (kind == u"unreadable") {
+        writeFile(list, runTool(u"md5sum"_s, {known}, dir.path()));
+        QVERIFY(QFile::setPermissions(list, QFileDevice::WriteOwner));
+    }
+
+    PromptAnswers answers;
+    answers.chosenFile = list;
+    TMainForm form{QStringList()};
+    form.UpdateFileEntry(known, QString(), u"0123"_s);
+    QSignalSpy started(&form, &TMainForm::runStarted);
+    form.btnmd5sum->click();
+
+    QCOMPARE(answers.errors.size(), 1);
+    const QString prefix = u"Cannot open file \"%1\". "_s.arg(list);
+    QVERIFY2(answers.errors.first().startsWith(prefix), qPrintable(answers.errors.first()));
+    if (reason.isEmpty())
+        QVERIFY(answers.errors.first().size() > prefix.size());
+    else
+        QCOMPARE(answers.errors.first(), prefix + reason);
+    QCOMPARE(listedPaths(form.files()), QStringList{known});
+    QCOMPARE(form.files()->entry(0).reference, u"0123"_s);
+    QVERIFY(started.isEmpty());
+}
+
+void TestChecklists::listWithoutAcceptedLines_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("comments and short lines")
+        << QByteArray("# made by hand\r\n0cc175b9c0f1b6a831c399e269772661\r\n\r\nshort line\n");
+    QTest::newRow("no blank after the digest")
+        << QByteArray("0cc175b9c0f1b6a831c399e269772661-a.bin\n");
+    QTest::newRow("all after a NUL")
+        << QByteArray("\0000cc175b9c0f1b6a831c399e269772661  a.bin\n", 1 + 32 + 2 + 5 + 1);
+}
+
+void TestChecklists::listWithoutAcceptedLines() {
+    QFETCH(QByteArray, content);
+    QTemporaryDir dir;
+    writeFile(dir.filePath(u"a.bin"_s), "a");
+    const QString list = dir.filePath(u"list.md5sum"_s);
+    writeFile(list, content);
+
+    PromptAnswers answers;
+    answers.chosenFile = list;
+    TMainForm form{QStringList()};
+    QSignalSpy started(&form, &TMainForm::runStarted);
+    form.btnmd5sum->click();
+
+    QCOMPARE(form.files()->count(), 0);
+    QVERIFY(started.isEmpty());
+    QVERIFY(answers.errors.isEmpty());
+}
+
+// A last line that names nothing makes no entry; the queue still starts.
+void TestChecklists::lastLineWithoutName() {
+    QTemporaryDir dir;
+    const QString a = dir.filePath(u"a.bin"_s);
+    writeFile(a, "a");
+    const QString list = dir.filePath(u"list.md5sum"_s);
+    writeFile(list,
+              runTool(u"md5sum"_s, {a}, dir.path()) + "0cc175b9c0f1b6a831c399e269772661 \t \r\n");
+
+    PromptAnswers answers;
+    answers.chosenFile = list;
+    TMainForm form{QStringList()};
+    QSignalSpy started(&form, &TMainForm::runStarted);
+    form.btnmd5sum->click();
+
+    QCOMPARE(listedPaths(form.files()), QStringList{a});
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(started.at(0).at(0).toString(), a);
+}
+
+void TestChecklists::nameResolution_data() {
+    // Inside a temporary root: the list lies in lists/, the current folder is
+    // cwd/. "@" in a name or path stands for the root.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("absolute") << u"@/data/f.bin"_s << QStringList{u"data/f.bin"_s} << QStringList()
+                              << u"@/data/f.bin"_s;
+    QTest::newRow("relative to the current folder wins and stays relative")
+        << u"f.bin"_s << QStringList{u"cwd/f.bin"_s, u"lists/f.bin"_s} << QStringList()
+        << u"f.bin"_s;
+    QTest::newRow("beside the list") << u"sub/f.bin"_s << QStringList{u"lists/sub/f.bin"_s}
+                                     << QStringList() << u"@/lists/sub/f.bin"_s;
+    QTest::newRow("a folder is not a file") << u"f.bin"_s << QStringList{u"lists/f.bin"_s}
+                                            << QStringList{u"cwd/f.bin"_s} << u"@/lists/f.bin"_s;
+    QTest::newRow("missing: queued as given")
+        << u"gone.bin"_s << QStringList() << QStringList() << u"gone.bin"_s;
+    QTest::newRow("inner spaces and UTF-8")
+        << u"my  file \u00fc.bin"_s << QStringList{u"lists/my  file \u00fc.bin"_s} << QStringList()
+        << u"@/lists/my  file \u00fc.bin"_s;
+    QTest::newRow("binary mode star")
+        << u"*f.bin"_s << QStringList{u"lists/f.bin"_s} << QStringList() << u"@/lists/f.bin"_s;
+    QTest::newRow("a file named with a star wins")
+        << u"*f.bin"_s << QStringList{u"lists/f.bin"_s, u"lists/*f.bin"_s} << QStringList()
+        << u"@/lists/*f.bin"_s;
+    QTest::newRow("star, missing")
+        << u"*gone.bin"_s << QStringList() << QStringList() << u"*gone.bin"_s;
+}
+
+void TestChecklists::nameResolution() {
+    QFETCH(QString, name);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, folders);
+    QFETCH(QString, expected);
+
+    QTemporaryDir root;
+    const QString rootPath = root.path();
+    QVERIFY(QDir(rootPath).mkpath(u"cwd"_s));
+    for (const QString &file : std::as_const(files))
+        writeFile(root.filePath(file), "x");
+    for (const QString &folder : std::as_const(folders))
+        QVERIFY(QDir(rootPath).mkpath(folder));
+    const QString list = root.filePath(u"lists/list.md5sum"_s);
+    const QString listed = QString(name).replace(u"@"_s, rootPath);
+    writeFile(list, "9dd4e461268c8034f5c8564e155c67a6 " + QFile::encodeName(listed) + "\r\n");
+    expected.replace(u"@"_s, rootPath);
+
+    CurrentFolder current(root.filePath(u"cwd"_s));
+    PromptAnswers answers;
+    answers.chosenFile = list;
+    TMainForm form{QStringList()};
+    QSignalSpy started(&form, &TMainForm::runStarted);
+    form.btnmd5sum->click();
+
+    QCOMPARE(listedPaths(form.files()), QStringList{expected});
+    QCOMPARE(form.files()->entry(0).reference, u"9dd4e461268c8034f5c8564e155c67a6"_s);
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(started.at(0).at(0).toString(), expected);
+}
+
+void TestChecklists::md5sumListsVerify_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("upperCase");
+    QTest::addColumn<bool>("changeOne");
+    QTest::newRow("text mode") << QStringList() << false << false;
+    QTest::newRow("binary mode") << QStringList{u"-b"_s} << false << false;
+    QTest::newRow("upper case") << QStringList() << true << false;
+    QTest::newRow("a file changed since") << QStringList() << false << true;
+}
+
+void TestChecklists::md5sumListsVerify() {
+    QFETCH(QStringList, options);
+    QFETCH(bool, upperCase);
+    QFETCH(bool, changeOne);
+
+    QTemporaryDir root;
+    const QString data = root.filePath(u"data"_s);
+    const QStringList names{u"a.bin"_s, u"with space.txt"_s, u"sub/c.bin"_s, u"empty"_s};
+    writeFile(data + u"/a.bin"_s, "The quick brown fox");
+    writeFile(data + u"/with space.txt"_s, QByteArray(70000, 'x'));
+    writeFile(data + u"/sub/c.bin"_s, "c");
+    writeFile(data + u"/empty"_s, QByteArray());
+    QByteArray list = runTool(u"md5sum"_s, options + names, data);
+    if (upperCase) {
+        QByteArray upper;
+        for (const QByteArray &line : list.split('\n'))
+            upper += line.left(32).toUpper() + line.mid(32) + (line.isEmpty() ? "" : "\n");
+        list = upper;
+    }
+    QCOMPARE(list.count('\n'), names.size());
+    if (options.contains(u"-b"_s))
+        QVERIFY(list.contains(" *a.bin"));
+    writeFile(data + u"/files.md5sum"_s, list);
+    if (changeOne)
+        writeFile(data + u"/sub/c.bin"_s, "C");
+
+    QVERIFY(QDir(root.path()).mkdir(u"elsewhere"_s));
+    CurrentFolder current(root.filePath(u"elsewhere"_s));
+    PromptAnswers answers;
+    answers.chosenFile = data + u"/files.md5sum"_s;
+    TMainForm form{QStringList()};
+    form.btnmd5sum->click();
+    finishRuns(form);
+
+    QStringList expectedPaths;
+    for (const QString &name : names)
+        expectedPaths.append(data + u'/' + name);
+    QCOMPARE(listedPaths(form.files()), expectedPaths);
+    QList<int> expected(names.size(), StatusMatch);
+    if (changeOne)
+        expected[2] = StatusNoMatch;
+    QCOMPARE(statuses(form.files()), expected);
+}
+
+void TestChecklists::dialogListsReadBack_data() {
+    // Files and folders relative to a temporary root; the list is saved in
+    // saveIn, and md5sum -c is run there.
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("saveIn");
+    QTest::addColumn<bool>("upperCase");
+
+    QTest::newRow("no path") << u"rbNoPath"_s
+                             << QStringList{u"data/a.bin"_s, u"data/b c.bin"_s,
+                                            u"data/\u00e9t\u00e9.txt"_s}
+                             << u"data"_s << false;
+    QTest::newRow("no path, upper case")
+        << u"rbNoPath"_s << QStringList{u"data/a.bin"_s, u"data/b.bin"_s} << u"data"_s << true;
+    QTest::newRow("last folder") << u"rbLastFolder"_s
+                                 << QStringList{u"data/a.bin"_s, u"other/e f.bin"_s} << u"."_s
+                                 << false;
+    QTest::newRow("based on path")
+        << u"rbbased"_s
+        << QStringList{u"data/a.bin"_s, u"data/sub/deep/d.bin"_s, u"data/sub/e.bin"_s} << u"data"_s
+        << false;
+}
+
+void TestChecklists::dialogListsReadBack() {
+    QFETCH(QString, mode);
+    QFETCH(QStringList, files);
+    QFETCH(QString, saveIn);
+    QFETCH(bool, upperCase);
+
+    QTemporaryDir root;
+    QStringList paths;
+    for (const QString &file : std::as_const(files)) {
+        paths.append(root.filePath(file));
+        writeFile(paths.last(), file.toUtf8());
+    }
+    const QString folder = QDir::cleanPath(root.filePath(saveIn));
+    const QString list = folder + u"/saved.md5sum"_s;
+    QVERIFY(QDir(root.path()).mkdir(u"elsewhere"_s));
+
+    {
+        PromptAnswers answers;
+        TMainForm form{QStringList()};
+        Tmd5filelist dialog(&form);
+        for (const QString &path : std::as_const(paths))
+            form.UpdateFileEntry(path, QString(), QString());
+        finishRuns(form);
+        dialog.show();
+        dialog.findChild<QRadioButton *>(mode)->setChecked(true);
+        if (mode == u"rbbased") {
+            dialog.txtPath->setText(folder);
+            dialog.txtPathExit();
+        }
+        dialog.cbUpperCase->setChecked(upperCase);
+        answers.chosenFile = list;
+        dialog.btnSave->click();
+        QVERIFY(answers.errors.isEmpty());
+        QCOMPARE(readFile(list), dialog.listBytes());
+        QCOMPARE(dialog.listBytes().count("\r\n"), paths.size());
+    }
+
+    int exitCode = -1;
+    const QByteArray checked = runTool(u"md5sum"_s, {u"-c"_s, list}, folder, &exitCode);
+    QVERIFY2(exitCode == 0, checked.constData());
+    QCOMPARE(checked.count(": OK\n"), paths.size());
+
+    // Read back from another folder and from the list's own.
+    for (const QString &current : {root.filePath(u"elsewhere"_s), folder}) {
+        CurrentFolder inside(current);
+        PromptAnswers answers;
+        answers.chosenFile = list;
+        TMainForm form{QStringList()};
+        form.btnmd5sum->click();
+        finishRuns(form);
+        QCOMPARE(canonicalPaths(listedPaths(form.files())), canonicalPaths(paths));
+        QCOMPARE(statuses(form.files()), QList<int>(paths.size(), StatusMatch));
+    }
+}
+
+QTEST_MAIN(TestChecklists)
+#include "tst_checklists.moc"

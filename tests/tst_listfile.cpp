@@ -1,0 +1,233 @@
+// Reading and saving list files, and the list text built from the file list.
+#include "filelistmodel.h"
+#include "listfile.h"
+#include "listtext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Lowers this process's file-size limit for its lifetime, as a full disk
+// would stop a write part-way. The signal such a write raises is ignored
+// meanwhile, so that the write fails with EFBIG instead.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    bool active() const { return m_active; }
+
+private:
+    rlimit m_saved{};
+    void (*m_handler)(int) = nullptr;
+    bool m_active = false;
+};
+
+const QString DigestA = u"0cc175b9c0f1b6a831c399e269772661"_s;   // MD5 of "a", RFC 1321
+const QString DigestAbc = u"900150983cd24fb0d6963f7d28e17f72"_s; // MD5 of "abc", RFC 1321
+
+} // namespace
+
+class TestListFile : public QObject {
+    Q_OBJECT
+private slots:
+    void readWhole();
+    void readMissing();
+    void saveReplacesWhole();
+    void saveEmpty();
+    void saveIntoMissingFolder();
+    void saveRefusesNonRegularTargets_data();
+    void saveRefusesNonRegularTargets();
+    void failedWriteKeepsEarlierFile_data();
+    void failedWriteKeepsEarlierFile();
+    void listTextTakesHashedEntries();
+    void chosenFolder_data();
+    void chosenFolder();
+};
+
+void TestListFile::readWhole() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"l.md5sum"_s);
+    const QByteArray content = QByteArray("x\0y\r\n", 5) + QByteArray(300000, 'z');
+    writeFile(path, content);
+    QByteArray bytes;
+    QVERIFY(readListFile(path, bytes).isEmpty());
+    QCOMPARE(bytes, content);
+}
+
+void TestListFile::readMissing() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"gone.md5sum"_s);
+    QByteArray bytes = "left over";
+    QCOMPARE(readListFile(path, bytes),
+             u"Cannot open file \"%1\". %2"_s.arg(path, QString::fromLocal8Bit(strerror(ENOENT))));
+    QVERIFY(bytes.isEmpty());
+}
+
+void TestListFile::saveReplacesWhole() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"l.md5sum"_s);
+    writeFile(path, QByteArray(1000, 'e'));
+    const QByteArray text = (DigestA + u" a\r\n"_s).toUtf8();
+    QVERIFY(saveListFile(path, text).isEmpty());
+    QCOMPARE(readFile(path), text);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"l.md5sum"_s});
+}
+
+void TestListFile::saveEmpty() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"l.md5sum"_s);
+    writeFile(path, "earlier");
+    QVERIFY(saveListFile(path, QByteArray()).isEmpty());
+    QVERIFY(QFileInfo(path).isFile());
+    QCOMPARE(QFileInfo(path).size(), 0);
+}
+
+void TestListFile::saveIntoMissingFolder() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"no such folder/l.md5sum"_s);
+    const QString message = saveListFile(path, "x");
+    const QString prefix = u"Cannot create file \"%1\". "_s.arg(path);
+    QVERIFY2(message.startsWith(prefix), qPrintable(message));
+    QVERIFY(message.size() > prefix.size());
+    QVERIFY(!QFileInfo::exists(path));
+}
+
+void TestListFile::saveRefusesNonRegularTargets_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("fifo") << u"fifo"_s;
+    QTest::newRow("folder") << u"folder"_s;
+}
+
+void TestListFile::saveRefusesNonRegularTargets() {
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"target"_s);
+    if (kind == u"fifo")
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        QVERIFY(QDir().mkdir(path));
+
+    const QString message = saveListFile(path, "x");
+    QCOMPARE(message,
+             u"Cannot create file \"%1\". It exists and is not a regular file."_s.arg(path));
+    struct stat info {};
+    QCOMPARE(stat(QFile::encodeName(path).constData(), &info), 0);
+    QCOMPARE(S_ISFIFO(info.st_mode), kind == u"fifo");
+    QCOMPARE(S_ISDIR(info.st_mode), kind == u"folder");
+    QCOMPARE(
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(),
+        1);
+}
+
+void TestListFile::failedWriteKeepsEarlierFile_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("limit");
+    QTest::newRow("stops part-way through a large text") << 64 * 1024 << 4096;
+    QTest::newRow("a small text held in the buffer") << 100 << 10;
+}
+
+void TestListFile::failedWriteKeepsEarlierFile() {
+    QFETCH(int, size);
+    QFETCH(int, limit);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"l.md5sum"_s);
+    const QByteArray earlier = (DigestAbc + u" abc\r\n"_s).toUtf8();
+    writeFile(path, earlier);
+    const QByteArray text = QByteArray(size, 'y');
+
+    QString message;
+    {
+        FileSizeLimit sizeLimit(static_cast<rlim_t>(limit));
+        if (!sizeLimit.active())
+            QSKIP("cannot lower the file-size limit");
+        message = saveListFile(path, text);
+    }
+    QCOMPARE(message,
+             u"Cannot write file \"%1\". %2"_s.arg(path, QString::fromLocal8Bit(strerror(EFBIG))));
+    QCOMPARE(readFile(path), earlier);
+    // Nothing half-written is left beside it.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"l.md5sum"_s});
+}
+
+void TestListFile::listTextTakesHashedEntries() {
+    FileListModel files(PathSyntax::Posix);
+    files.UpdateFileEntry(u"/d/pending"_s, QString(), DigestA);
+    files.UpdateFileEntry(u"/d/match"_s, DigestA.toUpper(), DigestA);
+    files.UpdateFileEntry(u"/d/failed"_s, u"error: Permission denied"_s, QString());
+    files.UpdateFileEntry(u"/d/no match \u00e4"_s, DigestAbc, DigestA);
+    files.UpdateFileEntry(u"/d/no reference"_s, DigestAbc, QString());
+
+    ListTextOptions options;
+    // The reference is never written; the digest in the chosen case.
+    QCOMPARE(checksumListText(files, options),
+             (DigestA + u" match\r\n"_s + DigestAbc + u" no match \u00e4\r\n"_s + DigestAbc +
+              u" no reference\r\n"_s)
+                 .toUtf8());
+    options.upperCase = true;
+    options.mode = ListPathMode::LastFolder;
+    QCOMPARE(checksumListText(files, options),
+             (DigestA.toUpper() + u" d/match\r\n"_s + DigestAbc.toUpper() +
+              u" d/no match \u00e4\r\n"_s + DigestAbc.toUpper() + u" d/no reference\r\n"_s)
+                 .toUtf8());
+    QCOMPARE(checksumListText(FileListModel(PathSyntax::Posix), options), QByteArray());
+}
+
+void TestListFile::chosenFolder_data() {
+    QTest::addColumn<PathSyntax>("syntax");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("expected");
+    const auto p = PathSyntax::Posix;
+    QTest::newRow("posix: folder") << p << u"/data"_s << u"/data"_s;
+    QTest::newRow("posix: final separator") << p << u"/data/"_s << u"/data"_s;
+    QTest::newRow("posix: root") << p << u"/"_s << u"/"_s;
+    QTest::newRow("posix: doubled root") << p << u"//"_s << u"/"_s;
+    const auto w = PathSyntax::Windows;
+    QTest::newRow("windows: folder") << w << u"C:\\data\\"_s << u"C:\\data"_s;
+    QTest::newRow("windows: drive root") << w << u"C:\\"_s << u"C:\\"_s;
+    QTest::newRow("windows: root") << w << u"\\"_s << u"\\"_s;
+    QTest::newRow("windows: share") << w << u"\\\\server\\share\\"_s << u"\\\\server\\share"_s;
+}
+
+void TestListFile::chosenFolder() {
+    QFETCH(PathSyntax, syntax);
+    QFETCH(QString, folder);
+    QFETCH(QString, expected);
+    QCOMPARE(chosenFolderText(folder, syntax), expected);
+}
+
+QTEST_MAIN(TestListFile)
+#include "tst_listfile.moc"
