@@ -142,6 +142,8 @@ private slots:
     void relativePathNamesSendersFile();
     void twentyLaunchesAtOnce();
     void killedFirstInstanceIsReplaced();
+    void launchWaitsForFirstInstance_data();
+    void launchWaitsForFirstInstance();
     void badFramesChangeNothing_data();
     void badFramesChangeNothing();
     void handledWhileModalDialogShows();
@@ -375,6 +377,43 @@ void TestHandoff::killedFirstInstanceIsReplaced() {
     QVERIFY(endsCleanly(launch({b})));
     QCOMPARE(state().paths(), (QStringList{a, b}));
     QCOMPARE(state().pid, next->processId());
+}
+
+void TestHandoff::launchWaitsForFirstInstance_data() {
+    QTest::addColumn<bool>("holderEnds");
+    QTest::newRow("holder starts serving late") << false;
+    QTest::newRow("holder ends without serving") << true;
+}
+
+// The lock is held here, where nothing serves the channel yet: the launch
+// must keep trying rather than lose its file.
+void TestHandoff::launchWaitsForFirstInstance() {
+    QFETCH(bool, holderEnds);
+    auto lock = std::make_unique<InstanceLock>();
+    QVERIFY(lock->tryAcquire(m_runtime->path()));
+    QVERIFY(lock->isHeld());
+    const QString file = makeFile(u"f.txt"_s, "f");
+    QProcess *launched = launch({file});
+    QVERIFY(!launched->waitForFinished(1000));
+
+    if (holderEnds) {
+        lock.reset();
+        // It takes the lock and becomes the first instance, with its file.
+        QVERIFY(eventually(
+            [&] { return state().pid == launched->processId() && QFileInfo::exists(socketPath()); },
+            30000));
+        QCOMPARE(state().paths(), QStringList{file});
+        QCOMPARE(launched->state(), QProcess::Running);
+    } else {
+        const std::unique_ptr<TMainForm> main(CreateForms());
+        main->show();
+        HandoffServer server(main.get());
+        QVERIFY(server.listen(lock->folder()));
+        QVERIFY(eventually([&] { return launched->state() == QProcess::NotRunning; }, 30000));
+        QVERIFY(endsCleanly(launched));
+        QCOMPARE(main->files()->count(), 1);
+        QCOMPARE(main->files()->entry(0).path, file);
+    }
 }
 
 void TestHandoff::badFramesChangeNothing_data() {
