@@ -147,6 +147,7 @@ private slots:
     void badFramesChangeNothing_data();
     void badFramesChangeNothing();
     void handledWhileModalDialogShows();
+    void closedWindowAnswersNothing();
     void otherUserRefused();
 
 private:
@@ -491,6 +492,25 @@ void TestHandoff::handledWhileModalDialogShows() {
     QCOMPARE(window.files()->entry(0).path, file);
     QCOMPARE(started.size(), 1);
     QCOMPARE(started.first().first().toString(), file);
+}
+
+// A closed main window means the program is ending: a frame it took would be
+// lost, so it is left unanswered and the sender tries elsewhere.
+void TestHandoff::closedWindowAnswersNothing() {
+    const std::unique_ptr<TMainForm> main(CreateForms());
+    main->show();
+    HandoffServer server(main.get());
+    QVERIFY(server.listen(m_files->path()));
+    main->close();
+
+    QProcess client;
+    client.setProcessChannelMode(QProcess::ForwardedChannels);
+    client.start(QCoreApplication::applicationFilePath(),
+                 {u"--handoff-client"_s, server.socketPath(), makeFile(u"f.txt"_s, "f")});
+    QVERIFY(client.waitForStarted(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(client.state(), QProcess::NotRunning, 30000);
+    QCOMPARE(client.exitCode(), 1);
+    QCOMPARE(main->files()->count(), 0);
 }
 
 void TestHandoff::otherUserRefused() {
