@@ -1,11 +1,14 @@
 #include "mainform.h"
 
+#include "comparison.h"
 #include "filelistmodel.h"
 #include "lowercaselineedit.h"
+#include "md5thread.h"
 #include "namefilter.h"
 #include "status.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -102,6 +105,13 @@ TMainForm::TMainForm(const QStringList &commandLine, QWidget *parent)
 }
 
 TMainForm::~TMainForm() {
+    // A run still in progress is stopped, and waited for, while the window
+    // it reports to is whole; it stops after the block it is reading.
+    const QList<TMD5Thread *> workers = findChildren<TMD5Thread *>(Qt::FindDirectChildrenOnly);
+    for (TMD5Thread *worker : workers)
+        worker->Terminate();
+    for (TMD5Thread *worker : workers)
+        worker->wait();
     if (MainForm == this)
         MainForm = nullptr;
 }
@@ -298,7 +308,9 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::startRun(const QString &path) {
+    Worker = new TMD5Thread(path, this);
     emit runStarted(path);
+    Worker->Start();
 }
 
 void TMainForm::StartNextPending() {
@@ -352,17 +364,63 @@ QFileDialog *TMainForm::openDialogMD5sum() {
 // Typing a path changes no entry and starts nothing.
 void TMainForm::txtFileChange() {}
 
-void TMainForm::btnSelectFileClick() {}
+void TMainForm::btnSelectFileClick() {
+    QString chosen;
+    if (chooseFileToOpen) {
+        chosen = chooseFileToOpen();
+    } else {
+        QFileDialog *dialog = openDialog();
+        if (dialog->exec() == QDialog::Accepted)
+            chosen = dialog->selectedFiles().value(0);
+    }
+    if (chosen.isEmpty())
+        return;
+    txtFile->setText(QDir::toNativeSeparators(chosen));
+    txtFileMD5->setText(QString());
+    // The old line belongs to the old file; it stays empty until the
+    // reference changes or an entry is shown.
+    txtCompareResult->setText(QString());
+}
 
-void TMainForm::btnmd5Click() {}
+void TMainForm::btnmd5Click() {
+    // While a run is in progress the path only joins the queue.
+    if (Busy)
+        UpdateFileEntry(txtFile->text(), QString(), QString());
+    else
+        startRun(txtFile->text());
+}
 
-void TMainForm::btnCopyClick() {}
+void TMainForm::btnCopyClick() {
+    txtFileMD5->selectAll();
+    txtFileMD5->copy();
+}
 
-void TMainForm::txtCompareMD5Change() {}
+// Rewrites the reference box only when the filter changed its text; the
+// rewrite comes back here once with a text the filter keeps as it is, so the
+// end state is that of one pass over the final text.
+void TMainForm::txtCompareMD5Change() {
+    const QString referenceText = txtCompareMD5->text();
+    const Comparison comparison = compareDigests(referenceText, txtFileMD5->text());
+    if (comparison.reference != referenceText) {
+        const qsizetype caret = filteredPosition(referenceText, txtCompareMD5->cursorPosition());
+        txtCompareMD5->setText(comparison.reference);
+        txtCompareMD5->setCursorPosition(static_cast<int>(caret));
+    }
+    txtFileMD5->setText(comparison.digest);
+    txtCompareResult->setText(comparison.line);
+}
 
-void TMainForm::txtCompareMD5Exit() {}
+void TMainForm::txtCompareMD5Exit() {
+    UpdateFileEntry(txtFile->text(), txtFileMD5->text(), txtCompareMD5->text());
+}
 
-void TMainForm::btnInsertClick() {}
+void TMainForm::btnInsertClick() {
+    txtCompareMD5->setText(QString());
+    // Nothing to paste leaves the box empty; the empty reference then keeps
+    // the entry's earlier one.
+    txtCompareMD5->paste();
+    UpdateFileEntry(txtFile->text(), txtFileMD5->text(), txtCompareMD5->text());
+}
 
 void TMainForm::btnmd5listClick() {}
 

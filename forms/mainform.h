@@ -8,6 +8,8 @@
 #include <QModelIndex>
 #include <QStringList>
 
+#include <functional>
+
 class FileListModel;
 class QFileDialog;
 class QLabel;
@@ -69,8 +71,12 @@ public:
     // remember their folder and filter within a program run.
     QFileDialog *openDialog();
     QFileDialog *openDialogMD5sum();
+    // Picks the file for "..."; an empty text when the user cancels. Unset,
+    // OpenDialog asks the user; tests put their answer here.
+    std::function<QString()> chooseFileToOpen;
 
-    // Starts a run on path and stores its worker in Worker.
+    // Starts a run on path and stores its worker in Worker; the busy flag
+    // goes up. Every caller but start-up checks Busy first.
     void startRun(const QString &path);
 
 signals:

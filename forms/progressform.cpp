@@ -1,14 +1,120 @@
 #include "progressform.h"
 
+#include "mainform.h"
+#include "md5thread.h"
+
+#include <QCloseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <algorithm>
+#include <limits>
+
 TProgressForm *ProgressForm = nullptr;
 
-TProgressForm::TProgressForm(QWidget *parent) : QDialog(parent) {
+namespace {
+constexpr qint64 BarLimit = std::numeric_limits<int>::max();
+}
+
+TProgressForm::TProgressForm(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint) {
     // Set first: code run from here on may already reach the form through it.
     ProgressForm = this;
     setObjectName(QStringLiteral("ProgressForm"));
+    setWindowTitle(QString());
+    setModal(false);
+    setFixedSize(250, 65);
+
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->setAccessibleName(QStringLiteral("Progress"));
+    ProgressBar->setGeometry(8, 8, 235, 17);
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setValue(50);
+    ProgressBar->setTextVisible(false);
+
+    btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setAccessibleName(QStringLiteral("Cancel"));
+    btnCancel->setGeometry(87, 32, 75, 25);
+    btnCancel->setDefault(true);
+    setTabOrder(ProgressBar, btnCancel);
+    connect(btnCancel, &QPushButton::clicked, this, &TProgressForm::btnCancelClick);
+
+    m_poll.setInterval(PollIntervalMs);
+    connect(&m_poll, &QTimer::timeout, this, &TProgressForm::pollNow);
 }
 
 TProgressForm::~TProgressForm() {
     if (ProgressForm == this)
         ProgressForm = nullptr;
+}
+
+void TProgressForm::showForRun() {
+    if (!m_placed) {
+        m_placed = true;
+        if (const QWidget *main = parentWidget() ? parentWidget()->window() : nullptr) {
+            const QPoint centre = main->frameGeometry().center();
+            move(std::max(0, centre.x() - width() / 2), std::max(0, centre.y() - height() / 2));
+        }
+    }
+    show();
+    raise();
+    if (!isActiveWindow())
+        activateWindow();
+    btnCancel->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void TProgressForm::setFileSize(qint64 size) {
+    m_size = std::max<qint64>(size, 0);
+    m_shift = 0;
+    while ((m_size >> m_shift) > BarLimit)
+        ++m_shift;
+    // A range of 0 to 0 would make the bar an endless busy indicator; an
+    // empty file shows an empty bar instead.
+    ProgressBar->setRange(0, static_cast<int>(std::max<qint64>(m_size >> m_shift, 1)));
+    ProgressBar->setValue(0);
+}
+
+void TProgressForm::setBytesRead(qint64 bytes) {
+    const qint64 shown = std::clamp<qint64>(bytes, 0, m_size) >> m_shift;
+    ProgressBar->setValue(static_cast<int>(shown));
+    ProgressBar->repaint();
+}
+
+void TProgressForm::follow(QObject *owner, std::function<void()> poll) {
+    m_owner = owner;
+    m_pollFunction = std::move(poll);
+    m_poll.start();
+}
+
+void TProgressForm::unfollow(const QObject *owner) {
+    if (m_owner != owner)
+        return;
+    m_poll.stop();
+    m_owner = nullptr;
+    m_pollFunction = nullptr;
+}
+
+void TProgressForm::pollNow() {
+    if (m_owner && m_pollFunction && isVisible())
+        m_pollFunction();
+}
+
+void TProgressForm::btnCancelClick() {
+    // Worker names a live worker only while a run is in progress; after the
+    // run's end the dialog may still show for a moment, and then Cancel has
+    // nothing to stop.
+    if (MainForm != nullptr && MainForm->Busy && MainForm->Worker != nullptr)
+        MainForm->Worker->Terminate();
+}
+
+void TProgressForm::closeEvent(QCloseEvent *event) {
+    event->ignore();
+    btnCancel->click();
+}
+
+void TProgressForm::reject() {
+    btnCancel->click();
 }

@@ -1,13 +1,63 @@
+// The progress dialog of a hashing run: the bar follows the bytes read, and
+// Cancel (also Esc, Enter, the close box) asks the running worker to stop.
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
+#include <QTimer>
 
-// The progress dialog of a hashing run; hidden until a run shows it.
+#include <functional>
+
+class QProgressBar;
+class QPushButton;
+
 class TProgressForm : public QDialog {
     Q_OBJECT
 public:
+    // How often the bar reads the byte count while a run is followed: the
+    // worker never waits for the screen.
+    static constexpr int PollIntervalMs = 50;
+
     explicit TProgressForm(QWidget *parent = nullptr);
     ~TProgressForm() override;
+
+    QProgressBar *ProgressBar = nullptr;
+    QPushButton *btnCancel = nullptr;
+
+    // Shows the dialog in front with the keyboard focus on Cancel; the first
+    // time, centred over the main window.
+    void showForRun();
+    // Sets the bar's range for a file of the given size and its position to 0.
+    void setFileSize(qint64 size);
+    // Moves the bar to the given byte count (clamped to the file's size).
+    void setBytesRead(qint64 bytes);
+    // While showing, calls poll every PollIntervalMs until unfollow(owner);
+    // poll is dropped with owner.
+    void follow(QObject *owner, std::function<void()> poll);
+    void unfollow(const QObject *owner);
+
+    // The bar's range is the file size divided by 2^scaleShift(), so that a
+    // file of any size fits the bar's int range.
+    int scaleShift() const { return m_shift; }
+
+public slots:
+    void btnCancelClick();
+
+protected:
+    // Closing (close box, Alt+F4) and Esc leave the dialog up and cancel the
+    // run; the run's end hides it.
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+
+private:
+    void pollNow();
+
+    QTimer m_poll;
+    QPointer<QObject> m_owner;
+    std::function<void()> m_pollFunction;
+    qint64 m_size = 0;
+    int m_shift = 0;
+    bool m_placed = false;
 };
 
 extern TProgressForm *ProgressForm;

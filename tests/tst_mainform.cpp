@@ -331,23 +331,30 @@ void TestMainForm::lowerCaseBoxes_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("expected");
+    // What the box holds once its handlers have run.
+    QTest::addColumn<QString>("kept");
 
     const QString upper = u"D41D8CD98F00B204E9800998ECF8427E"_s;
     const QString lower = upper.toLower();
-    QTest::newRow("digest set") << u"txtFileMD5"_s << u"set"_s << upper << lower;
+    QTest::newRow("digest set") << u"txtFileMD5"_s << u"set"_s << upper << lower << lower;
     QTest::newRow("digest set error text")
-        << u"txtFileMD5"_s << u"set"_s << u"error: User Canceled"_s << u"error: user canceled"_s;
-    QTest::newRow("reference set") << u"txtCompareMD5"_s << u"set"_s << upper << lower;
-    QTest::newRow("reference typed") << u"txtCompareMD5"_s << u"type"_s << u"AbC9"_s << u"abc9"_s;
-    QTest::newRow("reference pasted")
-        << u"txtCompareMD5"_s << u"paste"_s << u"D41D 8CD9 ÄÉ"_s << u"d41d 8cd9 äé"_s;
+        << u"txtFileMD5"_s << u"set"_s << u"error: User Canceled"_s << u"error: user canceled"_s
+        << u"error: user canceled"_s;
+    QTest::newRow("reference set") << u"txtCompareMD5"_s << u"set"_s << upper << lower << lower;
+    QTest::newRow("reference typed")
+        << u"txtCompareMD5"_s << u"type"_s << u"AbC9"_s << u"abc9"_s << u"abc9"_s;
+    // The comparison then keeps the first 32 hexadecimal digits.
+    QTest::newRow("reference pasted") << u"txtCompareMD5"_s << u"paste"_s << u"D41D 8CD9 ÄÉ"_s
+                                      << u"d41d 8cd9 äé"_s << u"d41d8cd9"_s;
     QTest::newRow("reference pasted, long")
-        << u"txtCompareMD5"_s << u"paste"_s << QString(40000, u'A') << QString(40000, u'a');
+        << u"txtCompareMD5"_s << u"paste"_s << QString(40000, u'A') << QString(40000, u'a')
+        << QString(32, u'a');
     QTest::newRow("path set keeps case")
-        << u"txtFile"_s << u"set"_s << u"/Data/A.TXT"_s << u"/Data/A.TXT"_s;
-    QTest::newRow("path typed keeps case") << u"txtFile"_s << u"type"_s << u"AbC"_s << u"AbC"_s;
+        << u"txtFile"_s << u"set"_s << u"/Data/A.TXT"_s << u"/Data/A.TXT"_s << u"/Data/A.TXT"_s;
+    QTest::newRow("path typed keeps case")
+        << u"txtFile"_s << u"type"_s << u"AbC"_s << u"AbC"_s << u"AbC"_s;
     QTest::newRow("result keeps case")
-        << u"txtCompareResult"_s << u"set"_s << u"X (OK)"_s << u"X (OK)"_s;
+        << u"txtCompareResult"_s << u"set"_s << u"X (OK)"_s << u"X (OK)"_s << u"X (OK)"_s;
 }
 
 void TestMainForm::lowerCaseBoxes() {
@@ -355,6 +362,7 @@ void TestMainForm::lowerCaseBoxes() {
     QFETCH(QString, how);
     QFETCH(QString, input);
     QFETCH(QString, expected);
+    QFETCH(QString, kept);
 
     const auto form = newForm();
     auto *edit = form->findChild<QLineEdit *>(box);
@@ -371,8 +379,8 @@ void TestMainForm::lowerCaseBoxes() {
         QCOMPARE(QGuiApplication::clipboard()->text(), input);
         edit->paste();
     }
-    QCOMPARE(edit->text(), expected);
-    QCOMPARE(edit->displayText(), expected);
+    QCOMPARE(edit->text(), kept);
+    QCOMPARE(edit->displayText(), kept);
     // Nobody listening to the box ever sees the text before it is lowered.
     QVERIFY(!seen.isEmpty());
     QCOMPARE(seen.last(), expected);
@@ -666,14 +674,20 @@ void TestMainForm::startNextPending() {
     form->StartNextPending();
     QCOMPARE(started.count(), 1);
     QCOMPARE(started.takeFirst().first().toString(), u"/2"_s);
+    // That run is in progress until its end has reached this thread.
+    QVERIFY(form->Busy);
+    form->StartNextPending();
+    QCOMPARE(started.count(), 0);
 
-    // Deleting the head of the queue hands over to the next one.
+    // Deleting the head of the queue hands over to the next one when the
+    // run ends; the run's result comes back as a new entry at the bottom.
     form->lvFiles->setCurrentIndex(form->files()->index(1, 0));
     form->lvFilesKeyDown(Qt::Key_Delete);
-    form->StartNextPending();
+    QTRY_COMPARE(started.count(), 1);
     QCOMPARE(started.takeFirst().first().toString(), u"/4"_s);
+    QTRY_VERIFY(!form->Busy);
+    QCOMPARE(listedPaths(form->files()), (QStringList{u"/1"_s, u"/3"_s, u"/4"_s, u"/2"_s}));
 
-    form->UpdateFileEntry(u"/4"_s, DigestA, QString());
     form->StartNextPending();
     QCOMPARE(started.count(), 0);
 }

@@ -1,0 +1,483 @@
+#include "filelistmodel.h"
+#include "mainform.h"
+#include "status.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// MD5 of the empty message and of "a" (RFC 1321, appendix A.5).
+const QString DigestEmpty = u"d41d8cd98f00b204e9800998ecf8427e"_s;
+const QString DigestA = u"0cc175b9c0f1b6a831c399e269772661"_s;
+
+const QString Ok = u" (ok)"_s;
+const QString Wrong = u" (wrong)"_s;
+
+QString agreeing(qsizetype count, const QString &suffix) {
+    return QString(count, u'-') + suffix;
+}
+
+// Notes, at the moment a button is released, what the list holds for a path:
+// the button's click handler runs only after that.
+class ReleaseWatcher : public QObject {
+public:
+    ReleaseWatcher(const FileListModel *files, QString path) : m_files(files), m_path(path) {}
+    bool released = false;
+    int rowsAtRelease = -1;
+    QString referenceAtRelease;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::MouseButtonRelease && !released) {
+            released = true;
+            rowsAtRelease = m_files->count();
+            const int row = m_files->rowOfPath(m_path);
+            if (row >= 0)
+                referenceAtRelease = m_files->entry(row).reference;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const FileListModel *m_files;
+    QString m_path;
+};
+
+} // namespace
+
+class TestPane : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void typingRedrawsAfterEveryKey();
+    void typingInTheMiddle();
+    void showEntryCompares();
+    void insert_data();
+    void insert();
+    void leavingRecords_data();
+    void leavingRecords();
+    void md5ClickRecordsFirst();
+    void contextMenuDoesNotLeave();
+    void selectFile_data();
+    void selectFile();
+    void selectFileWithDialog_data();
+    void selectFileWithDialog();
+    void editingPathWaitsForLeave();
+    void copy();
+    void marksStandUnderDigits();
+
+private:
+    std::unique_ptr<TMainForm> newForm() {
+        auto form = std::make_unique<TMainForm>(QStringList());
+        form->show();
+        form->activateWindow();
+        if (!QTest::qWaitForWindowActive(form.get()))
+            qWarning("window not active");
+        return form;
+    }
+};
+
+void TestPane::init() {
+    QGuiApplication::clipboard()->clear();
+}
+
+void TestPane::typingRedrawsAfterEveryKey() {
+    const auto form = newForm();
+    form->txtFileMD5->setText(DigestEmpty);
+    QLineEdit *box = form->txtCompareMD5;
+    box->setFocus();
+
+    // Upper case, group gaps and a stray letter, one key at a time.
+    const QString typed = u"D41D8CD9 8F00B204 E9800998 ECF8427Ez"_s;
+    QString kept;
+    for (const QChar key : typed) {
+        QTest::keyClicks(box, QString(key));
+        const QChar lower = key.toLower();
+        if (kept.size() < 32 &&
+            ((lower >= u'0' && lower <= u'9') || (lower >= u'a' && lower <= u'f')))
+            kept.append(lower);
+        QCOMPARE(box->text(), kept);
+        QCOMPARE(box->cursorPosition(), kept.size());
+        QCOMPARE(form->txtCompareResult->text(),
+                 agreeing(kept.size(), kept.size() == 32 ? Ok : Wrong));
+    }
+    QCOMPARE(kept, DigestEmpty);
+
+    // One wrong digit turns its mark into an "x" and the line to wrong.
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClicks(box, u"f"_s);
+    QCOMPARE(form->txtCompareResult->text(), agreeing(31, u"x"_s) + Wrong);
+    // Nothing typed in the reference box touches the list.
+    QCOMPARE(form->files()->count(), 0);
+}
+
+// A surplus typed in the middle pushes the last digits out, and the caret
+// stays behind what was typed.
+void TestPane::typingInTheMiddle() {
+    const auto form = newForm();
+    form->txtFileMD5->setText(DigestEmpty);
+    QLineEdit *box = form->txtCompareMD5;
+    box->setFocus();
+    box->setText(DigestEmpty);
+    box->setCursorPosition(4);
+    QTest::keyClicks(box, u"X-aB"_s);
+    const QString expected = DigestEmpty.left(4) + u"ab"_s + DigestEmpty.mid(4, 26);
+    QCOMPARE(box->text(), expected);
+    QCOMPARE(box->cursorPosition(), 6);
+    QCOMPARE(form->txtCompareResult->text(), u"----xxxxxxxxxxxxxxxxxxxxxxxxxxxx"_s + Wrong);
+    // The caret does not run past the end when the cut removes what it
+    // stood before.
+    box->setCursorPosition(32);
+    QTest::keyClicks(box, u"0"_s);
+    QCOMPARE(box->text(), expected);
+    QCOMPARE(box->cursorPosition(), 32);
+}
+
+// An entry's reference as a checksum list gives it: upper case, spaces.
+// Showing it compares it; the entry itself keeps the text it was given.
+void TestPane::showEntryCompares() {
+    const auto form = newForm();
+    const QString given = u"D41D8CD9 8F00B204 E9800998 ECF8427E"_s;
+    const QModelIndex entry = form->UpdateFileEntry(u"/d/empty"_s, DigestEmpty, given);
+    const QModelIndex failed = form->UpdateFileEntry(u"/d/gone"_s, u"error: Gone"_s, given);
+
+    form->ShowEntry(entry);
+    QCOMPARE(form->txtCompareMD5->text(), DigestEmpty);
+    QCOMPARE(form->txtCompareResult->text(), agreeing(32, Ok));
+    QCOMPARE(form->files()->entry(entry.row()).reference, given);
+
+    form->ShowEntry(failed);
+    QCOMPARE(form->txtFileMD5->text(), u"error: gone"_s);
+    QVERIFY(form->txtCompareResult->text().endsWith(Wrong));
+    QVERIFY(form->txtCompareResult->text().contains(u'x'));
+}
+
+void TestPane::insert_data() {
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<int>("status");
+
+    // The entry's earlier reference is DigestA, and its digest DigestEmpty.
+    QTest::newRow("empty clipboard keeps the earlier reference")
+        << QString() << QString() << Wrong << DigestA << int(StatusNoMatch);
+    QTest::newRow("upper case in groups over lines")
+        << u"D41D8CD9 8F00B204\r\nE9800998 ECF8427E\n"_s << DigestEmpty << agreeing(32, Ok)
+        << DigestEmpty << int(StatusMatch);
+    QTest::newRow("checksum line, digest first")
+        << u"D41D8CD98F00B204E9800998ECF8427E *empty.txt"_s << DigestEmpty << agreeing(32, Ok)
+        << DigestEmpty << int(StatusMatch);
+    // The name's letters a-f come first and spoil the match.
+    QTest::newRow("checksum line, name first")
+        << u"bad.txt d41d8cd98f00b204e9800998ecf8427e"_s << u"badd41d8cd98f00b204e9800998ecf84"_s
+        << u"xxx-xx-xxxxxxx-xxxxxxxxxxxxxxxxx"_s + Wrong << u"badd41d8cd98f00b204e9800998ecf84"_s
+        << int(StatusNoMatch);
+}
+
+void TestPane::insert() {
+    QFETCH(QString, clipboard);
+    QFETCH(QString, box);
+    QFETCH(QString, line);
+    QFETCH(QString, reference);
+    QFETCH(int, status);
+
+    const auto form = newForm();
+    const QString path = u"/d/empty.txt"_s;
+    form->ShowEntry(form->UpdateFileEntry(path, DigestEmpty, DigestA));
+    QCOMPARE(form->txtCompareMD5->text(), DigestA);
+    if (!clipboard.isEmpty())
+        QGuiApplication::clipboard()->setText(clipboard);
+
+    QTest::mouseClick(form->btnInsert, Qt::LeftButton);
+    QCOMPARE(form->txtCompareMD5->text(), box);
+    QCOMPARE(form->txtCompareResult->text(), line);
+    QCOMPARE(form->files()->count(), 1);
+    const FileEntry &entry = form->files()->entry(0);
+    QCOMPARE(entry.reference, reference);
+    QCOMPARE(entry.digestText, DigestEmpty);
+    QCOMPARE(entry.status, status);
+    QCOMPARE(form->files()->index(0, 0).data(FileListModel::StatusRole).toInt(), status);
+}
+
+void TestPane::leavingRecords_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<int>("status");
+
+    const QString upper = DigestEmpty.toUpper();
+    QTest::newRow("tab, match") << u"tab"_s << upper << DigestEmpty << int(StatusMatch);
+    QTest::newRow("tab, no match") << u"tab"_s << DigestA << DigestA << int(StatusNoMatch);
+    QTest::newRow("backtab, half typed")
+        << u"backtab"_s << DigestEmpty.left(16) << DigestEmpty.left(16) << int(StatusNoMatch);
+    QTest::newRow("click on a button, match")
+        << u"button"_s << DigestEmpty << DigestEmpty << int(StatusMatch);
+    QTest::newRow("click in the list, no match")
+        << u"list"_s << DigestA << DigestA << int(StatusNoMatch);
+    QTest::newRow("access key, match") << u"alt+f"_s << upper << DigestEmpty << int(StatusMatch);
+    // An empty box keeps the entry's earlier reference.
+    QTest::newRow("empty box keeps the reference")
+        << u"tab"_s << QString() << u"0123"_s << int(StatusNoMatch);
+}
+
+void TestPane::leavingRecords() {
+    QFETCH(QString, how);
+    QFETCH(QString, typed);
+    QFETCH(QString, reference);
+    QFETCH(int, status);
+
+    const auto form = newForm();
+    const QString path = u"/d/empty.txt"_s;
+    form->UpdateFileEntry(u"/d/other"_s, DigestA, QString());
+    form->ShowEntry(form->UpdateFileEntry(path, DigestEmpty, u"0123"_s));
+    form->txtCompareMD5->clear();
+    form->txtCompareMD5->setFocus();
+    QTest::keyClicks(form->txtCompareMD5, typed);
+    // Typing alone records nothing.
+    QCOMPARE(form->files()->entry(1).reference, u"0123"_s);
+    QSignalSpy started(form.get(), &TMainForm::runStarted);
+
+    if (how == u"tab") {
+        QTest::keyClick(form->txtCompareMD5, Qt::Key_Tab);
+    } else if (how == u"backtab") {
+        QTest::keyClick(form->txtCompareMD5, Qt::Key_Backtab, Qt::ShiftModifier);
+    } else if (how == u"button") {
+        QTest::mouseClick(form->btnCopy, Qt::LeftButton);
+    } else if (how == u"list") {
+        // The click shows the entry it lands on, after the reference is in.
+        const QRect other = form->lvFiles->visualRect(form->files()->index(0, 0));
+        QTest::mouseClick(form->lvFiles->viewport(), Qt::LeftButton, {}, other.center());
+        QCOMPARE(form->txtFile->text(), u"/d/other"_s);
+    } else {
+        QTest::keyClick(form.get(), Qt::Key_F, Qt::AltModifier);
+        QTRY_COMPARE(QApplication::focusWidget(), form->txtFile);
+    }
+    QVERIFY(!form->txtCompareMD5->hasFocus());
+    QCOMPARE(form->files()->count(), 2);
+    const FileEntry &entry = form->files()->entry(1);
+    QCOMPARE(entry.path, path);
+    QCOMPARE(entry.digestText, DigestEmpty);
+    QCOMPARE(entry.reference, reference);
+    QCOMPARE(entry.status, status);
+    // The other entry and the queue are left alone.
+    QCOMPARE(form->files()->entry(0).reference, QString());
+    QCOMPARE(started.count(), 0);
+}
+
+// A click on "md5" takes the focus on press; the reference is in the list
+// before the button is released and its handler runs. With a run in
+// progress the click only queues the path, which keeps the reference.
+void TestPane::md5ClickRecordsFirst() {
+    const auto form = newForm();
+    form->Busy = true;
+    const QString path = u"/d/new.iso"_s;
+    form->txtFile->setText(path);
+    form->txtCompareMD5->setFocus();
+    QTest::keyClicks(form->txtCompareMD5, DigestA);
+
+    ReleaseWatcher watcher(form->files(), path);
+    form->btnmd5->installEventFilter(&watcher);
+    QTest::mouseClick(form->btnmd5, Qt::LeftButton);
+    QVERIFY(watcher.released);
+    QCOMPARE(watcher.rowsAtRelease, 1);
+    QCOMPARE(watcher.referenceAtRelease, DigestA);
+    QCOMPARE(form->files()->entry(0).reference, DigestA);
+    QCOMPARE(form->files()->entry(0).status, int(StatusPending));
+}
+
+// A context menu borrows the focus without leaving the box.
+void TestPane::contextMenuDoesNotLeave() {
+    const auto form = newForm();
+    form->txtFile->setText(u"/d/a"_s);
+    form->txtCompareMD5->setFocus();
+    QTest::keyClicks(form->txtCompareMD5, DigestA);
+    QFocusEvent popupOut(QEvent::FocusOut, Qt::PopupFocusReason);
+    QApplication::sendEvent(form->txtCompareMD5, &popupOut);
+    QFocusEvent windowOut(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(form->txtCompareMD5, &windowOut);
+    QCOMPARE(form->files()->count(), 0);
+}
+
+void TestPane::selectFile_data() {
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("path");
+
+    QTest::newRow("confirmed") << u"/home/u/Some File.iso"_s
+                               << QDir::toNativeSeparators(u"/home/u/Some File.iso"_s);
+    QTest::newRow("cancelled") << QString() << u"/d/empty.txt"_s;
+}
+
+// "..." shows the chosen path and clears the digest and the line; the
+// reference stays, nothing is listed and nothing runs until the box is left.
+void TestPane::selectFile() {
+    QFETCH(QString, chosen);
+    QFETCH(QString, path);
+
+    const auto form = newForm();
+    form->ShowEntry(form->UpdateFileEntry(u"/d/empty.txt"_s, DigestEmpty, DigestEmpty));
+    QCOMPARE(form->txtCompareResult->text(), agreeing(32, Ok));
+    int asked = 0;
+    form->chooseFileToOpen = [&asked, chosen] {
+        ++asked;
+        return chosen;
+    };
+    QSignalSpy started(form.get(), &TMainForm::runStarted);
+
+    form->txtCompareMD5->setFocus();
+    QTest::mouseClick(form->btnSelectFile, Qt::LeftButton);
+    QCOMPARE(asked, 1);
+    QCOMPARE(form->txtFile->text(), path);
+    QCOMPARE(form->txtCompareMD5->text(), DigestEmpty);
+    if (chosen.isEmpty()) {
+        QCOMPARE(form->txtFileMD5->text(), DigestEmpty);
+        QCOMPARE(form->txtCompareResult->text(), agreeing(32, Ok));
+        return;
+    }
+    QCOMPARE(form->txtFileMD5->text(), QString());
+    QCOMPARE(form->txtCompareResult->text(), QString());
+    // The list keeps the old file as it was.
+    QCOMPARE(form->files()->count(), 1);
+    QCOMPARE(form->files()->entry(0).digestText, DigestEmpty);
+    QCOMPARE(form->files()->entry(0).status, int(StatusMatch));
+    QCOMPARE(started.count(), 0);
+
+    // Leaving the reference box lists the new path as pending with the
+    // reference; still nothing runs.
+    form->txtCompareMD5->setFocus();
+    QTest::keyClick(form->txtCompareMD5, Qt::Key_Tab);
+    QCOMPARE(form->files()->count(), 2);
+    const FileEntry &entry = form->files()->entry(1);
+    QCOMPARE(entry.path, path);
+    QCOMPARE(entry.reference, DigestEmpty);
+    QCOMPARE(entry.status, int(StatusPending));
+    QCOMPARE(started.count(), 0);
+}
+
+void TestPane::selectFileWithDialog_data() {
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("accepted") << true;
+    QTest::newRow("rejected") << false;
+}
+
+// Without a stand-in, "..." asks through OpenDialog itself.
+void TestPane::selectFileWithDialog() {
+    QFETCH(bool, accept);
+
+    QTemporaryDir folder;
+    const QString file = folder.filePath(u"picked.bin"_s);
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    const auto form = newForm();
+    form->txtFile->setText(u"/before"_s);
+    form->txtFileMD5->setText(DigestA);
+    QFileDialog *dialog = form->openDialog();
+    dialog->setDirectory(folder.path());
+    bool shown = false;
+    QTimer::singleShot(0, dialog, [&] {
+        shown = dialog->isVisible();
+        if (accept) {
+            dialog->selectFile(file);
+            static_cast<QDialog *>(dialog)->accept();
+        } else {
+            dialog->reject();
+        }
+    });
+    form->btnSelectFileClick();
+    QVERIFY(shown);
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(form->txtFile->text(), accept ? QDir::toNativeSeparators(file) : u"/before"_s);
+    QCOMPARE(form->txtFileMD5->text(), accept ? QString() : DigestA);
+}
+
+void TestPane::editingPathWaitsForLeave() {
+    const auto form = newForm();
+    form->ShowEntry(form->UpdateFileEntry(u"/d/a.txt"_s, DigestA, DigestA));
+    const QString line = form->txtCompareResult->text();
+    QSignalSpy changed(form->files(), &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(form->files(), &QAbstractItemModel::rowsInserted);
+
+    form->txtFile->setFocus();
+    QTest::keyClick(form->txtFile, Qt::Key_End);
+    QTest::keyClicks(form->txtFile, u".bak"_s);
+    // Moving on to the reference box is no commit either.
+    QTest::keyClick(form.get(), Qt::Key_C, Qt::AltModifier);
+    QTRY_COMPARE(QApplication::focusWidget(), form->txtCompareMD5);
+    QCOMPARE(form->txtFile->text(), u"/d/a.txt.bak"_s);
+    QCOMPARE(form->txtFileMD5->text(), DigestA);
+    QCOMPARE(form->txtCompareResult->text(), line);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(inserted.count(), 0);
+
+    // Leaving it records the digest box under the edited path.
+    QTest::keyClick(form->txtCompareMD5, Qt::Key_Tab);
+    QCOMPARE(form->files()->count(), 2);
+    const FileEntry &entry = form->files()->entry(1);
+    QCOMPARE(entry.path, u"/d/a.txt.bak"_s);
+    QCOMPARE(entry.digestText, DigestA);
+    QCOMPARE(entry.reference, DigestA);
+    QCOMPARE(entry.status, int(StatusMatch));
+    QCOMPARE(form->files()->entry(0).path, u"/d/a.txt"_s);
+}
+
+void TestPane::copy() {
+    const auto form = newForm();
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    form->ShowEntry(form->UpdateFileEntry(u"/d/a"_s, DigestA, QString()));
+    QTest::mouseClick(form->btnCopy, Qt::LeftButton);
+    QCOMPARE(clipboard->text(), DigestA);
+    QCOMPARE(form->txtFileMD5->selectedText(), DigestA);
+
+    // An empty digest box leaves the clipboard as it was.
+    clipboard->setText(u"kept"_s);
+    form->txtFileMD5->clear();
+    QTest::mouseClick(form->btnCopy, Qt::LeftButton);
+    QCOMPARE(clipboard->text(), u"kept"_s);
+}
+
+// Mark i of the line stands under character i of both digests, as drawn:
+// at every x along the boxes all three put the caret at the same position.
+void TestPane::marksStandUnderDigits() {
+    const auto form = newForm();
+    form->txtFileMD5->setText(DigestEmpty);
+    form->txtCompareMD5->setText(DigestA);
+    QCOMPARE(form->txtCompareResult->text().size(), 32 + Wrong.size());
+    QLineEdit *const boxes[] = {form->txtFileMD5, form->txtCompareMD5, form->txtCompareResult};
+    for (QLineEdit *box : boxes) {
+        QCOMPARE(box->font(), form->txtFileMD5->font());
+        QVERIFY(QFontInfo(box->font()).fixedPitch());
+        QCOMPARE(box->x(), 8);
+        QCOMPARE(box->width(), 305);
+    }
+    // The boxes settle their scrolling when they are drawn.
+    form->grab();
+    QVERIFY(form->txtCompareResult->cursorPositionAt(
+                QPoint(form->txtCompareResult->width() - 8, 10)) >= 32);
+    for (int x = 0; x < 305; ++x) {
+        const int digest = form->txtFileMD5->cursorPositionAt(QPoint(x, 10));
+        QCOMPARE(form->txtCompareMD5->cursorPositionAt(QPoint(x, 10)), digest);
+        if (digest < 32)
+            QCOMPARE(form->txtCompareResult->cursorPositionAt(QPoint(x, 10)), digest);
+    }
+}
+
+QTEST_MAIN(TestPane)
+#include "tst_pane.moc"
