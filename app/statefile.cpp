@@ -2,6 +2,7 @@
 
 #include "filelistmodel.h"
 #include "mainform.h"
+#include "md5thread.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -32,6 +33,9 @@ StateFile::StateFile(const QString &path, TMainForm *window) : m_path(path), m_w
         write();
     });
     window->installEventFilter(this);
+    // The run that the command line started came before this writer.
+    if (window->Busy && window->Worker)
+        m_runs.append(window->Worker->FileName);
     write();
 }
 

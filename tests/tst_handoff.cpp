@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QMap>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -46,6 +47,13 @@ struct State {
         QStringList out;
         for (const Entry &entry : entries)
             out << entry.path;
+        return out;
+    }
+    // Digests by path; "-" for an entry not hashed yet.
+    QMap<QString, QString> digests() const {
+        QMap<QString, QString> out;
+        for (const Entry &entry : entries)
+            out.insert(entry.path, entry.digest);
         return out;
     }
 };
@@ -101,6 +109,20 @@ template <typename Condition> bool eventually(Condition condition, int timeoutMs
 
 QString canonical(const QString &path) {
     return QFileInfo(path).canonicalFilePath();
+}
+
+// Digests by path, from md5sum: an independent yardstick.
+QMap<QString, QString> md5sumOf(const QStringList &paths) {
+    QProcess md5sum;
+    md5sum.start(u"md5sum"_s, QStringList{u"--"_s} + paths);
+    QMap<QString, QString> digests;
+    if (!md5sum.waitForFinished(60000) || md5sum.exitCode() != 0)
+        return digests;
+    for (const QByteArray &line : md5sum.readAllStandardOutput().split('\n')) {
+        if (line.size() > 34)
+            digests.insert(QString::fromUtf8(line.mid(34)), QString::fromLatin1(line.left(32)));
+    }
+    return digests;
 }
 
 // The client for the peer check: sends one file frame and tells by its exit
@@ -235,7 +257,8 @@ QString TestHandoff::makeFile(const QString &relativePath, const QByteArray &con
 void TestHandoff::twoFilesWhileIdle() {
     QProcess *first = startFirst();
     QVERIFY(first);
-    const QString a = makeFile(u"a.txt"_s, "alpha");
+    // Big enough that its run usually outlasts the hand-off of the second.
+    const QString a = makeFile(u"a.txt"_s, QByteArray(16 << 20, 'a'));
     const QString b = makeFile(u"b.txt"_s, "beta");
 
     QVERIFY(endsCleanly(launch({a, b})));
@@ -244,6 +267,10 @@ void TestHandoff::twoFilesWhileIdle() {
     QCOMPARE(after.paths(), (QStringList{a, b}));
     QVERIFY(!after.runs.isEmpty());
     QCOMPARE(after.runs.first(), a);
+
+    // One run each, the second after the first.
+    QTRY_COMPARE_WITH_TIMEOUT(state().digests(), md5sumOf({a, b}), 60000);
+    QCOMPARE(state().runs, (QStringList{a, b}));
     QCOMPARE(first->state(), QProcess::Running);
 }
 
@@ -322,7 +349,11 @@ void TestHandoff::relativePathNamesSendersFile() {
 
     const QStringList listed = state().paths();
     QCOMPARE(listed, QStringList{senderFolder + u'/' + sentText});
-    QCOMPARE(canonical(listed.first()), canonical(m_files->path() + u'/' + namedFile));
+    const QString named = canonical(m_files->path() + u'/' + namedFile);
+    QCOMPARE(canonical(listed.first()), named);
+    // The run read that file, not the receiver's own f.txt.
+    QTRY_COMPARE_WITH_TIMEOUT(state().digests().value(listed.first()),
+                              md5sumOf({named}).value(named), 30000);
 }
 
 void TestHandoff::twentyLaunchesAtOnce() {
@@ -354,11 +385,13 @@ void TestHandoff::twentyLaunchesAtOnce() {
     QStringList expected = files;
     expected.sort();
     QCOMPARE(listed, expected);
-    // No file was started twice (the first instance's own run precedes the
-    // state file, so it is not in this log).
-    QStringList runs = after.runs;
-    runs.removeDuplicates();
-    QCOMPARE(runs.size(), after.runs.size());
+    // Each hashed, and each once.
+    const QMap<QString, QString> expectedDigests = md5sumOf(files);
+    QCOMPARE(expectedDigests.size(), files.size());
+    QTRY_COMPARE_WITH_TIMEOUT(state().digests(), expectedDigests, 60000);
+    QStringList runs = state().runs;
+    runs.sort();
+    QCOMPARE(runs, expected);
 }
 
 void TestHandoff::killedFirstInstanceIsReplaced() {
@@ -378,6 +411,8 @@ void TestHandoff::killedFirstInstanceIsReplaced() {
     QVERIFY(endsCleanly(launch({b})));
     QCOMPARE(state().paths(), (QStringList{a, b}));
     QCOMPARE(state().pid, next->processId());
+    QTRY_COMPARE_WITH_TIMEOUT(state().digests(), md5sumOf({a, b}), 30000);
+    QCOMPARE(state().runs, (QStringList{a, b}));
 }
 
 void TestHandoff::launchWaitsForFirstInstance_data() {
@@ -405,6 +440,7 @@ void TestHandoff::launchWaitsForFirstInstance() {
             30000));
         QCOMPARE(state().paths(), QStringList{file});
         QCOMPARE(launched->state(), QProcess::Running);
+        QTRY_COMPARE_WITH_TIMEOUT(state().digests(), md5sumOf({file}), 30000);
     } else {
         const std::unique_ptr<TMainForm> main(CreateForms());
         main->show();
