@@ -566,10 +566,18 @@ void TestHandoff::otherUserRefused() {
     QCOMPARE(::chmod(QFile::encodeName(server.socketPath()).constData(), 0777), 0);
     const QString file = makeFile(u"f.txt"_s, "f");
 
-    const QStringList client{QCoreApplication::applicationFilePath(), u"--handoff-client"_s,
-                             server.socketPath(), file};
+    // A copy the other user can run wherever the build lives.
+    const QString program = open + u"/client"_s;
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+    QCOMPARE(::chmod(QFile::encodeName(program).constData(), 0755), 0);
+    const QStringList client{program, u"--handoff-client"_s, server.socketPath(), file};
     QProcess stranger;
     stranger.setProcessChannelMode(QProcess::ForwardedChannels);
+    // The sanitizers' files may be out of the other user's reach.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(u"LSAN_OPTIONS"_s);
+    environment.insert(u"ASAN_OPTIONS"_s, u"detect_leaks=0"_s);
+    stranger.setProcessEnvironment(environment);
     stranger.start(u"setpriv"_s,
                    QStringList{u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s} +
                        client);
