@@ -3,10 +3,12 @@
 #include "aboutform.h"
 #include "filelistform.h"
 #include "handoff.h"
+#include "handoffserver.h"
 #include "instancelock.h"
 #include "mainform.h"
 #include "progressform.h"
 #include "quitsignals.h"
+#include "statefile.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -38,16 +40,28 @@ int runKelvr8(int argc, char *argv[]) {
     InstanceLock lock;
     QApplication app(argc, argv);
 
-    if (!lock.tryAcquire(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))) {
-        HandOffToFirstInstance(lock.folder(), QCoreApplication::arguments().mid(1));
-        return 0;
+    const QString runtimeFolder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!lock.tryAcquire(runtimeFolder)) {
+        if (HandOffToFirstInstance(lock, runtimeFolder, QCoreApplication::arguments().mid(1)) ==
+            HandoffOutcome::Finished)
+            return 0;
+        // The first instance ended meanwhile and this launch took its place.
     }
 
     QApplication::setApplicationName(QStringLiteral("KelVR8"));
     const std::unique_ptr<TMainForm> mainForm(CreateForms());
+    const std::unique_ptr<StateFile> stateFile = StateFile::fromEnvironment(mainForm.get());
     // Left alone, the window manager would put it anywhere.
     CentreOnScreen(*mainForm);
-    mainForm->show();
+    if (StateFile::startMinimized())
+        mainForm->showMinimized();
+    else
+        mainForm->show();
+    // Only the lock holder serves the channel; without the lock there may be
+    // another first instance whose socket this one must not take.
+    HandoffServer handoffServer(mainForm.get());
+    if (lock.isHeld())
+        handoffServer.listen(lock.folder());
     QuitOnTerminationSignals(mainForm.get());
     QApplication::exec();
     return 0;

@@ -1,0 +1,40 @@
+// A seam for tests that drive real processes, off unless the environment
+// names a file in KELVR8_TEST_STATE_FILE. The first instance then rewrites
+// that file (whole, by rename, so a reader never sees half of it) after every
+// change of its list, every run started and every change of its window's
+// state:
+//   pid <process id>
+//   window normal|minimized
+//   run <path>                         one per run started, in order
+//   entry <status> <digest> <path>     one per row, in order; the digest
+//                                      "-" when empty, spaces as "_"
+// KELVR8_TEST_START_MINIMIZED=1 shows the main window minimized at start.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class TMainForm;
+
+class StateFile : public QObject {
+    Q_OBJECT
+public:
+    // The writer asked for by the environment, or null.
+    static std::unique_ptr<StateFile> fromEnvironment(TMainForm *window);
+    static bool startMinimized();
+
+    StateFile(const QString &path, TMainForm *window);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void write();
+
+    QString m_path;
+    TMainForm *m_window;
+    QStringList m_runs;
+};

@@ -1,0 +1,610 @@
+#include "filelistmodel.h"
+#include "handoff.h"
+#include "handoffframe.h"
+#include "handoffserver.h"
+#include "instancelock.h"
+#include "mainform.h"
+#include "startup.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QMap>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Entry {
+    int status = -1;
+    QString digest;
+    QString path;
+};
+
+// What the first instance reports through its state file.
+struct State {
+    qint64 pid = 0;
+    QString window;
+    QStringList runs;
+    QList<Entry> entries;
+
+    QStringList paths() const {
+        QStringList out;
+        for (const Entry &entry : entries)
+            out << entry.path;
+        return out;
+    }
+    // Digests by path; "-" for an entry not hashed yet.
+    QMap<QString, QString> digests() const {
+        QMap<QString, QString> out;
+        for (const Entry &entry : entries)
+            out.insert(entry.path, entry.digest);
+        return out;
+    }
+};
+
+State readState(const QString &path) {
+    State state;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return state;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const qsizetype space = line.indexOf(' ');
+        if (space < 0)
+            continue;
+        const QByteArray key = line.left(space);
+        const QString rest = QString::fromUtf8(line.mid(space + 1));
+        if (key == "pid") {
+            state.pid = rest.toLongLong();
+        } else if (key == "window") {
+            state.window = rest;
+        } else if (key == "run") {
+            state.runs << rest;
+        } else if (key == "entry") {
+            const QStringList fields = rest.split(u' ');
+            Entry entry;
+            entry.status = fields.value(0).toInt();
+            entry.digest = fields.value(1);
+            entry.path = rest.section(u' ', 2);
+            state.entries << entry;
+        }
+    }
+    return state;
+}
+
+QByteArray header(quint32 kind, quint32 length) {
+    QByteArray bytes(1, char(HandoffVersion));
+    for (const quint32 value : {kind, length}) {
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.append(char((value >> shift) & 0xff));
+    }
+    return bytes;
+}
+
+// Spins the event loop until condition holds; false when time runs out.
+template <typename Condition> bool eventually(Condition condition, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+QString canonical(const QString &path) {
+    return QFileInfo(path).canonicalFilePath();
+}
+
+// Digests by path, from md5sum: an independent yardstick.
+QMap<QString, QString> md5sumOf(const QStringList &paths) {
+    QProcess md5sum;
+    md5sum.start(u"md5sum"_s, QStringList{u"--"_s} + paths);
+    QMap<QString, QString> digests;
+    if (!md5sum.waitForFinished(60000) || md5sum.exitCode() != 0)
+        return digests;
+    for (const QByteArray &line : md5sum.readAllStandardOutput().split('\n')) {
+        if (line.size() > 34)
+            digests.insert(QString::fromUtf8(line.mid(34)), QString::fromLatin1(line.left(32)));
+    }
+    return digests;
+}
+
+// The client for the peer check: sends one file frame and tells by its exit
+// status what came back. 0 answered, 1 closed unanswered, 2 could not
+// connect, 3 no answer in time.
+int runClient(const QString &socketPath, const QString &file) {
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(5000))
+        return 2;
+    socket.write(encodeHandoffFile(file));
+    socket.waitForBytesWritten(5000);
+    QByteArray reply;
+    for (int waits = 0; waits < 100 && reply.size() < HandoffReplySize; ++waits) {
+        if (socket.bytesAvailable() == 0 && socket.state() != QLocalSocket::ConnectedState)
+            break;
+        socket.waitForReadyRead(100);
+        reply += socket.readAll();
+    }
+    if (reply == encodeHandoffReply())
+        return 0;
+    return socket.state() == QLocalSocket::ConnectedState ? 3 : 1;
+}
+
+} // namespace
+
+class TestHandoff : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void twoFilesWhileIdle();
+    void everyFrameRestoresWindow_data();
+    void everyFrameRestoresWindow();
+    void nonFilesSendNothing_data();
+    void nonFilesSendNothing();
+    void relativePathNamesSendersFile_data();
+    void relativePathNamesSendersFile();
+    void twentyLaunchesAtOnce();
+    void killedFirstInstanceIsReplaced();
+    void launchWaitsForFirstInstance_data();
+    void launchWaitsForFirstInstance();
+    void badFramesChangeNothing_data();
+    void badFramesChangeNothing();
+    void handledWhileModalDialogShows();
+    void closedWindowAnswersNothing();
+    void otherUserRefused();
+
+private:
+    QProcess *launch(const QStringList &arguments, const QString &workingFolder = {},
+                     bool minimized = false);
+    // Launches a first instance and waits until it serves the channel; null
+    // when it does not.
+    QProcess *startFirst(const QStringList &arguments = {}, bool minimized = false,
+                         const QString &workingFolder = {});
+    bool endsCleanly(QProcess *process);
+    QString makeFile(const QString &relativePath, const QByteArray &content);
+    State state() const { return readState(stateFile()); }
+    QString stateFile() const { return m_runtime->path() + u"/state"_s; }
+    QString folder() const { return m_runtime->path() + u"/kelvr8"_s; }
+    QString socketPath() const { return folder() + u"/kelvr8sum.sock"_s; }
+
+    std::unique_ptr<QTemporaryDir> m_runtime;
+    std::unique_ptr<QTemporaryDir> m_files;
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
+
+void TestHandoff::init() {
+    // Each test has its own runtime folder, so tests may run side by side.
+    m_runtime = std::make_unique<QTemporaryDir>();
+    m_files = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_runtime->isValid());
+    QVERIFY(m_files->isValid());
+}
+
+void TestHandoff::cleanup() {
+    for (const auto &process : m_processes) {
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(30000);
+        }
+    }
+    m_processes.clear();
+    m_runtime.reset();
+    m_files.reset();
+}
+
+QProcess *TestHandoff::launch(const QStringList &arguments, const QString &workingFolder,
+                              bool minimized) {
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_RUNTIME_DIR"_s, m_runtime->path());
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    environment.insert(u"KELVR8_TEST_STATE_FILE"_s, stateFile());
+    if (minimized)
+        environment.insert(u"KELVR8_TEST_START_MINIMIZED"_s, u"1"_s);
+    process->setProcessEnvironment(environment);
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setWorkingDirectory(workingFolder.isEmpty() ? m_files->path() : workingFolder);
+    process->start(QStringLiteral(KELVR8_EXE), arguments);
+    process->waitForStarted(30000);
+    m_processes.push_back(std::move(process));
+    return m_processes.back().get();
+}
+
+QProcess *TestHandoff::startFirst(const QStringList &arguments, bool minimized,
+                                  const QString &workingFolder) {
+    QProcess *first = launch(arguments, workingFolder, minimized);
+    const auto serving = [&] {
+        return state().pid == first->processId() && QFileInfo::exists(socketPath());
+    };
+    return eventually(serving, 30000) ? first : nullptr;
+}
+
+bool TestHandoff::endsCleanly(QProcess *process) {
+    // waitForFinished() is false for a process that has already ended.
+    if (process->state() != QProcess::NotRunning && !process->waitForFinished(60000))
+        return false;
+    return process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+}
+
+QString TestHandoff::makeFile(const QString &relativePath, const QByteArray &content) {
+    const QString path = m_files->path() + u'/' + relativePath;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return {};
+    return canonical(path);
+}
+
+void TestHandoff::twoFilesWhileIdle() {
+    QProcess *first = startFirst();
+    QVERIFY(first);
+    // Big enough that its run usually outlasts the hand-off of the second.
+    const QString a = makeFile(u"a.txt"_s, QByteArray(16 << 20, 'a'));
+    const QString b = makeFile(u"b.txt"_s, "beta");
+
+    QVERIFY(endsCleanly(launch({a, b})));
+    // Each frame was answered only once handled: both are listed by now.
+    const State after = state();
+    QCOMPARE(after.paths(), (QStringList{a, b}));
+    QVERIFY(!after.runs.isEmpty());
+    QCOMPARE(after.runs.first(), a);
+
+    // One run each, the second after the first.
+    QTRY_COMPARE_WITH_TIMEOUT(state().digests(), md5sumOf({a, b}), 60000);
+    QCOMPARE(state().runs, (QStringList{a, b}));
+    QCOMPARE(first->state(), QProcess::Running);
+}
+
+void TestHandoff::everyFrameRestoresWindow_data() {
+    QTest::addColumn<bool>("withFile");
+    QTest::newRow("activation") << false;
+    QTest::newRow("file") << true;
+}
+
+void TestHandoff::everyFrameRestoresWindow() {
+    QFETCH(bool, withFile);
+    QVERIFY(startFirst({}, true));
+    QTRY_COMPARE_WITH_TIMEOUT(state().window, u"minimized"_s, 10000);
+
+    const QString file = makeFile(u"f.txt"_s, "f");
+    QVERIFY(endsCleanly(launch(withFile ? QStringList{file} : QStringList{})));
+    const State after = state();
+    QCOMPARE(after.window, u"normal"_s);
+    QCOMPARE(after.paths(), withFile ? QStringList{file} : QStringList{});
+}
+
+void TestHandoff::nonFilesSendNothing_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("folder") << QStringList{u"sub"_s};
+    QTest::newRow("missing file") << QStringList{u"missing.txt"_s};
+    QTest::newRow("folder and missing file") << QStringList{u"sub"_s, u"missing.txt"_s};
+}
+
+// Not even an activation: the minimized window stays minimized.
+void TestHandoff::nonFilesSendNothing() {
+    QFETCH(QStringList, arguments);
+    QVERIFY(QDir(m_files->path()).mkdir(u"sub"_s));
+    QProcess *first = startFirst({}, true);
+    QVERIFY(first);
+    QTRY_COMPARE_WITH_TIMEOUT(state().window, u"minimized"_s, 10000);
+
+    QVERIFY(endsCleanly(launch(arguments)));
+    // Give a stray frame time to arrive before looking.
+    QTest::qWait(300);
+    const State after = state();
+    QCOMPARE(after.window, u"minimized"_s);
+    QVERIFY(after.entries.isEmpty());
+    QVERIFY(after.runs.isEmpty());
+    QCOMPARE(first->state(), QProcess::Running);
+}
+
+void TestHandoff::relativePathNamesSendersFile_data() {
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("sentText");  // relative to the sender's folder
+    QTest::addColumn<QString>("namedFile"); // relative to the fixture folder
+    QTest::newRow("plain name") << u"f.txt"_s << u"f.txt"_s << u"sender/f.txt"_s;
+    QTest::newRow("dot part") << u"./f.txt"_s << u"f.txt"_s << u"sender/f.txt"_s;
+    QTest::newRow("below") << u"deep//g.txt"_s << u"deep/g.txt"_s << u"sender/deep/g.txt"_s;
+    // Through the link, ".." leads into another folder; dropping it by
+    // text would name the sender's own f.txt.
+    QTest::newRow("up through a link")
+        << u"link/../f.txt"_s << u"link/../f.txt"_s << u"elsewhere/f.txt"_s;
+}
+
+void TestHandoff::relativePathNamesSendersFile() {
+    QFETCH(QString, argument);
+    QFETCH(QString, sentText);
+    QFETCH(QString, namedFile);
+    // A file of the same name in every folder, so a wrong folder shows.
+    makeFile(u"receiver/f.txt"_s, "receiver");
+    makeFile(u"sender/f.txt"_s, "sender");
+    makeFile(u"sender/deep/g.txt"_s, "deep");
+    makeFile(u"elsewhere/f.txt"_s, "elsewhere");
+    QVERIFY(QDir(m_files->path()).mkpath(u"elsewhere/inner"_s));
+    QVERIFY(
+        QFile::link(m_files->path() + u"/elsewhere/inner"_s, m_files->path() + u"/sender/link"_s));
+    const QString senderFolder = canonical(m_files->path() + u"/sender"_s);
+
+    QVERIFY(startFirst({}, false, m_files->path() + u"/receiver"_s));
+    QVERIFY(endsCleanly(launch({argument}, senderFolder)));
+
+    const QStringList listed = state().paths();
+    QCOMPARE(listed, QStringList{senderFolder + u'/' + sentText});
+    const QString named = canonical(m_files->path() + u'/' + namedFile);
+    QCOMPARE(canonical(listed.first()), named);
+    // The run read that file, not the receiver's own f.txt.
+    QTRY_COMPARE_WITH_TIMEOUT(state().digests().value(listed.first()),
+                              md5sumOf({named}).value(named), 30000);
+}
+
+void TestHandoff::twentyLaunchesAtOnce() {
+    QStringList files;
+    for (int i = 0; i < 20; ++i)
+        files << makeFile(u"f%1.txt"_s.arg(i), QByteArray::number(i));
+
+    std::vector<QProcess *> launches;
+    for (const QString &file : std::as_const(files))
+        launches.push_back(launch({file}));
+    const auto running = [&] {
+        return std::count_if(launches.begin(), launches.end(), [](QProcess *process) {
+            return process->state() != QProcess::NotRunning;
+        });
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(running(), 1, 90000);
+
+    QProcess *first = nullptr;
+    for (QProcess *process : launches) {
+        if (process->state() != QProcess::NotRunning)
+            first = process;
+        else
+            QVERIFY(endsCleanly(process));
+    }
+    const State after = state();
+    QCOMPARE(after.pid, first->processId());
+    QStringList listed = after.paths();
+    listed.sort();
+    QStringList expected = files;
+    expected.sort();
+    QCOMPARE(listed, expected);
+    // Each hashed, and each once.
+    const QMap<QString, QString> expectedDigests = md5sumOf(files);
+    QCOMPARE(expectedDigests.size(), files.size());
+    QTRY_COMPARE_WITH_TIMEOUT(state().digests(), expectedDigests, 60000);
+    QStringList runs = state().runs;
+    runs.sort();
+    QCOMPARE(runs, expected);
+}
+
+void TestHandoff::killedFirstInstanceIsReplaced() {
+    QProcess *first = startFirst();
+    QVERIFY(first);
+    first->kill(); // SIGKILL: the socket stays behind
+    QVERIFY(first->waitForFinished(30000));
+    QVERIFY(QFileInfo::exists(socketPath()));
+
+    const QString a = makeFile(u"a.txt"_s, "alpha");
+    QProcess *next = startFirst({a});
+    QVERIFY(next);
+    QCOMPARE(state().paths(), QStringList{a});
+
+    // The new first instance serves the channel in place of the dead one.
+    const QString b = makeFile(u"b.txt"_s, "beta");
+    QVERIFY(endsCleanly(launch({b})));
+    QCOMPARE(state().paths(), (QStringList{a, b}));
+    QCOMPARE(state().pid, next->processId());
+    QTRY_COMPARE_WITH_TIMEOUT(state().digests(), md5sumOf({a, b}), 30000);
+    QCOMPARE(state().runs, (QStringList{a, b}));
+}
+
+void TestHandoff::launchWaitsForFirstInstance_data() {
+    QTest::addColumn<bool>("holderEnds");
+    QTest::newRow("holder starts serving late") << false;
+    QTest::newRow("holder ends without serving") << true;
+}
+
+// The lock is held here, where nothing serves the channel yet: the launch
+// must keep trying rather than lose its file.
+void TestHandoff::launchWaitsForFirstInstance() {
+    QFETCH(bool, holderEnds);
+    auto lock = std::make_unique<InstanceLock>();
+    QVERIFY(lock->tryAcquire(m_runtime->path()));
+    QVERIFY(lock->isHeld());
+    const QString file = makeFile(u"f.txt"_s, "f");
+    QProcess *launched = launch({file});
+    QVERIFY(!launched->waitForFinished(1000));
+
+    if (holderEnds) {
+        lock.reset();
+        // It takes the lock and becomes the first instance, with its file.
+        QVERIFY(eventually(
+            [&] { return state().pid == launched->processId() && QFileInfo::exists(socketPath()); },
+            30000));
+        QCOMPARE(state().paths(), QStringList{file});
+        QCOMPARE(launched->state(), QProcess::Running);
+        QTRY_COMPARE_WITH_TIMEOUT(state().digests(), md5sumOf({file}), 30000);
+    } else {
+        const std::unique_ptr<TMainForm> main(CreateForms());
+        main->show();
+        HandoffServer server(main.get());
+        QVERIFY(server.listen(lock->folder()));
+        QVERIFY(eventually([&] { return launched->state() == QProcess::NotRunning; }, 30000));
+        QVERIFY(endsCleanly(launched));
+        QCOMPARE(main->files()->count(), 1);
+        QCOMPARE(main->files()->entry(0).path, file);
+    }
+}
+
+void TestHandoff::badFramesChangeNothing_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("clientCloses");
+    QTest::newRow("oversize") << header(0, HandoffMaxLength + 1) +
+                                     QByteArray(HandoffMaxLength, 'a') + QByteArray(1, '\0')
+                              << false;
+    QTest::newRow("garbage") << QByteArray("GET / HTTP/1.0\r\n\r\n") << false;
+    QTest::newRow("unknown kind") << header(7, 0) << false;
+    QTest::newRow("no final zero") << header(0, 3) + "abc" << false;
+    QTest::newRow("truncated") << header(0, 12) + "/tmp/" << true;
+    QTest::newRow("slow") << header(0, 12) + "/tmp/" << false;
+    QTest::newRow("silent") << QByteArray() << false;
+}
+
+void TestHandoff::badFramesChangeNothing() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, clientCloses);
+    QProcess *first = startFirst({}, true);
+    QVERIFY(first);
+    QTRY_COMPARE_WITH_TIMEOUT(state().window, u"minimized"_s, 10000);
+
+    QLocalSocket client;
+    client.connectToServer(socketPath());
+    QVERIFY(client.waitForConnected(5000));
+    client.write(bytes);
+    QByteArray answer;
+    connect(&client, &QLocalSocket::readyRead, this, [&] { answer += client.readAll(); });
+    if (clientCloses) {
+        QTRY_COMPARE_WITH_TIMEOUT(client.bytesToWrite(), 0, 10000);
+        client.disconnectFromServer();
+    }
+    // The server ends it; a slow or silent sender once its time is up.
+    QTRY_COMPARE_WITH_TIMEOUT(client.state(), QLocalSocket::UnconnectedState,
+                              HandoffServer::FrameTimeoutMs + 10000);
+    answer += client.readAll();
+    QCOMPARE(answer, QByteArray());
+
+    State after = state();
+    QCOMPARE(after.window, u"minimized"_s);
+    QVERIFY(after.entries.isEmpty());
+    QVERIFY(after.runs.isEmpty());
+
+    // Still serving.
+    const QString file = makeFile(u"f.txt"_s, "f");
+    QVERIFY(endsCleanly(launch({file})));
+    QCOMPARE(state().paths(), QStringList{file});
+    QCOMPARE(first->state(), QProcess::Running);
+}
+
+// The event loop of a modal dialog serves the channel too.
+void TestHandoff::handledWhileModalDialogShows() {
+    const std::unique_ptr<TMainForm> main(CreateForms());
+    TMainForm &window = *main;
+    QSignalSpy started(&window, &TMainForm::runStarted);
+    window.show();
+    InstanceLock lock;
+    QVERIFY(lock.tryAcquire(m_runtime->path()));
+    HandoffServer server(&window);
+    QVERIFY(server.listen(lock.folder()));
+
+    const QString file = makeFile(u"f.txt"_s, "f");
+    QDialog dialog(&window);
+    QProcess *sender = nullptr;
+    QTimer::singleShot(0, &dialog, [&] {
+        sender = launch({file});
+        connect(sender, &QProcess::finished, &dialog, &QDialog::accept);
+    });
+    QTimer::singleShot(60000, &dialog, &QDialog::reject);
+    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+
+    QVERIFY(endsCleanly(sender));
+    QCOMPARE(window.files()->count(), 1);
+    QCOMPARE(window.files()->entry(0).path, file);
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(started.first().first().toString(), file);
+}
+
+// A closed main window means the program is ending: a frame it took would be
+// lost, so it is left unanswered and the sender tries elsewhere.
+void TestHandoff::closedWindowAnswersNothing() {
+    const std::unique_ptr<TMainForm> main(CreateForms());
+    main->show();
+    HandoffServer server(main.get());
+    QVERIFY(server.listen(m_files->path()));
+    main->close();
+
+    QProcess client;
+    client.setProcessChannelMode(QProcess::ForwardedChannels);
+    client.start(QCoreApplication::applicationFilePath(),
+                 {u"--handoff-client"_s, server.socketPath(), makeFile(u"f.txt"_s, "f")});
+    QVERIFY(client.waitForStarted(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(client.state(), QProcess::NotRunning, 30000);
+    QCOMPARE(client.exitCode(), 1);
+    QCOMPARE(main->files()->count(), 0);
+}
+
+void TestHandoff::otherUserRefused() {
+    if (::geteuid() != 0)
+        QSKIP("needs root to run a client as another user");
+    const std::unique_ptr<TMainForm> main(CreateForms());
+    TMainForm &window = *main;
+    window.show();
+    // Opened up on purpose, so that the other user reaches the socket and
+    // only the peer check stands in the way.
+    const QString open = m_files->path() + u"/open"_s;
+    QVERIFY(QDir().mkdir(open));
+    QCOMPARE(::chmod(QFile::encodeName(m_files->path()).constData(), 0755), 0);
+    QCOMPARE(::chmod(QFile::encodeName(open).constData(), 0755), 0);
+    HandoffServer server(&window);
+    QVERIFY(server.listen(open));
+    QCOMPARE(::chmod(QFile::encodeName(server.socketPath()).constData(), 0777), 0);
+    const QString file = makeFile(u"f.txt"_s, "f");
+
+    // A copy the other user can run wherever the build lives.
+    const QString program = open + u"/client"_s;
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+    QCOMPARE(::chmod(QFile::encodeName(program).constData(), 0755), 0);
+    const QStringList client{program, u"--handoff-client"_s, server.socketPath(), file};
+    QProcess stranger;
+    stranger.setProcessChannelMode(QProcess::ForwardedChannels);
+    // The sanitizers' files may be out of the other user's reach.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(u"LSAN_OPTIONS"_s);
+    environment.insert(u"ASAN_OPTIONS"_s, u"detect_leaks=0"_s);
+    stranger.setProcessEnvironment(environment);
+    stranger.start(u"setpriv"_s,
+                   QStringList{u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s} +
+                       client);
+    QVERIFY(stranger.waitForStarted(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(stranger.state(), QProcess::NotRunning, 30000);
+    QCOMPARE(stranger.exitCode(), 1); // connected, then closed unanswered
+    QCOMPARE(window.files()->count(), 0);
+
+    // The same client as our own user is served.
+    QProcess own;
+    own.setProcessChannelMode(QProcess::ForwardedChannels);
+    own.start(client.first(), client.mid(1));
+    QVERIFY(own.waitForStarted(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(own.state(), QProcess::NotRunning, 30000);
+    QCOMPARE(own.exitCode(), 0);
+    QCOMPARE(window.files()->count(), 1);
+}
+
+int main(int argc, char *argv[]) {
+    if (argc == 4 && qstrcmp(argv[1], "--handoff-client") == 0) {
+        QCoreApplication app(argc, argv);
+        return runClient(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
+    QApplication app(argc, argv);
+    TestHandoff test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_handoff.moc"
