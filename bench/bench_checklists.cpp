@@ -13,6 +13,8 @@
 #include "checksumlist.h"
 #include "filelistmodel.h"
 #include "mainform.h"
+#include "md5thread.h"
+#include "progressform.h"
 #include "prompts.h"
 #include "status.h"
 
@@ -24,6 +26,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -100,6 +103,7 @@ void benchImport(int runs) {
 // negative value when no run ever finished (runs not available).
 double timeVerify(const QString &listPath, int files, int *matches) {
     TMainForm form{QStringList()};
+    new TProgressForm(&form);
     form.show();
     QCoreApplication::processEvents();
     promptHooks().chooseFile = [&](QFileDialog *) { return listPath; };
@@ -108,9 +112,14 @@ double timeVerify(const QString &listPath, int files, int *matches) {
     form.btnmd5sum->click();
     QElapsedTimer idle;
     idle.start();
+    QTimer wakeUp; // for the check below when nothing happens at all
+    wakeUp.start(200);
     int lastPending = -2;
-    while (form.files()->firstPendingRow() >= 0 || form.Busy) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (form.files()->firstPendingRow() >= 0 || form.Busy ||
+           !form.findChildren<TMD5Thread *>().isEmpty()) {
+        // Sleeps until the runs post their steps, as the program's own loop
+        // does; a busy poll here would take the core the runs need.
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const int pending = form.files()->firstPendingRow();
         if (pending != lastPending) {
             lastPending = pending;

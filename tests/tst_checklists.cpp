@@ -1,14 +1,16 @@
 // Checksum lists end to end: the import behind "md5sum", lists that md5sum
 // writes, and lists that the list dialog writes, read back by both.
-#include "filehasher.h"
 #include "filelistform.h"
 #include "filelistmodel.h"
 #include "mainform.h"
+#include "md5thread.h"
+#include "progressform.h"
 #include "status.h"
 #include "testprompts.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -88,15 +90,27 @@ QStringList canonicalPaths(const QStringList &paths) {
     return canonical;
 }
 
-// Hashes every pending entry from the top and records each result, as the
-// runs started by the queue do.
-void finishRuns(TMainForm &form) {
-    FileHasher hasher;
-    for (int row = form.files()->firstPendingRow(); row >= 0;
-         row = form.files()->firstPendingRow()) {
-        const QString path = form.files()->entry(row).path;
-        form.UpdateFileEntry(path, hasher.hash(path).runResultText(), QString());
-    }
+// The main window and the progress dialog as start-up makes them.
+class Forms {
+public:
+    Forms() : main(QStringList()) { new TProgressForm(&main); }
+    TMainForm main;
+};
+
+// No run in progress, the last worker gone and nothing left pending.
+bool idle(TMainForm &form) {
+    return !form.Busy && form.findChildren<TMD5Thread *>().isEmpty() &&
+           form.files()->firstPendingRow() < 0;
+}
+
+// Lets the queue hash every pending entry, as it does after a run.
+bool finishRuns(TMainForm &form) {
+    form.StartNextPending();
+    QElapsedTimer timer;
+    timer.start();
+    while (!idle(form) && timer.elapsed() < 60000)
+        QTest::qWait(5);
+    return idle(form);
 }
 
 QList<int> statuses(const FileListModel *model) {
@@ -139,7 +153,8 @@ void TestChecklists::importOrder() {
 
     PromptAnswers answers;
     answers.chosenFile = list;
-    TMainForm form{QStringList()};
+    Forms forms;
+    TMainForm &form = forms.main;
     QSignalSpy started(&form, &TMainForm::runStarted);
     form.btnmd5sum->click();
 
@@ -153,14 +168,11 @@ void TestChecklists::importOrder() {
     // The last file first; its end starts the queue from the top.
     QCOMPARE(started.size(), 1);
     QCOMPARE(started.at(0).at(0).toString(), c);
-    form.UpdateFileEntry(c, md5sumOf(c), QString());
-    form.StartNextPending();
-    QCOMPARE(started.size(), 2);
-    QCOMPARE(started.at(1).at(0).toString(), a);
-    form.UpdateFileEntry(a, md5sumOf(a), QString());
-    form.StartNextPending();
+    QVERIFY(finishRuns(form));
     QCOMPARE(started.size(), 3);
+    QCOMPARE(started.at(1).at(0).toString(), a);
     QCOMPARE(started.at(2).at(0).toString(), b);
+    QCOMPARE(statuses(form.files()), (QList<int>{StatusMatch, StatusMatch, StatusMatch}));
 }
 
 void TestChecklists::importWhileBusy() {
@@ -175,7 +187,8 @@ void TestChecklists::importWhileBusy() {
 
     PromptAnswers answers;
     answers.chosenFile = list;
-    TMainForm form{QStringList()};
+    Forms forms;
+    TMainForm &form = forms.main;
     form.UpdateFileEntry(earlier, QString(), QString());
     QSignalSpy started(&form, &TMainForm::runStarted);
     form.Busy = true;
@@ -186,9 +199,11 @@ void TestChecklists::importWhileBusy() {
     QVERIFY(started.isEmpty());
     // When the current run ends, the queue takes the entries by their place.
     form.Busy = false;
-    form.StartNextPending();
-    QCOMPARE(started.size(), 1);
+    QVERIFY(finishRuns(form));
+    QCOMPARE(started.size(), 3);
     QCOMPARE(started.at(0).at(0).toString(), earlier);
+    QCOMPARE(started.at(1).at(0).toString(), a);
+    QCOMPARE(started.at(2).at(0).toString(), b);
 }
 
 void TestChecklists::importUpdatesListedFiles() {
@@ -205,7 +220,8 @@ void TestChecklists::importUpdatesListedFiles() {
 
     PromptAnswers answers;
     answers.chosenFile = list;
-    TMainForm form{QStringList()};
+    Forms forms;
+    TMainForm &form = forms.main;
     form.UpdateFileEntry(a, md5sumOf(b), u"ffffffffffffffffffffffffffffffff"_s);
     QCOMPARE(form.files()->entry(0).status, StatusNoMatch);
     form.btnmd5sum->click();
@@ -215,7 +231,7 @@ void TestChecklists::importUpdatesListedFiles() {
     QVERIFY(entryA.digestText.isEmpty());
     QCOMPARE(entryA.reference, QString::fromLatin1(digestA));
     QCOMPARE(entryA.status, StatusPending);
-    finishRuns(form);
+    QVERIFY(finishRuns(form));
     QCOMPARE(statuses(form.files()), (QList<int>{StatusMatch, StatusMatch}));
 }
 
@@ -248,7 +264,8 @@ void TestChecklists::unreadableList() {
 
     PromptAnswers answers;
     answers.chosenFile = list;
-    TMainForm form{QStringList()};
+    Forms forms;
+    TMainForm &form = forms.main;
     form.UpdateFileEntry(known, QString(), u"0123"_s);
     QSignalSpy started(&form, &TMainForm::runStarted);
     form.btnmd5sum->click();
@@ -285,7 +302,8 @@ void TestChecklists::listWithoutAcceptedLines() {
 
     PromptAnswers answers;
     answers.chosenFile = list;
-    TMainForm form{QStringList()};
+    Forms forms;
+    TMainForm &form = forms.main;
     QSignalSpy started(&form, &TMainForm::runStarted);
     form.btnmd5sum->click();
 
@@ -305,13 +323,16 @@ void TestChecklists::lastLineWithoutName() {
 
     PromptAnswers answers;
     answers.chosenFile = list;
-    TMainForm form{QStringList()};
+    Forms forms;
+    TMainForm &form = forms.main;
     QSignalSpy started(&form, &TMainForm::runStarted);
     form.btnmd5sum->click();
 
     QCOMPARE(listedPaths(form.files()), QStringList{a});
     QCOMPARE(started.size(), 1);
     QCOMPARE(started.at(0).at(0).toString(), a);
+    QVERIFY(finishRuns(form));
+    QCOMPARE(statuses(form.files()), QList<int>{StatusMatch});
 }
 
 void TestChecklists::nameResolution_data() {
@@ -366,7 +387,8 @@ void TestChecklists::nameResolution() {
     CurrentFolder current(root.filePath(u"cwd"_s));
     PromptAnswers answers;
     answers.chosenFile = list;
-    TMainForm form{QStringList()};
+    Forms forms;
+    TMainForm &form = forms.main;
     QSignalSpy started(&form, &TMainForm::runStarted);
     form.btnmd5sum->click();
 
@@ -374,6 +396,7 @@ void TestChecklists::nameResolution() {
     QCOMPARE(form.files()->entry(0).reference, u"9dd4e461268c8034f5c8564e155c67a6"_s);
     QCOMPARE(started.size(), 1);
     QCOMPARE(started.at(0).at(0).toString(), expected);
+    QVERIFY(finishRuns(form));
 }
 
 void TestChecklists::md5sumListsVerify_data() {
@@ -416,9 +439,10 @@ void TestChecklists::md5sumListsVerify() {
     CurrentFolder current(root.filePath(u"elsewhere"_s));
     PromptAnswers answers;
     answers.chosenFile = data + u"/files.md5sum"_s;
-    TMainForm form{QStringList()};
+    Forms forms;
+    TMainForm &form = forms.main;
     form.btnmd5sum->click();
-    finishRuns(form);
+    QVERIFY(finishRuns(form));
 
     QStringList expectedPaths;
     for (const QString &name : names)
@@ -471,11 +495,12 @@ void TestChecklists::dialogListsReadBack() {
 
     {
         PromptAnswers answers;
-        TMainForm form{QStringList()};
+        Forms forms;
+        TMainForm &form = forms.main;
         Tmd5filelist dialog(&form);
         for (const QString &path : std::as_const(paths))
             form.UpdateFileEntry(path, QString(), QString());
-        finishRuns(form);
+        QVERIFY(finishRuns(form));
         dialog.show();
         dialog.findChild<QRadioButton *>(mode)->setChecked(true);
         if (mode == u"rbbased") {
@@ -500,9 +525,10 @@ void TestChecklists::dialogListsReadBack() {
         CurrentFolder inside(current);
         PromptAnswers answers;
         answers.chosenFile = list;
-        TMainForm form{QStringList()};
+        Forms forms;
+        TMainForm &form = forms.main;
         form.btnmd5sum->click();
-        finishRuns(form);
+        QVERIFY(finishRuns(form));
         QCOMPARE(canonicalPaths(listedPaths(form.files())), canonicalPaths(paths));
         QCOMPARE(statuses(form.files()), QList<int>(paths.size(), StatusMatch));
     }
