@@ -44,11 +44,15 @@ int runKelvr8(int argc, char *argv[]) {
     }
 
     QApplication::setApplicationName(QStringLiteral("KelVR8"));
+    // Before the forms: the command line's run starts with them.
+    QuitOnTerminationSignals([] {
+        if (MainForm != nullptr)
+            MainForm->close();
+    });
     const std::unique_ptr<TMainForm> mainForm(CreateForms());
     // Left alone, the window manager would put it anywhere.
     CentreOnScreen(*mainForm);
     mainForm->show();
-    QuitOnTerminationSignals(mainForm.get());
     QApplication::exec();
     return 0;
 }
