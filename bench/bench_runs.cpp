@@ -11,7 +11,7 @@
 //
 // Prints the median wall and CPU time of each side and the ratios. Fixtures
 // go to $KELVR8_BENCH_DIR (default /tmp/kelvr8-bench-runs), made on the first
-// run.   bench_runs [repetitions (default 7)]
+// run.   bench_runs [repetitions (default 7)] [big|queue (default both)]
 #include "filelistmodel.h"
 #include "mainform.h"
 #include "md5.h"
@@ -191,6 +191,7 @@ int main(int argc, char *argv[]) {
     qputenv("QT_LOGGING_RULES", "qt.qpa.*=false");
     QApplication app(argc, argv);
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const std::string only = argc > 2 ? argv[2] : "";
 
     const QByteArray dirEnv = qgetenv("KELVR8_BENCH_DIR");
     const QString dir = dirEnv.isEmpty() ? QStringLiteral("/tmp/kelvr8-bench-runs")
@@ -216,15 +217,15 @@ int main(int argc, char *argv[]) {
 
     // The file's bytes in memory, for the engine's ceiling; reading them also
     // puts the file in the page cache.
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(BigSize));
-    {
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(only == "queue" ? 0 : BigSize));
+    if (only != "queue") {
         QFile file(big);
         if (!file.open(QIODevice::ReadOnly) ||
             file.read(reinterpret_cast<char *>(bytes.data()), BigSize) != BigSize)
             return 1;
     }
     const std::string expected = engineInMemory(bytes);
-    if (engineReadLoop(bigPath) != expected) {
+    if (only != "queue" && engineReadLoop(bigPath) != expected) {
         std::fprintf(stderr, "the read loop disagrees with the engine\n");
         return 1;
     }
@@ -235,7 +236,7 @@ int main(int argc, char *argv[]) {
     Side md5sum{"md5sum FILE", {}, {}};
     const std::vector<Side *> bigSides{&window, &memory, &loop, &md5sum};
     std::mt19937 shuffle(7);
-    for (int r = 0; r < repetitions; ++r) {
+    for (int r = 0; r < (only == "queue" ? 0 : repetitions); ++r) {
         std::vector<int> order{0, 1, 2, 3};
         std::shuffle(order.begin(), order.end(), shuffle);
         for (const int side : order) {
@@ -261,7 +262,8 @@ int main(int argc, char *argv[]) {
             }
         }
     }
-    report("1 GiB in the page cache", bigSides, double(BigSize) / 1e9, "s/GB");
+    if (only != "queue")
+        report("1 GiB in the page cache", bigSides, double(BigSize) / 1e9, "s/GB");
     bytes = {};
 
     std::vector<std::string> md5sumQueue{"md5sum", "--"};
@@ -269,7 +271,7 @@ int main(int argc, char *argv[]) {
         md5sumQueue.push_back(QFile::encodeName(file).toStdString());
     Side windowQueue{"window queue", {}, {}};
     Side md5sumFiles{"md5sum FILES", {}, {}};
-    for (int r = 0; r < repetitions; ++r) {
+    for (int r = 0; r < (only == "big" ? 0 : repetitions); ++r) {
         // A fresh list each time: the same work for every repetition.
         form.files()->removeRows(0, form.files()->count());
         std::vector<int> order{0, 1};
@@ -291,6 +293,7 @@ int main(int argc, char *argv[]) {
             }
         }
     }
-    report("10,000 files of 4 KiB", {&windowQueue, &md5sumFiles}, QueueCount / 1e6, "us/file");
+    if (only != "big")
+        report("10,000 files of 4 KiB", {&windowQueue, &md5sumFiles}, QueueCount / 1e6, "us/file");
     return 0;
 }
