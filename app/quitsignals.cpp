@@ -1,7 +1,7 @@
 #include "quitsignals.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
-#include <QWidget>
 
 #include <cerrno>
 #include <csignal>
@@ -25,19 +25,20 @@ extern "C" void onTerminationSignal(int) {
 
 } // namespace
 
-void QuitOnTerminationSignals(QWidget *mainWindow) {
+void QuitOnTerminationSignals(std::function<void()> close) {
     if (signalPipe[0] >= 0)
         return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0) {
         signalPipe[0] = signalPipe[1] = -1;
         return; // the signals keep their default action
     }
-    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, mainWindow);
-    QObject::connect(notifier, &QSocketNotifier::activated, mainWindow, [mainWindow] {
+    auto *notifier =
+        new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [close = std::move(close)] {
         char buffer[16];
         while (::read(signalPipe[0], buffer, sizeof buffer) > 0) {
         }
-        mainWindow->close();
+        close();
     });
 
     struct sigaction action {};

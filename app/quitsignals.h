@@ -1,9 +1,10 @@
 #pragma once
 
-class QWidget;
+#include <functional>
 
-// Makes SIGTERM, SIGINT and SIGHUP close the main window, as the user would:
-// the event loop returns, a run in progress is stopped and waited for, and
-// the exit status is 0. Call once, after the application object exists; the
-// window owns the watcher.
-void QuitOnTerminationSignals(QWidget *mainWindow);
+// Makes SIGTERM, SIGINT and SIGHUP call close from the event loop instead of
+// killing the process, so that the program can end as when the user closes
+// its main window: a run in progress is stopped and waited for, and the exit
+// status is 0. Call once, after the application object exists and before a
+// run can start.
+void QuitOnTerminationSignals(std::function<void()> close);

@@ -49,6 +49,11 @@ int runKelvr8(int argc, char *argv[]) {
     }
 
     QApplication::setApplicationName(QStringLiteral("KelVR8"));
+    // Before the forms: the command line's run starts with them.
+    QuitOnTerminationSignals([] {
+        if (MainForm != nullptr)
+            MainForm->close();
+    });
     const std::unique_ptr<TMainForm> mainForm(CreateForms());
     const std::unique_ptr<StateFile> stateFile = StateFile::fromEnvironment(mainForm.get());
     // Left alone, the window manager would put it anywhere.
@@ -62,7 +67,6 @@ int runKelvr8(int argc, char *argv[]) {
     HandoffServer handoffServer(mainForm.get());
     if (lock.isHeld())
         handoffServer.listen(lock.folder());
-    QuitOnTerminationSignals(mainForm.get());
     QApplication::exec();
     return 0;
 }

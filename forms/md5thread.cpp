@@ -4,12 +4,35 @@
 #include "mainform.h"
 #include "progressform.h"
 
+#include <QAbstractEventDispatcher>
 #include <QPushButton>
+
+namespace {
+
+// The run never spins an event loop on its own thread, yet Qt would build a
+// full one for every new thread, which costs about as much as hashing a
+// small file. Its work reaches the main thread through the main thread's loop.
+class NoEventLoop final : public QAbstractEventDispatcher {
+public:
+    bool processEvents(QEventLoop::ProcessEventsFlags) override { return false; }
+    void registerSocketNotifier(QSocketNotifier *) override {}
+    void unregisterSocketNotifier(QSocketNotifier *) override {}
+    void registerTimer(int, qint64, Qt::TimerType, QObject *) override {}
+    bool unregisterTimer(int) override { return false; }
+    bool unregisterTimers(QObject *) override { return false; }
+    QList<TimerInfo> registeredTimers(QObject *) const override { return {}; }
+    int remainingTime(int) override { return -1; }
+    void wakeUp() override {}
+    void interrupt() override {}
+};
+
+} // namespace
 
 TMD5Thread::TMD5Thread(const QString &fileName, QObject *parent)
     : QThread(parent), FileName(fileName) {
     Q_ASSERT(MainForm != nullptr);
     setObjectName(QStringLiteral("TMD5Thread"));
+    setEventDispatcher(new NoEventLoop);
     MainForm->Busy = true;
     // Queued: finished is emitted on the worker's thread, after FinishRun
     // was posted, so the two reach the main thread in that order.
@@ -87,8 +110,14 @@ void TMD5Thread::AfterTermination() {
     FinishRun();
     if (MainForm != nullptr) {
         MainForm->StartNextPending();
-        if (!MainForm->Busy && ProgressForm != nullptr)
-            ProgressForm->hide();
+        if (ProgressForm != nullptr) {
+            if (MainForm->Busy) {
+                ProgressForm->holdPaints();
+            } else {
+                ProgressForm->releasePaints();
+                ProgressForm->hide();
+            }
+        }
     }
     deleteLater();
 }

@@ -397,6 +397,10 @@ void TestRuns::queueKeepsDialogUp() {
     QCOMPARE(counter.shows, 1);
     QCOMPARE(counter.hides, 1);
     QVERIFY(!ProgressForm->isVisible());
+    // Painted at a steady rate during the queue, and normally again after it.
+    QVERIFY(!ProgressForm->paintsHeld());
+    QVERIFY(forms->updatesEnabled());
+    QVERIFY(forms->txtFile->updatesEnabled());
 }
 
 // Files beyond the bar's int range scale the bar, and the bar moves while the
