@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 
+#include <csignal>
 #include <memory>
 
 TMainForm *CreateForms() {
@@ -49,6 +50,9 @@ int runKelvr8(int argc, char *argv[]) {
     }
 
     QApplication::setApplicationName(QStringLiteral("KelVR8"));
+    // Saving a list beyond a file-size limit must fail with a message and
+    // keep the earlier file, not kill the program and the user's list.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Before the forms: the command line's run starts with them.
     QuitOnTerminationSignals([] {
         if (MainForm != nullptr)

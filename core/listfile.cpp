@@ -17,6 +17,11 @@ QString shownPath(const QString &path) {
 
 QString readListFile(const QString &path, QByteArray &bytes) {
     bytes.clear();
+    // Opening a FIFO would block the window until a writer comes; a device
+    // may never end. Neither is a list.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return u"Cannot open file \"%1\". Not a regular file"_s.arg(shownPath(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return u"Cannot open file \"%1\". %2"_s.arg(shownPath(path), file.errorString());

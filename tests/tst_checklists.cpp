@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -241,6 +243,7 @@ void TestChecklists::unreadableList_data() {
     QTest::newRow("removed after it was chosen")
         << u"missing"_s << QString::fromLocal8Bit(std::strerror(ENOENT));
     QTest::newRow("a folder") << u"folder"_s << QString();
+    QTest::newRow("a FIFO") << u"fifo"_s << u"Not a regular file"_s;
     QTest::newRow("no permission")
         << u"unreadable"_s << QString::fromLocal8Bit(std::strerror(EACCES));
 }
@@ -257,6 +260,8 @@ void TestChecklists::unreadableList() {
     const QString list = dir.filePath(u"list.md5sum"_s);
     if (kind == u"folder") {
         QVERIFY(QDir().mkdir(list));
+    } else if (kind == u"fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(list).constData(), 0600), 0);
     } else if (kind == u"unreadable") {
         writeFile(list, runTool(u"md5sum"_s, {known}, dir.path()));
         QVERIFY(QFile::setPermissions(list, QFileDevice::WriteOwner));
