@@ -175,7 +175,11 @@ void TMD5Thread::FinishRun() {
         ProgressForm->unfollow(this);
     MainForm->Busy = false;
     MainForm->btnmd5->setEnabled(true);
-    MainForm->ShowEntry(MainForm->UpdateFileEntry(FileName, text, QString()));
+    const QModelIndex entry = MainForm->UpdateFileEntry(FileName, text, QString());
+    if (ProgressForm != nullptr && ProgressForm->paintsHeld())
+        MainForm->ShowEntryLater(entry);
+    else
+        MainForm->ShowEntry(entry);
 }
 
 void TMD5Thread::AfterTermination() {
