@@ -56,6 +56,20 @@ public:
         m_wake.notify_one();
     }
 
+    void postBegin(TMD5Thread *job, qint64 size) {
+        std::lock_guard guard(m_lock);
+        job->m_beginPending = true;
+        QMetaObject::invokeMethod(
+            job, [job, size] { job->BeginStep(size); }, Qt::QueuedConnection);
+    }
+
+    // Whether the run has ended by the time its BeginProgress is handled.
+    bool takeBegin(TMD5Thread *job) {
+        std::lock_guard guard(m_lock);
+        job->m_beginPending = false;
+        return job->m_endReady;
+    }
+
     bool pending(const TMD5Thread *job) {
         std::lock_guard guard(m_lock);
         return job->m_queued;
@@ -82,7 +96,10 @@ private:
             guard.lock();
             // Posted under the lock: once it is released, the main thread may
             // delete the job, and this thread touches it no more.
-            QMetaObject::invokeMethod(job, &TMD5Thread::AfterTermination, Qt::QueuedConnection);
+            if (job->m_beginPending)
+                job->m_endReady = true;
+            else
+                QMetaObject::invokeMethod(job, &TMD5Thread::AfterTermination, Qt::QueuedConnection);
             job->m_queued = false;
             m_done.notify_all();
         }
@@ -141,13 +158,17 @@ void TMD5Thread::work(FileHasher &hasher) {
     FileHashControl control;
     control.cancel = &m_cancel;
     control.bytesRead = &BytesRead;
-    control.begin = [this](qint64 size) {
-        QMetaObject::invokeMethod(
-            this, [this, size] { BeginProgress(size); }, Qt::QueuedConnection);
-    };
+    control.begin = [this](qint64 size) { HashingThread::existing()->postBegin(this, size); };
     FileHashResult result = hasher.hash(FileName, control);
     ResultText = std::move(result.text);
     Failed = result.failed;
+}
+
+void TMD5Thread::BeginStep(qint64 size) {
+    const bool ended = HashingThread::existing()->takeBegin(this);
+    BeginProgress(size);
+    if (ended)
+        AfterTermination();
 }
 
 void TMD5Thread::BeginProgress(qint64 size) {

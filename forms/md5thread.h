@@ -58,7 +58,15 @@ private:
     void AfterTermination();
 
     std::atomic_bool m_cancel{false};
-    // Guarded by the hashing thread's lock.
+    // On the main thread: BeginProgress, and the end as well when the run
+    // has ended by then.
+    void BeginStep(qint64 size);
+
+    // Guarded by the hashing thread's lock. A run that ends while its
+    // BeginProgress is still queued posts no end of its own: the one wake-up
+    // of the main thread then serves both steps.
     bool m_queued = false;
+    bool m_beginPending = false;
+    bool m_endReady = false;
     bool m_finished = false; // FinishRun has run
 };
