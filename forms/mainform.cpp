@@ -249,7 +249,17 @@ QModelIndex TMainForm::UpdateFileEntry(const QString &path, const QString &diges
     return m_files->UpdateFileEntry(path, digestText, reference);
 }
 
+void TMainForm::ShowEntryLater(const QModelIndex &entry) {
+    m_pendingEntry = entry;
+}
+
+void TMainForm::ShowPendingEntry() {
+    if (m_pendingEntry.isValid())
+        ShowEntry(m_pendingEntry);
+}
+
 void TMainForm::ShowEntry(const QModelIndex &entry) {
+    m_pendingEntry = QPersistentModelIndex();
     if (!entry.isValid() || entry.model() != m_files)
         return;
     const FileEntry &e = m_files->entry(entry.row());
@@ -298,6 +308,7 @@ void TMainForm::lvFilesClick() {
 void TMainForm::lvFilesKeyDown(int key) {
     if (key != Qt::Key_Delete)
         return;
+    ShowPendingEntry();
     const QModelIndexList selected = lvFiles->selectionModel()->selectedRows();
     if (selected.isEmpty())
         return;
@@ -336,6 +347,7 @@ QFileDialog *TMainForm::openDialogMD5sum() {
 void TMainForm::txtFileChange() {}
 
 void TMainForm::btnSelectFileClick() {
+    ShowPendingEntry();
     QString chosen;
     if (chooseFileToOpen) {
         chosen = chooseFileToOpen();
@@ -354,6 +366,7 @@ void TMainForm::btnSelectFileClick() {
 }
 
 void TMainForm::btnmd5Click() {
+    ShowPendingEntry();
     // While a run is in progress the path only joins the queue.
     if (Busy)
         UpdateFileEntry(txtFile->text(), QString(), QString());
@@ -362,6 +375,7 @@ void TMainForm::btnmd5Click() {
 }
 
 void TMainForm::btnCopyClick() {
+    ShowPendingEntry();
     txtFileMD5->selectAll();
     txtFileMD5->copy();
 }
@@ -382,10 +396,12 @@ void TMainForm::txtCompareMD5Change() {
 }
 
 void TMainForm::txtCompareMD5Exit() {
+    ShowPendingEntry();
     UpdateFileEntry(txtFile->text(), txtFileMD5->text(), txtCompareMD5->text());
 }
 
 void TMainForm::btnInsertClick() {
+    ShowPendingEntry();
     txtCompareMD5->setText(QString());
     // Nothing to paste leaves the box empty; the empty reference then keeps
     // the entry's earlier one.

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QModelIndex>
+#include <QPersistentModelIndex>
 #include <QStringList>
 
 #include <functional>
@@ -64,6 +65,12 @@ public:
     // Copies an entry into the single-file pane and redraws the comparison;
     // an invalid index does nothing.
     void ShowEntry(const QModelIndex &entry);
+    // While a queue runs with its paints held, the pane is filled only when
+    // it is painted or the queue ends: laying out its texts after every small
+    // file costs about as much as hashing it. ShowPendingEntry shows the
+    // entry put off last, if any; ShowEntry drops it.
+    void ShowEntryLater(const QModelIndex &entry);
+    void ShowPendingEntry();
     // The handler of a key pressed in the list.
     void lvFilesKeyDown(int key);
 
@@ -108,6 +115,7 @@ private:
 
     FileListModel *m_files = nullptr;
     QStringList m_commandLine;
+    QPersistentModelIndex m_pendingEntry;
 };
 
 extern TMainForm *MainForm;

@@ -1,16 +1,18 @@
-// One hashing run on a thread of its own. The worker reaches the windows only
-// through steps that it posts to the main thread, in order: BeginProgress
-// (after a successful open), FinishRun (exactly once), then the termination
-// handler. It never waits for the main thread, so the main thread may always
-// wait for it.
+// One hashing run, worked off by the program's single hashing thread. The
+// run reaches the windows only through steps that it posts to the main
+// thread, in order: BeginProgress (after a successful open), FinishRun
+// (exactly once), then the termination handler. The hashing thread never
+// waits for the main thread, so the main thread may always wait for a run.
 #pragma once
 
+#include <QObject>
 #include <QString>
-#include <QThread>
 
 #include <atomic>
 
-class TMD5Thread : public QThread {
+class FileHasher;
+
+class TMD5Thread : public QObject {
     Q_OBJECT
 public:
     // Raises the busy flag of MainForm, which must exist; the caller starts
@@ -19,8 +21,8 @@ public:
     // Stops a run still in progress and waits for it (one block at most).
     ~TMD5Thread() override;
 
-    // Starts the thread. Should the system refuse a thread, the run still
-    // ends in the usual way, with an error text.
+    // Hands the run to the hashing thread. Should the system refuse a
+    // thread, the run still ends in the usual way, with an error text.
     void Start();
 
     // The file's path, exactly as given.
@@ -36,19 +38,35 @@ public:
     void Terminate();
     bool Terminated() const { return m_cancel.load(std::memory_order_relaxed); }
 
+    // True from Start() until the hashing thread is done with this run.
+    bool isRunning() const;
+    // Blocks until the hashing thread is done with this run (at once if it
+    // was never started).
+    void wait();
+
     // The steps on the main thread.
     void BeginProgress(qint64 size);
     void UpdateProgress();
     void FinishRun();
 
-protected:
-    void run() override;
-
 private:
-    // After the thread has ended: the next pending file, then the dialog is
+    friend class HashingThread;
+    // The run itself, on the hashing thread.
+    void work(FileHasher &hasher);
+    // After the run has ended: the next pending file, then the dialog is
     // hidden unless that started a new run, then the worker goes.
     void AfterTermination();
 
     std::atomic_bool m_cancel{false};
+    // On the main thread: BeginProgress, and the end as well when the run
+    // has ended by then.
+    void BeginStep(qint64 size);
+
+    // Guarded by the hashing thread's lock. A run that ends while its
+    // BeginProgress is still queued posts no end of its own: the one wake-up
+    // of the main thread then serves both steps.
+    bool m_queued = false;
+    bool m_beginPending = false;
+    bool m_endReady = false;
     bool m_finished = false; // FinishRun has run
 };

@@ -125,12 +125,16 @@ void TProgressForm::releasePaints() {
     if (!m_paintTimer.isActive())
         return;
     m_paintTimer.stop();
+    if (MainForm != nullptr)
+        MainForm->ShowPendingEntry();
     // Enabling schedules a full paint of each window.
     for (QWidget *window : paintedWindows())
         window->setUpdatesEnabled(true);
 }
 
 void TProgressForm::paintNow() {
+    if (MainForm != nullptr)
+        MainForm->ShowPendingEntry();
     for (QWidget *window : paintedWindows()) {
         window->setUpdatesEnabled(true);
         window->repaint();

@@ -394,6 +394,10 @@ void TestRuns::queueKeepsDialogUp() {
     for (const QString &file : std::as_const(files))
         QCOMPARE(forms.entryOf(file)->status, int(StatusNoMatch));
     QCOMPARE(forms.digestOf(files[7]), md5sumOf(files[7]));
+    // The pane shows the file that finished last, the run on the last file
+    // having started the queue from its head.
+    QCOMPARE(forms->txtFile->text(), files[38]);
+    QCOMPARE(forms->txtFileMD5->text(), md5sumOf(files[38]));
     QCOMPARE(counter.shows, 1);
     QCOMPARE(counter.hides, 1);
     QVERIFY(!ProgressForm->isVisible());
