@@ -6,6 +6,8 @@
 #include "mainform.h"
 #include "testprompts.h"
 
+#include "testutil.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -32,25 +34,6 @@ namespace {
 
 const QString DigestA = u"0cc175b9c0f1b6a831c399e269772661"_s;   // MD5 of "a", RFC 1321
 const QString DigestAbc = u"900150983cd24fb0d6963f7d28e17f72"_s; // MD5 of "abc", RFC 1321
-
-QByteArray readFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The widgets that Tab visits, in order, starting at first.
-QList<QWidget *> tabSequence(QWidget *first, int count) {
-    QList<QWidget *> sequence{first};
-    QWidget *w = first;
-    while (sequence.size() < count) {
-        w = w->nextInFocusChain();
-        if (w == first)
-            break;
-        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(first->window()) && w->isEnabled())
-            sequence.append(w);
-    }
-    return sequence;
-}
 
 // The main window with a few hashed entries and the dialog over it.
 class Fixture {

@@ -2,6 +2,8 @@
 #include "mainform.h"
 #include "status.h"
 
+#include "testutil.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -52,20 +54,6 @@ QStringList listedPaths(const FileListModel *model) {
     for (int row = 0; row < model->count(); ++row)
         list.append(model->entry(row).path);
     return list;
-}
-
-// The widgets that Tab visits, in order, starting at first.
-QList<QWidget *> tabSequence(QWidget *first, int count) {
-    QList<QWidget *> sequence{first};
-    QWidget *w = first;
-    while (sequence.size() < count) {
-        w = w->nextInFocusChain();
-        if (w == first)
-            break;
-        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(first->window()) && w->isEnabled())
-            sequence.append(w);
-    }
-    return sequence;
 }
 
 QStringList visibleFileNames(QFileDialog *dialog) {
