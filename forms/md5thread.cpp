@@ -7,12 +7,55 @@
 #include <QCoreApplication>
 #include <QPushButton>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
+
+#include <sched.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long the hashing thread keeps looking for the next run before it
+// sleeps, and how long the main thread looks for the end of a run that
+// follows another in a queue before it leaves it to the event loop. Putting
+// a thread to sleep and waking it costs more than hashing a small file, so
+// a queue of small files is worked off without either side sleeping.
+constexpr auto IdleSpin = std::chrono::microseconds(100);
+constexpr auto EndSpin = std::chrono::microseconds(200);
+// The longest stretch of queued runs handled without a turn of the event
+// loop: the dialog, its Cancel button and the paints stay responsive.
+constexpr auto ChainSlice = std::chrono::milliseconds(8);
+
+// With one usable processor a spinning thread only keeps the other from
+// running.
+bool spinningPays() {
+    static const bool pays = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        return sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 1;
+    }();
+    return pays;
+}
+
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// Main thread only: set while a run's end starts the next one, so that the
+// next run is watched for its end instead of announced through the event loop.
+bool s_chaining = false;
+
+} // namespace
 
 // The one thread that works off the runs, one after the other. Starting a
 // thread and its event machinery for every run costs more than hashing a
@@ -47,20 +90,60 @@ public:
     }
     static HashingThread *existing() { return s_instance.get(); }
 
-    void enqueue(TMD5Thread *job) {
+    // A watched run posts nothing to the main thread: its steps are held
+    // until watch() collects them.
+    void enqueue(TMD5Thread *job, bool watched) {
+        bool sleeping = false;
         {
             std::lock_guard guard(m_lock);
             job->m_queued = true;
             m_jobs.push_back(job);
+            m_waiting.store(true, std::memory_order_release);
+            if (watched)
+                m_watched = job;
+            sleeping = m_sleeping;
         }
-        m_wake.notify_one();
+        if (sleeping)
+            m_wake.notify_one();
     }
 
     void postBegin(TMD5Thread *job, qint64 size) {
         std::lock_guard guard(m_lock);
+        if (m_watched == job) {
+            job->m_heldBegin = true;
+            job->m_heldSize = size;
+            return;
+        }
         job->m_beginPending = true;
         QMetaObject::invokeMethod(
             job, [job, size] { job->BeginStep(size); }, Qt::QueuedConnection);
+    }
+
+    struct Held {
+        bool begun = false;
+        qint64 size = 0;
+        bool ended = false;
+    };
+
+    // Main thread: waits up to the deadline for the watched run to end, then
+    // stops watching it and returns the steps it held back; whatever comes
+    // later is posted as usual.
+    Held watch(TMD5Thread *job, Clock::time_point deadline) {
+        {
+            std::lock_guard guard(m_lock);
+            if (m_watched != job)
+                return {};
+        }
+        while (!job->m_ended.load(std::memory_order_acquire) && Clock::now() < deadline) {
+            for (int i = 0; i < 16; ++i)
+                relax();
+        }
+        std::lock_guard guard(m_lock);
+        m_watched = nullptr;
+        Held held{job->m_heldBegin, job->m_heldSize, job->m_heldEnd};
+        job->m_heldBegin = false;
+        job->m_heldEnd = false;
+        return held;
     }
 
     // Whether the run has ended by the time its BeginProgress is handled.
@@ -85,12 +168,24 @@ private:
         FileHasher hasher;
         std::unique_lock guard(m_lock);
         for (;;) {
+            if (m_jobs.empty() && !m_stop && spinningPays()) {
+                guard.unlock();
+                const auto until = Clock::now() + IdleSpin;
+                while (!m_waiting.load(std::memory_order_acquire) && Clock::now() < until) {
+                    for (int i = 0; i < 16; ++i)
+                        relax();
+                }
+                guard.lock();
+            }
+            m_sleeping = true;
             m_wake.wait(guard, [this] { return m_stop || !m_jobs.empty(); });
+            m_sleeping = false;
             // Runs still queued are finished first: their owners wait for them.
             if (m_jobs.empty())
                 return;
             TMD5Thread *job = m_jobs.front();
             m_jobs.pop_front();
+            m_waiting.store(!m_jobs.empty(), std::memory_order_relaxed);
             guard.unlock();
             job->work(hasher);
             guard.lock();
@@ -98,8 +193,11 @@ private:
             // delete the job, and this thread touches it no more.
             if (job->m_beginPending)
                 job->m_endReady = true;
+            else if (m_watched == job)
+                job->m_heldEnd = true;
             else
                 QMetaObject::invokeMethod(job, &TMD5Thread::AfterTermination, Qt::QueuedConnection);
+            job->m_ended.store(true, std::memory_order_release);
             job->m_queued = false;
             m_done.notify_all();
         }
@@ -111,6 +209,10 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_done;
     std::deque<TMD5Thread *> m_jobs;
+    // Whether m_jobs has any; read without the lock while spinning.
+    std::atomic_bool m_waiting{false};
+    bool m_sleeping = false;
+    TMD5Thread *m_watched = nullptr;
     bool m_stop = false;
     std::thread m_thread;
 };
@@ -131,7 +233,7 @@ TMD5Thread::~TMD5Thread() {
 
 void TMD5Thread::Start() {
     if (HashingThread *thread = HashingThread::instance()) {
-        thread->enqueue(this);
+        thread->enqueue(this, s_chaining && spinningPays());
         return;
     }
     ResultText = QStringLiteral("Cannot start a thread for the run");
@@ -204,6 +306,35 @@ void TMD5Thread::FinishRun() {
 }
 
 void TMD5Thread::AfterTermination() {
+    if (s_chaining) {
+        EndSteps();
+    } else {
+        s_chaining = true;
+        EndSteps();
+        ChainRuns();
+        s_chaining = false;
+    }
+    deleteLater();
+}
+
+void TMD5Thread::ChainRuns() {
+    const auto sliceEnd = Clock::now() + ChainSlice;
+    HashingThread *thread = HashingThread::existing();
+    while (thread != nullptr && MainForm != nullptr && MainForm->Busy && MainForm->Worker) {
+        TMD5Thread *job = MainForm->Worker;
+        const auto deadline = std::min(Clock::now() + EndSpin, sliceEnd);
+        const HashingThread::Held held = thread->watch(job, deadline);
+        if (held.begun)
+            job->BeginProgress(held.size);
+        if (!held.ended)
+            return;
+        // Nothing was posted for this run, so nothing can reach it later.
+        job->EndSteps();
+        delete job;
+    }
+}
+
+void TMD5Thread::EndSteps() {
     FinishRun();
     if (MainForm != nullptr) {
         MainForm->StartNextPending();
@@ -216,5 +347,4 @@ void TMD5Thread::AfterTermination() {
             }
         }
     }
-    deleteLater();
 }

@@ -1,8 +1,10 @@
 // One hashing run, worked off by the program's single hashing thread. The
-// run reaches the windows only through steps that it posts to the main
-// thread, in order: BeginProgress (after a successful open), FinishRun
-// (exactly once), then the termination handler. The hashing thread never
-// waits for the main thread, so the main thread may always wait for a run.
+// run reaches the windows only through steps run on the main thread, in
+// order: BeginProgress (after a successful open), FinishRun (exactly once),
+// then the termination handler. They are posted to the main thread, or, for
+// a run that a queue's previous run started, held until the main thread
+// collects them. The hashing thread never waits for the main thread, so the
+// main thread may always wait for a run.
 #pragma once
 
 #include <QObject>
@@ -56,6 +58,12 @@ private:
     // After the run has ended: the next pending file, then the dialog is
     // hidden unless that started a new run, then the worker goes.
     void AfterTermination();
+    // FinishRun, the next pending file, and the dialog hidden unless that
+    // started a new run.
+    void EndSteps();
+    // Works off the runs that follow one another in a queue while they end
+    // quickly, without a turn of the event loop for each.
+    static void ChainRuns();
 
     std::atomic_bool m_cancel{false};
     // On the main thread: BeginProgress, and the end as well when the run
@@ -69,4 +77,10 @@ private:
     bool m_beginPending = false;
     bool m_endReady = false;
     bool m_finished = false; // FinishRun has run
+    // A watched run's steps, held back for the main thread to collect.
+    bool m_heldBegin = false;
+    qint64 m_heldSize = 0;
+    bool m_heldEnd = false;
+    // Set when the hashing thread is done; the main thread spins on it.
+    std::atomic_bool m_ended{false};
 };

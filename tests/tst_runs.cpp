@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
@@ -127,6 +128,7 @@ private slots:
     void busyOnlyQueues();
     void intakeOrder();
     void queueKeepsDialogUp();
+    void queueOfMixedRuns();
     void barFollowsLargeFile();
     void dialogPlacement();
 
@@ -405,6 +407,81 @@ void TestRuns::queueKeepsDialogUp() {
     QVERIFY(!ProgressForm->paintsHeld());
     QVERIFY(forms->updatesEnabled());
     QVERIFY(forms->txtFile->updatesEnabled());
+}
+
+// Small files that end before the main thread looks again, failures that
+// never open, a file that takes longer than a glance, and a long run that is
+// canceled, all in one queue: every entry gets its own result, in list order,
+// and the dialog stays up from the first run to the last.
+void TestRuns::queueOfMixedRuns() {
+    if (!QFile::exists(path(u"fifo"_s)))
+        QCOMPARE(::mkfifo(QFile::encodeName(path(u"fifo"_s)).constData(), 0600), 0);
+    const QString medium = path(u"medium.bin"_s);
+    QVERIFY(makeSparseFile(medium, qint64(96) << 20));
+    const QString large = path(u"large.bin"_s);
+    QVERIFY(makeSparseFile(large, LongRunSize));
+    QStringList files;
+    for (int i = 0; i < 300; ++i) {
+        if (i == 50)
+            files.append(path(u"missing.bin"_s));
+        else if (i == 51)
+            files.append(path(u"fifo"_s));
+        else if (i == 120)
+            files.append(medium);
+        else if (i == 200)
+            files.append(large);
+        else {
+            files.append(path(u"mixed-%1.bin"_s.arg(i)));
+            QVERIFY(writeFile(files.last(), (i * 37) % 9000));
+        }
+    }
+    QStringList hashable = files;
+    hashable.removeAll(large);
+    hashable.removeAll(path(u"fifo"_s));
+    hashable.removeAll(path(u"missing.bin"_s));
+    QProcess md5sum;
+    md5sum.start(u"md5sum"_s, QStringList{u"--"_s} + hashable);
+    QVERIFY(md5sum.waitForFinished(120000));
+    QHash<QString, QString> expected;
+    for (const QByteArray &line : md5sum.readAllStandardOutput().split('\n')) {
+        if (line.size() > 34)
+            expected.insert(QString::fromLocal8Bit(line.mid(34)),
+                            QString::fromLatin1(line.left(32)));
+    }
+
+    Forms forms;
+    ShowHideCounter counter(ProgressForm);
+    QSignalSpy started(forms.main.get(), &TMainForm::runStarted);
+    for (const QString &file : std::as_const(files))
+        forms->UpdateFileEntry(file, QString(), QString());
+    forms->StartNextPending();
+    QTRY_VERIFY(forms->Busy && forms->Worker && forms->Worker->FileName == large &&
+                ProgressForm->isVisible());
+    // The long run has its own bar, and Cancel reaches it.
+    QTRY_COMPARE(qint64(ProgressForm->ProgressBar->maximum()),
+                 LongRunSize >> ProgressForm->scaleShift());
+    ProgressForm->btnCancel->click();
+    QTRY_VERIFY(forms.idle());
+
+    QStringList order;
+    for (const QList<QVariant> &call : std::as_const(started))
+        order.append(call.first().toString());
+    QCOMPARE(order, files);
+    for (const QString &file : std::as_const(files)) {
+        const QString text = forms.digestOf(file);
+        if (file == large)
+            QCOMPARE(text, u"error: User canceled"_s);
+        else if (file == path(u"missing.bin"_s))
+            QCOMPARE(text, cannotOpen(file, ENOENT));
+        else if (file == path(u"fifo"_s))
+            QVERIFY2(text.startsWith(u"error: Cannot open file"_s), qPrintable(text));
+        else
+            QCOMPARE(text, expected.value(file, u"(md5sum gave none)"_s));
+    }
+    QCOMPARE(counter.shows, 1);
+    QCOMPARE(counter.hides, 1);
+    QVERIFY(!ProgressForm->paintsHeld());
+    QVERIFY(forms->btnmd5->isEnabled());
 }
 
 // Files beyond the bar's int range scale the bar, and the bar moves while the
