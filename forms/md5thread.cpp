@@ -51,6 +51,26 @@ inline void relax() {
 #endif
 }
 
+// A mutex that is held for a few instructions at a time: a thread that finds
+// it taken tries again for a moment before it sleeps, as a sleep and the
+// wake-up that follows cost far more than the wait.
+class BriefMutex {
+public:
+    void lock() {
+        for (int i = 0; i < 2000; ++i) {
+            if (m_mutex.try_lock())
+                return;
+            relax();
+        }
+        m_mutex.lock();
+    }
+    bool try_lock() { return m_mutex.try_lock(); }
+    void unlock() { m_mutex.unlock(); }
+
+private:
+    std::mutex m_mutex;
+};
+
 // Main thread only: set while a run's end starts the next one, so that the
 // next run is watched for its end instead of announced through the event loop.
 bool s_chaining = false;
@@ -205,9 +225,9 @@ private:
 
     static inline std::unique_ptr<HashingThread> s_instance;
 
-    std::mutex m_lock;
-    std::condition_variable m_wake;
-    std::condition_variable m_done;
+    BriefMutex m_lock;
+    std::condition_variable_any m_wake;
+    std::condition_variable_any m_done;
     std::deque<TMD5Thread *> m_jobs;
     // Whether m_jobs has any; read without the lock while spinning.
     std::atomic_bool m_waiting{false};
