@@ -51,6 +51,14 @@ inline void relax() {
 #endif
 }
 
+// Spins until done() holds or the deadline has passed.
+template <typename Done> void spinUntil(Done done, Clock::time_point deadline) {
+    while (!done() && Clock::now() < deadline) {
+        for (int i = 0; i < 16; ++i)
+            relax();
+    }
+}
+
 // A mutex that is held for a few instructions at a time: a thread that finds
 // it taken tries again for a moment before it sleeps, as a sleep and the
 // wake-up that follows cost far more than the wait.
@@ -154,10 +162,7 @@ public:
             if (m_watched != job)
                 return {};
         }
-        while (!job->m_ended.load(std::memory_order_acquire) && Clock::now() < deadline) {
-            for (int i = 0; i < 16; ++i)
-                relax();
-        }
+        spinUntil([job] { return job->m_ended.load(std::memory_order_acquire); }, deadline);
         std::lock_guard guard(m_lock);
         m_watched = nullptr;
         Held held{job->m_heldBegin, job->m_heldSize, job->m_heldEnd};
@@ -190,11 +195,8 @@ private:
         for (;;) {
             if (m_jobs.empty() && !m_stop && spinningPays()) {
                 guard.unlock();
-                const auto until = Clock::now() + IdleSpin;
-                while (!m_waiting.load(std::memory_order_acquire) && Clock::now() < until) {
-                    for (int i = 0; i < 16; ++i)
-                        relax();
-                }
+                spinUntil([this] { return m_waiting.load(std::memory_order_acquire); },
+                          Clock::now() + IdleSpin);
                 guard.lock();
             }
             m_sleeping = true;
@@ -326,11 +328,12 @@ void TMD5Thread::FinishRun() {
 }
 
 void TMD5Thread::AfterTermination() {
-    if (s_chaining) {
-        EndSteps();
-    } else {
-        s_chaining = true;
-        EndSteps();
+    // Only the outermost call works off the runs that follow; one reached
+    // from an event loop nested inside those steps just ends its own run.
+    const bool outermost = !s_chaining;
+    s_chaining = true;
+    EndSteps();
+    if (outermost) {
         ChainRuns();
         s_chaining = false;
     }
