@@ -14,6 +14,7 @@
 #include "filelistmodel.h"
 #include "mainform.h"
 #include "md5thread.h"
+#include "median.h"
 #include "progressform.h"
 #include "prompts.h"
 #include "status.h"
@@ -35,11 +36,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
 
 bool writeFile(const QString &path, const QByteArray &bytes) {
     QFile file(path);

@@ -13,6 +13,7 @@
 // are made on the first run. bench/filehasher.sh adds the md5sum comparisons.
 #include "filehasher.h"
 #include "md5.h"
+#include "median.h"
 
 #include <QFile>
 
@@ -232,12 +233,6 @@ public:
     }
 };
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -285,7 +280,7 @@ int main(int argc, char **argv) {
     const auto medians = [&](const std::string &prefix) {
         for (const auto &[name, t] : reporter.times)
             if (name.rfind(prefix, 0) == 0)
-                return Medians{Median(t.wall), Median(t.cpu)};
+                return Medians{median(t.wall), median(t.cpu)};
         return Medians{};
     };
     std::printf("\nmedians, same run (ratios of times: below 1 is faster)\n");

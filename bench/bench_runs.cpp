@@ -15,6 +15,7 @@
 #include "filelistmodel.h"
 #include "mainform.h"
 #include "md5.h"
+#include "median.h"
 #include "progressform.h"
 
 #include <QApplication>
@@ -154,11 +155,6 @@ void waitUntilIdle(TMainForm &form) {
     while (form.Busy || form.files()->firstPendingRow() >= 0 || ProgressForm->isVisible())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 struct Side {

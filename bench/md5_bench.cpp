@@ -2,6 +2,7 @@
 // 256 MiB buffer, in the same run, repetitions interleaved so that noise from
 // other work on the machine falls on both sides alike.
 #include "md5.h"
+#include "median.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/md5.h>
@@ -81,12 +82,6 @@ public:
     }
 };
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -123,7 +118,7 @@ int main(int argc, char **argv) {
     const auto theirs = reporter.rates.find("BM_OpenSSL");
     if (ours == reporter.rates.end() || theirs == reporter.rates.end())
         return 0; // a filter left one side out: nothing to compare
-    const double o = Median(ours->second), t = Median(theirs->second);
+    const double o = median(ours->second), t = median(theirs->second);
     std::printf("\nmedian of %zu / %zu repetitions, 256 MiB buffer:\n", ours->second.size(),
                 theirs->second.size());
     std::printf("  ours     %8.1f MB/s\n", o / 1e6);
