@@ -14,6 +14,7 @@
 #include "filehasher.h"
 #include "md5.h"
 #include "median.h"
+#include "runbenchmarks.h"
 
 #include <QFile>
 
@@ -259,20 +260,11 @@ int main(int argc, char **argv) {
         }
     }
 
-    // Defaults first, so that flags on the command line override them.
-    std::string repetitions = "--benchmark_repetitions=7";
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    std::vector<char *> args{argv[0], repetitions.data(), interleave.data()};
-    for (int i = 1; i < argc; ++i)
-        args.push_back(argv[i]);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
-        return 1;
-
     CollectingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!runBenchmarks(argc, argv,
+                       {"--benchmark_repetitions=7", "--benchmark_enable_random_interleaving=true"},
+                       reporter))
+        return 1;
 
     struct Medians {
         double wall = 0, cpu = 0;

@@ -3,6 +3,7 @@
 // other work on the machine falls on both sides alike.
 #include "md5.h"
 #include "median.h"
+#include "runbenchmarks.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/md5.h>
@@ -98,21 +99,12 @@ int main(int argc, char **argv) {
         }
     }
 
-    // Defaults first, so that flags on the command line override them.
-    std::string repetitions = "--benchmark_repetitions=15";
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    std::string aggregates = "--benchmark_report_aggregates_only=false";
-    std::vector<char *> args{argv[0], repetitions.data(), interleave.data(), aggregates.data()};
-    for (int i = 1; i < argc; ++i)
-        args.push_back(argv[i]);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
-        return 1;
-
     CollectingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!runBenchmarks(argc, argv,
+                       {"--benchmark_repetitions=15", "--benchmark_enable_random_interleaving=true",
+                        "--benchmark_report_aggregates_only=false"},
+                       reporter))
+        return 1;
 
     const auto ours = reporter.rates.find("BM_Ours");
     const auto theirs = reporter.rates.find("BM_OpenSSL");
