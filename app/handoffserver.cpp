@@ -1,5 +1,7 @@
 #include "handoffserver.h"
 
+#include "filepath.h"
+
 #include "handoffframe.h"
 #include "mainform.h"
 #include "peercheck.h"
@@ -125,9 +127,7 @@ bool HandoffServer::handle(const HandoffDecoded &frame) {
     if (!window || !window->isVisible())
         return false;
     if (frame.kind == HandoffKind::File) {
-        window->UpdateFileEntry(frame.path, QString(), QString());
-        if (!window->Busy)
-            window->startRun(frame.path);
+        window->queueFile(pathFromText(frame.path));
     }
     // Restored to the state it had before it was minimized, as a click on
     // its task-bar button would.

@@ -18,9 +18,9 @@
 #include <csignal>
 #include <memory>
 
-TMainForm *CreateForms() {
+TMainForm *CreateForms(const QList<QByteArray> &commandLine) {
     // Each constructor sets its global pointer before anything else runs.
-    auto *main = new TMainForm;
+    auto *main = new TMainForm(commandLine);
     new TProgressForm(main);
     new Tmd5filelist(main);
     new TAboutForm(main);
@@ -58,7 +58,11 @@ int runKelvr8(int argc, char *argv[]) {
         if (MainForm != nullptr)
             MainForm->close();
     });
-    const std::unique_ptr<TMainForm> mainForm(CreateForms());
+    // The arguments as the system gave them: a file name need not be text.
+    QList<QByteArray> files;
+    for (int i = 1; i < argc; ++i)
+        files.append(QByteArray(argv[i]));
+    const std::unique_ptr<TMainForm> mainForm(CreateForms(files));
     const std::unique_ptr<StateFile> stateFile = StateFile::fromEnvironment(mainForm.get());
     // Left alone, the window manager would put it anywhere.
     CentreOnScreen(*mainForm);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
+
 class TMainForm;
 class QWidget;
 
@@ -10,7 +13,7 @@ int runKelvr8(int argc, char *argv[]);
 // Creates the four forms in their fixed order: MainForm, ProgressForm,
 // md5filelist, AboutForm. The dialogs belong to the main window, which the
 // caller owns.
-TMainForm *CreateForms();
+TMainForm *CreateForms(const QList<QByteArray> &commandLine = {});
 
 // Places a window in the middle of the primary screen.
 void CentreOnScreen(QWidget &window);

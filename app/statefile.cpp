@@ -28,7 +28,7 @@ StateFile::StateFile(const QString &path, TMainForm *window) : m_path(path), m_w
     connect(files, &QAbstractItemModel::rowsRemoved, this, changed);
     connect(files, &QAbstractItemModel::dataChanged, this, changed);
     connect(files, &QAbstractItemModel::modelReset, this, changed);
-    connect(window, &TMainForm::runStarted, this, [this](const QString &run) {
+    connect(window, &TMainForm::runStarted, this, [this](const QByteArray &run) {
         m_runs.append(run);
         write();
     });
@@ -48,14 +48,14 @@ bool StateFile::eventFilter(QObject *watched, QEvent *event) {
 void StateFile::write() {
     QByteArray text = "pid " + QByteArray::number(QCoreApplication::applicationPid()) + '\n';
     text += m_window->isMinimized() ? "window minimized\n" : "window normal\n";
-    for (const QString &run : std::as_const(m_runs))
-        text += "run " + run.toUtf8() + '\n';
+    for (const QByteArray &run : std::as_const(m_runs))
+        text += "run " + run + '\n';
     const FileListModel *files = m_window->files();
     for (int row = 0; row < files->count(); ++row) {
         const FileEntry &entry = files->entry(row);
         const QString digest = entry.digestText.isEmpty() ? u"-"_s : entry.digestText;
         text += "entry " + QByteArray::number(entry.status) + ' ' +
-                digest.toUtf8().replace(' ', '_') + ' ' + entry.path.toUtf8() + '\n';
+                digest.toUtf8().replace(' ', '_') + ' ' + entry.path + '\n';
     }
     QSaveFile file(m_path);
     if (file.open(QIODevice::WriteOnly)) {

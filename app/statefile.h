@@ -36,5 +36,5 @@ private:
 
     QString m_path;
     TMainForm *m_window;
-    QStringList m_runs;
+    QList<QByteArray> m_runs;
 };

@@ -78,37 +78,33 @@ QByteArray writeChecksumList(const QList<ChecksumEntry> &entries) {
     return text;
 }
 
-bool isExistingFile(const QString &path) {
-    if (path.isEmpty())
+bool isExistingFile(const QByteArray &path) {
+    // One stat(2) and no allocation: an import tests every name of a list
+    // this way, often twice. An embedded zero would name another file.
+    if (path.isEmpty() || path.contains('\0'))
         return false;
-#ifdef Q_OS_UNIX
-    // One stat(2) and no allocation beyond the name's bytes: an import tests
-    // every name of a list this way, often twice.
     struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
-#else
-    return QFileInfo(path).isFile();
-#endif
+    return ::stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-QString resolveListName(const QString &name, const QString &listPath, PathSyntax syntax,
-                        const FileExistsTest &exists) {
-    const QString listFolder = folderPart(listPath, syntax);
-    const auto find = [&](const QString &candidate) -> QString {
+QByteArray resolveListName(const QByteArray &name, const QByteArray &listPath, PathSyntax syntax,
+                           const FileExistsTest &exists) {
+    const QByteArray listFolder = listPath.left(fileNameStart(QByteArrayView(listPath), syntax));
+    const auto find = [&](const QByteArray &candidate) -> QByteArray {
         if (exists(candidate))
             return candidate;
-        const QString beside = listFolder + candidate;
+        const QByteArray beside = listFolder + candidate;
         if (exists(beside))
             return beside;
         return {};
     };
 
-    QString found = find(name);
-    if (found.isEmpty() && name.startsWith(u'*'))
+    QByteArray found = find(name);
+    if (found.isEmpty() && name.startsWith('*'))
         found = find(name.mid(1));
     return found.isEmpty() ? name : found;
 }
 
-QString resolveListName(const QString &name, const QString &listPath) {
+QByteArray resolveListName(const QByteArray &name, const QByteArray &listPath) {
     return resolveListName(name, listPath, hostPathSyntax(), isExistingFile);
 }

@@ -32,9 +32,9 @@ QByteArray checksumListLine(QByteArrayView digest, QByteArrayView name);
 QByteArray writeChecksumList(const QList<ChecksumEntry> &entries);
 
 // True for an existing file; a folder or a missing name gives false.
-bool isExistingFile(const QString &path);
+bool isExistingFile(const QByteArray &path);
 
-using FileExistsTest = std::function<bool(const QString &)>;
+using FileExistsTest = std::function<bool(const QByteArray &)>;
 
 // The path under which a name read from the list at listPath is queued: the
 // name itself when it is an existing file (relative names are tried against
@@ -42,6 +42,6 @@ using FileExistsTest = std::function<bool(const QString &)>;
 // that is one. A name that begins with "*" (md5sum's binary mode) and is found
 // neither way is tried the same way without its "*". Otherwise the name is
 // returned unchanged, so that its run reports the missing file.
-QString resolveListName(const QString &name, const QString &listPath, PathSyntax syntax,
-                        const FileExistsTest &exists);
-QString resolveListName(const QString &name, const QString &listPath);
+QByteArray resolveListName(const QByteArray &name, const QByteArray &listPath, PathSyntax syntax,
+                           const FileExistsTest &exists);
+QByteArray resolveListName(const QByteArray &name, const QByteArray &listPath);

@@ -1,8 +1,7 @@
 #include "filehasher.h"
 
+#include "filepath.h"
 #include "md5.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -28,27 +27,12 @@ public:
 
 SystemReader systemReader;
 
-// strerror_r comes in two shapes (XSI returns int, GNU returns the text);
-// overloads pick whichever this C library declares. strerror itself is not
-// safe to call from a worker thread.
-[[maybe_unused]] const char *errorText(int result, const char *buffer) {
-    return result == 0 ? buffer : "Unknown error";
-}
-[[maybe_unused]] const char *errorText(const char *result, const char *) {
-    return result;
-}
-
-QString systemMessage(int error) {
-    char buffer[256] = {};
-    return QString::fromLocal8Bit(errorText(strerror_r(error, buffer, sizeof buffer), buffer));
-}
-
 FileHashResult failure(const QString &message) {
     return {true, message};
 }
 
-QString cannotOpenText(const QString &path, const QString &reason) {
-    return QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason);
+QString cannotOpenText(const QByteArray &path, const QString &reason) {
+    return QStringLiteral("Cannot open file \"%1\". %2").arg(pathDisplayText(path), reason);
 }
 
 class Descriptor {
@@ -76,7 +60,7 @@ FileHasher::FileHasher(std::size_t blockSize, BlockReader *reader)
 
 FileHasher::~FileHasher() = default;
 
-FileHashResult FileHasher::hash(const QString &path, const FileHashControl &control) {
+FileHashResult FileHasher::hash(const QByteArray &path, const FileHashControl &control) {
     // Whatever goes wrong inside a run ends that run with an error text; it
     // must never take the caller's thread down.
     try {
@@ -88,35 +72,34 @@ FileHashResult FileHasher::hash(const QString &path, const FileHashControl &cont
     }
 }
 
-FileHashResult FileHasher::run(const QString &path, const FileHashControl &control) {
-    const QByteArray name = QFile::encodeName(path);
+FileHashResult FileHasher::run(const QByteArray &path, const FileHashControl &control) {
     // The system would stop at an embedded zero and open another file.
-    if (name.contains('\0'))
-        return failure(cannotOpenText(path, systemMessage(ENOENT)));
+    if (path.contains('\0'))
+        return failure(cannotOpenText(path, systemErrorText(ENOENT)));
 
     // Not blocking, so that a FIFO without a writer cannot hold the run at
     // the open; plain open(2) denies nobody else reading or writing.
     int fd;
     do {
-        fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        return failure(cannotOpenText(path, systemMessage(errno)));
+        return failure(cannotOpenText(path, systemErrorText(errno)));
     const Descriptor file(fd);
 
     // Only a regular file has an end that a run can rely on: a FIFO or a
     // device such as /dev/zero could keep it going forever.
     struct stat status {};
     if (::fstat(fd, &status) != 0)
-        return failure(cannotOpenText(path, systemMessage(errno)));
+        return failure(cannotOpenText(path, systemErrorText(errno)));
     if (S_ISDIR(status.st_mode))
-        return failure(cannotOpenText(path, systemMessage(EISDIR)));
+        return failure(cannotOpenText(path, systemErrorText(EISDIR)));
     if (!S_ISREG(status.st_mode))
         return failure(cannotOpenText(path, QStringLiteral("Not a regular file")));
     // Back to blocking reads. None of the other flags that F_SETFL changes
     // was set by the open, so clearing them all is safe.
     if (::fcntl(fd, F_SETFL, 0) != 0)
-        return failure(cannotOpenText(path, systemMessage(errno)));
+        return failure(cannotOpenText(path, systemErrorText(errno)));
 
     const qint64 size = status.st_size;
     if (size > static_cast<qint64>(m_blockSize))
@@ -142,7 +125,7 @@ FileHashResult FileHasher::run(const QString &path, const FileHashControl &contr
         // A failed read is not the end of the file: the digest of the bytes
         // read so far would be reported as the file's.
         if (n < 0)
-            return failure(systemMessage(errno));
+            return failure(systemErrorText(errno));
 
         total += n;
         MD5Update(context, buffer, static_cast<std::uint32_t>(n));

@@ -3,6 +3,7 @@
 // caller decides which thread runs it and how progress reaches the screen.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <atomic>
@@ -60,12 +61,12 @@ public:
 
     std::size_t blockSize() const { return m_blockSize; }
 
-    // Hashes the file at path. Blocks until the run has ended: at the end of
+    // Hashes the file at path (the system's bytes). Blocks until the run has ended: at the end of
     // the file, on a cancel, or on a failure. Never throws.
-    FileHashResult hash(const QString &path, const FileHashControl &control = {});
+    FileHashResult hash(const QByteArray &path, const FileHashControl &control = {});
 
 private:
-    FileHashResult run(const QString &path, const FileHashControl &control);
+    FileHashResult run(const QByteArray &path, const FileHashControl &control);
 
     std::size_t m_blockSize;
     BlockReader *m_reader;

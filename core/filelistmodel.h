@@ -1,30 +1,46 @@
 // The list of files: one entry per file that was queued, hashed or compared,
 // in the order they were first added. Entries are found by a hash of their
-// key, and the pending entries are kept in row order, so that both the update
-// and the choice of the next file stay cheap however long the list grows.
+// key, the pending ones are kept in list order, and a removal touches no
+// other entry, so that every operation stays cheap however long the list.
 #pragma once
 
 #include "pathsyntax.h"
 #include "status.h"
 
 #include <QAbstractTableModel>
+#include <QByteArray>
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QString>
 
+#include <array>
 #include <cstdint>
-#include <deque>
+#include <map>
+#include <memory>
 #include <vector>
 
 struct FileEntry {
-    QString path;       // exactly as given; its key identifies the entry
-    QString digestText; // empty, 32 hexadecimal digits, or "error: " and a message
-    QString reference;  // the expected digest as given, or empty
+    QByteArray path;     // the system's bytes, exactly as given; its key identifies the entry
+    QString displayPath; // the path as the window shows it
+    QString digestText;  // empty, 32 hexadecimal digits, or "error: " and a message
+    QString reference;   // the expected digest as given, or empty
     int status = StatusPending;
-    int nameStart = 0; // where the file name begins in path
+    int nameStart = 0; // where the file name begins in displayPath
+    // Grows with every entry added: the list's order, which never changes.
+    std::uint64_t order = 0;
+    // Set anew each time the entry becomes pending: a run's result that was
+    // read for an earlier stamp does not belong to this queuing.
+    std::uint64_t stamp = 0;
 
     // The path's file name; the row's caption.
-    QString name() const { return path.mid(nameStart); }
+    QString name() const { return displayPath.mid(nameStart); }
+};
+
+// A pending entry as the run queue sees it.
+struct PendingFile {
+    QByteArray path;
+    std::uint64_t stamp = 0;
 };
 
 class FileListModel : public QAbstractTableModel {
@@ -32,28 +48,44 @@ class FileListModel : public QAbstractTableModel {
 public:
     enum Column { ColumnFile, ColumnMD5, ColumnCompare, ColumnCount };
     enum Role {
-        PathRole = Qt::UserRole, // the entry's path (any column)
+        PathRole = Qt::UserRole, // the entry's path as text (any column)
         StatusRole,              // the entry's status, 0..3 (any column)
+        PathBytesRole,           // the entry's path as the system's bytes (any column)
     };
 
     explicit FileListModel(PathSyntax syntax = hostPathSyntax(), QObject *parent = nullptr);
+    ~FileListModel() override;
 
     PathSyntax pathSyntax() const { return m_syntax; }
 
     // Adds the entry for path, or updates the one with the same key, and
     // returns its index (column 0). An empty path changes nothing and gives
     // an invalid index. An empty reference keeps an existing entry's one; an
-    // empty digest text makes the entry pending again.
-    QModelIndex UpdateFileEntry(const QString &path, const QString &digestText,
+    // empty digest text makes the entry pending again. Within a batch a new
+    // entry is not a row yet, and its index is invalid.
+    QModelIndex UpdateFileEntry(const QByteArray &path, const QString &digestText,
                                 const QString &reference);
+
+    // Entries added between these two calls become rows in one insertion at
+    // the end, so that the view and assistive technology see one change
+    // rather than one per row. Batches do not nest.
+    void beginBatch();
+    void endBatch();
 
     // The row of the topmost pending entry, or -1 when none is pending.
     int firstPendingRow() const;
     // The row of the entry whose key matches path, or -1.
-    int rowOfPath(const QString &path) const;
+    int rowOfPath(const QByteArray &path) const;
+    // The entry whose key matches path, or null.
+    const FileEntry *findEntry(const QByteArray &path) const;
+    // Up to max pending entries in list order, leaving out the one whose
+    // key matches skip (the file being hashed).
+    QList<PendingFile> pendingFiles(const QByteArray &skip, qsizetype max) const;
 
-    int count() const { return static_cast<int>(m_entries.size()); }
-    const FileEntry &entry(int row) const { return m_entries[static_cast<size_t>(row)]; }
+    int count() const { return static_cast<int>(m_rows.size()); }
+    const FileEntry &entry(int row) const { return *m_rows[static_cast<size_t>(row)]; }
+    // How many entries hold each status.
+    int statusCount(int status) const { return m_statusCounts.at(static_cast<size_t>(status)); }
 
     // Icons per status for the first column; without them the list shows none.
     void setStatusIcons(const QList<QIcon> &icons);
@@ -66,40 +98,27 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool removeRows(int row, int count, const QModelIndex &parent = {}) override;
 
+signals:
+    // The number of entries of some status changed.
+    void statusCountsChanged();
+
 private:
-    // Finds the row of a key. An open-addressing table of (hash, row) pairs:
-    // a probe compares stored hashes and touches an entry only on a likely
-    // match, so a lookup costs about one cache miss however long the list.
-    class KeyIndex {
-    public:
-        static size_t hashOf(QStringView key);
-        // The row whose key is `key`, or -1; keyOf(row) gives a row's key.
-        template <typename KeyOf> int find(QStringView key, size_t hash, KeyOf keyOf) const;
-        void insert(size_t hash, int row);
-        void clear();
-
-    private:
-        struct Slot {
-            std::uint32_t hash;
-            std::int32_t row; // -1: empty
-        };
-        void grow();
-        std::vector<Slot> m_slots;
-        size_t m_used = 0;
-    };
-
-    void setStatus(int row, int status);
-    QString keyOf(int row) const;
+    void setStatus(FileEntry &e, int status);
+    int rowOf(const FileEntry &e) const;
+    void flushBatch();
 
     PathSyntax m_syntax;
-    // Entries never move as the list grows: no copying of the whole list.
-    std::deque<FileEntry> m_entries;
-    KeyIndex m_index;
-    // One bit per row, set while the row is pending. No bit is set in a word
-    // before m_pendingWord, so the search for the first pending row starts
-    // there rather than at the top; as the queue only moves down, it scans
-    // each word about once.
-    std::vector<std::uint64_t> m_pendingBits;
-    mutable size_t m_pendingWord = 0;
+    // Rows hold pointers, so that a removal moves pointers only, and the
+    // index below never has to be rebuilt.
+    std::vector<std::unique_ptr<FileEntry>> m_rows;
+    // Added within a batch, not yet rows.
+    std::vector<std::unique_ptr<FileEntry>> m_staged;
+    bool m_batching = false;
+    QHash<QByteArray, FileEntry *> m_index;
+    // The pending entries by their order, which is also list order.
+    std::map<std::uint64_t, FileEntry *> m_pending;
+    std::array<int, StatusCount> m_statusCounts{};
+    std::uint64_t m_nextOrder = 0;
+    std::uint64_t m_nextStamp = 0;
     QList<QIcon> m_icons;
 };

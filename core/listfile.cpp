@@ -1,9 +1,16 @@
 #include "listfile.h"
 
+#include "filepath.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -32,40 +39,59 @@ QString readListFile(const QString &path, QByteArray &bytes) {
     return {};
 }
 
-QString saveListFile(const QString &path, QByteArrayView bytes) {
+QString saveListFile(const QByteArray &path, QByteArrayView bytes) {
+    const QString shown = shownPath(pathDisplayText(path));
+    if (path.isEmpty() || path.contains('\0'))
+        return u"Cannot create file \"%1\". %2"_s.arg(shown, systemErrorText(ENOENT));
     // Renaming over a device or a FIFO would replace it (as root even /dev
     // nodes); writing into it is not saving a list either.
-    const QFileInfo target(path);
-    if (target.exists() && !target.isFile()) {
-        return u"Cannot create file \"%1\". It exists and is not a regular file."_s.arg(
-            shownPath(path));
-    }
+    struct stat target {};
+    const bool exists = ::stat(path.constData(), &target) == 0;
+    if (exists && !S_ISREG(target.st_mode))
+        return u"Cannot create file \"%1\". It exists and is not a regular file."_s.arg(shown);
 
-    QSaveFile file(path);
-    // Unbuffered: the text is written in one piece anyway, and a failure
-    // then comes back from the write with its reason rather than from a
-    // later flush that has none.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return u"Cannot create file \"%1\". %2"_s.arg(shownPath(path), file.errorString());
-    // The reason is taken before commit(), which closes the file and so
-    // forgets it. A short write is retried with the rest: only a write that stores
+    // Written beside the target under a temporary name and renamed over it
+    // only once complete, so that a failure leaves an earlier file as it was.
+    QByteArray temporary = path + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return u"Cannot create file \"%1\". %2"_s.arg(shown, systemErrorText(errno));
+    const auto fail = [&](int error) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        return u"Cannot write file \"%1\". %2"_s.arg(shown, systemErrorText(error));
+    };
+    // The mode a new file would get, or the one the replaced file had.
+    mode_t mode = exists ? (target.st_mode & 07777) : 0666;
+    if (!exists) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode &= ~mask;
+    }
+    if (::fchmod(fd, mode) != 0)
+        return fail(errno);
+    // A short write is retried with the rest: only a write that stores
     // nothing reports the system's reason (a full disk, the size limit).
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const qint64 n = file.write(bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
-            break;
-        done += static_cast<qsizetype>(n);
+            return fail(n < 0 ? errno : ENOSPC);
+        done += n;
     }
-    bool written = done == bytes.size();
-    QString reason = file.errorString();
-    if (written) {
-        written = file.commit();
-        reason = file.errorString();
+    if (::fsync(fd) != 0)
+        return fail(errno);
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return u"Cannot write file \"%1\". %2"_s.arg(shown, systemErrorText(error));
     }
-    if (!written) {
-        file.cancelWriting();
-        return u"Cannot write file \"%1\". %2"_s.arg(shownPath(path), reason);
+    if (::rename(temporary.constData(), path.constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return u"Cannot create file \"%1\". %2"_s.arg(shown, systemErrorText(error));
     }
     return {};
 }

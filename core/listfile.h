@@ -16,4 +16,4 @@ QString readListFile(const QString &path, QByteArray &bytes);
 // as it was. A target that exists but is not a regular file (a folder, a
 // device, a FIFO) is refused. Returns an empty text on success, else the
 // message for the user.
-QString saveListFile(const QString &path, QByteArrayView bytes);
+QString saveListFile(const QByteArray &path, QByteArrayView bytes);

@@ -40,3 +40,33 @@ QString withFinalSeparator(const QString &base, PathSyntax syntax) {
         return base;
     return base + separator;
 }
+
+QByteArray lastFolderText(const QByteArray &path, PathSyntax syntax) {
+    const QByteArray folder = path.left(fileNameStart(QByteArrayView(path), syntax));
+    // Only the separator proper is dropped, never a drive's ":", so that a
+    // file in a root folder keeps its leading separator.
+    QByteArray parent = folder;
+    if (parent.endsWith(syntax == PathSyntax::Windows ? '\\' : '/'))
+        parent.chop(1);
+    return path.mid(fileNameStart(QByteArrayView(parent), syntax));
+}
+
+QByteArray basedOnPathText(const QByteArray &path, const QByteArray &base, PathSyntax syntax) {
+    if (base.isEmpty() || path.size() < base.size() ||
+        pathKey(path.left(base.size()), syntax) != pathKey(base, syntax))
+        return path;
+    return path.mid(base.size());
+}
+
+QByteArray entryPathText(ListPathMode mode, const QByteArray &path, const QByteArray &base,
+                         PathSyntax syntax) {
+    switch (mode) {
+    case ListPathMode::NoPath:
+        return path.mid(fileNameStart(QByteArrayView(path), syntax));
+    case ListPathMode::LastFolder:
+        return lastFolderText(path, syntax);
+    case ListPathMode::BasedOnPath:
+        return basedOnPathText(path, base, syntax);
+    }
+    return path;
+}

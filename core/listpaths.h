@@ -34,3 +34,10 @@ QString entryPathText(ListPathMode mode, const QString &name, const QString &pat
 // The base path once the user leaves its box: with the folder separator
 // appended unless it already ends with one; an empty text stays empty.
 QString withFinalSeparator(const QString &base, PathSyntax syntax);
+
+// The same rules on paths held as the system's bytes; a saved list carries
+// these bytes unchanged.
+QByteArray lastFolderText(const QByteArray &path, PathSyntax syntax);
+QByteArray basedOnPathText(const QByteArray &path, const QByteArray &base, PathSyntax syntax);
+QByteArray entryPathText(ListPathMode mode, const QByteArray &path, const QByteArray &base,
+                         PathSyntax syntax);

@@ -2,17 +2,20 @@
 
 #include "checksumlist.h"
 #include "filelistmodel.h"
+#include "filepath.h"
 #include "status.h"
 
-#include <QFile>
 
 QString listDigestText(const FileListModel &files, int row, const ListTextOptions &options) {
     return entryDigestText(files.entry(row).digestText, options.upperCase);
 }
 
+QByteArray listPathBytes(const FileListModel &files, int row, const ListTextOptions &options) {
+    return entryPathText(options.mode, files.entry(row).path, options.base, files.pathSyntax());
+}
+
 QString listPathText(const FileListModel &files, int row, const ListTextOptions &options) {
-    const FileEntry &entry = files.entry(row);
-    return entryPathText(options.mode, entry.name(), entry.path, options.base, files.pathSyntax());
+    return pathDisplayText(listPathBytes(files, row, options));
 }
 
 QByteArray checksumListText(const FileListModel &files, const ListTextOptions &options) {
@@ -23,7 +26,7 @@ QByteArray checksumListText(const FileListModel &files, const ListTextOptions &o
         if (status != StatusMatch && status != StatusNoMatch)
             continue;
         text.append(checksumListLine(listDigestText(files, row, options).toUtf8(),
-                                     QFile::encodeName(listPathText(files, row, options))));
+                                     listPathBytes(files, row, options)));
     }
     return text;
 }

@@ -11,13 +11,15 @@ class FileListModel;
 
 struct ListTextOptions {
     ListPathMode mode = ListPathMode::NoPath;
-    QString base; // the base path of the based-on-path mode, as typed
+    QByteArray base; // the base path of the based-on-path mode, as the system's bytes
     bool upperCase = false;
 };
 
 // The digest text of the entry in row, in the chosen case.
 QString listDigestText(const FileListModel &files, int row, const ListTextOptions &options);
-// The name of the entry in row, in the chosen path mode.
+// The name of the entry in row, in the chosen path mode, as a list holds it
+// and as the window shows it.
+QByteArray listPathBytes(const FileListModel &files, int row, const ListTextOptions &options);
 QString listPathText(const FileListModel &files, int row, const ListTextOptions &options);
 
 // The lines of every entry whose status is match or no match; pending entries

@@ -45,3 +45,16 @@ QString pathKey(const QString &path, PathSyntax syntax) {
 bool samePath(const QString &a, const QString &b, PathSyntax syntax) {
     return pathKey(a, syntax) == pathKey(b, syntax);
 }
+
+qsizetype fileNameStart(QByteArrayView path, PathSyntax syntax) {
+    for (qsizetype i = path.size() - 1; i >= 0; --i) {
+        const char c = path.at(i);
+        if (syntax == PathSyntax::Windows ? (c == '\\' || c == ':') : c == '/')
+            return i + 1;
+    }
+    return 0;
+}
+
+QByteArray pathKey(const QByteArray &path, PathSyntax syntax) {
+    return syntax == PathSyntax::Windows ? QString::fromUtf8(path).toLower().toUtf8() : path;
+}

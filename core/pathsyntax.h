@@ -3,6 +3,8 @@
 // for tests.
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 enum class PathSyntax {
@@ -34,3 +36,9 @@ QString pathKey(const QString &path, PathSyntax syntax);
 
 // True when both paths name the same file by the syntax's rule.
 bool samePath(const QString &a, const QString &b, PathSyntax syntax);
+
+// The same rules on a path held as the system's bytes. Separators are ASCII,
+// so the bytes of a UTF-8 character are never taken for one.
+qsizetype fileNameStart(QByteArrayView path, PathSyntax syntax);
+// Exact bytes for POSIX; for Windows the lower-cased text's UTF-8 bytes.
+QByteArray pathKey(const QByteArray &path, PathSyntax syntax);

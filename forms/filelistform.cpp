@@ -1,6 +1,7 @@
 #include "filelistform.h"
 
 #include "filedialogs.h"
+#include "filepath.h"
 #include "filelistmodel.h"
 #include "listfile.h"
 #include "mainform.h"
@@ -183,7 +184,7 @@ ListTextOptions Tmd5filelist::options() const {
         options.mode = ListPathMode::LastFolder;
     else
         options.mode = ListPathMode::BasedOnPath;
-    options.base = txtPath->text();
+    options.base = basePath();
     options.upperCase = cbUpperCase->isChecked();
     return options;
 }
@@ -231,11 +232,26 @@ void Tmd5filelist::txtPathExit() {
     useBasePath();
 }
 
+QByteArray Tmd5filelist::basePath() const {
+    const QString text = txtPath->text();
+    // The chosen folder's own bytes, as long as the box shows it unchanged:
+    // its name need not be UTF-8.
+    if (!m_chosenBase.isEmpty() && text == pathDisplayText(m_chosenBase))
+        return m_chosenBase;
+    return pathFromText(text);
+}
+
 void Tmd5filelist::btnChoosePathClick() {
     const QString folder = chooseDirectory(this, u"Choose a directory:"_s);
     if (folder.isEmpty())
         return;
-    txtPath->setText(chosenFolderText(QDir::toNativeSeparators(folder), hostPathSyntax()));
+    // With its final separator, as leaving the box by hand gives it: without
+    // one, the names below the folder would begin with a separator and read
+    // as absolute paths.
+    const QString text = withFinalSeparator(
+        chosenFolderText(QDir::toNativeSeparators(folder), hostPathSyntax()), hostPathSyntax());
+    m_chosenBase = pathFromDialog(text);
+    txtPath->setText(pathDisplayText(m_chosenBase));
     useBasePath();
 }
 
@@ -256,10 +272,10 @@ QFileDialog *Tmd5filelist::saveDialog() {
 }
 
 void Tmd5filelist::btnSaveClick() {
-    const QString path = chooseFile(saveDialog());
-    if (path.isEmpty())
+    const QString chosen = chooseFile(saveDialog());
+    if (chosen.isEmpty())
         return;
-    const QString failure = saveListFile(path, m_listBytes);
+    const QString failure = saveListFile(pathFromDialog(chosen), m_listBytes);
     if (!failure.isEmpty())
         showCriticalError(this, failure);
 }

@@ -69,6 +69,10 @@ private:
     ListTextOptions options() const;
 
     QByteArray m_listBytes;
+    // The base path as the system's bytes: the chosen folder's own while the
+    // box shows it, else the typed text.
+    QByteArray basePath() const;
+    QByteArray m_chosenBase;
 };
 
 extern Tmd5filelist *md5filelist;

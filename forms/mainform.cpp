@@ -2,7 +2,9 @@
 
 #include "checksumlist.h"
 #include "comparison.h"
+#include "aboutform.h"
 #include "filedialogs.h"
+#include "filepath.h"
 #include "filelistform.h"
 #include "filelistmodel.h"
 #include "listfile.h"
@@ -52,9 +54,7 @@ void placeLabel(QLabel *label, int left, int top, int width, int height) {
 
 } // namespace
 
-TMainForm::TMainForm(QWidget *parent) : TMainForm(QCoreApplication::arguments().mid(1), parent) {}
-
-TMainForm::TMainForm(const QStringList &commandLine, QWidget *parent)
+TMainForm::TMainForm(const QList<QByteArray> &commandLine, QWidget *parent)
     : QMainWindow(parent), m_commandLine(commandLine) {
     // Code run from here on, the intake included, may already reach the
     // window through the global.
@@ -244,7 +244,7 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-QModelIndex TMainForm::UpdateFileEntry(const QString &path, const QString &digestText,
+QModelIndex TMainForm::UpdateFileEntry(const QByteArray &path, const QString &digestText,
                                        const QString &reference) {
     return m_files->UpdateFileEntry(path, digestText, reference);
 }
@@ -264,19 +264,32 @@ void TMainForm::ShowEntry(const QModelIndex &entry) {
         return;
     const FileEntry &e = m_files->entry(entry.row());
     // Copies, since setting a box's text may run handlers that change the list.
-    const QString path = e.path;
     const QString digestText = e.digestText;
     const QString reference = e.reference;
-    txtFile->setText(path);
+    m_shownPath = e.path;
+    txtFile->setText(e.displayPath);
     txtFileMD5->setText(digestText);
     txtCompareMD5->setText(reference);
     txtCompareMD5Change();
 }
 
+QByteArray TMainForm::filePath() const {
+    const QString text = txtFile->text();
+    if (!m_shownPath.isEmpty() && text == pathDisplayText(m_shownPath))
+        return m_shownPath;
+    return pathFromText(text);
+}
+
+void TMainForm::queueFile(const QByteArray &path) {
+    UpdateFileEntry(path, QString(), QString());
+    if (!Busy)
+        startRun(path);
+}
+
 void TMainForm::FormCreate() {
-    QString last;
-    for (const QString &argument : std::as_const(m_commandLine)) {
-        if (QFileInfo(argument).isFile()) {
+    QByteArray last;
+    for (const QByteArray &argument : std::as_const(m_commandLine)) {
+        if (isExistingFile(argument)) {
             UpdateFileEntry(argument, QString(), QString());
             last = argument;
         }
@@ -286,7 +299,7 @@ void TMainForm::FormCreate() {
         startRun(last);
 }
 
-void TMainForm::startRun(const QString &path) {
+void TMainForm::startRun(const QByteArray &path) {
     Worker = new TMD5Thread(path, this);
     emit runStarted(path);
     Worker->Start();
@@ -348,17 +361,11 @@ void TMainForm::txtFileChange() {}
 
 void TMainForm::btnSelectFileClick() {
     ShowPendingEntry();
-    QString chosen;
-    if (chooseFileToOpen) {
-        chosen = chooseFileToOpen();
-    } else {
-        QFileDialog *dialog = openDialog();
-        if (dialog->exec() == QDialog::Accepted)
-            chosen = dialog->selectedFiles().value(0);
-    }
+    const QString chosen = chooseFile(openDialog());
     if (chosen.isEmpty())
         return;
-    txtFile->setText(QDir::toNativeSeparators(chosen));
+    m_shownPath = pathFromDialog(QDir::toNativeSeparators(chosen));
+    txtFile->setText(pathDisplayText(m_shownPath));
     txtFileMD5->setText(QString());
     // The old line belongs to the old file; it stays empty until the
     // reference changes or an entry is shown.
@@ -369,9 +376,9 @@ void TMainForm::btnmd5Click() {
     ShowPendingEntry();
     // While a run is in progress the path only joins the queue.
     if (Busy)
-        UpdateFileEntry(txtFile->text(), QString(), QString());
+        UpdateFileEntry(filePath(), QString(), QString());
     else
-        startRun(txtFile->text());
+        startRun(filePath());
 }
 
 void TMainForm::btnCopyClick() {
@@ -397,7 +404,7 @@ void TMainForm::txtCompareMD5Change() {
 
 void TMainForm::txtCompareMD5Exit() {
     ShowPendingEntry();
-    UpdateFileEntry(txtFile->text(), txtFileMD5->text(), txtCompareMD5->text());
+    UpdateFileEntry(filePath(), txtFileMD5->text(), txtCompareMD5->text());
 }
 
 void TMainForm::btnInsertClick() {
@@ -406,7 +413,7 @@ void TMainForm::btnInsertClick() {
     // Nothing to paste leaves the box empty; the empty reference then keeps
     // the entry's earlier one.
     txtCompareMD5->paste();
-    UpdateFileEntry(txtFile->text(), txtFileMD5->text(), txtCompareMD5->text());
+    UpdateFileEntry(filePath(), txtFileMD5->text(), txtCompareMD5->text());
 }
 
 void TMainForm::btnmd5listClick() {
@@ -415,25 +422,32 @@ void TMainForm::btnmd5listClick() {
 }
 
 void TMainForm::btnmd5sumClick() {
-    const QString listPath = chooseFile(openDialogMD5sum());
-    if (listPath.isEmpty())
+    const QString chosen = chooseFile(openDialogMD5sum());
+    if (chosen.isEmpty())
         return;
+    importChecksumList(pathFromDialog(chosen));
+}
+
+void TMainForm::importChecksumList(const QByteArray &listPath) {
     QByteArray bytes;
-    const QString failure = readListFile(listPath, bytes);
+    const QString failure = readListFile(pathDisplayText(listPath), bytes);
     if (!failure.isEmpty()) {
         showCriticalError(this, failure);
         return;
     }
 
     bool taken = false;
-    QString last;
+    QByteArray last;
     const QList<ChecksumEntry> lines = readChecksumList(bytes);
     bytes = QByteArray();
+    // One insertion into the view for the whole list, not one per line.
+    m_files->beginBatch();
     for (const ChecksumEntry &line : lines) {
-        last = resolveListName(QFile::decodeName(line.name), listPath);
+        last = resolveListName(line.name, listPath);
         UpdateFileEntry(last, QString(), QString::fromLatin1(line.digest));
         taken = true;
     }
+    m_files->endBatch();
     // Read only now: a run may have ended while the dialog was showing.
     if (!taken || Busy)
         return;
@@ -445,4 +459,7 @@ void TMainForm::btnmd5sumClick() {
         startRun(last);
 }
 
-void TMainForm::btnAboutClick() {}
+void TMainForm::btnAboutClick() {
+    if (AboutForm != nullptr)
+        AboutForm->exec();
+}

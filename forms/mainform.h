@@ -7,9 +7,7 @@
 #include <QMainWindow>
 #include <QModelIndex>
 #include <QPersistentModelIndex>
-#include <QStringList>
-
-#include <functional>
+#include <QByteArray>
 
 class FileListModel;
 class QFileDialog;
@@ -22,10 +20,8 @@ class TMD5Thread;
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
-    // Takes the program's arguments (all but the first) as the command line.
-    explicit TMainForm(QWidget *parent = nullptr);
-    // Takes the given list as the command line instead.
-    explicit TMainForm(const QStringList &commandLine, QWidget *parent = nullptr);
+    // Takes the given paths (the system's bytes) as the command line.
+    explicit TMainForm(const QList<QByteArray> &commandLine = {}, QWidget *parent = nullptr);
     ~TMainForm() override;
 
     QLabel *lbFile = nullptr;
@@ -56,12 +52,25 @@ public:
     FileListModel *files() const { return m_files; }
 
     // The command line that FormCreate takes in.
-    QStringList commandLine() const { return m_commandLine; }
-    void setCommandLine(const QStringList &arguments) { m_commandLine = arguments; }
+    QList<QByteArray> commandLine() const { return m_commandLine; }
+    void setCommandLine(const QList<QByteArray> &arguments) { m_commandLine = arguments; }
 
     // Adds or updates the entry of path; see FileListModel::UpdateFileEntry.
-    QModelIndex UpdateFileEntry(const QString &path, const QString &digestText,
+    QModelIndex UpdateFileEntry(const QByteArray &path, const QString &digestText,
                                 const QString &reference);
+
+    // The path that txtFile names, as the system's bytes: the bytes of the
+    // entry or the chosen file while the box shows it unchanged, else the
+    // typed text.
+    QByteArray filePath() const;
+
+    // Lists path as a pending entry and starts a run on it unless one is in
+    // progress: what a hand-off or a dropped file does.
+    void queueFile(const QByteArray &path);
+    // Queues every file that the checksum list at listPath names, with its
+    // expected digest, and starts the runs: what "md5sum" does once a list
+    // is chosen. A list that cannot be read ends in the error box.
+    void importChecksumList(const QByteArray &listPath);
     // Copies an entry into the single-file pane and redraws the comparison;
     // an invalid index does nothing.
     void ShowEntry(const QModelIndex &entry);
@@ -78,17 +87,13 @@ public:
     // remember their folder and filter within a program run.
     QFileDialog *openDialog();
     QFileDialog *openDialogMD5sum();
-    // Picks the file for "..."; an empty text when the user cancels. Unset,
-    // OpenDialog asks the user; tests put their answer here.
-    std::function<QString()> chooseFileToOpen;
-
     // Starts a run on path and stores its worker in Worker; the busy flag
     // goes up. Every caller but start-up checks Busy first.
-    void startRun(const QString &path);
+    void startRun(const QByteArray &path);
 
 signals:
     // A run was started on path.
-    void runStarted(const QString &path);
+    void runStarted(const QByteArray &path);
 
 public slots:
     void FormCreate();
@@ -114,7 +119,9 @@ private:
     void placeAnchoredControls();
 
     FileListModel *m_files = nullptr;
-    QStringList m_commandLine;
+    QList<QByteArray> m_commandLine;
+    // The bytes behind the path that txtFile shows; see filePath().
+    QByteArray m_shownPath;
     QPersistentModelIndex m_pendingEntry;
 };
 

@@ -239,7 +239,7 @@ private:
     std::thread m_thread;
 };
 
-TMD5Thread::TMD5Thread(const QString &fileName, QObject *parent)
+TMD5Thread::TMD5Thread(const QByteArray &fileName, QObject *parent)
     : QObject(parent), FileName(fileName) {
     Q_ASSERT(MainForm != nullptr);
     setObjectName(QStringLiteral("TMD5Thread"));

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QObject>
+#include <QByteArray>
 #include <QString>
 
 #include <atomic>
@@ -19,7 +20,7 @@ class TMD5Thread : public QObject {
 public:
     // Raises the busy flag of MainForm, which must exist; the caller starts
     // the run at once with Start().
-    explicit TMD5Thread(const QString &fileName, QObject *parent = nullptr);
+    explicit TMD5Thread(const QByteArray &fileName, QObject *parent = nullptr);
     // Stops a run still in progress and waits for it (one block at most).
     ~TMD5Thread() override;
 
@@ -28,7 +29,7 @@ public:
     void Start();
 
     // The file's path, exactly as given.
-    const QString FileName;
+    const QByteArray FileName;
     // Bytes read so far; the progress dialog reads it at its own pace.
     std::atomic<qint64> BytesRead{0};
     // Written by the run, read on the main thread once FinishRun is posted:
