@@ -5,6 +5,7 @@
 #pragma once
 
 #include "pathsyntax.h"
+#include "pendingfile.h"
 #include "status.h"
 
 #include <QAbstractTableModel>
@@ -35,12 +36,6 @@ struct FileEntry {
 
     // The path's file name; the row's caption.
     QString name() const { return displayPath.mid(nameStart); }
-};
-
-// A pending entry as the run queue sees it.
-struct PendingFile {
-    QByteArray path;
-    std::uint64_t stamp = 0;
 };
 
 class FileListModel : public QAbstractTableModel {
