@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 // The file's bytes, or none when it cannot be read.
@@ -25,4 +26,12 @@ inline QList<QWidget *> tabSequence(QWidget *first, int count) {
             sequence.append(w);
     }
     return sequence;
+}
+
+// Paths as the program carries them: the system's bytes.
+inline QList<QByteArray> pathBytes(const QStringList &paths) {
+    QList<QByteArray> bytes;
+    for (const QString &path : paths)
+        bytes.append(path.toUtf8());
+    return bytes;
 }

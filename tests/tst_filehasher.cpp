@@ -213,7 +213,7 @@ void TestFileHasher::digest() {
     ScriptedReader reader;
     Observed observed;
     FileHasher hasher(FileHasher::DefaultBlockSize, &reader);
-    const FileHashResult result = hasher.hash(file, controlFor(observed, reader));
+    const FileHashResult result = hasher.hash(file.toUtf8(), controlFor(observed, reader));
 
     QVERIFY2(!result.failed, qPrintable(result.text));
     QCOMPARE(result.text, expected);
@@ -263,7 +263,7 @@ void TestFileHasher::changingFile() {
     };
     Observed observed;
     FileHasher hasher(FileHasher::DefaultBlockSize, &reader);
-    const FileHashResult result = hasher.hash(file, controlFor(observed, reader));
+    const FileHashResult result = hasher.hash(file.toUtf8(), controlFor(observed, reader));
 
     QVERIFY(changed);
     QVERIFY2(!result.failed, qPrintable(result.text));
@@ -290,17 +290,17 @@ void TestFileHasher::reusedAfterCancelAndFailure() {
         if (call == 2)
             cancel = true;
     };
-    QCOMPARE(hasher.hash(first, control).text, QStringLiteral("User canceled"));
+    QCOMPARE(hasher.hash(first.toUtf8(), control).text, QStringLiteral("User canceled"));
 
     cancel = false;
     reader.afterRead = nullptr;
     reader.calls = 0;
     reader.failAt = 2;
     reader.failError = EIO;
-    QVERIFY(hasher.hash(first, control).failed);
+    QVERIFY(hasher.hash(first.toUtf8(), control).failed);
 
     reader.failAt = 0;
-    const FileHashResult result = hasher.hash(second, control);
+    const FileHashResult result = hasher.hash(second.toUtf8(), control);
     QVERIFY2(!result.failed, qPrintable(result.text));
     QCOMPARE(result.text, md5sumOf(second));
 }
@@ -375,7 +375,7 @@ void TestFileHasher::openFailure() {
             observed.cancel = true;
     };
     FileHasher hasher(FileHasher::DefaultBlockSize, &reader);
-    const FileHashResult result = hasher.hash(target, controlFor(observed, reader));
+    const FileHashResult result = hasher.hash(target.toUtf8(), controlFor(observed, reader));
 
     QVERIFY(result.failed);
     QCOMPARE(result.text, cannotOpen(target, reason));
@@ -397,7 +397,7 @@ void TestFileHasher::unreadableFile() {
 
     if (::geteuid() != 0) {
         FileHasher hasher;
-        QCOMPARE(hasher.hash(file).runResultText(), expected);
+        QCOMPARE(hasher.hash(file.toUtf8()).runResultText(), expected);
         return;
     }
 
@@ -458,7 +458,7 @@ void TestFileHasher::cancel() {
             observed.cancel = true;
     };
     FileHasher hasher(FileHasher::DefaultBlockSize, &reader);
-    const FileHashResult result = hasher.hash(file, controlFor(observed, reader));
+    const FileHashResult result = hasher.hash(file.toUtf8(), controlFor(observed, reader));
 
     QVERIFY(result.failed);
     QCOMPARE(result.text, QStringLiteral("User canceled"));
@@ -489,7 +489,7 @@ void TestFileHasher::cancelFromAnotherThread() {
     FileHashResult result;
     std::thread worker([&] {
         FileHasher hasher;
-        result = hasher.hash(file, control);
+        result = hasher.hash(file.toUtf8(), control);
     });
     QTRY_VERIFY_WITH_TIMEOUT(bytesRead.load() >= 2 * Block, 60000);
     cancel = true;
@@ -528,7 +528,7 @@ void TestFileHasher::readError() {
     reader.failError = error;
     Observed observed;
     FileHasher hasher(FileHasher::DefaultBlockSize, &reader);
-    const FileHashResult result = hasher.hash(file, controlFor(observed, reader));
+    const FileHashResult result = hasher.hash(file.toUtf8(), controlFor(observed, reader));
 
     QVERIFY(result.failed);
     QCOMPARE(result.text, strerrorText(error));
@@ -546,7 +546,7 @@ void TestFileHasher::interruptedReadsAreRetried() {
     reader.failError = EINTR;
     Observed observed;
     FileHasher hasher(FileHasher::DefaultBlockSize, &reader);
-    const FileHashResult result = hasher.hash(file, controlFor(observed, reader));
+    const FileHashResult result = hasher.hash(file.toUtf8(), controlFor(observed, reader));
 
     QVERIFY2(!result.failed, qPrintable(result.text));
     QCOMPARE(result.text, md5sumOf(file));
@@ -563,7 +563,7 @@ void TestFileHasher::exceptionInBeginEndsRun() {
     FileHashControl control;
     control.begin = [](qint64) { throw std::runtime_error("no window"); };
     FileHasher hasher(FileHasher::DefaultBlockSize, &reader);
-    const FileHashResult result = hasher.hash(file, control);
+    const FileHashResult result = hasher.hash(file.toUtf8(), control);
     QVERIFY(result.failed);
     QCOMPARE(result.text, QStringLiteral("no window"));
     QCOMPARE(reader.calls, 0);
@@ -592,7 +592,7 @@ void TestFileHasher::sparseFileOver4GiB() {
     control.bytesRead = &bytesRead;
     control.begin = [&](qint64 announcedSize) { announced = announcedSize; };
     FileHasher hasher;
-    const FileHashResult result = hasher.hash(file, control);
+    const FileHashResult result = hasher.hash(file.toUtf8(), control);
 
     QCOMPARE(result.runResultText(), expected);
     QCOMPARE(announced, size);
@@ -603,7 +603,7 @@ void TestFileHasher::sparseFileOver4GiB() {
 int main(int argc, char **argv) {
     if (const QByteArray target = qgetenv(HelperVariable); !target.isNull()) {
         FileHasher hasher;
-        const QByteArray text = hasher.hash(QFile::decodeName(target)).runResultText().toUtf8();
+        const QByteArray text = hasher.hash(target).runResultText().toUtf8();
         std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
         std::fputc('\n', stdout);
         return 0;

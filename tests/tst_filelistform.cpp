@@ -38,13 +38,13 @@ const QString DigestAbc = u"900150983cd24fb0d6963f7d28e17f72"_s; // MD5 of "abc"
 // The main window with a few hashed entries and the dialog over it.
 class Fixture {
 public:
-    Fixture() : form(QStringList()), dialog(&form) {
-        form.UpdateFileEntry(u"/data/sub/f.bin"_s, DigestA, DigestA);     // match
-        form.UpdateFileEntry(u"/g.bin"_s, DigestAbc, DigestA);            // no match
-        form.UpdateFileEntry(u"/data/pending.bin"_s, QString(), DigestA); // no line
-        form.UpdateFileEntry(u"//server/share/h.bin"_s, DigestA.toUpper(), QString());
-        form.UpdateFileEntry(u"/data/failed.bin"_s, u"error: Permission denied"_s, QString());
-        form.UpdateFileEntry(u"rel/i.bin"_s, DigestAbc, DigestAbc);
+    Fixture() : form(QList<QByteArray>()), dialog(&form) {
+        form.UpdateFileEntry("/data/sub/f.bin"_ba, DigestA, DigestA);     // match
+        form.UpdateFileEntry("/g.bin"_ba, DigestAbc, DigestA);            // no match
+        form.UpdateFileEntry("/data/pending.bin"_ba, QString(), DigestA); // no line
+        form.UpdateFileEntry("//server/share/h.bin"_ba, DigestA.toUpper(), QString());
+        form.UpdateFileEntry("/data/failed.bin"_ba, u"error: Permission denied"_s, QString());
+        form.UpdateFileEntry("rel/i.bin"_ba, DigestAbc, DigestAbc);
     }
     // The list text as the box shows it, one line per entry.
     QStringList lines() const {
@@ -273,7 +273,7 @@ void TestFileListForm::leavingBasePath() {
     QVERIFY(QTest::qWaitForWindowActive(&d));
     d.findChild<QRadioButton *>(startMode)->setChecked(true);
     // A change since the last build shows only if leaving the box rebuilds.
-    f.form.UpdateFileEntry(u"/data/new.bin"_s, DigestAbc, QString());
+    f.form.UpdateFileEntry("/data/new.bin"_ba, DigestAbc, QString());
     d.txtPath->setFocus();
     QTest::keyClicks(d.txtPath, typed);
     d.btnClipboard->setFocus();
@@ -290,10 +290,11 @@ void TestFileListForm::choosingBasePath_data() {
     QTest::addColumn<QString>("expectedText");
     QTest::addColumn<QString>("firstLine");
 
-    QTest::newRow("a folder: shown without the separator")
-        << u"/data"_s << u"/data"_s << DigestA + u" /sub/f.bin"_s;
+    // With its final separator, so that the names below it stay relative.
+    QTest::newRow("a folder: shown with the separator")
+        << u"/data"_s << u"/data/"_s << DigestA + u" sub/f.bin"_s;
     QTest::newRow("a folder given with a separator")
-        << u"/data/"_s << u"/data"_s << DigestA + u" /sub/f.bin"_s;
+        << u"/data/"_s << u"/data/"_s << DigestA + u" sub/f.bin"_s;
     QTest::newRow("the root keeps it") << u"/"_s << u"/"_s << DigestA + u" data/sub/f.bin"_s;
     QTest::newRow("cancelled") << QString() << u"/typed"_s << DigestA + u" sub/f.bin"_s;
 }
@@ -322,7 +323,7 @@ void TestFileListForm::clipboardHoldsTheSavedBytes() {
     Fixture f;
     Tmd5filelist &d = f.dialog;
     // A name with bytes beyond ASCII goes out as UTF-8 both ways.
-    f.form.UpdateFileEntry(u"/data/\u00fcber caf\u00e9.txt"_s, DigestA, QString());
+    f.form.UpdateFileEntry("/data/\u00fcber caf\u00e9.txt"_ba, DigestA, QString());
     d.show();
     d.rbLastFolder->setChecked(true);
     d.btnClipboard->click();
@@ -410,14 +411,14 @@ void TestFileListForm::optionsKeptAcrossShowings() {
     QTest::keyClick(&d, Qt::Key_Escape);
     QVERIFY(!d.isVisible());
 
-    f.form.UpdateFileEntry(u"/other/new.bin"_s, DigestAbc, QString());
+    f.form.UpdateFileEntry("/other/new.bin"_ba, DigestAbc, QString());
     d.show();
     QVERIFY(d.rbLastFolder->isChecked());
     QVERIFY(d.cbUpperCase->isChecked());
     QCOMPARE(d.txtPath->text(), u"/data/"_s);
     QCOMPARE(f.lines().value(4), DigestAbc.toUpper() + u" other/new.bin"_s);
     // A snapshot: a change while it shows waits for the next rebuild.
-    f.form.UpdateFileEntry(u"/other/later.bin"_s, DigestAbc, QString());
+    f.form.UpdateFileEntry("/other/later.bin"_ba, DigestAbc, QString());
     QCOMPARE(f.lines().size(), 5);
     d.btnClose->click();
     QVERIFY(!d.isVisible());

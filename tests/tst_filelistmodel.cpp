@@ -21,7 +21,7 @@ const QString DigestA = u"0cc175b9c0f1b6a831c399e269772661"_s;
 QStringList paths(const FileListModel &model) {
     QStringList list;
     for (int row = 0; row < model.count(); ++row)
-        list.append(model.entry(row).path);
+        list.append(model.entry(row).displayPath);
     return list;
 }
 
@@ -121,22 +121,22 @@ void TestFileListModel::keyRule() {
     QFETCH(QString, lastName);
 
     FileListModel model(syntax);
-    model.UpdateFileEntry(first, QString(), QString());
-    const QModelIndex last = model.UpdateFileEntry(second, QString(), QString());
+    model.UpdateFileEntry(first.toUtf8(), QString(), QString());
+    const QModelIndex last = model.UpdateFileEntry(second.toUtf8(), QString(), QString());
     QCOMPARE(paths(model), expectedPaths);
     QVERIFY(last.isValid());
     QCOMPARE(last.data().toString(), lastName);
     QCOMPARE(last.data(FileListModel::PathRole).toString(), second);
-    QCOMPARE(model.rowOfPath(second), last.row());
+    QCOMPARE(model.rowOfPath(second.toUtf8()), last.row());
 }
 
 void TestFileListModel::emptyPathChangesNothing() {
     FileListModel model(PathSyntax::Posix);
-    model.UpdateFileEntry(u"/a"_s, DigestA, QString());
+    model.UpdateFileEntry("/a"_ba, DigestA, QString());
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-    QVERIFY(!model.UpdateFileEntry(QString(), DigestEmpty, DigestEmpty).isValid());
-    QVERIFY(!model.UpdateFileEntry(QString(), QString(), QString()).isValid());
+    QVERIFY(!model.UpdateFileEntry(QByteArray(), DigestEmpty, DigestEmpty).isValid());
+    QVERIFY(!model.UpdateFileEntry(QByteArray(), QString(), QString()).isValid());
     QCOMPARE(model.count(), 1);
     QCOMPARE(inserted.count(), 0);
     QCOMPARE(changed.count(), 0);
@@ -155,10 +155,10 @@ void TestFileListModel::nameOfPathEndingInSeparator() {
     QFETCH(PathSyntax, syntax);
     QFETCH(QString, path);
     FileListModel model(syntax);
-    const QModelIndex entry = model.UpdateFileEntry(path, QString(), QString());
+    const QModelIndex entry = model.UpdateFileEntry(path.toUtf8(), QString(), QString());
     QVERIFY(entry.isValid());
     QCOMPARE(model.entry(entry.row()).name(), QString());
-    QCOMPARE(model.entry(entry.row()).path, path);
+    QCOMPARE(model.entry(entry.row()).displayPath, path);
 }
 
 void TestFileListModel::statusIndex_data() {
@@ -196,7 +196,7 @@ void TestFileListModel::statusIndex() {
     for (int s = 0; s < StatusCount; ++s)
         icons.append(QIcon(QPixmap::fromImage(statusIconImage(s))));
     model.setStatusIcons(icons);
-    const QModelIndex entry = model.UpdateFileEntry(u"/f"_s, digest, reference);
+    const QModelIndex entry = model.UpdateFileEntry("/f"_ba, digest, reference);
     QCOMPARE(entry.data(FileListModel::StatusRole).toInt(), status);
     const QIcon icon = entry.data(Qt::DecorationRole).value<QIcon>();
     QCOMPARE(icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
@@ -245,9 +245,9 @@ void TestFileListModel::updateRules() {
     QFETCH(int, status);
 
     FileListModel model(PathSyntax::Posix);
-    model.UpdateFileEntry(u"/f"_s, digest1, reference1);
+    model.UpdateFileEntry("/f"_ba, digest1, reference1);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-    const QModelIndex entry = model.UpdateFileEntry(u"/f"_s, digest2, reference2);
+    const QModelIndex entry = model.UpdateFileEntry("/f"_ba, digest2, reference2);
     QCOMPARE(model.count(), 1);
     QCOMPARE(entry.row(), 0);
     const FileEntry &e = model.entry(0);
@@ -264,12 +264,12 @@ void TestFileListModel::updateRules() {
 void TestFileListModel::updateKeepsRowOrder() {
     FileListModel model(PathSyntax::Windows);
     for (const QString &p : {u"C:\\a"_s, u"C:\\b"_s, u"C:\\c"_s})
-        model.UpdateFileEntry(p, QString(), QString());
-    const QModelIndex b = model.UpdateFileEntry(u"c:\\B"_s, DigestA, DigestA);
+        model.UpdateFileEntry(p.toUtf8(), QString(), QString());
+    const QModelIndex b = model.UpdateFileEntry("c:\\B"_ba, DigestA, DigestA);
     QCOMPARE(b.row(), 1);
     QCOMPARE(paths(model), (QStringList{u"C:\\a"_s, u"c:\\B"_s, u"C:\\c"_s}));
     QCOMPARE(model.entry(1).name(), u"B"_s);
-    const QModelIndex d = model.UpdateFileEntry(u"C:\\d"_s, DigestA, QString());
+    const QModelIndex d = model.UpdateFileEntry("C:\\d"_ba, DigestA, QString());
     QCOMPARE(d.row(), 3);
     QCOMPARE(model.entry(3).status, int(StatusNoMatch));
 }
@@ -278,23 +278,23 @@ void TestFileListModel::firstPending() {
     FileListModel model(PathSyntax::Posix);
     QCOMPARE(model.firstPendingRow(), -1);
     // Rows 2 and 4, counted from 1, are pending.
-    model.UpdateFileEntry(u"/1"_s, DigestA, QString());
-    model.UpdateFileEntry(u"/2"_s, QString(), DigestA);
-    model.UpdateFileEntry(u"/3"_s, u"error: x"_s, QString());
-    model.UpdateFileEntry(u"/4"_s, QString(), QString());
-    model.UpdateFileEntry(u"/5"_s, DigestA, DigestA);
+    model.UpdateFileEntry("/1"_ba, DigestA, QString());
+    model.UpdateFileEntry("/2"_ba, QString(), DigestA);
+    model.UpdateFileEntry("/3"_ba, u"error: x"_s, QString());
+    model.UpdateFileEntry("/4"_ba, QString(), QString());
+    model.UpdateFileEntry("/5"_ba, DigestA, DigestA);
     QCOMPARE(model.firstPendingRow(), 1);
     // Its result moves the queue on to row 4.
-    model.UpdateFileEntry(u"/2"_s, DigestA, QString());
+    model.UpdateFileEntry("/2"_ba, DigestA, QString());
     QCOMPARE(model.firstPendingRow(), 3);
     // An entry above it that is queued again comes first.
-    model.UpdateFileEntry(u"/1"_s, QString(), QString());
+    model.UpdateFileEntry("/1"_ba, QString(), QString());
     QCOMPARE(model.firstPendingRow(), 0);
-    model.UpdateFileEntry(u"/1"_s, DigestA, QString());
-    model.UpdateFileEntry(u"/4"_s, DigestEmpty, QString());
+    model.UpdateFileEntry("/1"_ba, DigestA, QString());
+    model.UpdateFileEntry("/4"_ba, DigestEmpty, QString());
     QCOMPARE(model.firstPendingRow(), -1);
     // A new pending entry goes to the bottom.
-    model.UpdateFileEntry(u"/6"_s, QString(), QString());
+    model.UpdateFileEntry("/6"_ba, QString(), QString());
     QCOMPARE(model.firstPendingRow(), 5);
 }
 
@@ -303,49 +303,49 @@ void TestFileListModel::removalKeepsIndexAndQueue() {
     // Pending: b, d, f.
     const QStringList names{u"C:\\a"_s, u"C:\\b"_s, u"C:\\c"_s, u"C:\\d"_s, u"C:\\e"_s, u"C:\\f"_s};
     for (qsizetype i = 0; i < names.size(); ++i)
-        model.UpdateFileEntry(names[i], i % 2 == 0 ? DigestA : QString(), QString());
-    QCOMPARE(model.entry(model.firstPendingRow()).path, u"C:\\b"_s);
+        model.UpdateFileEntry(names[i].toUtf8(), i % 2 == 0 ? DigestA : QString(), QString());
+    QCOMPARE(model.entry(model.firstPendingRow()).displayPath, u"C:\\b"_s);
 
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
     // Removing a pending entry takes it out of the queue.
     QVERIFY(model.removeRows(1, 1));
     QCOMPARE(removed.count(), 1);
-    QCOMPARE(model.entry(model.firstPendingRow()).path, u"C:\\d"_s);
+    QCOMPARE(model.entry(model.firstPendingRow()).displayPath, u"C:\\d"_s);
     // Removing one above the queue keeps its head.
     QVERIFY(model.removeRows(0, 1));
-    QCOMPARE(model.entry(model.firstPendingRow()).path, u"C:\\d"_s);
+    QCOMPARE(model.entry(model.firstPendingRow()).displayPath, u"C:\\d"_s);
     QCOMPARE(paths(model), (QStringList{u"C:\\c"_s, u"C:\\d"_s, u"C:\\e"_s, u"C:\\f"_s}));
 
     // Every entry is still found at its new row.
     for (int row = 0; row < model.count(); ++row)
         QCOMPARE(model.rowOfPath(model.entry(row).path.toUpper()), row);
-    QCOMPARE(model.rowOfPath(u"C:\\b"_s), -1);
+    QCOMPARE(model.rowOfPath("C:\\b"_ba), -1);
 
     // An update reaches the entry that moved, not the one now at its old row.
-    const QModelIndex e = model.UpdateFileEntry(u"c:\\E"_s, DigestA, DigestA);
+    const QModelIndex e = model.UpdateFileEntry("c:\\E"_ba, DigestA, DigestA);
     QCOMPARE(e.row(), 2);
     QCOMPARE(model.entry(2).status, int(StatusMatch));
     QCOMPARE(model.entry(3).status, int(StatusPending));
 
     // The head of the queue gets its result; the rest of it follows.
-    model.UpdateFileEntry(u"C:\\d"_s, DigestA, QString());
-    QCOMPARE(model.entry(model.firstPendingRow()).path, u"C:\\f"_s);
+    model.UpdateFileEntry("C:\\d"_ba, DigestA, QString());
+    QCOMPARE(model.entry(model.firstPendingRow()).displayPath, u"C:\\f"_s);
 
     // A removed path comes back as a new entry at the bottom.
-    const QModelIndex b = model.UpdateFileEntry(u"C:\\b"_s, QString(), QString());
+    const QModelIndex b = model.UpdateFileEntry("C:\\b"_ba, QString(), QString());
     QCOMPARE(b.row(), 4);
     QCOMPARE(model.firstPendingRow(), 3);
     QVERIFY(model.removeRows(3, 1));
-    QCOMPARE(model.entry(model.firstPendingRow()).path, u"C:\\b"_s);
+    QCOMPARE(model.entry(model.firstPendingRow()).displayPath, u"C:\\b"_s);
     QVERIFY(model.removeRows(0, model.count()));
     QCOMPARE(model.firstPendingRow(), -1);
-    QCOMPARE(model.rowOfPath(u"C:\\b"_s), -1);
+    QCOMPARE(model.rowOfPath("C:\\b"_ba), -1);
 }
 
 void TestFileListModel::removeRowsRefusesBadRanges() {
     FileListModel model(PathSyntax::Posix);
-    model.UpdateFileEntry(u"/a"_s, QString(), QString());
-    model.UpdateFileEntry(u"/b"_s, QString(), QString());
+    model.UpdateFileEntry("/a"_ba, QString(), QString());
+    model.UpdateFileEntry("/b"_ba, QString(), QString());
     QVERIFY(!model.removeRows(-1, 1));
     QVERIFY(!model.removeRows(1, 2));
     QVERIFY(!model.removeRows(2, 1));
@@ -357,7 +357,7 @@ void TestFileListModel::removeRowsRefusesBadRanges() {
 
 void TestFileListModel::cellsAndHeaders() {
     FileListModel model(PathSyntax::Posix);
-    const QModelIndex entry = model.UpdateFileEntry(u"/x/name.iso"_s, DigestA, DigestA.toUpper());
+    const QModelIndex entry = model.UpdateFileEntry("/x/name.iso"_ba, DigestA, DigestA.toUpper());
     const int row = entry.row();
     QCOMPARE(model.columnCount(), 3);
     const QStringList captions{u"File"_s, u"MD5"_s, u"Compare"_s};
@@ -380,11 +380,11 @@ void TestFileListModel::cellsAndHeaders() {
 void TestFileListModel::modelContract() {
     FileListModel model(PathSyntax::Windows);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.UpdateFileEntry(u"C:\\a"_s, QString(), QString());
-    model.UpdateFileEntry(u"C:\\b"_s, QString(), DigestA);
-    model.UpdateFileEntry(u"c:\\A"_s, DigestA, QString());
+    model.UpdateFileEntry("C:\\a"_ba, QString(), QString());
+    model.UpdateFileEntry("C:\\b"_ba, QString(), DigestA);
+    model.UpdateFileEntry("c:\\A"_ba, DigestA, QString());
     model.removeRows(0, 1);
-    model.UpdateFileEntry(u"C:\\c"_s, u"error: gone"_s, QString());
+    model.UpdateFileEntry("C:\\c"_ba, u"error: gone"_s, QString());
     model.removeRows(0, 2);
     QCOMPARE(model.rowCount(), 0);
 }

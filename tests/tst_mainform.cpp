@@ -52,7 +52,7 @@ private:
 QStringList listedPaths(const FileListModel *model) {
     QStringList list;
     for (int row = 0; row < model->count(); ++row)
-        list.append(model->entry(row).path);
+        list.append(model->entry(row).displayPath);
     return list;
 }
 
@@ -102,7 +102,7 @@ private slots:
 
 private:
     std::unique_ptr<TMainForm> newForm() {
-        auto form = std::make_unique<TMainForm>(QStringList());
+        auto form = std::make_unique<TMainForm>(QList<QByteArray>());
         form->show();
         if (!QTest::qWaitForWindowExposed(form.get()))
             qWarning("window not exposed");
@@ -262,8 +262,8 @@ void TestMainForm::listSettings() {
     QCOMPARE(list->iconSize(), QSize(16, 16));
 
     // A click on a column caption changes nothing.
-    form->UpdateFileEntry(u"/b"_s, QString(), QString());
-    form->UpdateFileEntry(u"/a"_s, QString(), QString());
+    form->UpdateFileEntry("/b"_ba, QString(), QString());
+    form->UpdateFileEntry("/a"_ba, QString(), QString());
     const QPoint caption = list->header()->geometry().center();
     QTest::mouseClick(list->header()->viewport(), Qt::LeftButton, {},
                       list->header()->viewport()->mapFrom(list, caption));
@@ -276,7 +276,7 @@ void TestMainForm::listSettings() {
 
 void TestMainForm::listCellsAreAccessible() {
     const auto form = newForm();
-    const QModelIndex entry = form->UpdateFileEntry(u"/x/a.txt"_s, DigestA, DigestA);
+    const QModelIndex entry = form->UpdateFileEntry("/x/a.txt"_ba, DigestA, DigestA);
     // Once the view has laid out the new row.
     QTRY_VERIFY(!form->lvFiles->visualRect(entry).isEmpty());
     QAccessibleInterface *list = QAccessible::queryAccessibleInterface(form->lvFiles);
@@ -489,7 +489,7 @@ void TestMainForm::intake() {
 
     const auto form = newForm();
     QSignalSpy started(form.get(), &TMainForm::runStarted);
-    form->setCommandLine(place(arguments));
+    form->setCommandLine(pathBytes(place(arguments)));
     form->FormCreate();
     QDir::setCurrent(before);
 
@@ -497,7 +497,7 @@ void TestMainForm::intake() {
     for (int row = 0; row < form->files()->count(); ++row) {
         const FileEntry &e = form->files()->entry(row);
         QCOMPARE(e.status, int(StatusPending));
-        QCOMPARE(e.name(), QFileInfo(e.path).fileName());
+        QCOMPARE(e.name(), QFileInfo(e.displayPath).fileName());
         QCOMPARE(e.digestText, QString());
     }
     if (run.isEmpty()) {
@@ -515,7 +515,7 @@ void TestMainForm::intake() {
 void TestMainForm::intakeRunsInConstructor() {
     Fixture fixture;
     {
-        TMainForm form({fixture.path(u"b.txt"_s), fixture.path(u"dir"_s)});
+        TMainForm form(pathBytes({fixture.path(u"b.txt"_s), fixture.path(u"dir"_s)}));
         QCOMPARE(MainForm, &form);
         QCOMPARE(listedPaths(form.files()), QStringList{fixture.path(u"b.txt"_s)});
     }
@@ -549,9 +549,9 @@ void TestMainForm::deleteKey() {
     QFETCH(bool, removed);
 
     const auto form = newForm();
-    const QModelIndex a = form->UpdateFileEntry(u"/d/a.txt"_s, DigestA, DigestA);
-    form->UpdateFileEntry(u"/d/b.txt"_s, QString(), QString());
-    form->UpdateFileEntry(u"/d/c.txt"_s, QString(), QString());
+    const QModelIndex a = form->UpdateFileEntry("/d/a.txt"_ba, DigestA, DigestA);
+    form->UpdateFileEntry("/d/b.txt"_ba, QString(), QString());
+    form->UpdateFileEntry("/d/c.txt"_ba, QString(), QString());
     form->ShowEntry(a);
     form->txtCompareResult->setText(u"---- (wrong)"_s);
     if (select)
@@ -575,14 +575,14 @@ void TestMainForm::deleteKey() {
         QTest::keyClick(form->lvFiles, Qt::Key_Delete);
         QCOMPARE(form->files()->count(), 2);
         // The deleted entry has left the queue.
-        QCOMPARE(form->files()->entry(form->files()->firstPendingRow()).path, u"/d/c.txt"_s);
+        QCOMPARE(form->files()->entry(form->files()->firstPendingRow()).displayPath, u"/d/c.txt"_s);
     }
 }
 
 void TestMainForm::clickShowsEntry() {
     const auto form = newForm();
-    form->UpdateFileEntry(u"/d/a.txt"_s, DigestA, QString());
-    form->UpdateFileEntry(u"/d/b.txt"_s, DigestA.toUpper(), u"0CC175B9"_s);
+    form->UpdateFileEntry("/d/a.txt"_ba, DigestA, QString());
+    form->UpdateFileEntry("/d/b.txt"_ba, DigestA.toUpper(), u"0CC175B9"_s);
     QTreeView *list = form->lvFiles;
     form->txtFile->setText(u"/typed"_s);
     form->txtCompareMD5->setText(u"abc"_s);
@@ -619,7 +619,7 @@ void TestMainForm::clickShowsEntry() {
 void TestMainForm::showEntry() {
     const auto form = newForm();
     const QModelIndex entry =
-        form->UpdateFileEntry(u"/D/File.ISO"_s, u"error: No Such File"_s, DigestA.toUpper());
+        form->UpdateFileEntry("/D/File.ISO"_ba, u"error: No Such File"_s, DigestA.toUpper());
     form->txtCompareResult->setText(u"keep"_s);
 
     form->ShowEntry(QModelIndex());
@@ -627,7 +627,7 @@ void TestMainForm::showEntry() {
 
     // An index of some other model is no entry either.
     FileListModel other(PathSyntax::Posix);
-    form->ShowEntry(other.UpdateFileEntry(u"/other"_s, QString(), QString()));
+    form->ShowEntry(other.UpdateFileEntry("/other"_ba, QString(), QString()));
     QCOMPARE(form->txtFile->text(), QString());
 
     form->ShowEntry(entry);
@@ -636,7 +636,7 @@ void TestMainForm::showEntry() {
     QCOMPARE(form->txtCompareMD5->text(), DigestA);
 
     // A pending entry without reference empties both digest boxes.
-    form->ShowEntry(form->UpdateFileEntry(u"/d/new"_s, QString(), QString()));
+    form->ShowEntry(form->UpdateFileEntry("/d/new"_ba, QString(), QString()));
     QCOMPARE(form->txtFile->text(), u"/d/new"_s);
     QCOMPARE(form->txtFileMD5->text(), QString());
     QCOMPARE(form->txtCompareMD5->text(), QString());
@@ -649,10 +649,10 @@ void TestMainForm::startNextPending() {
     QCOMPARE(started.count(), 0);
 
     // Rows 2 and 4, counted from 1, are pending.
-    form->UpdateFileEntry(u"/1"_s, DigestA, QString());
-    form->UpdateFileEntry(u"/2"_s, QString(), DigestA);
-    form->UpdateFileEntry(u"/3"_s, u"error: x"_s, QString());
-    form->UpdateFileEntry(u"/4"_s, QString(), QString());
+    form->UpdateFileEntry("/1"_ba, DigestA, QString());
+    form->UpdateFileEntry("/2"_ba, QString(), DigestA);
+    form->UpdateFileEntry("/3"_ba, u"error: x"_s, QString());
+    form->UpdateFileEntry("/4"_ba, QString(), QString());
 
     form->Busy = true;
     form->StartNextPending();
@@ -682,7 +682,7 @@ void TestMainForm::startNextPending() {
 
 void TestMainForm::typingAPathChangesNothing() {
     const auto form = newForm();
-    form->UpdateFileEntry(u"/d/a.txt"_s, DigestA, QString());
+    form->UpdateFileEntry("/d/a.txt"_ba, DigestA, QString());
     QSignalSpy started(form.get(), &TMainForm::runStarted);
     QSignalSpy changed(form->files(), &QAbstractItemModel::dataChanged);
     form->txtFile->setFocus();

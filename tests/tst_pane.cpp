@@ -1,5 +1,6 @@
 #include "filelistmodel.h"
 #include "mainform.h"
+#include "prompts.h"
 #include "status.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,7 +49,7 @@ protected:
         if (event->type() == QEvent::MouseButtonRelease && !released) {
             released = true;
             rowsAtRelease = m_files->count();
-            const int row = m_files->rowOfPath(m_path);
+            const int row = m_files->rowOfPath(m_path.toUtf8());
             if (row >= 0)
                 referenceAtRelease = m_files->entry(row).reference;
         }
@@ -84,7 +86,7 @@ private slots:
 
 private:
     std::unique_ptr<TMainForm> newForm() {
-        auto form = std::make_unique<TMainForm>(QStringList());
+        auto form = std::make_unique<TMainForm>(QList<QByteArray>());
         form->show();
         form->activateWindow();
         if (!QTest::qWaitForWindowActive(form.get()))
@@ -154,8 +156,8 @@ void TestPane::typingInTheMiddle() {
 void TestPane::showEntryCompares() {
     const auto form = newForm();
     const QString given = u"D41D8CD9 8F00B204 E9800998 ECF8427E"_s;
-    const QModelIndex entry = form->UpdateFileEntry(u"/d/empty"_s, DigestEmpty, given);
-    const QModelIndex failed = form->UpdateFileEntry(u"/d/gone"_s, u"error: Gone"_s, given);
+    const QModelIndex entry = form->UpdateFileEntry("/d/empty"_ba, DigestEmpty, given);
+    const QModelIndex failed = form->UpdateFileEntry("/d/gone"_ba, u"error: Gone"_s, given);
 
     form->ShowEntry(entry);
     QCOMPARE(form->txtCompareMD5->text(), DigestEmpty);
@@ -200,7 +202,7 @@ void TestPane::insert() {
 
     const auto form = newForm();
     const QString path = u"/d/empty.txt"_s;
-    form->ShowEntry(form->UpdateFileEntry(path, DigestEmpty, DigestA));
+    form->ShowEntry(form->UpdateFileEntry(path.toUtf8(), DigestEmpty, DigestA));
     QCOMPARE(form->txtCompareMD5->text(), DigestA);
     if (!clipboard.isEmpty())
         QGuiApplication::clipboard()->setText(clipboard);
@@ -245,8 +247,8 @@ void TestPane::leavingRecords() {
 
     const auto form = newForm();
     const QString path = u"/d/empty.txt"_s;
-    form->UpdateFileEntry(u"/d/other"_s, DigestA, QString());
-    form->ShowEntry(form->UpdateFileEntry(path, DigestEmpty, u"0123"_s));
+    form->UpdateFileEntry("/d/other"_ba, DigestA, QString());
+    form->ShowEntry(form->UpdateFileEntry(path.toUtf8(), DigestEmpty, u"0123"_s));
     form->txtCompareMD5->clear();
     form->txtCompareMD5->setFocus();
     QTest::keyClicks(form->txtCompareMD5, typed);
@@ -272,7 +274,7 @@ void TestPane::leavingRecords() {
     QVERIFY(!form->txtCompareMD5->hasFocus());
     QCOMPARE(form->files()->count(), 2);
     const FileEntry &entry = form->files()->entry(1);
-    QCOMPARE(entry.path, path);
+    QCOMPARE(entry.displayPath, path);
     QCOMPARE(entry.digestText, DigestEmpty);
     QCOMPARE(entry.reference, reference);
     QCOMPARE(entry.status, status);
@@ -331,10 +333,12 @@ void TestPane::selectFile() {
     QFETCH(QString, path);
 
     const auto form = newForm();
-    form->ShowEntry(form->UpdateFileEntry(u"/d/empty.txt"_s, DigestEmpty, DigestEmpty));
+    form->ShowEntry(form->UpdateFileEntry("/d/empty.txt"_ba, DigestEmpty, DigestEmpty));
     QCOMPARE(form->txtCompareResult->text(), agreeing(32, Ok));
     int asked = 0;
-    form->chooseFileToOpen = [&asked, chosen] {
+    const PromptHooks saved = promptHooks();
+    const auto restore = qScopeGuard([saved] { promptHooks() = saved; });
+    promptHooks().chooseFile = [&asked, chosen](QFileDialog *) {
         ++asked;
         return chosen;
     };
@@ -364,7 +368,7 @@ void TestPane::selectFile() {
     QTest::keyClick(form->txtCompareMD5, Qt::Key_Tab);
     QCOMPARE(form->files()->count(), 2);
     const FileEntry &entry = form->files()->entry(1);
-    QCOMPARE(entry.path, path);
+    QCOMPARE(entry.displayPath, path);
     QCOMPARE(entry.reference, DigestEmpty);
     QCOMPARE(entry.status, int(StatusPending));
     QCOMPARE(started.count(), 0);
@@ -410,7 +414,7 @@ void TestPane::selectFileWithDialog() {
 
 void TestPane::editingPathWaitsForLeave() {
     const auto form = newForm();
-    form->ShowEntry(form->UpdateFileEntry(u"/d/a.txt"_s, DigestA, DigestA));
+    form->ShowEntry(form->UpdateFileEntry("/d/a.txt"_ba, DigestA, DigestA));
     const QString line = form->txtCompareResult->text();
     QSignalSpy changed(form->files(), &QAbstractItemModel::dataChanged);
     QSignalSpy inserted(form->files(), &QAbstractItemModel::rowsInserted);
@@ -431,17 +435,17 @@ void TestPane::editingPathWaitsForLeave() {
     QTest::keyClick(form->txtCompareMD5, Qt::Key_Tab);
     QCOMPARE(form->files()->count(), 2);
     const FileEntry &entry = form->files()->entry(1);
-    QCOMPARE(entry.path, u"/d/a.txt.bak"_s);
+    QCOMPARE(entry.displayPath, u"/d/a.txt.bak"_s);
     QCOMPARE(entry.digestText, DigestA);
     QCOMPARE(entry.reference, DigestA);
     QCOMPARE(entry.status, int(StatusMatch));
-    QCOMPARE(form->files()->entry(0).path, u"/d/a.txt"_s);
+    QCOMPARE(form->files()->entry(0).displayPath, u"/d/a.txt"_s);
 }
 
 void TestPane::copy() {
     const auto form = newForm();
     QClipboard *clipboard = QGuiApplication::clipboard();
-    form->ShowEntry(form->UpdateFileEntry(u"/d/a"_s, DigestA, QString()));
+    form->ShowEntry(form->UpdateFileEntry("/d/a"_ba, DigestA, QString()));
     QTest::mouseClick(form->btnCopy, Qt::LeftButton);
     QCOMPARE(clipboard->text(), DigestA);
     QCOMPARE(form->txtFileMD5->selectedText(), DigestA);

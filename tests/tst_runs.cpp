@@ -5,6 +5,7 @@
 #include "md5thread.h"
 #include "progressform.h"
 #include "status.h"
+#include "testutil.h"
 
 #include <QApplication>
 #include <QDir>
@@ -79,7 +80,7 @@ protected:
 // The main window and the progress dialog as start-up makes them.
 struct Forms {
     explicit Forms(const QStringList &commandLine = {})
-        : main(std::make_unique<TMainForm>(commandLine)) {
+        : main(std::make_unique<TMainForm>(pathBytes(commandLine))) {
         new TProgressForm(main.get());
         main->show();
         if (!QTest::qWaitForWindowExposed(main.get()))
@@ -90,7 +91,7 @@ struct Forms {
     bool idle() const { return !main->Busy && main->findChildren<TMD5Thread *>().isEmpty(); }
     const FileEntry *entryOf(const QString &path) const {
         for (int row = 0; row < main->files()->count(); ++row) {
-            if (main->files()->entry(row).path == path)
+            if (main->files()->entry(row).displayPath == path)
                 return &main->files()->entry(row);
         }
         return nullptr;
@@ -236,7 +237,7 @@ void TestRuns::openFailure() {
     const QString target = path(name);
     Forms forms;
     ShowHideCounter counter(ProgressForm);
-    forms->UpdateFileEntry(next, QString(), QString());
+    forms->UpdateFileEntry(next.toUtf8(), QString(), QString());
     forms->txtFile->setText(target);
     forms->btnmd5Click();
     // The next pending file runs after this one, and shows the dialog.
@@ -290,9 +291,9 @@ void TestRuns::cancel() {
     Forms forms;
     ShowHideCounter counter(ProgressForm);
     QSignalSpy started(forms.main.get(), &TMainForm::runStarted);
-    forms->UpdateFileEntry(large, QString(), QString());
-    forms->UpdateFileEntry(small, QString(), QString());
-    forms->startRun(large);
+    forms->UpdateFileEntry(large.toUtf8(), QString(), QString());
+    forms->UpdateFileEntry(small.toUtf8(), QString(), QString());
+    forms->startRun(large.toUtf8());
     QTRY_VERIFY(ProgressForm->isVisible());
     QVERIFY(!forms->btnmd5->isEnabled());
     // The dialog takes the keyboard focus when it shows.
@@ -343,7 +344,7 @@ void TestRuns::busyOnlyQueues() {
     forms->txtFile->setText(a);
     forms->btnmd5Click();
     QTRY_VERIFY(ProgressForm->isVisible());
-    forms->UpdateFileEntry(b, QString(), QString());
+    forms->UpdateFileEntry(b.toUtf8(), QString(), QString());
     forms->StartNextPending();
     QCOMPARE(started.count(), 1);
     QCOMPARE(forms.digestOf(a), QString());
@@ -370,7 +371,7 @@ void TestRuns::intakeOrder() {
     }
     Forms forms;
     QSignalSpy started(forms.main.get(), &TMainForm::runStarted);
-    forms->setCommandLine(files);
+    forms->setCommandLine(pathBytes(files));
     forms->FormCreate();
     QTRY_VERIFY(forms.idle());
     QStringList order;
@@ -389,9 +390,9 @@ void TestRuns::queueKeepsDialogUp() {
     for (int i = 0; i < 40; ++i) {
         files.append(path(u"queue-%1.bin"_s.arg(i)));
         QVERIFY(writeFile(files.last(), i * 100));
-        forms->UpdateFileEntry(files.last(), QString(), QString());
+        forms->UpdateFileEntry(files.last().toUtf8(), QString(), QString());
     }
-    forms->startRun(files.last());
+    forms->startRun(files.last().toUtf8());
     QTRY_VERIFY(forms.idle());
     for (const QString &file : std::as_const(files))
         QCOMPARE(forms.entryOf(file)->status, int(StatusNoMatch));
@@ -453,9 +454,9 @@ void TestRuns::queueOfMixedRuns() {
     ShowHideCounter counter(ProgressForm);
     QSignalSpy started(forms.main.get(), &TMainForm::runStarted);
     for (const QString &file : std::as_const(files))
-        forms->UpdateFileEntry(file, QString(), QString());
+        forms->UpdateFileEntry(file.toUtf8(), QString(), QString());
     forms->StartNextPending();
-    QTRY_VERIFY(forms->Busy && forms->Worker && forms->Worker->FileName == large &&
+    QTRY_VERIFY(forms->Busy && forms->Worker && forms->Worker->FileName == large.toUtf8() &&
                 ProgressForm->isVisible());
     // The long run has its own bar, and Cancel reaches it.
     QTRY_COMPARE(qint64(ProgressForm->ProgressBar->maximum()),
@@ -490,7 +491,7 @@ void TestRuns::barFollowsLargeFile() {
     const QString large = path(u"large.bin"_s);
     QVERIFY(makeSparseFile(large, LongRunSize));
     Forms forms;
-    forms->startRun(large);
+    forms->startRun(large.toUtf8());
     QTRY_VERIFY(ProgressForm->isVisible());
     QProgressBar *bar = ProgressForm->ProgressBar;
     const int shift = ProgressForm->scaleShift();
@@ -544,7 +545,7 @@ void TestRuns::closeDuringRun() {
     const QString large = path(u"large.bin"_s);
     QVERIFY(makeSparseFile(large, LongRunSize));
     auto forms = std::make_unique<Forms>();
-    forms->main->startRun(large);
+    forms->main->startRun(large.toUtf8());
     QTRY_VERIFY(ProgressForm->isVisible());
     QPointer<TMD5Thread> worker = forms->main->Worker;
     QVERIFY(worker && worker->isRunning());
