@@ -438,6 +438,7 @@ void TMainForm::importChecksumList(const QByteArray &listPath) {
 
     bool taken = false;
     QByteArray last;
+    QList<QByteArray> queued;
     const QList<ChecksumEntry> lines = readChecksumList(bytes);
     bytes = QByteArray();
     // One insertion into the view for the whole list, not one per line.
@@ -445,9 +446,11 @@ void TMainForm::importChecksumList(const QByteArray &listPath) {
     for (const ChecksumEntry &line : lines) {
         last = resolveListName(line.name, listPath);
         UpdateFileEntry(last, QString(), QString::fromLatin1(line.digest));
+        queued.append(last);
         taken = true;
     }
     m_files->endBatch();
+    emit listImported(listPath, queued, 0);
     // Read only now: a run may have ended while the dialog was showing.
     if (!taken || Busy)
         return;

@@ -94,6 +94,13 @@ public:
 signals:
     // A run was started on path.
     void runStarted(const QByteArray &path);
+    // A run has recorded its result (a digest or "error: " and a message);
+    // bytes is what it read.
+    void runFinished(const QByteArray &path, const QString &resultText, qint64 bytes);
+    // A checksum list was imported: the paths it queued, in list order, and
+    // how many of its lines were not understood.
+    void listImported(const QByteArray &listPath, const QList<QByteArray> &paths,
+                      qsizetype notUnderstood);
 
 public slots:
     void FormCreate();

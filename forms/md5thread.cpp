@@ -296,6 +296,7 @@ void TMD5Thread::BeginStep(qint64 size) {
 }
 
 void TMD5Thread::BeginProgress(qint64 size) {
+    FileSize.store(size, std::memory_order_relaxed);
     MainForm->btnmd5->setEnabled(false);
     if (ProgressForm == nullptr)
         return;
@@ -321,6 +322,7 @@ void TMD5Thread::FinishRun() {
     MainForm->Busy = false;
     MainForm->btnmd5->setEnabled(true);
     const QModelIndex entry = MainForm->UpdateFileEntry(FileName, text, QString());
+    emit MainForm->runFinished(FileName, text, BytesRead.load(std::memory_order_relaxed));
     if (ProgressForm != nullptr && ProgressForm->paintsHeld())
         MainForm->ShowEntryLater(entry);
     else

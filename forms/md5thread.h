@@ -32,6 +32,8 @@ public:
     const QByteArray FileName;
     // Bytes read so far; the progress dialog reads it at its own pace.
     std::atomic<qint64> BytesRead{0};
+    // The file's size once it is open, else -1.
+    std::atomic<qint64> FileSize{-1};
     // Written by the run, read on the main thread once FinishRun is posted:
     // the digest, or the failure's message without the "error: " prefix.
     QString ResultText;
