@@ -98,9 +98,9 @@ void FileListModel::setStatus(FileEntry &e, int status) {
 // Rows are in order of their entries' order numbers, so a row is found by
 // bisection; an entry still staged in a batch has none.
 int FileListModel::rowOf(const FileEntry &e) const {
-    const auto it = std::lower_bound(
-        m_rows.begin(), m_rows.end(), e.order,
-        [](const std::unique_ptr<FileEntry> &row, std::uint64_t order) { return row->order < order; });
+    const auto it = std::lower_bound(m_rows.begin(), m_rows.end(), e.order,
+                                     [](const std::unique_ptr<FileEntry> &row,
+                                        std::uint64_t order) { return row->order < order; });
     if (it == m_rows.end() || it->get() != &e)
         return -1;
     return static_cast<int>(it - m_rows.begin());

@@ -74,7 +74,8 @@ QString saveListFile(const QByteArray &path, QByteArrayView bytes) {
     // nothing reports the system's reason (a full disk, the size limit).
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
+        const ssize_t n =
+            ::write(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

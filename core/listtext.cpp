@@ -5,7 +5,6 @@
 #include "filepath.h"
 #include "status.h"
 
-
 QString listDigestText(const FileListModel &files, int row, const ListTextOptions &options) {
     return entryDigestText(files.entry(row).digestText, options.upperCase);
 }

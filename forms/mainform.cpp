@@ -1,12 +1,12 @@
 #include "mainform.h"
 
+#include "aboutform.h"
 #include "checksumlist.h"
 #include "comparison.h"
-#include "aboutform.h"
 #include "filedialogs.h"
-#include "filepath.h"
 #include "filelistform.h"
 #include "filelistmodel.h"
+#include "filepath.h"
 #include "listfile.h"
 #include "lowercaselineedit.h"
 #include "md5thread.h"
@@ -67,6 +67,29 @@ TMainForm::TMainForm(const QList<QByteArray> &commandLine, QWidget *parent)
     m_files = new FileListModel(hostPathSyntax(), this);
     m_files->setStatusIcons(ImageList1);
 
+    m_queue = new RunQueue(this);
+    m_queue->setLookahead([this](const QByteArray &current, qsizetype max) {
+        return m_files->pendingFiles(current, max);
+    });
+    m_queue->setBeginHandler([this](const RunQueue::RunPtr &run) {
+        if (TMD5Thread *job = m_jobs.value(run.get()))
+            job->BeginProgress(run->size());
+    });
+    m_queue->setEndHandler([this](const RunQueue::RunPtr &run) {
+        if (TMD5Thread *job = m_jobs.take(run.get()))
+            job->ended();
+        // The last run of a queue shows its entry at once.
+        if (!Busy)
+            ShowPendingEntry();
+    });
+    // Entries added, removed or queued again: what was read ahead is checked
+    // against the list before it is used.
+    const auto listChanged = [this] { m_queue->listChanged(); };
+    connect(m_files, &QAbstractItemModel::rowsInserted, this, listChanged);
+    connect(m_files, &QAbstractItemModel::rowsRemoved, this, listChanged);
+    connect(m_files, &QAbstractItemModel::dataChanged, this, listChanged);
+    connect(m_files, &QAbstractItemModel::modelReset, this, listChanged);
+
     createControls();
     resize(DesignWidth, DesignHeight);
 
@@ -76,11 +99,8 @@ TMainForm::TMainForm(const QList<QByteArray> &commandLine, QWidget *parent)
 TMainForm::~TMainForm() {
     // A run still in progress is stopped, and waited for, while the window
     // it reports to is whole; it stops after the block it is reading.
-    const QList<TMD5Thread *> workers = findChildren<TMD5Thread *>(Qt::FindDirectChildrenOnly);
-    for (TMD5Thread *worker : workers)
-        worker->Terminate();
-    for (TMD5Thread *worker : workers)
-        worker->wait();
+    m_queue->stop();
+    m_jobs.clear();
     if (MainForm == this)
         MainForm = nullptr;
 }
@@ -251,6 +271,16 @@ QModelIndex TMainForm::UpdateFileEntry(const QByteArray &path, const QString &di
 
 void TMainForm::ShowEntryLater(const QModelIndex &entry) {
     m_pendingEntry = entry;
+    if (m_showPosted)
+        return;
+    m_showPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_showPosted = false;
+            ShowPendingEntry();
+        },
+        Qt::QueuedConnection);
 }
 
 void TMainForm::ShowPendingEntry() {
@@ -300,9 +330,21 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::startRun(const QByteArray &path) {
-    Worker = new TMD5Thread(path, this);
+    auto *job = new TMD5Thread(path, this);
+    Worker = job;
     emit runStarted(path);
-    Worker->Start();
+    job->Start();
+}
+
+RunQueue::RunPtr TMainForm::queueRun(TMD5Thread *job) {
+    // A pending entry's stamp lets the queue use what it read ahead for this
+    // very queuing of the file; anything else is hashed afresh.
+    const FileEntry *entry = m_files->findEntry(job->FileName);
+    const std::uint64_t stamp =
+        entry != nullptr && entry->status == StatusPending ? entry->stamp : 0;
+    RunQueue::RunPtr run = m_queue->start(job->FileName, stamp);
+    m_jobs.insert(run.get(), job);
+    return run;
 }
 
 void TMainForm::StartNextPending() {

@@ -7,7 +7,11 @@
 #include <QMainWindow>
 #include <QModelIndex>
 #include <QPersistentModelIndex>
+#include <QPointer>
+
+#include "runqueue.h"
 #include <QByteArray>
+#include <QHash>
 
 class FileListModel;
 class QFileDialog;
@@ -43,7 +47,7 @@ public:
     QPushButton *btnAbout = nullptr;
     QPushButton *btnmd5sum = nullptr;
     QFileDialog *OpenDialogMD5sum = nullptr; // built on first use, see openDialogMD5sum()
-    TMD5Thread *Worker = nullptr;            // the run started last
+    QPointer<TMD5Thread> Worker;             // the run started last
 
     // True while a run is in progress; a start site that finds it up only
     // queues its file.
@@ -74,10 +78,11 @@ public:
     // Copies an entry into the single-file pane and redraws the comparison;
     // an invalid index does nothing.
     void ShowEntry(const QModelIndex &entry);
-    // While a queue runs with its paints held, the pane is filled only when
-    // it is painted or the queue ends: laying out its texts after every small
-    // file costs about as much as hashing it. ShowPendingEntry shows the
-    // entry put off last, if any; ShowEntry drops it.
+    // A run's end shows its entry at the next turn of the event loop, once
+    // for all the runs that ended in this one: laying out the pane's texts
+    // after every small file costs about as much as hashing it.
+    // ShowPendingEntry shows the entry put off last, if any; ShowEntry drops
+    // it.
     void ShowEntryLater(const QModelIndex &entry);
     void ShowPendingEntry();
     // The handler of a key pressed in the list.
@@ -90,6 +95,9 @@ public:
     // Starts a run on path and stores its worker in Worker; the busy flag
     // goes up. Every caller but start-up checks Busy first.
     void startRun(const QByteArray &path);
+    // Hands a new run to the queue; TMD5Thread::Start calls it.
+    RunQueue::RunPtr queueRun(TMD5Thread *job);
+    RunQueue *runQueue() const { return m_queue; }
 
 signals:
     // A run was started on path.
@@ -126,6 +134,10 @@ private:
     void placeAnchoredControls();
 
     FileListModel *m_files = nullptr;
+    RunQueue *m_queue = nullptr;
+    // The run objects by their queue's run, until their end.
+    QHash<const RunQueue::Run *, TMD5Thread *> m_jobs;
+    bool m_showPosted = false;
     QList<QByteArray> m_commandLine;
     // The bytes behind the path that txtFile shows; see filePath().
     QByteArray m_shownPath;

@@ -1,19 +1,16 @@
-// One hashing run, worked off by the program's single hashing thread. The
-// run reaches the windows only through steps run on the main thread, in
-// order: BeginProgress (after a successful open), FinishRun (exactly once),
-// then the termination handler. They are posted to the main thread, or, for
-// a run that a queue's previous run started, held until the main thread
-// collects them. The hashing thread never waits for the main thread, so the
-// main thread may always wait for a run.
+// One hashing run as the windows see it. The work itself is done by the
+// main window's run queue on its one hashing thread; this object carries the
+// run's steps on the main thread, in order: BeginProgress (once the run has
+// opened its file and lasted long enough to be seen), FinishRun (exactly
+// once), then the termination handler StartNextPending, after which the
+// object goes.
 #pragma once
 
-#include <QObject>
+#include "runqueue.h"
+
 #include <QByteArray>
+#include <QObject>
 #include <QString>
-
-#include <atomic>
-
-class FileHasher;
 
 class TMD5Thread : public QObject {
     Q_OBJECT
@@ -21,69 +18,47 @@ public:
     // Raises the busy flag of MainForm, which must exist; the caller starts
     // the run at once with Start().
     explicit TMD5Thread(const QByteArray &fileName, QObject *parent = nullptr);
-    // Stops a run still in progress and waits for it (one block at most).
+    // A run still in progress is cancelled; the queue lets go of its file
+    // after the block it is reading.
     ~TMD5Thread() override;
 
-    // Hands the run to the hashing thread. Should the system refuse a
-    // thread, the run still ends in the usual way, with an error text.
+    // Hands the run to the main window's queue.
     void Start();
 
-    // The file's path, exactly as given.
+    // The file's path, exactly as given (the system's bytes).
     const QByteArray FileName;
-    // Bytes read so far; the progress dialog reads it at its own pace.
-    std::atomic<qint64> BytesRead{0};
-    // The file's size once it is open, else -1.
-    std::atomic<qint64> FileSize{-1};
-    // Written by the run, read on the main thread once FinishRun is posted:
-    // the digest, or the failure's message without the "error: " prefix.
+    // The digest, or the failure's message without the "error: " prefix;
+    // set when the run has ended.
     QString ResultText;
     bool Failed = false;
 
+    // Progress for any reader: bytes read so far, and the file's size once
+    // it is open (else -1).
+    qint64 bytesRead() const;
+    qint64 fileSize() const;
+
     // A one-way request to stop after the block being read. Main thread.
     void Terminate();
-    bool Terminated() const { return m_cancel.load(std::memory_order_relaxed); }
+    bool Terminated() const;
 
-    // True from Start() until the hashing thread is done with this run.
+    // True from Start() until the run has ended.
     bool isRunning() const;
-    // Blocks until the hashing thread is done with this run (at once if it
-    // was never started).
-    void wait();
 
-    // The steps on the main thread.
-    void BeginProgress(qint64 size);
+    // The steps on the main thread. BeginProgress shows the dialog only
+    // when asked to: a run that ended before it could be seen shows none.
+    void BeginProgress(qint64 size, bool show = true);
     void UpdateProgress();
     void FinishRun();
 
+    // The queue's run; null before Start().
+    const RunQueue::RunPtr &run() const { return m_run; }
+
 private:
-    friend class HashingThread;
-    // The run itself, on the hashing thread.
-    void work(FileHasher &hasher);
-    // After the run has ended: the next pending file, then the dialog is
-    // hidden unless that started a new run, then the worker goes.
-    void AfterTermination();
-    // FinishRun, the next pending file, and the dialog hidden unless that
-    // started a new run.
-    void EndSteps();
-    // Works off the runs that follow one another in a queue while they end
-    // quickly, without a turn of the event loop for each.
-    static void ChainRuns();
+    friend class TMainForm;
+    // The run has ended: FinishRun, the next pending file, and the dialog
+    // hidden unless that started a new run; then the object goes.
+    void ended();
 
-    std::atomic_bool m_cancel{false};
-    // On the main thread: BeginProgress, and the end as well when the run
-    // has ended by then.
-    void BeginStep(qint64 size);
-
-    // Guarded by the hashing thread's lock. A run that ends while its
-    // BeginProgress is still queued posts no end of its own: the one wake-up
-    // of the main thread then serves both steps.
-    bool m_queued = false;
-    bool m_beginPending = false;
-    bool m_endReady = false;
-    bool m_finished = false; // FinishRun has run
-    // A watched run's steps, held back for the main thread to collect.
-    bool m_heldBegin = false;
-    qint64 m_heldSize = 0;
-    bool m_heldEnd = false;
-    // Set when the hashing thread is done; the main thread spins on it.
-    std::atomic_bool m_ended{false};
+    RunQueue::RunPtr m_run;
+    bool m_finished = false;
 };

@@ -44,8 +44,6 @@ TProgressForm::TProgressForm(QWidget *parent)
 
     m_poll.setInterval(PollIntervalMs);
     connect(&m_poll, &QTimer::timeout, this, &TProgressForm::pollNow);
-    m_paintTimer.setInterval(PaintIntervalMs);
-    connect(&m_paintTimer, &QTimer::timeout, this, &TProgressForm::paintNow);
 }
 
 TProgressForm::~TProgressForm() {
@@ -104,42 +102,6 @@ void TProgressForm::unfollow(const QObject *owner) {
 void TProgressForm::pollNow() {
     if (m_owner && m_pollFunction && isVisible())
         m_pollFunction();
-}
-
-QList<QWidget *> TProgressForm::paintedWindows() {
-    QList<QWidget *> windows{this};
-    if (QWidget *main = parentWidget() ? parentWidget()->window() : nullptr)
-        windows.append(main);
-    return windows;
-}
-
-void TProgressForm::holdPaints() {
-    if (m_paintTimer.isActive())
-        return;
-    for (QWidget *window : paintedWindows())
-        window->setUpdatesEnabled(false);
-    m_paintTimer.start();
-}
-
-void TProgressForm::releasePaints() {
-    if (!m_paintTimer.isActive())
-        return;
-    m_paintTimer.stop();
-    if (MainForm != nullptr)
-        MainForm->ShowPendingEntry();
-    // Enabling schedules a full paint of each window.
-    for (QWidget *window : paintedWindows())
-        window->setUpdatesEnabled(true);
-}
-
-void TProgressForm::paintNow() {
-    if (MainForm != nullptr)
-        MainForm->ShowPendingEntry();
-    for (QWidget *window : paintedWindows()) {
-        window->setUpdatesEnabled(true);
-        window->repaint();
-        window->setUpdatesEnabled(false);
-    }
 }
 
 void TProgressForm::btnCancelClick() {

@@ -40,14 +40,6 @@ public:
     // file of any size fits the bar's int range.
     int scaleShift() const { return m_shift; }
 
-    // While a queue runs file after file, this dialog and the main window are
-    // painted PaintIntervalMs apart instead of after every file: painting
-    // them costs several times what hashing a small file does.
-    static constexpr int PaintIntervalMs = 40;
-    void holdPaints();
-    void releasePaints();
-    bool paintsHeld() const { return m_paintTimer.isActive(); }
-
 public slots:
     void btnCancelClick();
 
@@ -60,11 +52,8 @@ protected:
 
 private:
     void pollNow();
-    QList<QWidget *> paintedWindows();
-    void paintNow();
 
     QTimer m_poll;
-    QTimer m_paintTimer;
     QPointer<QObject> m_owner;
     std::function<void()> m_pollFunction;
     qint64 m_size = 0;

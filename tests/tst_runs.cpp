@@ -209,10 +209,8 @@ void TestRuns::digest() {
     QCOMPARE(forms->txtFile->text(), file);
     QCOMPARE(forms->txtFileMD5->text(), expected);
     QVERIFY(forms->btnmd5->isEnabled());
-    // Shown for the run, hidden after it.
-    QCOMPARE(counter.shows, 1);
-    QVERIFY(!ProgressForm->isVisible());
-    QCOMPARE(ProgressForm->ProgressBar->maximum(), size == 0 ? 1 : int(size));
+    // A run this short is over before the dialog could be seen.
+    QCOMPARE(counter.shows, 0);
 }
 
 void TestRuns::openFailure_data() {
@@ -251,7 +249,7 @@ void TestRuns::openFailure() {
     QCOMPARE(forms.entryOf(target)->status, int(StatusError));
     QCOMPARE(forms.digestOf(next), md5sumOf(next));
     QVERIFY(forms->btnmd5->isEnabled());
-    QCOMPARE(counter.shows, 1);
+    QCOMPARE(counter.shows, 0);
 }
 
 void TestRuns::unreadableFile() {
@@ -382,10 +380,14 @@ void TestRuns::intakeOrder() {
         QCOMPARE(forms.digestOf(file), md5sumOf(file));
 }
 
-// A queue of small files shows the dialog once and hides it once.
+// A queue of small files after a long run keeps the dialog up from the long
+// run to the end: shown once and hidden once, never flickering per file.
 void TestRuns::queueKeepsDialogUp() {
     Forms forms;
     ShowHideCounter counter(ProgressForm);
+    const QString large = path(u"large.bin"_s);
+    QVERIFY(makeSparseFile(large, LongRunSize));
+    forms->UpdateFileEntry(large.toUtf8(), QString(), QString());
     QStringList files;
     for (int i = 0; i < 40; ++i) {
         files.append(path(u"queue-%1.bin"_s.arg(i)));
@@ -393,6 +395,9 @@ void TestRuns::queueKeepsDialogUp() {
         forms->UpdateFileEntry(files.last().toUtf8(), QString(), QString());
     }
     forms->startRun(files.last().toUtf8());
+    QTRY_VERIFY(ProgressForm->isVisible() && forms->Worker &&
+                forms->Worker->FileName == large.toUtf8());
+    ProgressForm->btnCancel->click();
     QTRY_VERIFY(forms.idle());
     for (const QString &file : std::as_const(files))
         QCOMPARE(forms.entryOf(file)->status, int(StatusNoMatch));
@@ -404,10 +409,6 @@ void TestRuns::queueKeepsDialogUp() {
     QCOMPARE(counter.shows, 1);
     QCOMPARE(counter.hides, 1);
     QVERIFY(!ProgressForm->isVisible());
-    // Painted at a steady rate during the queue, and normally again after it.
-    QVERIFY(!ProgressForm->paintsHeld());
-    QVERIFY(forms->updatesEnabled());
-    QVERIFY(forms->txtFile->updatesEnabled());
 }
 
 // Small files that end before the main thread looks again, failures that
@@ -481,7 +482,6 @@ void TestRuns::queueOfMixedRuns() {
     }
     QCOMPARE(counter.shows, 1);
     QCOMPARE(counter.hides, 1);
-    QVERIFY(!ProgressForm->paintsHeld());
     QVERIFY(forms->btnmd5->isEnabled());
 }
 
@@ -506,11 +506,13 @@ void TestRuns::barFollowsLargeFile() {
 }
 
 void TestRuns::dialogPlacement() {
-    const QString file = path(u"place.bin"_s);
-    QVERIFY(writeFile(file, 10));
+    const QString file = path(u"large.bin"_s);
+    QVERIFY(makeSparseFile(file, LongRunSize));
     const auto runOnce = [&](Forms &forms) {
         forms->txtFile->setText(file);
         forms->btnmd5Click();
+        QTRY_VERIFY(ProgressForm->isVisible());
+        ProgressForm->btnCancel->click();
         QTRY_VERIFY(forms.idle());
     };
 
