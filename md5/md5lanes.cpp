@@ -27,74 +27,100 @@ namespace {
 
 constexpr int PortableLanes = 8;
 
+// The additive constants of the 64 steps, in order.
+constexpr std::uint32_t T[64] = {
+    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
+    0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
+    0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
+    0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
+    0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
+    0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
+    0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
+    0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
+
+// Each constant repeated across 16 lanes, so that a step adds it to a whole
+// register straight from memory.
+struct WideConstants {
+    alignas(64) std::uint32_t lanes[64][MaxLanes];
+};
+constexpr WideConstants makeWideConstants() {
+    WideConstants wide{};
+    for (int i = 0; i < 64; ++i)
+        for (int l = 0; l < MaxLanes; ++l)
+            wide.lanes[i][l] = T[i];
+    return wide;
+}
+constexpr WideConstants TWide = makeWideConstants();
+
 // The 64 steps of RFC 1321 (section 3.4) in its four rounds: the working
 // words in their rotating roles, the message word, the rotation and the
-// additive constant. Each kernel supplies its own F, G, H and I steps.
+// step's number (its constant in T). Each kernel supplies its own F, G, H and
+// I steps.
 #define MD5_ROUNDS(F, G, H, I)                                                                     \
-    F(a, b, c, d, 0, 7, 0xd76aa478);                                                               \
-    F(d, a, b, c, 1, 12, 0xe8c7b756);                                                              \
-    F(c, d, a, b, 2, 17, 0x242070db);                                                              \
-    F(b, c, d, a, 3, 22, 0xc1bdceee);                                                              \
-    F(a, b, c, d, 4, 7, 0xf57c0faf);                                                               \
-    F(d, a, b, c, 5, 12, 0x4787c62a);                                                              \
-    F(c, d, a, b, 6, 17, 0xa8304613);                                                              \
-    F(b, c, d, a, 7, 22, 0xfd469501);                                                              \
-    F(a, b, c, d, 8, 7, 0x698098d8);                                                               \
-    F(d, a, b, c, 9, 12, 0x8b44f7af);                                                              \
-    F(c, d, a, b, 10, 17, 0xffff5bb1);                                                             \
-    F(b, c, d, a, 11, 22, 0x895cd7be);                                                             \
-    F(a, b, c, d, 12, 7, 0x6b901122);                                                              \
-    F(d, a, b, c, 13, 12, 0xfd987193);                                                             \
-    F(c, d, a, b, 14, 17, 0xa679438e);                                                             \
-    F(b, c, d, a, 15, 22, 0x49b40821);                                                             \
-    G(a, b, c, d, 1, 5, 0xf61e2562);                                                               \
-    G(d, a, b, c, 6, 9, 0xc040b340);                                                               \
-    G(c, d, a, b, 11, 14, 0x265e5a51);                                                             \
-    G(b, c, d, a, 0, 20, 0xe9b6c7aa);                                                              \
-    G(a, b, c, d, 5, 5, 0xd62f105d);                                                               \
-    G(d, a, b, c, 10, 9, 0x02441453);                                                              \
-    G(c, d, a, b, 15, 14, 0xd8a1e681);                                                             \
-    G(b, c, d, a, 4, 20, 0xe7d3fbc8);                                                              \
-    G(a, b, c, d, 9, 5, 0x21e1cde6);                                                               \
-    G(d, a, b, c, 14, 9, 0xc33707d6);                                                              \
-    G(c, d, a, b, 3, 14, 0xf4d50d87);                                                              \
-    G(b, c, d, a, 8, 20, 0x455a14ed);                                                              \
-    G(a, b, c, d, 13, 5, 0xa9e3e905);                                                              \
-    G(d, a, b, c, 2, 9, 0xfcefa3f8);                                                               \
-    G(c, d, a, b, 7, 14, 0x676f02d9);                                                              \
-    G(b, c, d, a, 12, 20, 0x8d2a4c8a);                                                             \
-    H(a, b, c, d, 5, 4, 0xfffa3942);                                                               \
-    H(d, a, b, c, 8, 11, 0x8771f681);                                                              \
-    H(c, d, a, b, 11, 16, 0x6d9d6122);                                                             \
-    H(b, c, d, a, 14, 23, 0xfde5380c);                                                             \
-    H(a, b, c, d, 1, 4, 0xa4beea44);                                                               \
-    H(d, a, b, c, 4, 11, 0x4bdecfa9);                                                              \
-    H(c, d, a, b, 7, 16, 0xf6bb4b60);                                                              \
-    H(b, c, d, a, 10, 23, 0xbebfbc70);                                                             \
-    H(a, b, c, d, 13, 4, 0x289b7ec6);                                                              \
-    H(d, a, b, c, 0, 11, 0xeaa127fa);                                                              \
-    H(c, d, a, b, 3, 16, 0xd4ef3085);                                                              \
-    H(b, c, d, a, 6, 23, 0x04881d05);                                                              \
-    H(a, b, c, d, 9, 4, 0xd9d4d039);                                                               \
-    H(d, a, b, c, 12, 11, 0xe6db99e5);                                                             \
-    H(c, d, a, b, 15, 16, 0x1fa27cf8);                                                             \
-    H(b, c, d, a, 2, 23, 0xc4ac5665);                                                              \
-    I(a, b, c, d, 0, 6, 0xf4292244);                                                               \
-    I(d, a, b, c, 7, 10, 0x432aff97);                                                              \
-    I(c, d, a, b, 14, 15, 0xab9423a7);                                                             \
-    I(b, c, d, a, 5, 21, 0xfc93a039);                                                              \
-    I(a, b, c, d, 12, 6, 0x655b59c3);                                                              \
-    I(d, a, b, c, 3, 10, 0x8f0ccc92);                                                              \
-    I(c, d, a, b, 10, 15, 0xffeff47d);                                                             \
-    I(b, c, d, a, 1, 21, 0x85845dd1);                                                              \
-    I(a, b, c, d, 8, 6, 0x6fa87e4f);                                                               \
-    I(d, a, b, c, 15, 10, 0xfe2ce6e0);                                                             \
-    I(c, d, a, b, 6, 15, 0xa3014314);                                                              \
-    I(b, c, d, a, 13, 21, 0x4e0811a1);                                                             \
-    I(a, b, c, d, 4, 6, 0xf7537e82);                                                               \
-    I(d, a, b, c, 11, 10, 0xbd3af235);                                                             \
-    I(c, d, a, b, 2, 15, 0x2ad7d2bb);                                                              \
-    I(b, c, d, a, 9, 21, 0xeb86d391)
+    F(a, b, c, d, 0, 7, 0);                                                                        \
+    F(d, a, b, c, 1, 12, 1);                                                                       \
+    F(c, d, a, b, 2, 17, 2);                                                                       \
+    F(b, c, d, a, 3, 22, 3);                                                                       \
+    F(a, b, c, d, 4, 7, 4);                                                                        \
+    F(d, a, b, c, 5, 12, 5);                                                                       \
+    F(c, d, a, b, 6, 17, 6);                                                                       \
+    F(b, c, d, a, 7, 22, 7);                                                                       \
+    F(a, b, c, d, 8, 7, 8);                                                                        \
+    F(d, a, b, c, 9, 12, 9);                                                                       \
+    F(c, d, a, b, 10, 17, 10);                                                                     \
+    F(b, c, d, a, 11, 22, 11);                                                                     \
+    F(a, b, c, d, 12, 7, 12);                                                                      \
+    F(d, a, b, c, 13, 12, 13);                                                                     \
+    F(c, d, a, b, 14, 17, 14);                                                                     \
+    F(b, c, d, a, 15, 22, 15);                                                                     \
+    G(a, b, c, d, 1, 5, 16);                                                                       \
+    G(d, a, b, c, 6, 9, 17);                                                                       \
+    G(c, d, a, b, 11, 14, 18);                                                                     \
+    G(b, c, d, a, 0, 20, 19);                                                                      \
+    G(a, b, c, d, 5, 5, 20);                                                                       \
+    G(d, a, b, c, 10, 9, 21);                                                                      \
+    G(c, d, a, b, 15, 14, 22);                                                                     \
+    G(b, c, d, a, 4, 20, 23);                                                                      \
+    G(a, b, c, d, 9, 5, 24);                                                                       \
+    G(d, a, b, c, 14, 9, 25);                                                                      \
+    G(c, d, a, b, 3, 14, 26);                                                                      \
+    G(b, c, d, a, 8, 20, 27);                                                                      \
+    G(a, b, c, d, 13, 5, 28);                                                                      \
+    G(d, a, b, c, 2, 9, 29);                                                                       \
+    G(c, d, a, b, 7, 14, 30);                                                                      \
+    G(b, c, d, a, 12, 20, 31);                                                                     \
+    H(a, b, c, d, 5, 4, 32);                                                                       \
+    H(d, a, b, c, 8, 11, 33);                                                                      \
+    H(c, d, a, b, 11, 16, 34);                                                                     \
+    H(b, c, d, a, 14, 23, 35);                                                                     \
+    H(a, b, c, d, 1, 4, 36);                                                                       \
+    H(d, a, b, c, 4, 11, 37);                                                                      \
+    H(c, d, a, b, 7, 16, 38);                                                                      \
+    H(b, c, d, a, 10, 23, 39);                                                                     \
+    H(a, b, c, d, 13, 4, 40);                                                                      \
+    H(d, a, b, c, 0, 11, 41);                                                                      \
+    H(c, d, a, b, 3, 16, 42);                                                                      \
+    H(b, c, d, a, 6, 23, 43);                                                                      \
+    H(a, b, c, d, 9, 4, 44);                                                                       \
+    H(d, a, b, c, 12, 11, 45);                                                                     \
+    H(c, d, a, b, 15, 16, 46);                                                                     \
+    H(b, c, d, a, 2, 23, 47);                                                                      \
+    I(a, b, c, d, 0, 6, 48);                                                                       \
+    I(d, a, b, c, 7, 10, 49);                                                                      \
+    I(c, d, a, b, 14, 15, 50);                                                                     \
+    I(b, c, d, a, 5, 21, 51);                                                                      \
+    I(a, b, c, d, 12, 6, 52);                                                                      \
+    I(d, a, b, c, 3, 10, 53);                                                                      \
+    I(c, d, a, b, 10, 15, 54);                                                                     \
+    I(b, c, d, a, 1, 21, 55);                                                                      \
+    I(a, b, c, d, 8, 6, 56);                                                                       \
+    I(d, a, b, c, 15, 10, 57);                                                                     \
+    I(c, d, a, b, 6, 15, 58);                                                                      \
+    I(b, c, d, a, 13, 21, 59);                                                                     \
+    I(a, b, c, d, 4, 6, 60);                                                                       \
+    I(d, a, b, c, 11, 10, 61);                                                                     \
+    I(c, d, a, b, 2, 15, 62);                                                                      \
+    I(b, c, d, a, 9, 21, 63)
 
 inline std::uint32_t loadWord(const unsigned char *p) {
     if constexpr (std::endian::native == std::endian::little) {
@@ -137,9 +163,9 @@ void absorbPortable(std::uint32_t state[4][MaxLanes], const unsigned char *const
             c0[l] = c[l];
             d0[l] = d[l];
         }
-#define P_STEP(a, b, c, d, k, s, t, f)                                                             \
+#define P_STEP(a, b, c, d, k, s, i, f)                                                             \
     for (int l = 0; l < n; ++l)                                                                    \
-        a[l] = std::rotl(a[l] + x[k][l] + std::uint32_t(t) + (f), s) + b[l];
+        a[l] = std::rotl(a[l] + x[k][l] + T[i] + (f), s) + b[l];
 #define P_F(a, b, c, d, k, s, t) P_STEP(a, b, c, d, k, s, t, d[l] ^ (b[l] & (c[l] ^ d[l])))
 #define P_G(a, b, c, d, k, s, t) P_STEP(a, b, c, d, k, s, t, (b[l] & d[l]) | (c[l] & ~d[l]))
 #define P_H(a, b, c, d, k, s, t) P_STEP(a, b, c, d, k, s, t, b[l] ^ c[l] ^ d[l])
@@ -169,6 +195,13 @@ void absorbPortable(std::uint32_t state[4][MaxLanes], const unsigned char *const
 
 #if MD5LANES_X86
 
+// Empty asm statements that the compiler must assume change their operand:
+// one pins the order of a step's additions (so that the terms free of b are
+// summed before b is known, off the critical path), the other hides what a
+// pointer points to.
+#define MD5LANES_BARRIER(v) __asm__("" : "+v"(v))
+#define MD5LANES_BARRIER_POINTER(p) __asm__("" : "+r"(p))
+
 // 8 lanes: each lane's block is two 256-bit rows of 8 words; two 8 x 8
 // transposes turn them into one register per message word. A transpose of
 // whole rows loads each cache line once, where gathers would touch all the
@@ -181,16 +214,26 @@ __attribute__((target("avx2"))) void absorbAvx2(std::uint32_t state[4][MaxLanes]
     __m256i c = _mm256_load_si256(reinterpret_cast<const __m256i *>(state[2]));
     __m256i d = _mm256_load_si256(reinterpret_cast<const __m256i *>(state[3]));
     const __m256i ones = _mm256_set1_epi32(-1);
+    const __m256i swapHalves =
+        _mm256_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13, 2, 3, 0, 1, 6, 7, 4,
+                         5, 10, 11, 8, 9, 14, 15, 12, 13);
+    // Opaque to the compiler, so that steps add the constants from memory
+    // rather than build each one from an immediate through a general register.
+    const std::uint32_t(*wide)[MaxLanes] = TWide.lanes;
+    MD5LANES_BARRIER_POINTER(wide);
 
     for (std::size_t offset = 0; offset < blocks * 64; offset += 64) {
         __m256i x[16];
+#pragma GCC unroll 2
         for (int half = 0; half < 2; ++half) {
             __m256i r[8];
+#pragma GCC unroll 8
             for (int l = 0; l < 8; ++l)
                 r[l] = _mm256_loadu_si256(
                     reinterpret_cast<const __m256i *>(rows[l] + offset + 32 * half));
             // Within each 128-bit half: 4 x 4 transposes of lanes 0-3 and 4-7.
             __m256i u[2][4];
+#pragma GCC unroll 2
             for (int g = 0; g < 2; ++g) {
                 const __m256i t0 = _mm256_unpacklo_epi32(r[4 * g], r[4 * g + 1]);
                 const __m256i t1 = _mm256_unpackhi_epi32(r[4 * g], r[4 * g + 1]);
@@ -202,6 +245,7 @@ __attribute__((target("avx2"))) void absorbAvx2(std::uint32_t state[4][MaxLanes]
                 u[g][3] = _mm256_unpackhi_epi64(t1, t3);
             }
             // Then the halves: words 0-3 from the low ones, 4-7 from the high.
+#pragma GCC unroll 4
             for (int m = 0; m < 4; ++m) {
                 x[8 * half + m] = _mm256_permute2x128_si256(u[0][m], u[1][m], 0x20);
                 x[8 * half + 4 + m] = _mm256_permute2x128_si256(u[0][m], u[1][m], 0x31);
@@ -211,16 +255,20 @@ __attribute__((target("avx2"))) void absorbAvx2(std::uint32_t state[4][MaxLanes]
 
         // The terms free of b are summed first, so that each step waits on the
         // previous one only for the terms that use b.
-#define Y_ROTL(v, s) _mm256_or_si256(_mm256_slli_epi32(v, s), _mm256_srli_epi32(v, 32 - (s)))
+// A rotation by 16 swaps the halves of each word: one byte shuffle.
+#define Y_ROTL(v, s)                                                                               \
+    ((s) == 16 ? _mm256_shuffle_epi8(v, swapHalves)                                                \
+               : _mm256_or_si256(_mm256_slli_epi32(v, s), _mm256_srli_epi32(v, 32 - (s))))
 #define Y_STEP(a, b, k, s, t, early, late)                                                         \
-    a = _mm256_add_epi32(                                                                          \
-        Y_ROTL(_mm256_add_epi32(                                                                   \
-                   _mm256_add_epi32(                                                               \
-                       a, _mm256_add_epi32(x[k],                                                   \
-                                           _mm256_add_epi32(_mm256_set1_epi32(int(t)), early))),   \
-                   late),                                                                          \
-               s),                                                                                 \
-        b)
+    do {                                                                                           \
+        a = _mm256_add_epi32(                                                                      \
+            a,                                                                                     \
+            _mm256_add_epi32(                                                                      \
+                x[k], _mm256_add_epi32(                                                            \
+                          _mm256_load_si256(reinterpret_cast<const __m256i *>(wide[t])), early))); \
+        MD5LANES_BARRIER(a);                                                                       \
+        a = _mm256_add_epi32(Y_ROTL(_mm256_add_epi32(a, late), s), b);                             \
+    } while (0)
 #define Y_F(a, b, c, d, k, s, t)                                                                   \
     Y_STEP(a, b, k, s, t, _mm256_setzero_si256(),                                                  \
            _mm256_xor_si256(d, _mm256_and_si256(b, _mm256_xor_si256(c, d))))
@@ -266,11 +314,16 @@ __attribute__((target("avx512f"))) void absorbAvx512(std::uint32_t state[4][MaxL
     __m512i b = _mm512_load_si512(state[1]);
     __m512i c = _mm512_load_si512(state[2]);
     __m512i d = _mm512_load_si512(state[3]);
+    // Opaque to the compiler, so that steps broadcast the constants from
+    // memory rather than build each one from an immediate.
+    const std::uint32_t *constants = T;
+    MD5LANES_BARRIER_POINTER(constants);
 
     for (std::size_t offset = 0; offset < blocks * 64; offset += 64) {
         __m512i u[4][4];
         // Lanes 4g to 4g+3: 4 x 4 transposes within each 128-bit quarter, so
         // that u[g][m]'s quarter j holds word 4j + m of those four lanes.
+#pragma GCC unroll 4
         for (int g = 0; g < 4; ++g) {
             const __m512i r0 = _mm512_loadu_si512(rows[4 * g] + offset);
             const __m512i r1 = _mm512_loadu_si512(rows[4 * g + 1] + offset);
@@ -287,6 +340,7 @@ __attribute__((target("avx512f"))) void absorbAvx512(std::uint32_t state[4][MaxL
         }
         // Then a 4 x 4 transpose of the quarters: word 4j + m of all lanes.
         __m512i x[16];
+#pragma GCC unroll 4
         for (int m = 0; m < 4; ++m) {
             const __m512i v0 = _mm512_shuffle_i32x4(u[0][m], u[1][m], 0x44);
             const __m512i v1 = _mm512_shuffle_i32x4(u[0][m], u[1][m], 0xee);
@@ -303,13 +357,12 @@ __attribute__((target("avx512f"))) void absorbAvx512(std::uint32_t state[4][MaxL
         // F = b ? c : d = 0xca, G = d ? b : c = 0xe4, H = b ^ c ^ d = 0x96,
         // I = c ^ (b | ~d) = 0x39.
 #define Z_STEP(a, b, c, d, k, s, t, table)                                                         \
-    a = _mm512_add_epi32(                                                                          \
-        _mm512_rol_epi32(                                                                          \
-            _mm512_add_epi32(                                                                      \
-                _mm512_add_epi32(a, _mm512_add_epi32(x[k], _mm512_set1_epi32(int(t)))),            \
-                _mm512_ternarylogic_epi32(b, c, d, table)),                                        \
-            s),                                                                                    \
-        b)
+    do {                                                                                           \
+        a = _mm512_add_epi32(a, _mm512_add_epi32(x[k], _mm512_set1_epi32(int(constants[t]))));     \
+        MD5LANES_BARRIER(a);                                                                       \
+        a = _mm512_add_epi32(a, _mm512_ternarylogic_epi32(b, c, d, table));                        \
+        a = _mm512_add_epi32(_mm512_rol_epi32(a, s), b);                                           \
+    } while (0)
 #define Z_F(a, b, c, d, k, s, t) Z_STEP(a, b, c, d, k, s, t, 0xca)
 #define Z_G(a, b, c, d, k, s, t) Z_STEP(a, b, c, d, k, s, t, 0xe4)
 #define Z_H(a, b, c, d, k, s, t) Z_STEP(a, b, c, d, k, s, t, 0x96)
@@ -333,6 +386,9 @@ __attribute__((target("avx512f"))) void absorbAvx512(std::uint32_t state[4][MaxL
     _mm512_mask_storeu_epi32(state[2], store, c);
     _mm512_mask_storeu_epi32(state[3], store, d);
 }
+
+#undef MD5LANES_BARRIER
+#undef MD5LANES_BARRIER_POINTER
 
 #endif // MD5LANES_X86
 
