@@ -25,7 +25,17 @@
 
 namespace {
 
-constexpr int PortableLanes = 8;
+// Lanes of the portable variant: 16 independent chains, enough for the
+// compiler to fill several vector registers (SSE2: four of 4 lanes) or, without
+// vectors, to keep the scheduler busy; 8 were about half as fast.
+constexpr int PortableLanes = 16;
+
+// Lanes per 256-bit register, and registers per word: each step works on
+// two independent registers, so that one's chain of additions and rotations
+// runs while the other's waits (with one register, 8 lanes, the steps' latency
+// held the lanes to about half this speed).
+constexpr int Avx2Width = 8;
+constexpr int Avx2Groups = 2;
 
 // The additive constants of the 64 steps, in order.
 constexpr std::uint32_t T[64] = {
@@ -202,17 +212,52 @@ void absorbPortable(std::uint32_t state[4][MaxLanes], const unsigned char *const
 #define MD5LANES_BARRIER(v) __asm__("" : "+v"(v))
 #define MD5LANES_BARRIER_POINTER(p) __asm__("" : "+r"(p))
 
-// 8 lanes: each lane's block is two 256-bit rows of 8 words; two 8 x 8
-// transposes turn them into one register per message word. A transpose of
-// whole rows loads each cache line once, where gathers would touch all the
-// lanes' lines for every word.
+// Loads one block of 8 lanes, each two 256-bit rows of 8 words, and
+// transposes them: x[k] holds word k of every lane. A transpose of whole rows
+// loads each cache line once, where gathers would touch all the lanes' lines
+// for every word (gathers measured slower).
+__attribute__((target("avx2"), always_inline)) inline void
+loadBlockAvx2(const unsigned char *const rows[], std::size_t offset, __m256i x[16]) {
+#pragma GCC unroll 2
+    for (int half = 0; half < 2; ++half) {
+        __m256i r[8];
+#pragma GCC unroll 8
+        for (int l = 0; l < 8; ++l)
+            r[l] =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i *>(rows[l] + offset + 32 * half));
+        // Within each 128-bit half: 4 x 4 transposes of lanes 0-3 and 4-7.
+        __m256i u[2][4];
+#pragma GCC unroll 2
+        for (int g = 0; g < 2; ++g) {
+            const __m256i t0 = _mm256_unpacklo_epi32(r[4 * g], r[4 * g + 1]);
+            const __m256i t1 = _mm256_unpackhi_epi32(r[4 * g], r[4 * g + 1]);
+            const __m256i t2 = _mm256_unpacklo_epi32(r[4 * g + 2], r[4 * g + 3]);
+            const __m256i t3 = _mm256_unpackhi_epi32(r[4 * g + 2], r[4 * g + 3]);
+            u[g][0] = _mm256_unpacklo_epi64(t0, t2);
+            u[g][1] = _mm256_unpackhi_epi64(t0, t2);
+            u[g][2] = _mm256_unpacklo_epi64(t1, t3);
+            u[g][3] = _mm256_unpackhi_epi64(t1, t3);
+        }
+        // Then the halves: words 0-3 from the low ones, 4-7 from the high.
+#pragma GCC unroll 4
+        for (int m = 0; m < 4; ++m) {
+            x[8 * half + m] = _mm256_permute2x128_si256(u[0][m], u[1][m], 0x20);
+            x[8 * half + 4 + m] = _mm256_permute2x128_si256(u[0][m], u[1][m], 0x31);
+        }
+    }
+}
+
 __attribute__((target("avx2"))) void absorbAvx2(std::uint32_t state[4][MaxLanes],
                                                 const unsigned char *const rows[], unsigned active,
                                                 std::size_t blocks) {
-    __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i *>(state[0]));
-    __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i *>(state[1]));
-    __m256i c = _mm256_load_si256(reinterpret_cast<const __m256i *>(state[2]));
-    __m256i d = _mm256_load_si256(reinterpret_cast<const __m256i *>(state[3]));
+    constexpr int n = Avx2Groups;
+    __m256i a[n], b[n], c[n], d[n];
+    for (int g = 0; g < n; ++g) {
+        a[g] = _mm256_load_si256(reinterpret_cast<const __m256i *>(state[0] + Avx2Width * g));
+        b[g] = _mm256_load_si256(reinterpret_cast<const __m256i *>(state[1] + Avx2Width * g));
+        c[g] = _mm256_load_si256(reinterpret_cast<const __m256i *>(state[2] + Avx2Width * g));
+        d[g] = _mm256_load_si256(reinterpret_cast<const __m256i *>(state[3] + Avx2Width * g));
+    }
     const __m256i ones = _mm256_set1_epi32(-1);
     const __m256i swapHalves =
         _mm256_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13, 2, 3, 0, 1, 6, 7, 4,
@@ -223,62 +268,44 @@ __attribute__((target("avx2"))) void absorbAvx2(std::uint32_t state[4][MaxLanes]
     MD5LANES_BARRIER_POINTER(wide);
 
     for (std::size_t offset = 0; offset < blocks * 64; offset += 64) {
-        __m256i x[16];
+        __m256i x[n][16];
+        __m256i a0[n], b0[n], c0[n], d0[n];
 #pragma GCC unroll 2
-        for (int half = 0; half < 2; ++half) {
-            __m256i r[8];
-#pragma GCC unroll 8
-            for (int l = 0; l < 8; ++l)
-                r[l] = _mm256_loadu_si256(
-                    reinterpret_cast<const __m256i *>(rows[l] + offset + 32 * half));
-            // Within each 128-bit half: 4 x 4 transposes of lanes 0-3 and 4-7.
-            __m256i u[2][4];
-#pragma GCC unroll 2
-            for (int g = 0; g < 2; ++g) {
-                const __m256i t0 = _mm256_unpacklo_epi32(r[4 * g], r[4 * g + 1]);
-                const __m256i t1 = _mm256_unpackhi_epi32(r[4 * g], r[4 * g + 1]);
-                const __m256i t2 = _mm256_unpacklo_epi32(r[4 * g + 2], r[4 * g + 3]);
-                const __m256i t3 = _mm256_unpackhi_epi32(r[4 * g + 2], r[4 * g + 3]);
-                u[g][0] = _mm256_unpacklo_epi64(t0, t2);
-                u[g][1] = _mm256_unpackhi_epi64(t0, t2);
-                u[g][2] = _mm256_unpacklo_epi64(t1, t3);
-                u[g][3] = _mm256_unpackhi_epi64(t1, t3);
-            }
-            // Then the halves: words 0-3 from the low ones, 4-7 from the high.
-#pragma GCC unroll 4
-            for (int m = 0; m < 4; ++m) {
-                x[8 * half + m] = _mm256_permute2x128_si256(u[0][m], u[1][m], 0x20);
-                x[8 * half + 4 + m] = _mm256_permute2x128_si256(u[0][m], u[1][m], 0x31);
-            }
+        for (int g = 0; g < n; ++g) {
+            loadBlockAvx2(rows + Avx2Width * g, offset, x[g]);
+            a0[g] = a[g];
+            b0[g] = b[g];
+            c0[g] = c[g];
+            d0[g] = d[g];
         }
-        const __m256i a0 = a, b0 = b, c0 = c, d0 = d;
 
         // The terms free of b are summed first, so that each step waits on the
         // previous one only for the terms that use b.
-// A rotation by 16 swaps the halves of each word: one byte shuffle.
+        // A rotation by 16 swaps the halves of each word: one byte shuffle.
 #define Y_ROTL(v, s)                                                                               \
     ((s) == 16 ? _mm256_shuffle_epi8(v, swapHalves)                                                \
                : _mm256_or_si256(_mm256_slli_epi32(v, s), _mm256_srli_epi32(v, 32 - (s))))
 #define Y_STEP(a, b, k, s, t, early, late)                                                         \
-    do {                                                                                           \
-        a = _mm256_add_epi32(                                                                      \
-            a,                                                                                     \
-            _mm256_add_epi32(                                                                      \
-                x[k], _mm256_add_epi32(                                                            \
+    _Pragma("GCC unroll 2") for (int g = 0; g < n; ++g) {                                          \
+        a[g] = _mm256_add_epi32(                                                                   \
+            a[g], _mm256_add_epi32(                                                                \
+                      x[g][k],                                                                     \
+                      _mm256_add_epi32(                                                            \
                           _mm256_load_si256(reinterpret_cast<const __m256i *>(wide[t])), early))); \
-        MD5LANES_BARRIER(a);                                                                       \
-        a = _mm256_add_epi32(Y_ROTL(_mm256_add_epi32(a, late), s), b);                             \
-    } while (0)
+        MD5LANES_BARRIER(a[g]);                                                                    \
+        a[g] = _mm256_add_epi32(Y_ROTL(_mm256_add_epi32(a[g], late), s), b[g]);                    \
+    }
 #define Y_F(a, b, c, d, k, s, t)                                                                   \
     Y_STEP(a, b, k, s, t, _mm256_setzero_si256(),                                                  \
-           _mm256_xor_si256(d, _mm256_and_si256(b, _mm256_xor_si256(c, d))))
+           _mm256_xor_si256(d[g], _mm256_and_si256(b[g], _mm256_xor_si256(c[g], d[g]))))
 #define Y_G(a, b, c, d, k, s, t)                                                                   \
-    Y_STEP(a, b, k, s, t, _mm256_andnot_si256(d, c), _mm256_and_si256(b, d))
+    Y_STEP(a, b, k, s, t, _mm256_andnot_si256(d[g], c[g]), _mm256_and_si256(b[g], d[g]))
 #define Y_H(a, b, c, d, k, s, t)                                                                   \
-    Y_STEP(a, b, k, s, t, _mm256_setzero_si256(), _mm256_xor_si256(b, _mm256_xor_si256(c, d)))
+    Y_STEP(a, b, k, s, t, _mm256_setzero_si256(),                                                  \
+           _mm256_xor_si256(b[g], _mm256_xor_si256(c[g], d[g])))
 #define Y_I(a, b, c, d, k, s, t)                                                                   \
     Y_STEP(a, b, k, s, t, _mm256_setzero_si256(),                                                  \
-           _mm256_xor_si256(c, _mm256_or_si256(b, _mm256_xor_si256(d, ones))))
+           _mm256_xor_si256(c[g], _mm256_or_si256(b[g], _mm256_xor_si256(d[g], ones))))
         MD5_ROUNDS(Y_F, Y_G, Y_H, Y_I);
 #undef Y_F
 #undef Y_G
@@ -286,22 +313,24 @@ __attribute__((target("avx2"))) void absorbAvx2(std::uint32_t state[4][MaxLanes]
 #undef Y_I
 #undef Y_STEP
 #undef Y_ROTL
-        a = _mm256_add_epi32(a, a0);
-        b = _mm256_add_epi32(b, b0);
-        c = _mm256_add_epi32(c, c0);
-        d = _mm256_add_epi32(d, d0);
+        for (int g = 0; g < n; ++g) {
+            a[g] = _mm256_add_epi32(a[g], a0[g]);
+            b[g] = _mm256_add_epi32(b[g], b0[g]);
+            c[g] = _mm256_add_epi32(c[g], c0[g]);
+            d[g] = _mm256_add_epi32(d[g], d0[g]);
+        }
     }
 
     // Idle lanes keep their words.
-    const __m256i keep =
-        _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int(active)),
-                                            _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128)),
-                           _mm256_setzero_si256());
-    const __m256i store = _mm256_xor_si256(keep, ones);
-    _mm256_maskstore_epi32(reinterpret_cast<int *>(state[0]), store, a);
-    _mm256_maskstore_epi32(reinterpret_cast<int *>(state[1]), store, b);
-    _mm256_maskstore_epi32(reinterpret_cast<int *>(state[2]), store, c);
-    _mm256_maskstore_epi32(reinterpret_cast<int *>(state[3]), store, d);
+    const __m256i bits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+    for (int g = 0; g < n; ++g) {
+        const __m256i mine = _mm256_set1_epi32(int(active >> (Avx2Width * g)));
+        const __m256i store = _mm256_cmpeq_epi32(_mm256_and_si256(mine, bits), bits);
+        _mm256_maskstore_epi32(reinterpret_cast<int *>(state[0] + Avx2Width * g), store, a[g]);
+        _mm256_maskstore_epi32(reinterpret_cast<int *>(state[1] + Avx2Width * g), store, b[g]);
+        _mm256_maskstore_epi32(reinterpret_cast<int *>(state[2] + Avx2Width * g), store, c[g]);
+        _mm256_maskstore_epi32(reinterpret_cast<int *>(state[3] + Avx2Width * g), store, d[g]);
+    }
 }
 
 // 16 lanes: each lane's block is one 512-bit row; a 16 x 16 transpose turns
@@ -433,7 +462,7 @@ int laneCountOf(LaneVariant variant) {
     case LaneVariant::Avx512:
         return 16;
     case LaneVariant::Avx2:
-        return 8;
+        return Avx2Width * Avx2Groups;
     case LaneVariant::Portable:
         break;
     }

@@ -20,8 +20,8 @@
 #include <cstdint>
 
 enum class LaneVariant {
-    Portable, // plain C++, any processor
-    Avx2,     // 8 lanes in 256-bit registers
+    Portable, // plain C++, any processor: 16 lanes
+    Avx2,     // 16 lanes: two 256-bit registers of 8 per word
     Avx512,   // 16 lanes in 512-bit registers (AVX-512F)
 };
 
@@ -34,7 +34,7 @@ LaneVariant bestLaneVariant();
 // Whether this processor (and its operating system) can run the variant.
 bool laneVariantSupported(LaneVariant variant);
 
-// Lanes of the variant: 16, 8, and 8 for the portable one.
+// Lanes of the variant (16 for each today; callers should not rely on it).
 int laneCountOf(LaneVariant variant);
 
 // "portable", "avx2" or "avx512", for benchmarks and logs.

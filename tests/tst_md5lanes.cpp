@@ -218,9 +218,14 @@ void TestMd5Lanes::variantFromCpu() {
                                                               : LaneVariant::Portable;
     QCOMPARE(bestLaneVariant(), expected);
     QCOMPARE(MD5Lanes().variant(), expected);
-    QCOMPARE(MD5Lanes(LaneVariant::Avx512).laneCount(), flags.contains(u"avx512f"_s) ? 16 : 8);
-    QCOMPARE(MD5Lanes(LaneVariant::Avx2).laneCount(), 8);
-    QCOMPARE(MD5Lanes(LaneVariant::Portable).laneCount(), laneCountOf(LaneVariant::Portable));
+    // A variant the processor lacks falls back to the portable one.
+    for (const LaneVariant variant : allVariants) {
+        const MD5Lanes lanes(variant);
+        const LaneVariant runs = laneVariantSupported(variant) ? variant : LaneVariant::Portable;
+        QCOMPARE(lanes.variant(), runs);
+        QCOMPARE(lanes.laneCount(), laneCountOf(runs));
+        QVERIFY(lanes.laneCount() >= 1 && lanes.laneCount() <= MaxLanes);
+    }
 }
 
 void TestMd5Lanes::againstOneStream_data() {
