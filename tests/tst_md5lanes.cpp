@@ -199,7 +199,6 @@ private slots:
     void againstOneStream();
     void filesAgainstMd5sum_data();
     void filesAgainstMd5sum();
-    void bitCountBeyond32Bits_data();
     void bitCountBeyond32Bits();
     void buffersInDistinctCacheSets();
 };
@@ -323,18 +322,12 @@ void TestMd5Lanes::filesAgainstMd5sum() {
         QCOMPARE(digests[i], lines[i].left(32));
 }
 
-void TestMd5Lanes::bitCountBeyond32Bits_data() {
-    QTest::addColumn<LaneVariant>("variant");
-    for (const LaneVariant variant : allVariants)
-        if (laneVariantSupported(variant))
-            QTest::newRow(laneVariantName(variant)) << variant;
-}
-
 // Past 2^29 bytes the bit count needs its high word: every lane absorbs that
 // much (zeros, so that md5sum can be fed from /dev/zero) and ends on a tail
-// longer than a block.
+// longer than a block. The count is kept beside the kernels, the same for
+// every variant, so the fastest one does.
 void TestMd5Lanes::bitCountBeyond32Bits() {
-    QFETCH(LaneVariant, variant);
+    const LaneVariant variant = bestLaneVariant();
     const qint64 size = (qint64(1) << 29) + 3 * 64 + 17;
     QProcess md5sum;
     md5sum.start(QStringLiteral("sh"),
