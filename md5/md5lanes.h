@@ -73,9 +73,10 @@ private:
 
 // Read buffers for the lanes in one allocation, each lane's buffer aligned to
 // a cache line. Buffers at a power-of-two stride would put the blocks that
-// the lanes load together into the same cache sets, where they evict one
-// another (that halved the lanes' speed); so every lane's buffer starts a few
-// cache lines further into its page than the one before.
+// the lanes load together into the same cache sets, where they can evict one
+// another before use (with gather loads that halved the lanes' speed); so
+// every lane's buffer starts a few cache lines further into its page than the
+// one before.
 class LaneBuffers {
 public:
     LaneBuffers(int lanes, std::size_t bytesPerLane);
