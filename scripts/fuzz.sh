@@ -16,7 +16,7 @@ cmake --build build-fuzz --target kelvr8fuzz
 ctest --test-dir build-fuzz --output-on-failure --timeout 300
 
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-for target in checksumlist handoffframe comparison; do
+for target in checksumlist handoffframe comparison md5lanes; do
   scratch="build-fuzz/scratch/$target"
   mkdir -p "$scratch" build-fuzz/artifacts
   echo "fuzzing $target for ${seconds}s"

@@ -1,0 +1,582 @@
+#include "md5lanes.h"
+
+#include "md5.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <new>
+
+#if defined(__x86_64__) || defined(__i386__)
+#define MD5LANES_X86 1
+// GCC 12 takes the deliberately undefined vectors inside its own AVX-512
+// intrinsics for uninitialised variables (GCC bug 105593).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#else
+#define MD5LANES_X86 0
+#endif
+
+namespace {
+
+// Lanes of the portable variant: 16 independent chains, enough for the
+// compiler to fill several vector registers (SSE2: four of 4 lanes) or, without
+// vectors, to keep the scheduler busy; 8 were about half as fast.
+constexpr int PortableLanes = 16;
+
+// Lanes per 256-bit register, and registers per word: each step works on
+// two independent registers, so that one's chain of additions and rotations
+// runs while the other's waits (with one register, 8 lanes, the steps' latency
+// held the lanes to about half this speed).
+constexpr int Avx2Width = 8;
+constexpr int Avx2Groups = 2;
+
+// The additive constants of the 64 steps, in order.
+constexpr std::uint32_t T[64] = {
+    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
+    0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
+    0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
+    0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
+    0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
+    0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
+    0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
+    0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
+
+// Each constant repeated across 16 lanes, so that a step adds it to a whole
+// register straight from memory.
+struct WideConstants {
+    alignas(64) std::uint32_t lanes[64][MaxLanes];
+};
+constexpr WideConstants makeWideConstants() {
+    WideConstants wide{};
+    for (int i = 0; i < 64; ++i)
+        for (int l = 0; l < MaxLanes; ++l)
+            wide.lanes[i][l] = T[i];
+    return wide;
+}
+constexpr WideConstants TWide = makeWideConstants();
+
+// The 64 steps of RFC 1321 (section 3.4) in its four rounds: the working
+// words in their rotating roles, the message word, the rotation and the
+// step's number (its constant in T). Each kernel supplies its own F, G, H and
+// I steps.
+#define MD5_ROUNDS(F, G, H, I)                                                                     \
+    F(a, b, c, d, 0, 7, 0);                                                                        \
+    F(d, a, b, c, 1, 12, 1);                                                                       \
+    F(c, d, a, b, 2, 17, 2);                                                                       \
+    F(b, c, d, a, 3, 22, 3);                                                                       \
+    F(a, b, c, d, 4, 7, 4);                                                                        \
+    F(d, a, b, c, 5, 12, 5);                                                                       \
+    F(c, d, a, b, 6, 17, 6);                                                                       \
+    F(b, c, d, a, 7, 22, 7);                                                                       \
+    F(a, b, c, d, 8, 7, 8);                                                                        \
+    F(d, a, b, c, 9, 12, 9);                                                                       \
+    F(c, d, a, b, 10, 17, 10);                                                                     \
+    F(b, c, d, a, 11, 22, 11);                                                                     \
+    F(a, b, c, d, 12, 7, 12);                                                                      \
+    F(d, a, b, c, 13, 12, 13);                                                                     \
+    F(c, d, a, b, 14, 17, 14);                                                                     \
+    F(b, c, d, a, 15, 22, 15);                                                                     \
+    G(a, b, c, d, 1, 5, 16);                                                                       \
+    G(d, a, b, c, 6, 9, 17);                                                                       \
+    G(c, d, a, b, 11, 14, 18);                                                                     \
+    G(b, c, d, a, 0, 20, 19);                                                                      \
+    G(a, b, c, d, 5, 5, 20);                                                                       \
+    G(d, a, b, c, 10, 9, 21);                                                                      \
+    G(c, d, a, b, 15, 14, 22);                                                                     \
+    G(b, c, d, a, 4, 20, 23);                                                                      \
+    G(a, b, c, d, 9, 5, 24);                                                                       \
+    G(d, a, b, c, 14, 9, 25);                                                                      \
+    G(c, d, a, b, 3, 14, 26);                                                                      \
+    G(b, c, d, a, 8, 20, 27);                                                                      \
+    G(a, b, c, d, 13, 5, 28);                                                                      \
+    G(d, a, b, c, 2, 9, 29);                                                                       \
+    G(c, d, a, b, 7, 14, 30);                                                                      \
+    G(b, c, d, a, 12, 20, 31);                                                                     \
+    H(a, b, c, d, 5, 4, 32);                                                                       \
+    H(d, a, b, c, 8, 11, 33);                                                                      \
+    H(c, d, a, b, 11, 16, 34);                                                                     \
+    H(b, c, d, a, 14, 23, 35);                                                                     \
+    H(a, b, c, d, 1, 4, 36);                                                                       \
+    H(d, a, b, c, 4, 11, 37);                                                                      \
+    H(c, d, a, b, 7, 16, 38);                                                                      \
+    H(b, c, d, a, 10, 23, 39);                                                                     \
+    H(a, b, c, d, 13, 4, 40);                                                                      \
+    H(d, a, b, c, 0, 11, 41);                                                                      \
+    H(c, d, a, b, 3, 16, 42);                                                                      \
+    H(b, c, d, a, 6, 23, 43);                                                                      \
+    H(a, b, c, d, 9, 4, 44);                                                                       \
+    H(d, a, b, c, 12, 11, 45);                                                                     \
+    H(c, d, a, b, 15, 16, 46);                                                                     \
+    H(b, c, d, a, 2, 23, 47);                                                                      \
+    I(a, b, c, d, 0, 6, 48);                                                                       \
+    I(d, a, b, c, 7, 10, 49);                                                                      \
+    I(c, d, a, b, 14, 15, 50);                                                                     \
+    I(b, c, d, a, 5, 21, 51);                                                                      \
+    I(a, b, c, d, 12, 6, 52);                                                                      \
+    I(d, a, b, c, 3, 10, 53);                                                                      \
+    I(c, d, a, b, 10, 15, 54);                                                                     \
+    I(b, c, d, a, 1, 21, 55);                                                                      \
+    I(a, b, c, d, 8, 6, 56);                                                                       \
+    I(d, a, b, c, 15, 10, 57);                                                                     \
+    I(c, d, a, b, 6, 15, 58);                                                                      \
+    I(b, c, d, a, 13, 21, 59);                                                                     \
+    I(a, b, c, d, 4, 6, 60);                                                                       \
+    I(d, a, b, c, 11, 10, 61);                                                                     \
+    I(c, d, a, b, 2, 15, 62);                                                                      \
+    I(b, c, d, a, 9, 21, 63)
+
+inline std::uint32_t loadWord(const unsigned char *p) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint32_t w;
+        std::memcpy(&w, p, 4);
+        return w;
+    } else {
+        return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+               std::uint32_t(p[3]) << 24;
+    }
+}
+
+// Every kernel: compress `blocks` blocks of each lane's rows[i] into the
+// lane's words of state; only lanes whose bit is set in `active` keep the
+// result. Idle lanes get a busy lane's pointer from the caller, so every
+// row is readable and no lane needs a branch.
+
+// Plain C++: loops over the lanes that the compiler may vectorise for the
+// baseline processor (SSE2 on x86-64), and independent chains for the
+// scheduler elsewhere.
+void absorbPortable(std::uint32_t state[4][MaxLanes], const unsigned char *const rows[],
+                    unsigned active, std::size_t blocks) {
+    constexpr int n = PortableLanes;
+    std::uint32_t a[n], b[n], c[n], d[n];
+    for (int l = 0; l < n; ++l) {
+        a[l] = state[0][l];
+        b[l] = state[1][l];
+        c[l] = state[2][l];
+        d[l] = state[3][l];
+    }
+    std::uint32_t x[16][n];
+    for (std::size_t block = 0; block < blocks; ++block) {
+        for (int l = 0; l < n; ++l)
+            for (int k = 0; k < 16; ++k)
+                x[k][l] = loadWord(rows[l] + block * 64 + 4 * k);
+        std::uint32_t a0[n], b0[n], c0[n], d0[n];
+        for (int l = 0; l < n; ++l) {
+            a0[l] = a[l];
+            b0[l] = b[l];
+            c0[l] = c[l];
+            d0[l] = d[l];
+        }
+#define P_STEP(a, b, c, d, k, s, i, f)                                                             \
+    for (int l = 0; l < n; ++l)                                                                    \
+        a[l] = std::rotl(a[l] + x[k][l] + T[i] + (f), s) + b[l];
+#define P_F(a, b, c, d, k, s, t) P_STEP(a, b, c, d, k, s, t, d[l] ^ (b[l] & (c[l] ^ d[l])))
+#define P_G(a, b, c, d, k, s, t) P_STEP(a, b, c, d, k, s, t, (b[l] & d[l]) | (c[l] & ~d[l]))
+#define P_H(a, b, c, d, k, s, t) P_STEP(a, b, c, d, k, s, t, b[l] ^ c[l] ^ d[l])
+#define P_I(a, b, c, d, k, s, t) P_STEP(a, b, c, d, k, s, t, c[l] ^ (b[l] | ~d[l]))
+        MD5_ROUNDS(P_F, P_G, P_H, P_I);
+#undef P_F
+#undef P_G
+#undef P_H
+#undef P_I
+#undef P_STEP
+        for (int l = 0; l < n; ++l) {
+            a[l] += a0[l];
+            b[l] += b0[l];
+            c[l] += c0[l];
+            d[l] += d0[l];
+        }
+    }
+    for (int l = 0; l < n; ++l) {
+        if (!(active >> l & 1))
+            continue;
+        state[0][l] = a[l];
+        state[1][l] = b[l];
+        state[2][l] = c[l];
+        state[3][l] = d[l];
+    }
+}
+
+#if MD5LANES_X86
+
+// Empty asm statements that the compiler must assume change their operand:
+// one pins the order of a step's additions (so that the terms free of b are
+// summed before b is known, off the critical path), the other hides what a
+// pointer points to.
+#define MD5LANES_BARRIER(v) __asm__("" : "+v"(v))
+#define MD5LANES_BARRIER_POINTER(p) __asm__("" : "+r"(p))
+
+// Loads one block of 8 lanes, each two 256-bit rows of 8 words, and
+// transposes them: x[k] holds word k of every lane. A transpose of whole rows
+// loads each cache line once, where gathers would touch all the lanes' lines
+// for every word (gathers measured slower).
+__attribute__((target("avx2"), always_inline)) inline void
+loadBlockAvx2(const unsigned char *const rows[], std::size_t offset, __m256i x[16]) {
+#pragma GCC unroll 2
+    for (int half = 0; half < 2; ++half) {
+        __m256i r[8];
+#pragma GCC unroll 8
+        for (int l = 0; l < 8; ++l)
+            r[l] =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i *>(rows[l] + offset + 32 * half));
+        // Within each 128-bit half: 4 x 4 transposes of lanes 0-3 and 4-7.
+        __m256i u[2][4];
+#pragma GCC unroll 2
+        for (int g = 0; g < 2; ++g) {
+            const __m256i t0 = _mm256_unpacklo_epi32(r[4 * g], r[4 * g + 1]);
+            const __m256i t1 = _mm256_unpackhi_epi32(r[4 * g], r[4 * g + 1]);
+            const __m256i t2 = _mm256_unpacklo_epi32(r[4 * g + 2], r[4 * g + 3]);
+            const __m256i t3 = _mm256_unpackhi_epi32(r[4 * g + 2], r[4 * g + 3]);
+            u[g][0] = _mm256_unpacklo_epi64(t0, t2);
+            u[g][1] = _mm256_unpackhi_epi64(t0, t2);
+            u[g][2] = _mm256_unpacklo_epi64(t1, t3);
+            u[g][3] = _mm256_unpackhi_epi64(t1, t3);
+        }
+        // Then the halves: words 0-3 from the low ones, 4-7 from the high.
+#pragma GCC unroll 4
+        for (int m = 0; m < 4; ++m) {
+            x[8 * half + m] = _mm256_permute2x128_si256(u[0][m], u[1][m], 0x20);
+            x[8 * half + 4 + m] = _mm256_permute2x128_si256(u[0][m], u[1][m], 0x31);
+        }
+    }
+}
+
+__attribute__((target("avx2"))) void absorbAvx2(std::uint32_t state[4][MaxLanes],
+                                                const unsigned char *const rows[], unsigned active,
+                                                std::size_t blocks) {
+    constexpr int n = Avx2Groups;
+    __m256i a[n], b[n], c[n], d[n];
+    for (int g = 0; g < n; ++g) {
+        a[g] = _mm256_load_si256(reinterpret_cast<const __m256i *>(state[0] + Avx2Width * g));
+        b[g] = _mm256_load_si256(reinterpret_cast<const __m256i *>(state[1] + Avx2Width * g));
+        c[g] = _mm256_load_si256(reinterpret_cast<const __m256i *>(state[2] + Avx2Width * g));
+        d[g] = _mm256_load_si256(reinterpret_cast<const __m256i *>(state[3] + Avx2Width * g));
+    }
+    const __m256i ones = _mm256_set1_epi32(-1);
+    const __m256i swapHalves =
+        _mm256_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13, 2, 3, 0, 1, 6, 7, 4,
+                         5, 10, 11, 8, 9, 14, 15, 12, 13);
+    // Opaque to the compiler, so that steps add the constants from memory
+    // rather than build each one from an immediate through a general register.
+    const std::uint32_t(*wide)[MaxLanes] = TWide.lanes;
+    MD5LANES_BARRIER_POINTER(wide);
+
+    for (std::size_t offset = 0; offset < blocks * 64; offset += 64) {
+        __m256i x[n][16];
+        __m256i a0[n], b0[n], c0[n], d0[n];
+#pragma GCC unroll 2
+        for (int g = 0; g < n; ++g) {
+            loadBlockAvx2(rows + Avx2Width * g, offset, x[g]);
+            a0[g] = a[g];
+            b0[g] = b[g];
+            c0[g] = c[g];
+            d0[g] = d[g];
+        }
+
+        // The terms free of b are summed first, so that each step waits on the
+        // previous one only for the terms that use b.
+        // A rotation by 16 swaps the halves of each word: one byte shuffle.
+#define Y_ROTL(v, s)                                                                               \
+    ((s) == 16 ? _mm256_shuffle_epi8(v, swapHalves)                                                \
+               : _mm256_or_si256(_mm256_slli_epi32(v, s), _mm256_srli_epi32(v, 32 - (s))))
+#define Y_STEP(a, b, k, s, t, early, late)                                                         \
+    _Pragma("GCC unroll 2") for (int g = 0; g < n; ++g) {                                          \
+        a[g] = _mm256_add_epi32(                                                                   \
+            a[g], _mm256_add_epi32(                                                                \
+                      x[g][k],                                                                     \
+                      _mm256_add_epi32(                                                            \
+                          _mm256_load_si256(reinterpret_cast<const __m256i *>(wide[t])), early))); \
+        MD5LANES_BARRIER(a[g]);                                                                    \
+        a[g] = _mm256_add_epi32(Y_ROTL(_mm256_add_epi32(a[g], late), s), b[g]);                    \
+    }
+#define Y_F(a, b, c, d, k, s, t)                                                                   \
+    Y_STEP(a, b, k, s, t, _mm256_setzero_si256(),                                                  \
+           _mm256_xor_si256(d[g], _mm256_and_si256(b[g], _mm256_xor_si256(c[g], d[g]))))
+#define Y_G(a, b, c, d, k, s, t)                                                                   \
+    Y_STEP(a, b, k, s, t, _mm256_andnot_si256(d[g], c[g]), _mm256_and_si256(b[g], d[g]))
+#define Y_H(a, b, c, d, k, s, t)                                                                   \
+    Y_STEP(a, b, k, s, t, _mm256_setzero_si256(),                                                  \
+           _mm256_xor_si256(b[g], _mm256_xor_si256(c[g], d[g])))
+#define Y_I(a, b, c, d, k, s, t)                                                                   \
+    Y_STEP(a, b, k, s, t, _mm256_setzero_si256(),                                                  \
+           _mm256_xor_si256(c[g], _mm256_or_si256(b[g], _mm256_xor_si256(d[g], ones))))
+        MD5_ROUNDS(Y_F, Y_G, Y_H, Y_I);
+#undef Y_F
+#undef Y_G
+#undef Y_H
+#undef Y_I
+#undef Y_STEP
+#undef Y_ROTL
+        for (int g = 0; g < n; ++g) {
+            a[g] = _mm256_add_epi32(a[g], a0[g]);
+            b[g] = _mm256_add_epi32(b[g], b0[g]);
+            c[g] = _mm256_add_epi32(c[g], c0[g]);
+            d[g] = _mm256_add_epi32(d[g], d0[g]);
+        }
+    }
+
+    // Idle lanes keep their words.
+    const __m256i bits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+    for (int g = 0; g < n; ++g) {
+        const __m256i mine = _mm256_set1_epi32(int(active >> (Avx2Width * g)));
+        const __m256i store = _mm256_cmpeq_epi32(_mm256_and_si256(mine, bits), bits);
+        _mm256_maskstore_epi32(reinterpret_cast<int *>(state[0] + Avx2Width * g), store, a[g]);
+        _mm256_maskstore_epi32(reinterpret_cast<int *>(state[1] + Avx2Width * g), store, b[g]);
+        _mm256_maskstore_epi32(reinterpret_cast<int *>(state[2] + Avx2Width * g), store, c[g]);
+        _mm256_maskstore_epi32(reinterpret_cast<int *>(state[3] + Avx2Width * g), store, d[g]);
+    }
+}
+
+// 16 lanes: each lane's block is one 512-bit row; a 16 x 16 transpose turns
+// the rows into one register per message word. AVX-512F's ternary logic does
+// each round's function in one instruction, and it rotates in one.
+__attribute__((target("avx512f"))) void absorbAvx512(std::uint32_t state[4][MaxLanes],
+                                                     const unsigned char *const rows[],
+                                                     unsigned active, std::size_t blocks) {
+    __m512i a = _mm512_load_si512(state[0]);
+    __m512i b = _mm512_load_si512(state[1]);
+    __m512i c = _mm512_load_si512(state[2]);
+    __m512i d = _mm512_load_si512(state[3]);
+    // Opaque to the compiler, so that steps broadcast the constants from
+    // memory rather than build each one from an immediate.
+    const std::uint32_t *constants = T;
+    MD5LANES_BARRIER_POINTER(constants);
+
+    for (std::size_t offset = 0; offset < blocks * 64; offset += 64) {
+        __m512i u[4][4];
+        // Lanes 4g to 4g+3: 4 x 4 transposes within each 128-bit quarter, so
+        // that u[g][m]'s quarter j holds word 4j + m of those four lanes.
+#pragma GCC unroll 4
+        for (int g = 0; g < 4; ++g) {
+            const __m512i r0 = _mm512_loadu_si512(rows[4 * g] + offset);
+            const __m512i r1 = _mm512_loadu_si512(rows[4 * g + 1] + offset);
+            const __m512i r2 = _mm512_loadu_si512(rows[4 * g + 2] + offset);
+            const __m512i r3 = _mm512_loadu_si512(rows[4 * g + 3] + offset);
+            const __m512i t0 = _mm512_unpacklo_epi32(r0, r1);
+            const __m512i t1 = _mm512_unpackhi_epi32(r0, r1);
+            const __m512i t2 = _mm512_unpacklo_epi32(r2, r3);
+            const __m512i t3 = _mm512_unpackhi_epi32(r2, r3);
+            u[g][0] = _mm512_unpacklo_epi64(t0, t2);
+            u[g][1] = _mm512_unpackhi_epi64(t0, t2);
+            u[g][2] = _mm512_unpacklo_epi64(t1, t3);
+            u[g][3] = _mm512_unpackhi_epi64(t1, t3);
+        }
+        // Then a 4 x 4 transpose of the quarters: word 4j + m of all lanes.
+        __m512i x[16];
+#pragma GCC unroll 4
+        for (int m = 0; m < 4; ++m) {
+            const __m512i v0 = _mm512_shuffle_i32x4(u[0][m], u[1][m], 0x44);
+            const __m512i v1 = _mm512_shuffle_i32x4(u[0][m], u[1][m], 0xee);
+            const __m512i v2 = _mm512_shuffle_i32x4(u[2][m], u[3][m], 0x44);
+            const __m512i v3 = _mm512_shuffle_i32x4(u[2][m], u[3][m], 0xee);
+            x[m] = _mm512_shuffle_i32x4(v0, v2, 0x88);
+            x[4 + m] = _mm512_shuffle_i32x4(v0, v2, 0xdd);
+            x[8 + m] = _mm512_shuffle_i32x4(v1, v3, 0x88);
+            x[12 + m] = _mm512_shuffle_i32x4(v1, v3, 0xdd);
+        }
+        const __m512i a0 = a, b0 = b, c0 = c, d0 = d;
+
+        // The ternary-logic tables (b = 0xf0, c = 0xcc, d = 0xaa):
+        // F = b ? c : d = 0xca, G = d ? b : c = 0xe4, H = b ^ c ^ d = 0x96,
+        // I = c ^ (b | ~d) = 0x39.
+#define Z_STEP(a, b, c, d, k, s, t, table)                                                         \
+    do {                                                                                           \
+        a = _mm512_add_epi32(a, _mm512_add_epi32(x[k], _mm512_set1_epi32(int(constants[t]))));     \
+        MD5LANES_BARRIER(a);                                                                       \
+        a = _mm512_add_epi32(a, _mm512_ternarylogic_epi32(b, c, d, table));                        \
+        a = _mm512_add_epi32(_mm512_rol_epi32(a, s), b);                                           \
+    } while (0)
+#define Z_F(a, b, c, d, k, s, t) Z_STEP(a, b, c, d, k, s, t, 0xca)
+#define Z_G(a, b, c, d, k, s, t) Z_STEP(a, b, c, d, k, s, t, 0xe4)
+#define Z_H(a, b, c, d, k, s, t) Z_STEP(a, b, c, d, k, s, t, 0x96)
+#define Z_I(a, b, c, d, k, s, t) Z_STEP(a, b, c, d, k, s, t, 0x39)
+        MD5_ROUNDS(Z_F, Z_G, Z_H, Z_I);
+#undef Z_F
+#undef Z_G
+#undef Z_H
+#undef Z_I
+#undef Z_STEP
+        a = _mm512_add_epi32(a, a0);
+        b = _mm512_add_epi32(b, b0);
+        c = _mm512_add_epi32(c, c0);
+        d = _mm512_add_epi32(d, d0);
+    }
+
+    // Idle lanes keep their words.
+    const __mmask16 store = static_cast<__mmask16>(active);
+    _mm512_mask_storeu_epi32(state[0], store, a);
+    _mm512_mask_storeu_epi32(state[1], store, b);
+    _mm512_mask_storeu_epi32(state[2], store, c);
+    _mm512_mask_storeu_epi32(state[3], store, d);
+}
+
+#undef MD5LANES_BARRIER
+#undef MD5LANES_BARRIER_POINTER
+
+#endif // MD5LANES_X86
+
+#undef MD5_ROUNDS
+
+LaneVariant detectBestVariant() {
+    if (laneVariantSupported(LaneVariant::Avx512))
+        return LaneVariant::Avx512;
+    if (laneVariantSupported(LaneVariant::Avx2))
+        return LaneVariant::Avx2;
+    return LaneVariant::Portable;
+}
+
+} // namespace
+
+bool laneVariantSupported(LaneVariant variant) {
+    switch (variant) {
+    case LaneVariant::Portable:
+        return true;
+#if MD5LANES_X86
+    // These also check that the operating system saves the wide registers.
+    case LaneVariant::Avx2:
+        return __builtin_cpu_supports("avx2");
+    case LaneVariant::Avx512:
+        return __builtin_cpu_supports("avx512f");
+#else
+    case LaneVariant::Avx2:
+    case LaneVariant::Avx512:
+        return false;
+#endif
+    }
+    return false;
+}
+
+LaneVariant bestLaneVariant() {
+    static const LaneVariant best = detectBestVariant();
+    return best;
+}
+
+int laneCountOf(LaneVariant variant) {
+    switch (variant) {
+    case LaneVariant::Avx512:
+        return 16;
+    case LaneVariant::Avx2:
+        return Avx2Width * Avx2Groups;
+    case LaneVariant::Portable:
+        break;
+    }
+    return PortableLanes;
+}
+
+const char *laneVariantName(LaneVariant variant) {
+    switch (variant) {
+    case LaneVariant::Avx512:
+        return "avx512";
+    case LaneVariant::Avx2:
+        return "avx2";
+    case LaneVariant::Portable:
+        break;
+    }
+    return "portable";
+}
+
+MD5Lanes::MD5Lanes(LaneVariant variant)
+    : variant_(laneVariantSupported(variant) ? variant : LaneVariant::Portable),
+      lanes_(laneCountOf(variant_)) {
+    std::memset(state_, 0, sizeof state_);
+    std::memset(bytes_, 0, sizeof bytes_);
+}
+
+void MD5Lanes::begin(int lane) {
+    state_[0][lane] = 0x67452301;
+    state_[1][lane] = 0xefcdab89;
+    state_[2][lane] = 0x98badcfe;
+    state_[3][lane] = 0x10325476;
+    bytes_[lane] = 0;
+}
+
+void MD5Lanes::absorb(const unsigned char *const data[], std::size_t blocks) {
+    if (blocks == 0)
+        return;
+    unsigned active = 0;
+    const unsigned char *busy = nullptr;
+    for (int i = 0; i < lanes_; ++i) {
+        if (data[i]) {
+            active |= 1u << i;
+            busy = data[i];
+        }
+    }
+    if (active == 0)
+        return;
+    // Idle lanes read a busy lane's bytes and drop the result.
+    const unsigned char *rows[MaxLanes];
+    for (int i = 0; i < lanes_; ++i)
+        rows[i] = data[i] ? data[i] : busy;
+
+    switch (variant_) {
+#if MD5LANES_X86
+    case LaneVariant::Avx512:
+        absorbAvx512(state_, rows, active, blocks);
+        break;
+    case LaneVariant::Avx2:
+        absorbAvx2(state_, rows, active, blocks);
+        break;
+#else
+    case LaneVariant::Avx512:
+    case LaneVariant::Avx2:
+#endif
+    case LaneVariant::Portable:
+        absorbPortable(state_, rows, active, blocks);
+        break;
+    }
+    for (int i = 0; i < lanes_; ++i)
+        if (active >> i & 1)
+            bytes_[i] += std::uint64_t(blocks) * 64;
+}
+
+void MD5Lanes::finish(int lane, const unsigned char *tail, std::size_t tailLength,
+                      unsigned char digest[16]) {
+    // The lane has absorbed whole blocks only, so its words and bit count
+    // make a context with an empty buffer; the one-stream engine does the rest.
+    TMD5Context context;
+    MD5Init(context);
+    for (int w = 0; w < 4; ++w)
+        context.State[w] = state_[w][lane];
+    const std::uint64_t bits = bytes_[lane] * 8; // modulo 2^64, as MD5 counts
+    context.Count[0] = static_cast<std::uint32_t>(bits);
+    context.Count[1] = static_cast<std::uint32_t>(bits >> 32);
+    // MD5Update takes 32-bit lengths; whole blocks per piece keep its buffer empty.
+    constexpr std::size_t piece = std::size_t(1) << 30;
+    while (tailLength > piece) {
+        MD5Update(context, tail, static_cast<std::uint32_t>(piece));
+        tail += piece;
+        tailLength -= piece;
+    }
+    MD5Update(context, tail, static_cast<std::uint32_t>(tailLength));
+    MD5Final(digest, context);
+    for (int w = 0; w < 4; ++w)
+        state_[w][lane] = 0;
+    bytes_[lane] = 0;
+}
+
+namespace {
+
+constexpr std::size_t PageSize = 4096;
+// One page divided among the 16 lanes plus one cache line: consecutive lanes'
+// buffers start 5 lines apart within a page, so the same offset in up to 64
+// lanes' buffers falls into 64 different cache sets.
+constexpr std::size_t StaggerBytes = PageSize / MaxLanes + 64;
+
+} // namespace
+
+LaneBuffers::LaneBuffers(int lanes, std::size_t bytesPerLane)
+    : stride_((bytesPerLane + PageSize - 1) / PageSize * PageSize + StaggerBytes),
+      bytesPerLane_(bytesPerLane), lanes_(lanes) {
+    storage_ = static_cast<unsigned char *>(
+        ::operator new(stride_ *std::size_t(std::max(lanes, 1)), std::align_val_t(PageSize)));
+}
+
+LaneBuffers::~LaneBuffers() {
+    ::operator delete(storage_, std::align_val_t(PageSize));
+}
