@@ -207,7 +207,7 @@ int main(int argc, char *argv[]) {
     }
     const std::string bigPath = QFile::encodeName(big).toStdString();
 
-    TMainForm form{QStringList()};
+    TMainForm form{QList<QByteArray>()};
     new TProgressForm(&form);
     form.show();
 
@@ -239,7 +239,7 @@ int main(int argc, char *argv[]) {
             switch (side) {
             case 0:
                 window.add(measure([&] {
-                    form.startRun(big);
+                    form.startRun(QFile::encodeName(big));
                     waitUntilIdle(form);
                 }));
                 if (form.files()->entry(0).digestText.toStdString() != expected) {
@@ -276,7 +276,7 @@ int main(int argc, char *argv[]) {
             if (side == 0) {
                 windowQueue.add(measure([&] {
                     for (const QString &file : std::as_const(queue))
-                        form.UpdateFileEntry(file, QString(), QString());
+                        form.UpdateFileEntry(QFile::encodeName(file), QString(), QString());
                     form.StartNextPending();
                     waitUntilIdle(form);
                 }));
