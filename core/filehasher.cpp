@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,10 +40,14 @@ class Descriptor {
 public:
     explicit Descriptor(int fd) : m_fd(fd) {}
     // close(2) is not retried on EINTR: on Linux the descriptor is gone anyway.
-    ~Descriptor() { ::close(m_fd); }
+    ~Descriptor() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
     Descriptor(const Descriptor &) = delete;
     Descriptor &operator=(const Descriptor &) = delete;
     int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
 
 private:
     int m_fd;
@@ -72,36 +77,56 @@ FileHashResult FileHasher::hash(const QByteArray &path, const FileHashControl &c
     }
 }
 
-FileHashResult FileHasher::run(const QByteArray &path, const FileHashControl &control) {
+bool FileHasher::openFile(const QByteArray &path, int &fd, qint64 &size, FileHashResult &failed) {
+    fd = -1;
     // The system would stop at an embedded zero and open another file.
-    if (path.contains('\0'))
-        return failure(cannotOpenText(path, systemErrorText(ENOENT)));
-
+    if (path.contains('\0')) {
+        failed = failure(cannotOpenText(path, systemErrorText(ENOENT)));
+        return false;
+    }
     // Not blocking, so that a FIFO without a writer cannot hold the run at
     // the open; plain open(2) denies nobody else reading or writing.
-    int fd;
+    int opened;
     do {
-        fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return failure(cannotOpenText(path, systemErrorText(errno)));
-    const Descriptor file(fd);
+        opened = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    } while (opened < 0 && errno == EINTR);
+    if (opened < 0) {
+        failed = failure(cannotOpenText(path, systemErrorText(errno)));
+        return false;
+    }
+    Descriptor file(opened);
 
     // Only a regular file has an end that a run can rely on: a FIFO or a
     // device such as /dev/zero could keep it going forever.
     struct stat status {};
-    if (::fstat(fd, &status) != 0)
-        return failure(cannotOpenText(path, systemErrorText(errno)));
-    if (S_ISDIR(status.st_mode))
-        return failure(cannotOpenText(path, systemErrorText(EISDIR)));
-    if (!S_ISREG(status.st_mode))
-        return failure(cannotOpenText(path, QStringLiteral("Not a regular file")));
+    QString reason;
+    if (::fstat(opened, &status) != 0)
+        reason = systemErrorText(errno);
+    else if (S_ISDIR(status.st_mode))
+        reason = systemErrorText(EISDIR);
+    else if (!S_ISREG(status.st_mode))
+        reason = QStringLiteral("Not a regular file");
     // Back to blocking reads. None of the other flags that F_SETFL changes
     // was set by the open, so clearing them all is safe.
-    if (::fcntl(fd, F_SETFL, 0) != 0)
-        return failure(cannotOpenText(path, systemErrorText(errno)));
+    else if (::fcntl(opened, F_SETFL, 0) != 0)
+        reason = systemErrorText(errno);
+    if (!reason.isEmpty()) {
+        failed = failure(cannotOpenText(path, reason));
+        return false;
+    }
+    fd = file.release();
+    size = status.st_size;
+    return true;
+}
 
-    const qint64 size = status.st_size;
+FileHashResult FileHasher::run(const QByteArray &path, const FileHashControl &control) {
+    int fd = -1;
+    qint64 size = 0;
+    FileHashResult failed;
+    if (!openFile(path, fd, size, failed))
+        return failed;
+    const Descriptor file(fd);
+
     if (size > static_cast<qint64>(m_blockSize))
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL); // only a hint; failure is harmless
 

@@ -65,6 +65,11 @@ public:
     // the file, on a cancel, or on a failure. Never throws.
     FileHashResult hash(const QByteArray &path, const FileHashControl &control = {});
 
+    // Opens path for a run: read-only, denying nobody, a regular file only.
+    // On success the caller owns fd (blocking reads) and has the size taken
+    // at the open; else `failed` holds the run's result ("Cannot open file").
+    static bool openFile(const QByteArray &path, int &fd, qint64 &size, FileHashResult &failed);
+
 private:
     FileHashResult run(const QByteArray &path, const FileHashControl &control);
 

@@ -535,17 +535,25 @@ void MD5Lanes::absorb(const unsigned char *const data[], std::size_t blocks) {
             bytes_[i] += std::uint64_t(blocks) * 64;
 }
 
-void MD5Lanes::finish(int lane, const unsigned char *tail, std::size_t tailLength,
-                      unsigned char digest[16]) {
+void MD5Lanes::takeContext(int lane, TMD5Context &context) {
     // The lane has absorbed whole blocks only, so its words and bit count
-    // make a context with an empty buffer; the one-stream engine does the rest.
-    TMD5Context context;
+    // make a context with an empty buffer.
     MD5Init(context);
     for (int w = 0; w < 4; ++w)
         context.State[w] = state_[w][lane];
     const std::uint64_t bits = bytes_[lane] * 8; // modulo 2^64, as MD5 counts
     context.Count[0] = static_cast<std::uint32_t>(bits);
     context.Count[1] = static_cast<std::uint32_t>(bits >> 32);
+    for (int w = 0; w < 4; ++w)
+        state_[w][lane] = 0;
+    bytes_[lane] = 0;
+}
+
+void MD5Lanes::finish(int lane, const unsigned char *tail, std::size_t tailLength,
+                      unsigned char digest[16]) {
+    // The one-stream engine does the rest.
+    TMD5Context context;
+    takeContext(lane, context);
     // MD5Update takes 32-bit lengths; whole blocks per piece keep its buffer empty.
     constexpr std::size_t piece = std::size_t(1) << 30;
     while (tailLength > piece) {
@@ -555,9 +563,6 @@ void MD5Lanes::finish(int lane, const unsigned char *tail, std::size_t tailLengt
     }
     MD5Update(context, tail, static_cast<std::uint32_t>(tailLength));
     MD5Final(digest, context);
-    for (int w = 0; w < 4; ++w)
-        state_[w][lane] = 0;
-    bytes_[lane] = 0;
 }
 
 namespace {

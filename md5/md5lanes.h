@@ -19,6 +19,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct TMD5Context;
+
 enum class LaneVariant {
     Portable, // plain C++, any processor: 16 lanes
     Avx2,     // 16 lanes: two 256-bit registers of 8 per word
@@ -62,6 +64,11 @@ public:
     // begin() before it absorbs again.
     void finish(int lane, const unsigned char *tail, std::size_t tailLength,
                 unsigned char digest[16]);
+
+    // Hands the lane's message so far to a one-stream context, which goes
+    // on with MD5Update and ends with MD5Final: a message left alone in the
+    // lanes runs faster there. The lane then needs a new begin().
+    void takeContext(int lane, TMD5Context &context);
 
 private:
     // Word-major, so that one register load takes a chaining word of every lane.

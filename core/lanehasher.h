@@ -1,0 +1,80 @@
+// Hashing several files at once in the lanes of the multi-lane MD5 engine:
+// up to one file per lane is open, each read in chunks into its lane's
+// buffer, and all lanes advance together by the whole blocks they have. A
+// lane whose file has ended takes the next file while the others go on. A
+// file left alone in the lanes goes on with the one-stream engine, which
+// hashes one message faster than a lane does.
+//
+// Every file gets exactly the result FileHasher would give it: the digest, a
+// "Cannot open file" failure, a read failure, or "User canceled" when its
+// cancel flag is seen (after the chunk being read). No Qt threads, no
+// widgets: the caller decides which thread runs it.
+#pragma once
+
+#include "filehasher.h"
+#include "md5lanes.h"
+
+#include <QByteArray>
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+// One file for the lanes; the hasher only reads and updates what is here.
+struct LaneJob {
+    QByteArray path;
+    FileHashControl control;
+    void *tag = nullptr; // the caller's, handed back with the result
+};
+
+class LaneHasher {
+public:
+    // Per lane: small enough that the lanes' buffers stay in the core's
+    // cache together, large enough that reads cost little.
+    static constexpr std::size_t DefaultChunk = 64 * 1024;
+
+    explicit LaneHasher(LaneVariant variant = bestLaneVariant(), std::size_t chunk = DefaultChunk);
+    ~LaneHasher();
+    LaneHasher(const LaneHasher &) = delete;
+    LaneHasher &operator=(const LaneHasher &) = delete;
+
+    int laneCount() const { return m_engine.laneCount(); }
+    LaneVariant variant() const { return m_engine.variant(); }
+
+    // Asks next() for a file whenever a lane is free; next() fills in the job
+    // and returns true, or returns false when it has none now. Each file's
+    // result goes to finished() as soon as the file has ended, in whatever
+    // order the files end. Returns once next() has nothing and every lane
+    // has ended. Never throws.
+    using Next = std::function<bool(LaneJob &job)>;
+    using Finished = std::function<void(void *tag, FileHashResult &&result)>;
+    void run(const Next &next, const Finished &finished);
+
+private:
+    struct Lane {
+        LaneJob job;
+        int fd = -1;
+        qint64 size = 0;
+        qint64 total = 0;       // bytes read from the file
+        std::size_t filled = 0; // bytes in the buffer
+        std::size_t used = 0;   // bytes of the buffer absorbed
+        bool atEnd = false;     // every byte of the file is in the buffer
+        bool busy = false;
+    };
+
+    bool startLane(Lane &lane, int index, const Next &next, const Finished &finished);
+    // Reads the lane's next chunk behind what it has not absorbed. False
+    // when the file's run has ended (its result delivered).
+    bool refill(Lane &lane, int index, const Finished &finished);
+    void endLane(Lane &lane, const Finished &finished, FileHashResult &&result);
+    void finishLane(Lane &lane, int index, const Finished &finished);
+    // The last busy lane goes on with the one-stream engine to its end.
+    void finishAlone(Lane &lane, int index, const Finished &finished);
+
+    MD5Lanes m_engine;
+    std::size_t m_chunk;
+    LaneBuffers m_buffers;
+    std::array<Lane, MaxLanes> m_lanes;
+};

@@ -1,0 +1,276 @@
+#include "lanehasher.h"
+#include "testutil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <deque>
+#include <map>
+#include <memory>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Expected digests come from coreutils md5sum, never from our own engine.
+QMap<QString, QString> md5sumOf(const QStringList &paths) {
+    QProcess process;
+    process.start(u"md5sum"_s, QStringList{u"--"_s} + paths);
+    QMap<QString, QString> digests;
+    if (!process.waitForFinished(120000))
+        return digests;
+    for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
+        if (line.size() > 34)
+            digests.insert(QString::fromUtf8(line.mid(34)), QString::fromLatin1(line.left(32)));
+    }
+    return digests;
+}
+
+bool writeFile(const QString &path, qint64 size, int seed) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 131 + seed * 7 + i / 4096) & 0xff);
+    return file.write(bytes) == size;
+}
+
+struct Outcome {
+    FileHashResult result;
+    int calls = 0;
+    qint64 begunSize = -1;
+};
+
+// Feeds the hasher from a list of paths, a few at a time when asked to, so
+// that lanes run dry and fill up again.
+class Feeder {
+public:
+    explicit Feeder(const QStringList &paths, int burst = 0) : m_burst(burst) {
+        for (const QString &path : paths)
+            m_waiting.push_back(path);
+    }
+    std::map<QString, Outcome> outcomes;
+    std::map<QString, std::unique_ptr<std::atomic_bool>> cancels;
+    std::map<QString, std::unique_ptr<std::atomic<qint64>>> progress;
+
+    void run(LaneHasher &hasher) {
+        do {
+            m_given = 0;
+            hasher.run([this](LaneJob &job) { return next(job); },
+                       [this](void *tag, FileHashResult &&result) {
+                           Outcome &outcome = outcomes[*static_cast<QString *>(tag)];
+                           outcome.result = std::move(result);
+                           ++outcome.calls;
+                       });
+        } while (!m_waiting.empty());
+    }
+
+private:
+    bool next(LaneJob &job) {
+        if (m_waiting.empty() || (m_burst > 0 && m_given == m_burst))
+            return false;
+        ++m_given;
+        m_names.push_back(m_waiting.front());
+        m_waiting.pop_front();
+        QString *name = &m_names.back();
+        job.path = name->toUtf8();
+        job.tag = name;
+        auto &cancel = cancels[*name];
+        cancel = std::make_unique<std::atomic_bool>(false);
+        auto &bytes = progress[*name];
+        bytes = std::make_unique<std::atomic<qint64>>(0);
+        job.control.cancel = cancel.get();
+        job.control.bytesRead = bytes.get();
+        job.control.begin = [this, name](qint64 size) { outcomes[*name].begunSize = size; };
+        return true;
+    }
+
+    std::deque<QString> m_waiting;
+    std::deque<QString> m_names; // stable addresses for the tags
+    int m_burst;
+    int m_given = 0;
+};
+
+QList<LaneVariant> variantsHere() {
+    QList<LaneVariant> variants;
+    for (LaneVariant v : {LaneVariant::Portable, LaneVariant::Avx2, LaneVariant::Avx512}) {
+        if (laneVariantSupported(v))
+            variants.append(v);
+    }
+    return variants;
+}
+
+} // namespace
+
+class TestLaneHasher : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void digestsMatchMd5sum_data();
+    void digestsMatchMd5sum();
+    void failuresTakeTheirOwnLane_data();
+    void failuresTakeTheirOwnLane();
+    void cancelEndsOnlyThatFile();
+
+private:
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QTemporaryDir m_dir;
+};
+
+void TestLaneHasher::initTestCase() {
+    QVERIFY(m_dir.isValid());
+}
+
+void TestLaneHasher::digestsMatchMd5sum_data() {
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<int>("burst");
+    QTest::addColumn<int>("chunk");
+    for (LaneVariant v : variantsHere()) {
+        const QByteArray name = laneVariantName(v);
+        // Every file at once; a few at a time, so that lanes run dry and the
+        // last one left goes on alone; small chunks, so that files span many.
+        QTest::newRow(QByteArray(name + ", all at once").constData())
+            << int(v) << 0 << int(LaneHasher::DefaultChunk);
+        QTest::newRow(QByteArray(name + ", three at a time").constData())
+            << int(v) << 3 << int(LaneHasher::DefaultChunk);
+        QTest::newRow(QByteArray(name + ", small chunks").constData()) << int(v) << 0 << 128;
+        QTest::newRow(QByteArray(name + ", one at a time").constData()) << int(v) << 1 << 4096;
+    }
+}
+
+// Files of lengths around the block and chunk edges, more of them than
+// lanes, each with the digest md5sum gives.
+void TestLaneHasher::digestsMatchMd5sum() {
+    QFETCH(int, variant);
+    QFETCH(int, burst);
+    QFETCH(int, chunk);
+    const QList<qint64> sizes{0,    1,     55,     56,     63,     64,      65,    127,    128,
+                              4095, 4096,  4097,   65535,  65536,  65537,   65600, 200000, 3,
+                              130,  70000, 131072, 262151, 999999, 1 << 20, 17};
+    QStringList files;
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+        files.append(path(u"f%1-%2.bin"_s.arg(i).arg(sizes[i])));
+        if (!QFile::exists(files.last()))
+            QVERIFY(writeFile(files.last(), sizes[i], int(i)));
+    }
+    const QMap<QString, QString> expected = md5sumOf(files);
+    QCOMPARE(expected.size(), files.size());
+
+    LaneHasher hasher{static_cast<LaneVariant>(variant), static_cast<std::size_t>(chunk)};
+    Feeder feeder(files, burst);
+    feeder.run(hasher);
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const Outcome &outcome = feeder.outcomes[files[i]];
+        QCOMPARE(outcome.calls, 1);
+        QCOMPARE(outcome.result.runResultText(), expected.value(files[i]));
+        QCOMPARE(outcome.begunSize, sizes[i]);
+        QCOMPARE(feeder.progress[files[i]]->load(), sizes[i]);
+    }
+}
+
+void TestLaneHasher::failuresTakeTheirOwnLane_data() {
+    QTest::addColumn<int>("variant");
+    for (LaneVariant v : variantsHere())
+        QTest::newRow(laneVariantName(v)) << int(v);
+}
+
+// A file that cannot be opened ends at once with the text a single run
+// gives, never shows a begin, and the files around it are hashed.
+void TestLaneHasher::failuresTakeTheirOwnLane() {
+    QFETCH(int, variant);
+    QDir(m_dir.path()).mkdir(u"folder"_s);
+    QStringList files;
+    for (int i = 0; i < 40; ++i) {
+        if (i == 5)
+            files.append(path(u"missing.bin"_s));
+        else if (i == 6)
+            files.append(path(u"folder"_s));
+        else {
+            files.append(path(u"mix-%1.bin"_s.arg(i)));
+            QVERIFY(writeFile(files.last(), (i * 997) % 9000, i));
+        }
+    }
+    QStringList hashable = files;
+    hashable.removeAll(path(u"missing.bin"_s));
+    hashable.removeAll(path(u"folder"_s));
+    const QMap<QString, QString> expected = md5sumOf(hashable);
+
+    LaneHasher hasher{static_cast<LaneVariant>(variant)};
+    Feeder feeder(files);
+    feeder.run(hasher);
+    FileHasher single;
+    for (const QString &file : std::as_const(files)) {
+        const Outcome &outcome = feeder.outcomes[file];
+        QCOMPARE(outcome.calls, 1);
+        if (hashable.contains(file)) {
+            QCOMPARE(outcome.result.runResultText(), expected.value(file));
+        } else {
+            QCOMPARE(outcome.result.runResultText(), single.hash(file.toUtf8()).runResultText());
+            QCOMPARE(outcome.begunSize, qint64(-1));
+        }
+    }
+}
+
+// A cancel ends its own file with "User canceled" after the chunk being
+// read, while the others sharing the lanes still get their digests.
+void TestLaneHasher::cancelEndsOnlyThatFile() {
+    const QString large = path(u"large.bin"_s);
+    QFile sparse(large);
+    QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(qint64(64) << 30));
+    sparse.close();
+    QStringList files{large};
+    for (int i = 0; i < 30; ++i) {
+        files.append(path(u"c-%1.bin"_s.arg(i)));
+        QVERIFY(writeFile(files.last(), 70000 + i, i));
+    }
+    const QMap<QString, QString> expected = md5sumOf(files.mid(1));
+
+    LaneHasher hasher;
+    Feeder feeder(files);
+    // Cancelled once it has read a little: without the cancel the run would
+    // read 64 GiB, far beyond the test's time.
+    std::atomic<qint64> *largeRead = nullptr;
+    std::atomic_bool *largeCancel = nullptr;
+    int polls = 0;
+    hasher.run(
+        [&](LaneJob &job) {
+            static int given = 0;
+            if (given >= files.size())
+                return false;
+            const QString name = files[given++];
+            job.path = name.toUtf8();
+            job.tag = new QString(name);
+            feeder.cancels[name] = std::make_unique<std::atomic_bool>(false);
+            feeder.progress[name] = std::make_unique<std::atomic<qint64>>(0);
+            job.control.cancel = feeder.cancels[name].get();
+            job.control.bytesRead = feeder.progress[name].get();
+            if (name == large) {
+                largeRead = feeder.progress[name].get();
+                largeCancel = feeder.cancels[name].get();
+            }
+            return true;
+        },
+        [&](void *tag, FileHashResult &&result) {
+            std::unique_ptr<QString> name(static_cast<QString *>(tag));
+            feeder.outcomes[*name].result = std::move(result);
+            ++feeder.outcomes[*name].calls;
+            // The small files end first; then the large one is cancelled.
+            if (++polls == 30 && largeCancel)
+                largeCancel->store(true);
+        });
+    QVERIFY(largeRead != nullptr);
+    QCOMPARE(feeder.outcomes[large].result.runResultText(), u"error: User canceled"_s);
+    QVERIFY(largeRead->load() < (qint64(1) << 30));
+    for (const QString &file : files.mid(1))
+        QCOMPARE(feeder.outcomes[file].result.runResultText(), expected.value(file));
+}
+
+QTEST_MAIN(TestLaneHasher)
+#include "tst_lanehasher.moc"
