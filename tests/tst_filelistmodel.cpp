@@ -59,6 +59,7 @@ QRect bounds(const Pixels &pixels) {
 class TestFileListModel : public QObject {
     Q_OBJECT
 private slots:
+    void batchInsertsOnce();
     void keyRule_data();
     void keyRule();
     void emptyPathChangesNothing();
@@ -481,6 +482,38 @@ void TestFileListModel::errorIcon() {
     QCOMPARE(opaquePixels(image), expected);
     for (const auto &[x, y] : expected)
         QCOMPARE(image.pixel(x, y), qRgb(0, 0, 0));
+}
+
+// Entries added within a batch become rows in one insertion at its end; an
+// entry already listed is updated in place meanwhile, and the keys of the
+// staged entries are found at once.
+void TestFileListModel::batchInsertsOnce() {
+    FileListModel model(PathSyntax::Posix);
+    model.UpdateFileEntry("/old"_ba, DigestA, QString());
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.beginBatch();
+    for (int i = 0; i < 1000; ++i)
+        model.UpdateFileEntry("/new/" + QByteArray::number(i), QString(), DigestA);
+    model.UpdateFileEntry("/new/7"_ba, QString(), DigestEmpty);
+    model.UpdateFileEntry("/old"_ba, QString(), DigestA);
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(model.count(), 1);
+    QCOMPARE(model.statusCount(StatusPending), 1001);
+    model.endBatch();
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(inserted.first().at(1).toInt(), 1);
+    QCOMPARE(inserted.first().at(2).toInt(), 1000);
+    QCOMPARE(model.count(), 1001);
+    QCOMPARE(model.rowOfPath("/new/7"_ba), 8);
+    QCOMPARE(model.entry(8).reference, DigestEmpty);
+    // The queue goes on from the top, in list order.
+    QCOMPARE(model.firstPendingRow(), 0);
+    const QList<PendingFile> next = model.pendingFiles("/old"_ba, 3);
+    QCOMPARE(next.size(), 3);
+    QCOMPARE(next.at(0).path, "/new/0"_ba);
+    QCOMPARE(next.at(2).path, "/new/2"_ba);
 }
 
 QTEST_MAIN(TestFileListModel)

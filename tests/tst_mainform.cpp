@@ -1,5 +1,7 @@
+#include "aboutform.h"
 #include "filelistmodel.h"
 #include "mainform.h"
+#include "prompts.h"
 #include "status.h"
 
 #include "testutil.h"
@@ -16,14 +18,20 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -99,6 +107,8 @@ private slots:
     void showEntry();
     void startNextPending();
     void typingAPathChangesNothing();
+    void aboutButtonShowsAboutBox();
+    void namesThatAreNotText();
 
 private:
     std::unique_ptr<TMainForm> newForm() {
@@ -692,6 +702,65 @@ void TestMainForm::typingAPathChangesNothing() {
     QCOMPARE(changed.count(), 0);
     QCOMPARE(started.count(), 0);
     QCOMPARE(form->txtFileMD5->text(), QString());
+}
+
+// "about" shows the About box modally; the main window waits until it closes.
+void TestMainForm::aboutButtonShowsAboutBox() {
+    const auto form = newForm();
+    auto *about = new TAboutForm(form.get());
+    bool sawModal = false;
+    QTimer::singleShot(0, about, [&] {
+        sawModal = QApplication::activeModalWidget() == about && about->isVisible();
+        QTest::keyClick(about, Qt::Key_Escape);
+    });
+    QTest::mouseClick(form->btnAbout, Qt::LeftButton);
+    QVERIFY(sawModal);
+    QVERIFY(!about->isVisible());
+}
+
+// A name that is not UTF-8 is the system's bytes: the list keeps it apart
+// from the name that shows alike, "md5" on the chosen file hashes that very
+// file, and the entry's path holds its bytes.
+void TestMainForm::namesThatAreNotText() {
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    const QByteArray latin1 = folder + "caf\xe9.txt";
+    const QByteArray replaced = folder + "caf\xef\xbf\xbd.txt"; // shows the same
+    for (const QByteArray &name : {latin1, replaced}) {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        QVERIFY(fd >= 0);
+        QVERIFY(::write(fd, name.constData(), size_t(name.size())) == name.size());
+        ::close(fd);
+    }
+    QProcess md5sum;
+    md5sum.start(u"md5sum"_s);
+    md5sum.write(latin1);
+    md5sum.closeWriteChannel();
+    QVERIFY(md5sum.waitForFinished());
+    const QString expected = QString::fromLatin1(md5sum.readAllStandardOutput().left(32));
+
+    const auto form = newForm();
+    // The file dialog gives the name as text, with a replacement character.
+    const PromptHooks saved = promptHooks();
+    const auto restore = qScopeGuard([saved] { promptHooks() = saved; });
+    promptHooks().chooseFile = [&](QFileDialog *) { return QString::fromUtf8(latin1); };
+    // With the look-alike gone, the dialog's text leads to the one file
+    // whose name shows that way.
+    QVERIFY(::unlink(replaced.constData()) == 0);
+    QTest::mouseClick(form->btnSelectFile, Qt::LeftButton);
+    QCOMPARE(form->filePath(), latin1);
+    QTest::mouseClick(form->btnmd5, Qt::LeftButton);
+    QTRY_VERIFY(!form->Busy && form->files()->count() == 1);
+    const FileEntry &entry = form->files()->entry(0);
+    QCOMPARE(entry.path, latin1);
+    QCOMPARE(entry.digestText, expected);
+    QCOMPARE(form->txtFileMD5->text(), expected);
+
+    // Keys are bytes: the name that only shows alike is another entry.
+    form->UpdateFileEntry(replaced, QString(), QString());
+    QCOMPARE(form->files()->count(), 2);
+    QCOMPARE(form->files()->rowOfPath(latin1), 0);
+    QCOMPARE(form->files()->rowOfPath(replaced), 1);
 }
 
 QTEST_MAIN(TestMainForm)
