@@ -173,6 +173,9 @@ void TestCommandLine::options_data() {
     QTest::newRow("check a list named in Latin-1, running instance")
         << false << true << QList<QByteArray>{"--check", "--", "l\xe9.md5"} << 0 << none << none
         << list;
+    // What the desktop entry runs when started from a menu.
+    QTest::newRow("check without a list")
+        << false << false << QList<QByteArray>{"--check", "--"} << -1 << none << none << Statuses{};
     QTest::newRow("check a missing list")
         << false << false << QList<QByteArray>{"--check", "missing.md5"} << 1 << none
         << u"^kelvr8: missing.md5: no such checksum list\\n$"_s << Statuses{};
