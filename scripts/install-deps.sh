@@ -6,9 +6,11 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
   # run headless and under a virtual X server (tests, screenshots)
-  qt6-qpa-plugins libqt6svg6 fonts-dejavu-core xvfb xauth x11-apps imagemagick
+  qt6-qpa-plugins libqt6svg6 fonts-dejavu-core xvfb xauth x11-apps x11-utils imagemagick
+  # the installed desktop files, checked in CI
+  desktop-file-utils appstream shared-mime-info
   # tests
   coreutils util-linux strace openssl
   # benchmarks
