@@ -338,6 +338,7 @@ QFileDialog *TMainForm::openDialogMD5sum() {
             makeFileDialog(this, QStringLiteral("OpenDialogMD5sum"), QStringLiteral("md5sum file"),
                            QFileDialog::AcceptOpen,
                            {{QStringLiteral("md5sum (*.md5sum)"), QStringLiteral("*.md5sum")},
+                            {QStringLiteral("md5 (*.md5)"), QStringLiteral("*.md5")},
                             {QStringLiteral("All Files (*.*)"), QStringLiteral("*.*")}});
     }
     return OpenDialogMD5sum;
@@ -418,22 +419,27 @@ void TMainForm::btnmd5sumClick() {
     const QString listPath = chooseFile(openDialogMD5sum());
     if (listPath.isEmpty())
         return;
-    QByteArray bytes;
-    const QString failure = readListFile(listPath, bytes);
+    // Read whole before any entry changes: a list that fails part-way
+    // changes nothing.
+    QList<ChecksumEntry> lines;
+    ChecksumListReport report;
+    const QString failure = readChecksumListFile(
+        QFile::encodeName(listPath),
+        [&lines](ChecksumEntry &&line) { lines.append(std::move(line)); }, report);
     if (!failure.isEmpty()) {
         showCriticalError(this, failure);
         return;
     }
+    lastListReport = report;
 
     bool taken = false;
     QString last;
-    const QList<ChecksumEntry> lines = readChecksumList(bytes);
-    bytes = QByteArray();
-    for (const ChecksumEntry &line : lines) {
-        last = resolveListName(QFile::decodeName(line.name), listPath);
+    for (const ChecksumEntry &line : std::as_const(lines)) {
+        last = resolveListEntry(line, listPath);
         UpdateFileEntry(last, QString(), QString::fromLatin1(line.digest));
         taken = true;
     }
+    lines = QList<ChecksumEntry>();
     // Read only now: a run may have ended while the dialog was showing.
     if (!taken || Busy)
         return;
