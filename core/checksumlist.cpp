@@ -361,21 +361,27 @@ bool isExistingFile(const QString &path) {
 #endif
 }
 
+namespace {
+
+// The name as it is, or the list's folder followed by it, whichever is an
+// existing file first; empty when neither is.
+QString findListName(const QString &name, const QString &listFolder, const FileExistsTest &exists) {
+    if (exists(name))
+        return name;
+    const QString beside = listFolder + name;
+    if (exists(beside))
+        return beside;
+    return {};
+}
+
+} // namespace
+
 QString resolveListName(const QString &name, const QString &listPath, PathSyntax syntax,
                         const FileExistsTest &exists) {
     const QString listFolder = folderPart(listPath, syntax);
-    const auto find = [&](const QString &candidate) -> QString {
-        if (exists(candidate))
-            return candidate;
-        const QString beside = listFolder + candidate;
-        if (exists(beside))
-            return beside;
-        return {};
-    };
-
-    QString found = find(name);
+    QString found = findListName(name, listFolder, exists);
     if (found.isEmpty() && name.startsWith(u'*'))
-        found = find(name.mid(1));
+        found = findListName(name.mid(1), listFolder, exists);
     return found.isEmpty() ? name : found;
 }
 
@@ -383,10 +389,20 @@ QString resolveListName(const QString &name, const QString &listPath) {
     return resolveListName(name, listPath, hostPathSyntax(), isExistingFile);
 }
 
+QString resolveListEntry(const ChecksumEntry &entry, const QString &listPath, PathSyntax syntax,
+                         const FileExistsTest &exists) {
+    const QString name = QFile::decodeName(entry.name);
+    if (entry.md5sumName.isEmpty())
+        return resolveListName(name, listPath, syntax, exists);
+    // md5sum's reading before the "*" is dropped from the lenient one: for
+    // "digest *trail " it is "trail ", where "trail" may be another file.
+    const QString listFolder = folderPart(listPath, syntax);
+    QString found = findListName(name, listFolder, exists);
+    if (found.isEmpty())
+        found = findListName(QFile::decodeName(entry.md5sumName), listFolder, exists);
+    return found.isEmpty() ? resolveListName(name, listPath, syntax, exists) : found;
+}
+
 QString resolveListEntry(const ChecksumEntry &entry, const QString &listPath) {
-    const QString found = resolveListName(QFile::decodeName(entry.name), listPath);
-    if (entry.md5sumName.isEmpty() || isExistingFile(found))
-        return found;
-    const QString other = resolveListName(QFile::decodeName(entry.md5sumName), listPath);
-    return isExistingFile(other) ? other : found;
+    return resolveListEntry(entry, listPath, hostPathSyntax(), isExistingFile);
 }

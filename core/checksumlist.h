@@ -110,6 +110,8 @@ QString resolveListName(const QString &name, const QString &listPath, PathSyntax
                         const FileExistsTest &exists);
 QString resolveListName(const QString &name, const QString &listPath);
 
-// The path under which an entry is queued: its name resolved as above, or its
-// md5sum name when only that finds a file.
+// The path under which an entry is queued: its name when that finds a file as
+// above, else its md5sum name when that does, else its name resolved as above.
+QString resolveListEntry(const ChecksumEntry &entry, const QString &listPath, PathSyntax syntax,
+                         const FileExistsTest &exists);
 QString resolveListEntry(const ChecksumEntry &entry, const QString &listPath);

@@ -39,9 +39,9 @@ QString readChecksumListFile(const QByteArray &path, const ChecksumEntrySink &ta
     const QString shown = shownPath(QFile::decodeName(path));
     const auto tooLarge = [&shown](qint64 size) {
         const QLocale locale;
-        return u"Cannot read file \"%1\". At %2 it is too large for a checksum list; "
-               u"the limit is %3."_s.arg(shown, locale.formattedDataSize(size),
-                                         locale.formattedDataSize(ChecksumListSizeLimit));
+        return u"Cannot read file \"%1\". It is too large for a checksum list (%2 bytes; the "
+               u"limit is %3)."_s.arg(shown, locale.toString(size),
+                                      locale.formattedDataSize(ChecksumListSizeLimit, 0));
     };
     ChecksumListReader reader(take);
     const std::unique_ptr<char[]> buffer(new char[ChecksumListPieceSize]);

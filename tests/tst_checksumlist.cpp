@@ -114,6 +114,8 @@ private slots:
     void roundTrip();
     void resolve_data();
     void resolve();
+    void resolveEntry_data();
+    void resolveEntry();
     void resolveOnDisk();
     void readsMd5sumLists_data();
     void readsMd5sumLists();
@@ -427,6 +429,37 @@ void TestChecksumList::resolve() {
     // The name as given is always tried first.
     QVERIFY(!asked.isEmpty());
     QCOMPARE(asked.first(), name);
+}
+
+void TestChecksumList::resolveEntry_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("expected");
+    const QByteArray d = D + ' ';
+    QTest::newRow("lenient name first")
+        << d + "  lead" << QStringList{u"lead"_s, u" lead"_s} << u"lead"_s;
+    QTest::newRow("md5sum's name next")
+        << d + "  lead" << QStringList{u"/lists/ lead"_s} << u"/lists/ lead"_s;
+    QTest::newRow("md5sum's name before the star is dropped")
+        << d + "*trail " << QStringList{u"/lists/trail"_s, u"/lists/trail "_s}
+        << u"/lists/trail "_s;
+    QTest::newRow("star dropped last")
+        << d + "*trail " << QStringList{u"/lists/trail"_s} << u"/lists/trail"_s;
+    QTest::newRow("found nowhere: the lenient name") << d + "  lead" << QStringList() << u"lead"_s;
+    QTest::newRow("tag line: the name as written")
+        << "MD5 ( lead) = " + D << QStringList{u"lead"_s, u"/lists/ lead"_s} << u"/lists/ lead"_s;
+}
+
+void TestChecksumList::resolveEntry() {
+    QFETCH(QByteArray, line);
+    QFETCH(QStringList, existing);
+    QFETCH(QString, expected);
+    const QList<ChecksumEntry> entries = readChecksumList(line);
+    QCOMPARE(entries.size(), 1);
+    const QSet<QString> files(existing.cbegin(), existing.cend());
+    const auto exists = [&files](const QString &path) { return files.contains(path); };
+    QCOMPARE(resolveListEntry(entries.first(), u"/lists/l.md5sum"_s, PathSyntax::Posix, exists),
+             expected);
 }
 
 // The same rules against the real file system: folders do not count, and
