@@ -229,6 +229,8 @@ void ChecksumListReader::takeOverlongLine() {
 bool ChecksumListReader::feed(QByteArrayView piece) {
     if (m_ended)
         return false;
+    if (piece.isEmpty())
+        return true;
     const char *p = piece.data();
     const char *end = p + piece.size();
     if (const void *nul = std::memchr(p, 0, static_cast<size_t>(piece.size()))) {
