@@ -140,7 +140,9 @@ LineKind readPlainLine(QByteArrayView line, bool escaped, ChecksumEntry &entry) 
             entry.md5sumName.clear();
     } else {
         entry.name = name.toByteArray();
-        if (exact != name)
+        // Both lie in rest and end at or before its end: equal bytes only
+        // where they are the same bytes.
+        if (exact.data() != name.data() || exact.size() != name.size())
             entry.md5sumName = exact.toByteArray();
     }
     // An empty name makes no entry, whatever md5sum would make of the blanks.
@@ -308,45 +310,57 @@ QList<ChecksumEntry> readChecksumList(QByteArrayView bytes, ChecksumListReport *
     return entries;
 }
 
-QByteArray checksumListLine(QByteArrayView digest, QByteArrayView name) {
+namespace {
+
+void appendChecksumLine(QByteArray &text, QByteArrayView digest, QByteArrayView name) {
     const bool lineEnd = name.contains('\n') || name.contains('\r');
     const bool misread =
         !name.isEmpty() && (name.front() == '*' || isBlank(name.front()) || isBlank(name.back()));
-    QByteArray line;
     if (!lineEnd && !misread) {
-        line.reserve(digest.size() + name.size() + 3);
-        line.append(digest).append(' ').append(name).append("\r\n");
-        return line;
+        text.append(digest).append(' ').append(name).append("\r\n");
+        return;
     }
     // md5sum takes "digest *name" as "name" or "*name", and "digest  name" as
     // "name" or " name", by the form of the lines before it; a tag line it
     // reads the same anywhere, and this reader keeps its name as it stands.
-    line.reserve(digest.size() + 2 * name.size() + 12);
     if (lineEnd)
-        line.append('\\');
-    line.append("MD5 (");
+        text.append('\\');
+    text.append("MD5 (");
     if (lineEnd) {
         for (const char c : name) {
             if (c == '\\')
-                line.append("\\\\");
+                text.append("\\\\");
             else if (c == '\n')
-                line.append("\\n");
+                text.append("\\n");
             else if (c == '\r')
-                line.append("\\r");
+                text.append("\\r");
             else
-                line.append(c);
+                text.append(c);
         }
     } else {
-        line.append(name);
+        text.append(name);
     }
-    line.append(") = ").append(digest).append("\r\n");
+    text.append(") = ").append(digest).append("\r\n");
+}
+
+} // namespace
+
+QByteArray checksumListLine(QByteArrayView digest, QByteArrayView name) {
+    QByteArray line;
+    line.reserve(digest.size() + name.size() + 3);
+    appendChecksumLine(line, digest, name);
     return line;
 }
 
 QByteArray writeChecksumList(const QList<ChecksumEntry> &entries) {
-    QByteArray text;
+    // One allocation for the usual lines; only escapes and tags grow it.
+    qsizetype size = 0;
     for (const ChecksumEntry &entry : entries)
-        text.append(checksumListLine(entry.digest, entry.name));
+        size += entry.digest.size() + entry.name.size() + 3;
+    QByteArray text;
+    text.reserve(size);
+    for (const ChecksumEntry &entry : entries)
+        appendChecksumLine(text, entry.digest, entry.name);
     return text;
 }
 

@@ -22,6 +22,7 @@ struct ChecksumEntry {
     QByteArray md5sumName = {};
     friend bool operator==(const ChecksumEntry &, const ChecksumEntry &) = default;
 };
+Q_DECLARE_TYPEINFO(ChecksumEntry, Q_RELOCATABLE_TYPE);
 
 // What a reading made of the lines; blank lines count nowhere.
 struct ChecksumListReport {
