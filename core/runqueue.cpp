@@ -1,0 +1,335 @@
+#include "runqueue.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimerEvent>
+
+#include <algorithm>
+#include <system_error>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const QEvent::Type DrainEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// How often a run that is due to be shown is looked at again while it has
+// not opened its file yet (a slow file system).
+constexpr std::chrono::milliseconds OpenPoll{20};
+
+bool sameFile(const RunQueue::Run &run, const PendingFile &file) {
+    return run.stamp() == file.stamp && run.path() == file.path;
+}
+
+void eraseRun(std::deque<RunQueue::RunPtr> &list, const RunQueue::Run *run) {
+    const auto it = std::find_if(list.begin(), list.end(),
+                                 [run](const RunQueue::RunPtr &r) { return r.get() == run; });
+    if (it != list.end())
+        list.erase(it);
+}
+
+} // namespace
+
+RunQueue::RunQueue(QObject *parent) : QObject(parent) {
+    try {
+        m_thread = std::thread([this] { hashingLoop(); });
+    } catch (const std::system_error &) {
+        // Every run then ends with an error text; the windows go on.
+        m_noThread = true;
+    }
+}
+
+RunQueue::~RunQueue() {
+    stop();
+    {
+        std::lock_guard lock(m_mutex);
+        m_quit = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void RunQueue::hashingLoop() {
+    // One hasher for the thread's life: its buffer is allocated once.
+    FileHasher hasher;
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock,
+                    [this] { return m_quit || !m_todoStarted.empty() || !m_todoAhead.empty(); });
+        if (m_quit)
+            return;
+        std::deque<RunPtr> &from = m_todoStarted.empty() ? m_todoAhead : m_todoStarted;
+        RunPtr run = std::move(from.front());
+        from.pop_front();
+        run->m_queued = false;
+        m_hashing = run.get();
+        lock.unlock();
+
+        FileHashControl control;
+        control.cancel = &run->m_stop;
+        control.bytesRead = &run->m_bytesRead;
+        Run *const r = run.get();
+        control.begin = [r](qint64 size) {
+            r->m_size.store(size, std::memory_order_relaxed);
+            r->m_opened.store(true, std::memory_order_release);
+        };
+        FileHashResult result = hasher.hash(run->m_path, control);
+
+        lock.lock();
+        run->m_result = std::move(result);
+        run->m_finished.store(true, std::memory_order_release);
+        m_hashing = nullptr;
+        m_idle.notify_all();
+        m_done.push_back(std::move(run));
+        // One event for as many results as gather before the main thread
+        // takes them.
+        if (!m_drainPosted) {
+            m_drainPosted = true;
+            lock.unlock();
+            QCoreApplication::postEvent(this, new QEvent(DrainEvent));
+            lock.lock();
+        }
+    }
+}
+
+RunQueue::RunPtr RunQueue::start(const QByteArray &path, std::uint64_t stamp) {
+    // Only the first run handed ahead: a result read ahead belongs to this
+    // run only while nothing above its file has changed.
+    const bool reuse = stamp != 0 && !m_ahead.empty() && m_ahead.front()->m_stamp == stamp &&
+                       m_ahead.front()->m_path == path;
+
+    RunPtr run;
+    if (reuse) {
+        run = std::move(m_ahead.front());
+        m_ahead.pop_front();
+        std::lock_guard lock(m_mutex);
+        if (run->m_queued) {
+            eraseRun(m_todoAhead, run.get());
+            m_todoStarted.push_back(run);
+        }
+    } else {
+        // Whatever was read ahead is for another queue: the current file
+        // must not wait behind it.
+        dropAhead(0, m_ahead.size());
+        run = std::make_shared<Run>(path, stamp);
+        if (m_noThread) {
+            run->m_result = {true, QStringLiteral("Cannot start a thread for the run")};
+            run->m_finished.store(true, std::memory_order_release);
+            run->m_ready = true;
+        } else {
+            {
+                std::lock_guard lock(m_mutex);
+                run->m_queued = true;
+                m_todoStarted.push_back(run);
+            }
+            m_wake.notify_one();
+        }
+    }
+
+    run->m_startedAt = Clock::now();
+    m_started.push_back(run);
+    if (!run->m_ready && !m_beginTimer.isActive())
+        armBeginTimer(BeginDelay);
+    // Inside a drain the loop goes on with this run; otherwise a drain
+    // delivers it if it is ready already, and hands the next files ahead.
+    if (!m_draining)
+        postDrain();
+    return run;
+}
+
+void RunQueue::listChanged() {
+    if (m_started.empty() && m_ahead.empty())
+        return;
+    m_recheck = true;
+    if (!m_draining)
+        postDrain();
+}
+
+void RunQueue::stop() {
+    m_beginTimer.stop();
+    {
+        std::unique_lock lock(m_mutex);
+        for (std::deque<RunPtr> *list : {&m_todoStarted, &m_todoAhead}) {
+            for (const RunPtr &run : *list) {
+                run->m_queued = false;
+                run->m_stop.store(true, std::memory_order_relaxed);
+            }
+            list->clear();
+        }
+        if (m_hashing != nullptr)
+            m_hashing->m_stop.store(true, std::memory_order_relaxed);
+        m_idle.wait(lock, [this] { return m_hashing == nullptr; });
+        m_done.clear();
+    }
+    for (const RunPtr &run : m_started)
+        run->m_stop.store(true, std::memory_order_relaxed);
+    for (const RunPtr &run : m_ahead)
+        run->m_stop.store(true, std::memory_order_relaxed);
+    m_started.clear();
+    m_ahead.clear();
+    m_recheck = false;
+}
+
+bool RunQueue::event(QEvent *event) {
+    if (event->type() == DrainEvent) {
+        drain();
+        return true;
+    }
+    return QObject::event(event);
+}
+
+void RunQueue::takeFinished() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_drainPosted = false;
+        m_taken.swap(m_done);
+    }
+    for (const RunPtr &run : m_taken)
+        run->m_ready = true;
+    m_taken.clear();
+}
+
+void RunQueue::postDrain() {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_drainPosted)
+            return;
+        m_drainPosted = true;
+    }
+    QCoreApplication::postEvent(this, new QEvent(DrainEvent));
+}
+
+void RunQueue::drain() {
+    takeFinished();
+    // An event loop run by a handler: the outer drain goes on once the
+    // handler returns, so that ends never overlap and keep their order.
+    if (m_draining) {
+        m_drainAgain = true;
+        return;
+    }
+    m_draining = true;
+    const auto deadline = Clock::now() + DrainSlice;
+    bool sliceOver = false;
+    while (!m_started.empty()) {
+        const RunPtr run = m_started.front();
+        if (!run->m_ready) {
+            takeFinished();
+            if (!run->m_ready)
+                break;
+        }
+        if (Clock::now() >= deadline) {
+            sliceOver = true;
+            break;
+        }
+        m_started.pop_front();
+        // A cancel that came with the last block, or after it, still counts.
+        if (run->cancelled())
+            run->m_result = {true, QStringLiteral("User canceled")};
+        run->m_ended = true;
+        if (m_endHandler)
+            m_endHandler(run);
+        topUp();
+    }
+    topUp();
+    m_draining = false;
+    if (m_started.empty())
+        m_beginTimer.stop();
+    if (sliceOver || m_drainAgain) {
+        m_drainAgain = false;
+        postDrain();
+    }
+}
+
+void RunQueue::topUp() {
+    if (m_started.empty()) {
+        // The queue has ended: nothing handed ahead will be started.
+        dropAhead(0, m_ahead.size());
+        m_recheck = false;
+        return;
+    }
+    if (!m_lookahead || m_noThread)
+        return;
+    // Asking for the pending files costs a walk over the hand-ahead, so it
+    // is done when half of it is used up, or when the list changed.
+    if (!m_recheck && static_cast<qsizetype>(m_ahead.size()) > m_depth / 2)
+        return;
+    m_recheck = false;
+    const QList<PendingFile> wanted = m_lookahead(m_started.back()->m_path, m_depth);
+
+    std::size_t same = 0;
+    while (same < m_ahead.size() && same < static_cast<std::size_t>(wanted.size()) &&
+           sameFile(*m_ahead[same], wanted[same]))
+        ++same;
+
+    // A result read ahead counts only while everything above its file is as
+    // it was: what no longer matches is dropped and read again in its turn.
+    dropAhead(same, m_ahead.size());
+    if (same == static_cast<std::size_t>(wanted.size()))
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        for (qsizetype i = static_cast<qsizetype>(same); i < wanted.size(); ++i) {
+            auto run = std::make_shared<Run>(wanted[i].path, wanted[i].stamp);
+            run->m_queued = true;
+            m_todoAhead.push_back(run);
+            m_ahead.push_back(std::move(run));
+        }
+    }
+    m_wake.notify_one();
+}
+
+void RunQueue::dropAhead(std::size_t first, std::size_t last) {
+    if (first >= last)
+        return;
+    bool queued = false;
+    {
+        std::lock_guard lock(m_mutex);
+        for (std::size_t i = first; i < last; ++i) {
+            Run &run = *m_ahead[i];
+            run.m_stop.store(true, std::memory_order_relaxed);
+            queued = queued || run.m_queued;
+            run.m_queued = false;
+        }
+        if (queued) {
+            std::erase_if(m_todoAhead, [](const RunPtr &run) { return !run->m_queued; });
+        }
+    }
+    m_ahead.erase(m_ahead.begin() + static_cast<std::ptrdiff_t>(first),
+                  m_ahead.begin() + static_cast<std::ptrdiff_t>(last));
+}
+
+void RunQueue::armBeginTimer(Clock::duration after) {
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(after).count();
+    m_beginTimer.start(static_cast<int>(std::max<decltype(ms)>(ms, 1)), this);
+}
+
+void RunQueue::timerEvent(QTimerEvent *event) {
+    if (event->timerId() != m_beginTimer.timerId()) {
+        QObject::timerEvent(event);
+        return;
+    }
+    m_beginTimer.stop();
+    if (m_started.empty())
+        return;
+    const RunPtr run = m_started.front();
+    // A run that has ended is never shown; the drain is on its way.
+    if (run->m_begun || run->m_ready || run->finished())
+        return;
+    if (m_draining) {
+        armBeginTimer(OpenPoll);
+        return;
+    }
+    const auto age = Clock::now() - run->m_startedAt;
+    if (age < BeginDelay) {
+        armBeginTimer(BeginDelay - age);
+        return;
+    }
+    if (!run->opened()) {
+        armBeginTimer(OpenPoll);
+        return;
+    }
+    run->m_begun = true;
+    if (m_beginHandler)
+        m_beginHandler(run);
+}
