@@ -421,6 +421,50 @@ private slots:
         QCOMPARE(driver.faults, QStringList());
     }
 
+    // What is handed ahead follows the list from the top, no further than
+    // the hand-ahead's depth: runs below a change are dropped, those above
+    // it kept, and files added at the bottom only add runs.
+    void handAheadFollowsTheList() {
+        const QByteArray huge = makeHuge(QStringLiteral("follow-huge"));
+        QList<QByteArray> files;
+        for (int i = 0; i < 6; ++i)
+            files.append(makeFile(QStringLiteral("follow-%1").arg(i), 100 + i, quint32(60 + i)));
+        Driver driver(4);
+        driver.add(huge);
+        for (int i = 0; i < 5; ++i)
+            driver.add(files[i]);
+        driver.startNextPending();
+        const auto handed = [&] {
+            QList<PendingFile> ahead;
+            for (const RunPtr &run : driver.queue->handedAhead())
+                ahead.append({run->path(), run->stamp()});
+            return ahead;
+        };
+        const auto pending = [&] { return driver.model.pendingFiles(huge, 4); };
+        QTRY_COMPARE_WITH_TIMEOUT(handed(), pending(), Long);
+        QCOMPARE(handed().size(), 4);
+        const std::deque<RunPtr> before = driver.queue->handedAhead();
+
+        driver.remove(files[2]);
+        QTRY_COMPARE_WITH_TIMEOUT(handed(), pending(), Long);
+        const std::deque<RunPtr> &after = driver.queue->handedAhead();
+        QVERIFY(after[0] == before[0] && after[1] == before[1]);
+        QVERIFY(after[2] != before[3]);
+
+        driver.add(files[5]);
+        QTRY_COMPARE_WITH_TIMEOUT(handed(), pending(), Long);
+
+        const RunPtr second = driver.queue->handedAhead()[1];
+        driver.model.UpdateFileEntry(files[0], QString(), QString());
+        driver.queue->listChanged();
+        QTRY_COMPARE_WITH_TIMEOUT(handed(), pending(), Long);
+        QVERIFY(driver.queue->handedAhead()[1] != second);
+
+        driver.worker->cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.idle(), Long);
+        QCOMPARE(driver.faults, QStringList());
+    }
+
     // Closing the window: the current run is stopped and waited for, and no
     // end is handled after that.
     void closeDuringRun_data() {
