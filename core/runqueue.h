@@ -111,6 +111,12 @@ public:
     static constexpr std::chrono::milliseconds BeginDelay{150};
     // The longest stretch of results applied in one turn of the event loop.
     static constexpr std::chrono::milliseconds DrainSlice{8};
+    // While it has more files to read, the hashing thread wakes the main
+    // thread once this many results are waiting, or once the first of them
+    // has waited PostDelay, rather than for each: a wake-up costs more than
+    // hashing a small file. With nothing more to read it wakes it at once.
+    static constexpr std::size_t PostBatch = 16;
+    static constexpr std::chrono::microseconds PostDelay{1000};
 
     explicit RunQueue(QObject *parent = nullptr);
     // Stops everything (see stop()) and joins the hashing thread.
@@ -167,6 +173,13 @@ protected:
 
 private:
     void hashingLoop();
+    // Hashing thread: wakes the main thread for the results waiting, unless
+    // a drain is on its way already. lock holds m_mutex.
+    void postFinished(std::unique_lock<std::mutex> &lock);
+    // Hashing thread, after every read: the same once results have waited
+    // too long.
+    void postIfOverdue();
+    friend class PacedReader;
     void drain();
     // Moves the finished runs from the hashing thread's list to the main
     // thread's view. Allows the next finished run to post a drain again.
@@ -202,6 +215,9 @@ private:
     Run *m_hashing = nullptr;       // the run being read
     bool m_drainPosted = false;     // a drain event is on its way
     bool m_quit = false;
+    // Hashing thread only: results went to m_done since the last post.
+    bool m_unposted = false;
+    std::chrono::steady_clock::time_point m_unpostedSince;
 
     bool m_noThread = false;
     std::thread m_thread;

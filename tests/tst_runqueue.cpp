@@ -283,6 +283,25 @@ private slots:
         QCOMPARE(driver.faults, QStringList());
     }
 
+    // The end of a run is not held back while the file after it, a large
+    // one, is read ahead.
+    void endNotHeldBackByReadAhead() {
+        const QByteArray small = makeFile(QStringLiteral("held-small"), 3000, 50);
+        const QByteArray huge = makeHuge(QStringLiteral("held-huge"));
+        Driver driver;
+        for (const QByteArray &path : {small, huge})
+            driver.add(path);
+        driver.startNextPending();
+        QTRY_VERIFY_WITH_TIMEOUT(!driver.ends.isEmpty(), Long);
+        QCOMPARE(driver.endedPaths(), QList<QByteArray>{small});
+        QCOMPARE(driver.worker->path(), huge);
+        QVERIFY(!driver.worker->finished());
+        driver.worker->cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.idle(), Long);
+        QCOMPARE(driver.digestOf(huge), Canceled);
+        QCOMPARE(driver.faults, QStringList());
+    }
+
     // A cancel ends only the current file, within a block; the queue goes on.
     void cancel_data() {
         QTest::addColumn<int>("hugeAt");
