@@ -283,17 +283,22 @@ private slots:
         QCOMPARE(driver.faults, QStringList());
     }
 
-    // The end of a run is not held back while the file after it, a large
+    // The ends of runs are not held back while the file after them, a large
     // one, is read ahead.
     void endNotHeldBackByReadAhead() {
+        const QByteArray first = makeHuge(QStringLiteral("held-first"));
         const QByteArray small = makeFile(QStringLiteral("held-small"), 3000, 50);
         const QByteArray huge = makeHuge(QStringLiteral("held-huge"));
         Driver driver;
-        for (const QByteArray &path : {small, huge})
+        for (const QByteArray &path : {first, small, huge})
             driver.add(path);
         driver.startNextPending();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.queue->handedAhead().size() == 2, Long);
+        // From here on only the hashing thread can wake the main thread: it
+        // ends the first file, reads the small one and goes on to the huge one.
+        driver.worker->cancel();
         QTRY_VERIFY_WITH_TIMEOUT(!driver.ends.isEmpty(), Long);
-        QCOMPARE(driver.endedPaths(), QList<QByteArray>{small});
+        QTRY_COMPARE_WITH_TIMEOUT(driver.endedPaths(), (QList<QByteArray>{first, small}), Long);
         QCOMPARE(driver.worker->path(), huge);
         QVERIFY(!driver.worker->finished());
         driver.worker->cancel();
