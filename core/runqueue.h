@@ -10,9 +10,17 @@
 // itself again, so that paints and clicks go on while a queue is worked off.
 //
 // A read-ahead result is used only by a start() whose path and stamp match
-// the run that read it: an entry that was removed or queued again in the
-// meantime (a new stamp) is hashed again. A file is thus never reported with
-// contents read before it was (re)queued.
+// the first run handed ahead: an entry that was removed or queued again in
+// the meantime (a new stamp), or one below a change of the list, is hashed
+// again. A file is thus never reported with contents read before it was
+// (re)queued.
+//
+// How the windows use it: the lookahead is the list's pendingFiles(); the
+// end handler is FinishRun, then StartNextPending; the begin handler shows
+// the progress dialog, which polls bytesRead(); every start site calls
+// start() with the entry's path and stamp; listChanged() follows every change
+// of the pending entries; Cancel calls cancel() on the run; closing calls
+// stop().
 //
 // All members are for the main thread (the queue's thread), except the
 // progress accessors of Run, which any thread may read.
