@@ -145,8 +145,9 @@ public:
         m_beginHandler = std::move(handler);
     }
     // Called once per started run, in the order the runs were started, from
-    // the drain; current() is null by then. It may call start() for the next
-    // run.
+    // the drain; current() is null by then. It starts the next run itself,
+    // if any: once it returns without one, the queue has ended and what was
+    // handed ahead is dropped.
     void setEndHandler(std::function<void(const RunPtr &)> handler) {
         m_endHandler = std::move(handler);
     }
