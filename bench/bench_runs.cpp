@@ -29,10 +29,14 @@ constexpr int QueueCount = 10000;
 constexpr int ManyCount = 16;
 
 // Hands every file to the window as a drop or a hand-off does, and waits for
-// the last icon.
+// the last icon. Keeps the wall time of handing them over alone, to tell the
+// list's share of a queue from the runs'.
+std::vector<double> handOverTimes;
 void queueAll(TMainForm &form, const std::vector<QByteArray> &paths) {
-    for (const QByteArray &path : paths)
-        form.queueFile(path);
+    handOverTimes.push_back(measure([&] {
+                                for (const QByteArray &path : paths)
+                                    form.queueFile(path);
+                            }).wall);
     waitUntilIdle(form);
 }
 
@@ -54,6 +58,7 @@ void benchQueue(TMainForm &form, const Options &options, const std::vector<QByte
     clearList(form);
 
     const std::vector<std::string> command = md5sumCommand(paths);
+    handOverTimes.clear();
     Side ours{"window queue", {}, {}}, peer{"md5sum FILES", {}, {}};
     Side floor{"floor: open/read/close", {}, {}};
     for (int r = 0; r < options.rounds; ++r) {
@@ -69,6 +74,10 @@ void benchQueue(TMainForm &form, const Options &options, const std::vector<QByte
         floor.add(readLoop(paths));
     }
     reportPair(title, ours, peer, {&floor}, double(paths.size()) / 1e6, "us/file (wall)", goal);
+    const Spread h = spreadOf(handOverTimes);
+    std::printf("  of the window's wall time, handing the files over (queueFile): "
+                "%.4f / %.4f / %.4f s\n",
+                h.min, h.median, h.max);
 }
 
 std::string engineReadLoop(const QByteArray &path) {
