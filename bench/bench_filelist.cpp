@@ -164,6 +164,13 @@ private:
 
 constexpr int Removals = 100;
 
+// The key handler's share of each removal (without the repaint that follows),
+// by list length.
+std::vector<double> &handlerTimes(int n) {
+    static std::map<int, std::vector<double>> times;
+    return times[n];
+}
+
 // Per removal, seconds: Delete pressed Removals times at the top of a window
 // holding n pending entries; then as many entries are added at the bottom
 // (untimed), so that the list keeps its length.
@@ -180,10 +187,14 @@ std::vector<double> deleteAtTop(int n, int round) {
                                                QItemSelectionModel::ClearAndSelect |
                                                    QItemSelectionModel::Rows);
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        double handler = 0;
         times.push_back(bench::measure([&] {
-                            QApplication::sendEvent(form.lvFiles, &press);
+                            handler = bench::measure([&] {
+                                          QApplication::sendEvent(form.lvFiles, &press);
+                                      }).wall;
                             QCoreApplication::processEvents();
                         }).wall);
+        handlerTimes(n).push_back(handler);
     }
     if (form.files()->count() != n - Removals ||
         form.files()->entry(0).path != pathsFor(n).at(Removals)) {
@@ -214,14 +225,17 @@ void benchDelete(const bench::Options &options) {
     }
     const bench::Spread s = bench::spreadOf(small), l = bench::spreadOf(large);
     const bench::Spread q = bench::spreadOf(roundRatios);
+    const bench::Spread h = bench::spreadOf(handlerTimes(100000));
     std::printf("\n== Delete at the top of the list, %d removals a round, %d rounds\n"
                 "  per removal, ms: min / median / max\n"
                 "    1,000 entries    %7.3f / %7.3f / %7.3f\n"
                 "    100,000 entries  %7.3f / %7.3f / %7.3f\n"
+                "  of which the key handler (no repaint), 100,000 entries: %7.3f / %7.3f / %7.3f\n"
                 "  ratio 100,000 / 1,000 of the round's median: %.2f / %.2f / %.2f\n"
                 "  goal: <= 1 ms a removal at 100,000 entries\n",
                 Removals, options.rounds, s.min * 1e3, s.median * 1e3, s.max * 1e3, l.min * 1e3,
-                l.median * 1e3, l.max * 1e3, q.min, q.median, q.max);
+                l.median * 1e3, l.max * 1e3, h.min * 1e3, h.median * 1e3, h.max * 1e3, q.min,
+                q.median, q.max);
 }
 
 } // namespace
