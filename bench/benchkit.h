@@ -127,7 +127,19 @@ inline std::string queueEngine() {
            laneVariantName(bestLaneVariant()) + ")";
 }
 
+// The offscreen platform warns on every raise() of a dialog; the benchmarks'
+// output is for figures.
+inline void quietOffscreenWarnings() {
+    static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+            if (!message.startsWith(QStringLiteral("This plugin does not support")))
+                previous(type, context, message);
+        });
+}
+
 inline void printHeader(const char *name, const Options &options, int pinnedCpu) {
+    quietOffscreenWarnings();
     std::printf("%s: %d rounds%s\n", name, options.rounds,
                 options.rounds < 5 ? " (fewer than 5: a sanity run only)" : "");
     if (options.pin)
