@@ -133,8 +133,12 @@ inline void quietOffscreenWarnings() {
     static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
     qInstallMessageHandler(
         [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
-            if (!message.startsWith(QStringLiteral("This plugin does not support")))
+            if (message.startsWith(QStringLiteral("This plugin does not support")))
+                return;
+            if (previous != nullptr)
                 previous(type, context, message);
+            else
+                std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
         });
 }
 
