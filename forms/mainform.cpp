@@ -3,6 +3,7 @@
 #include "checksumlist.h"
 #include "comparison.h"
 #include "aboutform.h"
+#include "dropintake.h"
 #include "filedialogs.h"
 #include "filepath.h"
 #include "filelistform.h"
@@ -12,6 +13,7 @@
 #include "md5thread.h"
 #include "prompts.h"
 #include "status.h"
+#include "statusbar.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -68,7 +70,10 @@ TMainForm::TMainForm(const QList<QByteArray> &commandLine, QWidget *parent)
     m_files->setStatusIcons(ImageList1);
 
     createControls();
-    resize(DesignWidth, DesignHeight);
+    setStatusBar(new QueueStatusBar(this));
+    new DropIntake(this);
+    // The status bar goes below the designed area: the window grows by its height.
+    resize(DesignWidth, DesignHeight + statusBar()->sizeHint().height());
 
     FormCreate();
 }
