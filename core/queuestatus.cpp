@@ -162,12 +162,12 @@ QueueProgress QueueStatus::progress(qint64 currentBytes, qint64 currentSize, qin
     p.files = p.file + pending;
     p.bytesDone = m_doneBytes + currentBytes;
 
-    // Sizes not known yet are taken as the mean of those read.
+    // Sizes not known yet are taken as the mean of the files done. Not the
+    // size of the file in progress: that is, more often than not, the large
+    // one that a look at the queue happens to find running.
     double mean = -1;
     if (m_done > 0)
         mean = static_cast<double>(m_doneBytes) / static_cast<double>(m_done);
-    else if (m_inRun && currentSize >= 0)
-        mean = static_cast<double>(currentSize);
     const bool currentUnknown = m_inRun && currentSize < 0;
     p.totalEstimated = pending > 0 || currentUnknown;
     if (!p.totalEstimated) {

@@ -20,7 +20,7 @@ struct QueueProgress {
     qsizetype files = 0; // runs done, in progress and pending
     qint64 bytesDone = 0;
     qint64 bytesTotal = -1;      // -1 while nothing tells the sizes
-    bool totalEstimated = false; // some sizes are taken as the mean of those read
+    bool totalEstimated = false; // some sizes are taken as the mean of the files done
     double bytesPerSecond = 0;   // 0 until measured
     qint64 secondsLeft = -1;     // -1 while unknown
 };

@@ -6,10 +6,13 @@
 
 #include <QResizeEvent>
 
-StatusText::StatusText(const QString &accessibleName, QWidget *parent) : QLabel(parent) {
+StatusText::StatusText(const QString &accessibleName, bool elides, QWidget *parent)
+    : QLabel(parent), m_elides(elides) {
     setAccessibleName(accessibleName);
     setObjectName(accessibleName);
     setTextFormat(Qt::PlainText);
+    // Clear of the window's edge and of the neighbouring text.
+    setContentsMargins(4, 0, 4, 0);
 }
 
 void StatusText::setFullText(const QString &text) {
@@ -25,7 +28,7 @@ void StatusText::setFullText(const QString &text) {
 
 // The width a text needs is what the label asks for, never what it insists on.
 QSize StatusText::minimumSizeHint() const {
-    return {0, QLabel::minimumSizeHint().height()};
+    return {m_elides ? 0 : sizeHint().width(), QLabel::minimumSizeHint().height()};
 }
 
 QSize StatusText::sizeHint() const {
@@ -41,7 +44,8 @@ void StatusText::resizeEvent(QResizeEvent *event) {
 
 void StatusText::elide() {
     const QString shown =
-        fontMetrics().elidedText(m_fullText, Qt::ElideRight, contentsRect().width());
+        !m_elides ? m_fullText
+                  : fontMetrics().elidedText(m_fullText, Qt::ElideRight, contentsRect().width());
     if (shown != text())
         setText(shown);
 }
@@ -53,9 +57,9 @@ QueueStatusBar::QueueStatusBar(TMainForm *form)
     // The window's border resizes it; a grip would be one more control.
     setSizeGripEnabled(false);
 
-    progressLabel = new StatusText(QStringLiteral("Queue progress"), this);
-    summaryLabel = new StatusText(QStringLiteral("List summary"), this);
-    countsLabel = new StatusText(QStringLiteral("File counts"), this);
+    progressLabel = new StatusText(QStringLiteral("Queue progress"), true, this);
+    summaryLabel = new StatusText(QStringLiteral("List summary"), true, this);
+    countsLabel = new StatusText(QStringLiteral("File counts"), false, this);
     progressLabel->hide();
     summaryLabel->hide();
     addWidget(progressLabel, 1);

@@ -15,11 +15,12 @@ class TMainForm;
 
 // A label for a text of any length: it elides what does not fit instead of
 // widening the window, and offers the full text as its tooltip and to
-// assistive technology.
+// assistive technology. One that must stay whole (elides false) asks for
+// its full width instead.
 class StatusText : public QLabel {
     Q_OBJECT
 public:
-    StatusText(const QString &accessibleName, QWidget *parent);
+    StatusText(const QString &accessibleName, bool elides, QWidget *parent);
     void setFullText(const QString &text);
     QString fullText() const { return m_fullText; }
     QSize minimumSizeHint() const override;
@@ -31,6 +32,7 @@ protected:
 private:
     void elide();
     QString m_fullText;
+    bool m_elides;
 };
 
 class QueueStatusBar : public QStatusBar {

@@ -126,9 +126,10 @@ void TestQueueStatus::queueProgress() {
     QCOMPARE(p.file, 1);
     QCOMPARE(p.files, 3);
     QCOMPARE(p.bytesTotal, -1); // nothing tells any size yet
+    // The file in progress says nothing about the others.
     p = status.progress(100, 1000, 10);
     QCOMPARE(p.bytesDone, 100);
-    QCOMPARE(p.bytesTotal, 3000); // the others taken to be as large
+    QCOMPARE(p.bytesTotal, -1);
     QVERIFY(p.totalEstimated);
 
     finish(files, status, "/d/a", Digest, 1000);

@@ -142,6 +142,12 @@ void TestStatusBar::longTextDoesNotWidenWindow() {
     QVERIFY(statusBar->summaryLabel->text().size() < longText.size());
     QCOMPARE(statusBar->summaryLabel->toolTip(), longText);
     QCOMPARE(statusBar->summaryLabel->accessibleDescription(), longText);
+    // The counts stay whole beside it.
+    statusBar->progressLabel->setFullText(longText);
+    QTest::qWait(50);
+    QCOMPARE(statusBar->countsLabel->text(), statusBar->countsLabel->fullText());
+    QVERIFY(statusBar->countsLabel->width() >=
+            statusBar->countsLabel->fontMetrics().horizontalAdvance(u"No files"_s));
 }
 
 // The counts follow adds, results, removal and a re-queue.
