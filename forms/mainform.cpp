@@ -3,6 +3,7 @@
 #include "aboutform.h"
 #include "checksumlist.h"
 #include "comparison.h"
+#include "dropintake.h"
 #include "filedialogs.h"
 #include "filelistform.h"
 #include "filelistmodel.h"
@@ -12,6 +13,7 @@
 #include "md5thread.h"
 #include "prompts.h"
 #include "status.h"
+#include "statusbar.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -91,7 +93,10 @@ TMainForm::TMainForm(const QList<QByteArray> &commandLine, QWidget *parent)
     connect(m_files, &QAbstractItemModel::modelReset, this, listChanged);
 
     createControls();
-    resize(DesignWidth, DesignHeight);
+    setStatusBar(new QueueStatusBar(this));
+    new DropIntake(this);
+    // The status bar goes below the designed area: the window grows by its height.
+    resize(DesignWidth, DesignHeight + statusBar()->sizeHint().height());
 
     FormCreate();
 }
