@@ -142,6 +142,10 @@ void QueueStatusBar::showProgress() {
     if (m_form->Busy && m_form->Worker != nullptr) {
         bytes = m_form->Worker->bytesRead();
         size = m_form->Worker->fileSize();
+        // Files read ahead, in lanes beside the current one, are work done
+        // for the queue too.
+        for (const RunQueue::RunPtr &run : m_form->runQueue()->handedAhead())
+            bytes += run->bytesRead();
     }
     progressLabel->setFullText(progressText(m_status.progress(bytes, size, m_clock.elapsed())));
 }

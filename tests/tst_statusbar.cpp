@@ -208,8 +208,7 @@ void TestStatusBar::summaryOfImportedList() {
     QCOMPARE(imported.size(), 1);
     // The one line that is no checksum line is counted by the import.
     QCOMPARE(imported.at(0).at(2).value<qsizetype>(), qsizetype(1));
-    const QString expected =
-        u"sums.md5sum: 2 match, 1 no match, 1 error; 1 line not understood"_s;
+    const QString expected = u"sums.md5sum: 2 match, 1 no match, 1 error; 1 line not understood"_s;
     QTRY_VERIFY_WITH_TIMEOUT(idle(), 60000);
     QTRY_COMPARE(statusBar->summaryLabel->fullText(), expected);
     QVERIFY(statusBar->summaryLabel->isVisible());
@@ -239,6 +238,9 @@ void TestStatusBar::progressWhileQueueRuns() {
         QVERIFY(makeSparseFile(file, size));
         files.append(QFile::encodeName(file));
     }
+    // One file after the other, so that each has its turn in the text; in
+    // lanes all three would end together.
+    m_form->runQueue()->setLaneVariant(std::nullopt);
     // All listed, then the first started, as the command line and a drop do.
     for (const QByteArray &file : files)
         m_form->UpdateFileEntry(file, QString(), QString());
