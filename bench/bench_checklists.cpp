@@ -188,6 +188,7 @@ int main(int argc, char **argv) {
     };
 
     TMainForm form{QList<QByteArray>()};
+    form.runQueue()->setLaneVariant(bench::chosenEngine());
     new TProgressForm(&form);
     form.show();
     form.openDialogMD5sum(); // built once, as the first click would

@@ -178,6 +178,7 @@ int main(int argc, char *argv[]) {
     printHeader("bench_runs", options, cpu);
 
     TMainForm form{QList<QByteArray>()};
+    form.runQueue()->setLaneVariant(bench::chosenEngine());
     new TProgressForm(&form);
     form.show();
     QCoreApplication::processEvents();

@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
+
+#include <optional>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -44,6 +46,12 @@ extern char **environ;
 
 namespace bench {
 
+// Which engine the queue's hashing thread runs: the one that --engine chose.
+inline std::optional<LaneVariant> &chosenEngine() {
+    static std::optional<LaneVariant> engine = bestLaneVariant();
+    return engine;
+}
+
 // ---- options ---------------------------------------------------------------
 
 struct Options {
@@ -51,6 +59,9 @@ struct Options {
     bool pin = false;
     int files = 10000;
     std::vector<std::string> parts; // empty: every part
+    // The queue's engine: the lanes of this variant, or none for the
+    // one-stream engine alone (--engine onestream|portable|avx2|avx512).
+    std::optional<LaneVariant> engine = bestLaneVariant();
     bool wants(const char *part) const {
         return parts.empty() || std::find(parts.begin(), parts.end(), part) != parts.end();
     }
@@ -69,6 +80,17 @@ inline Options parseOptions(int &argc, char **argv, const std::vector<std::strin
             options.rounds = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--pin") {
             options.pin = true;
+        } else if (arg == "--engine" && i + 1 < argc) {
+            const std::string name = argv[++i];
+            options.engine.reset();
+            for (LaneVariant v : {LaneVariant::Portable, LaneVariant::Avx2, LaneVariant::Avx512}) {
+                if (name == laneVariantName(v) && laneVariantSupported(v))
+                    options.engine = v;
+            }
+            if (!options.engine && name != "onestream") {
+                std::fprintf(stderr, "unknown or unsupported engine: %s\n", name.c_str());
+                std::exit(2);
+            }
         } else if (filesOption && arg == "--files" && i + 1 < argc) {
             options.files = std::max(1, std::atoi(argv[++i]));
         } else if (std::find(knownParts.begin(), knownParts.end(), arg) != knownParts.end()) {
@@ -82,6 +104,7 @@ inline Options parseOptions(int &argc, char **argv, const std::vector<std::strin
     }
     argc = kept;
     argv[argc] = nullptr;
+    chosenEngine() = options.engine;
     return options;
 }
 
@@ -119,12 +142,10 @@ inline std::string loadAverage() {
     return text;
 }
 
-// Which engine the queue's hashing thread ran. The queue has no lane switch
-// yet: once RunQueue can report (and select) its lane variant, return that
-// here, and every benchmark prints it.
 inline std::string queueEngine() {
-    return std::string("one stream (the queue has no lane switch yet; best lane variant here: ") +
-           laneVariantName(bestLaneVariant()) + ")";
+    const std::optional<LaneVariant> engine = chosenEngine();
+    return engine ? std::string("lanes, ") + laneVariantName(*engine) + " (several files at once)"
+                  : std::string("one stream (one file after the other)");
 }
 
 // The offscreen platform warns on every raise() of a dialog; the benchmarks'

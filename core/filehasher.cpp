@@ -106,10 +106,8 @@ bool FileHasher::openFile(const QByteArray &path, int &fd, qint64 &size, FileHas
         reason = systemErrorText(EISDIR);
     else if (!S_ISREG(status.st_mode))
         reason = QStringLiteral("Not a regular file");
-    // Back to blocking reads. None of the other flags that F_SETFL changes
-    // was set by the open, so clearing them all is safe.
-    else if (::fcntl(opened, F_SETFL, 0) != 0)
-        reason = systemErrorText(errno);
+    // O_NONBLOCK stays: it has no effect on a regular file's reads, and a
+    // system call per file is worth saving in a queue of small files.
     if (!reason.isEmpty()) {
         failed = failure(cannotOpenText(path, reason));
         return false;

@@ -8,7 +8,6 @@
 TMD5Thread::TMD5Thread(const QByteArray &fileName, QObject *parent)
     : QObject(parent), FileName(fileName) {
     Q_ASSERT(MainForm != nullptr);
-    setObjectName(QStringLiteral("TMD5Thread"));
     MainForm->Busy = true;
 }
 
@@ -90,5 +89,7 @@ void TMD5Thread::ended() {
         if (ProgressForm != nullptr && !MainForm->Busy)
             ProgressForm->hide();
     }
-    deleteLater();
+    // Nothing refers to the run object once its steps are done: the queue
+    // holds the run itself, and Worker lets go of it by itself.
+    delete this;
 }
