@@ -39,9 +39,11 @@ QString licenceText() {
     return QString::fromUtf8(file.readAll());
 }
 
-// Used only when the licence carries no notice of its own: the year of the build.
+// Used only when the licence carries no notice of its own. It comes from the
+// build's configuration rather than the clock, so that rebuilding a commit
+// gives the same program.
 QString buildYear() {
-    return QLatin1StringView(__DATE__).right(4).toString();
+    return QStringLiteral(KELVR8_BUILD_YEAR);
 }
 
 } // namespace
