@@ -3,6 +3,7 @@
 #include "handoffframe.h"
 #include "handoffserver.h"
 #include "instancelock.h"
+#include "logging.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -33,7 +34,7 @@ QList<QByteArray> framesFor(const QStringList &arguments) {
             continue;
         const QByteArray frame = encodeHandoffFile(handoffPath(argument, currentFolder));
         if (frame.isEmpty()) {
-            qWarning().noquote() << u"kelVR8: cannot hand over %1"_s.arg(argument);
+            qCWarning(lcHandoff).noquote() << u"cannot hand over %1"_s.arg(argument);
             continue;
         }
         frames.append(frame);
@@ -111,8 +112,8 @@ HandoffOutcome HandOffToFirstInstance(InstanceLock &lock, const QString &runtime
                 if (sent == Sent::Broken)
                     break;
                 if (sent == Sent::Unanswered) {
-                    qWarning().noquote() << u"kelVR8: the running instance did not answer; "
-                                            u"the rest was not handed over"_s;
+                    qCWarning(lcHandoff).noquote() << u"the running instance did not answer; "
+                                                      u"the rest was not handed over"_s;
                     return HandoffOutcome::Finished;
                 }
                 ++next;
@@ -127,8 +128,8 @@ HandoffOutcome HandOffToFirstInstance(InstanceLock &lock, const QString &runtime
         if (lock.tryAcquire(runtimeFolder))
             return HandoffOutcome::BecameFirst;
         if (retrying.hasExpired()) {
-            qWarning().noquote() << u"kelVR8: no running instance answered; the files were not "
-                                    u"handed over"_s;
+            qCWarning(lcHandoff).noquote() << u"no running instance answered; the files were not "
+                                              u"handed over"_s;
             return HandoffOutcome::Finished;
         }
         QThread::msleep(RetryPauseMs);
