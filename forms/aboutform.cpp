@@ -1,5 +1,7 @@
 #include "aboutform.h"
 
+#include "controls.h"
+
 #include <QDesktopServices>
 #include <QFile>
 #include <QFontMetrics>
@@ -123,11 +125,7 @@ TAboutForm::~TAboutForm() {
 }
 
 void TAboutForm::setVisible(bool visible) {
-    QDialog::setVisible(visible);
-    // Qt centres a dialog over its parent at every showing unless it was
-    // placed; after the first one it stays where the user left it.
-    if (visible)
-        setAttribute(Qt::WA_Moved);
+    setVisibleInPlace(this, visible);
 }
 
 void TAboutForm::FormCreate() {

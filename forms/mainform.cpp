@@ -3,6 +3,7 @@
 #include "aboutform.h"
 #include "checksumlist.h"
 #include "comparison.h"
+#include "controls.h"
 #include "filedialogs.h"
 #include "filelistform.h"
 #include "filelistmodel.h"
@@ -124,18 +125,11 @@ void TMainForm::createControls() {
         edit->setAccessibleName(accessible);
         return edit;
     };
-    const auto makeButton = [client](const char *name, const QString &caption,
-                                     const QString &accessible) {
-        auto *button = new QPushButton(caption, client);
-        button->setObjectName(QLatin1StringView(name));
-        button->setAccessibleName(accessible);
-        button->setAutoDefault(false);
-        return button;
-    };
 
     lbFile = makeLabel("lbFile", QStringLiteral("&File"));
     txtFile = makeEdit(new QLineEdit, "txtFile", QStringLiteral("File"));
-    btnSelectFile = makeButton("btnSelectFile", QStringLiteral("..."), QStringLiteral("..."));
+    btnSelectFile =
+        makeButton(client, "btnSelectFile", QStringLiteral("..."), QStringLiteral("..."));
     btnSelectFile->setAccessibleDescription(QStringLiteral("Select a file"));
     txtFileMD5 = makeEdit(new LowerCaseLineEdit, "txtFileMD5", QStringLiteral("File MD5"));
     txtFileMD5->setReadOnly(true);
@@ -153,11 +147,12 @@ void TMainForm::createControls() {
     txtCompareResult->setReadOnly(true);
     txtCompareResult->setFont(fixedFont);
     lbCompareResult = makeLabel("lbCompareResult", QStringLiteral("Result of compare"));
-    btnmd5 = makeButton("btnmd5", QStringLiteral("md5"), QStringLiteral("md5"));
-    btnCopy = makeButton("btnCopy", QStringLiteral("C"), QStringLiteral("Copy to Clipboard"));
+    btnmd5 = makeButton(client, "btnmd5", QStringLiteral("md5"), QStringLiteral("md5"));
+    btnCopy =
+        makeButton(client, "btnCopy", QStringLiteral("C"), QStringLiteral("Copy to Clipboard"));
     btnCopy->setToolTip(QStringLiteral("Copy to Clipboard"));
-    btnInsert =
-        makeButton("btnInsert", QStringLiteral("I"), QStringLiteral("Insert from Clipboard"));
+    btnInsert = makeButton(client, "btnInsert", QStringLiteral("I"),
+                           QStringLiteral("Insert from Clipboard"));
     btnInsert->setToolTip(QStringLiteral("Insert from Clipboard"));
 
     lvFiles = new QTreeView(client);
@@ -188,9 +183,10 @@ void TMainForm::createControls() {
     lvFiles->setColumnWidth(FileListModel::ColumnMD5, 250);
     lvFiles->setColumnWidth(FileListModel::ColumnCompare, 250);
 
-    btnmd5list = makeButton("btnmd5list", QStringLiteral("md5 list"), QStringLiteral("md5 list"));
-    btnAbout = makeButton("btnAbout", QStringLiteral("about"), QStringLiteral("about"));
-    btnmd5sum = makeButton("btnmd5sum", QStringLiteral("md5sum"), QStringLiteral("md5sum"));
+    btnmd5list =
+        makeButton(client, "btnmd5list", QStringLiteral("md5 list"), QStringLiteral("md5 list"));
+    btnAbout = makeButton(client, "btnAbout", QStringLiteral("about"), QStringLiteral("about"));
+    btnmd5sum = makeButton(client, "btnmd5sum", QStringLiteral("md5sum"), QStringLiteral("md5sum"));
 
     lbFile->setBuddy(txtFile);
     lbCompareMD5->setBuddy(txtCompareMD5);

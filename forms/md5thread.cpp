@@ -66,7 +66,7 @@ void TMD5Thread::FinishRun() {
     if (m_finished)
         return;
     m_finished = true;
-    const QString text = Failed ? QStringLiteral("error: ") + ResultText : ResultText;
+    const QString text = FileHashResult{Failed, ResultText}.runResultText();
     // The dialog itself stays up until the termination handler has had its
     // chance to start the next file, so that a queue does not flicker.
     if (ProgressForm != nullptr)
