@@ -1,16 +1,19 @@
 #include "handoff.h"
 
+#include "commandline.h"
+#include "filepath.h"
 #include "handoffframe.h"
 #include "handoffserver.h"
 #include "instancelock.h"
 #include "logging.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QFileInfo>
 #include <QList>
 #include <QLocalSocket>
 #include <QThread>
+
+#include <cstdlib>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -24,21 +27,26 @@ constexpr int ConnectTimeoutMs = 1000;
 constexpr int WriteTimeoutMs = 5000;
 constexpr int ReplyTimeoutMs = 10000;
 
-QList<QByteArray> framesFor(const QStringList &arguments) {
-    if (arguments.isEmpty())
+QList<QByteArray> framesFor(const QList<QByteArray> &files, const QList<QByteArray> &lists) {
+    if (files.isEmpty() && lists.isEmpty())
         return {encodeHandoffActivate()};
-    const QString currentFolder = QDir::currentPath();
+    const QByteArray currentFolder = currentFolderPath();
     QList<QByteArray> frames;
-    for (const QString &argument : arguments) {
-        if (!QFileInfo(argument).isFile())
-            continue;
-        const QByteArray frame = encodeHandoffFile(handoffPath(argument, currentFolder));
+    const auto add = [&](const QByteArray &argument, auto encode) {
+        if (!IsExistingFile(argument))
+            return;
+        const QByteArray frame = encode(handoffPath(argument, currentFolder));
         if (frame.isEmpty()) {
-            qCWarning(lcHandoff).noquote() << u"cannot hand over %1"_s.arg(argument);
-            continue;
+            qCWarning(lcHandoff).noquote()
+                << u"cannot hand over %1"_s.arg(pathDisplayText(argument));
+            return;
         }
         frames.append(frame);
-    }
+    };
+    for (const QByteArray &file : files)
+        add(file, encodeHandoffFile);
+    for (const QByteArray &list : lists)
+        add(list, encodeHandoffList);
     return frames;
 }
 
@@ -84,19 +92,36 @@ Sent send(QLocalSocket &socket, const QByteArray &frame) {
 
 } // namespace
 
-QString handoffPath(const QString &argument, const QString &currentFolder) {
-    if (QDir::isAbsolutePath(argument))
+QByteArray currentFolderPath() {
+    char *path = ::getcwd(nullptr, 0);
+    if (path == nullptr)
+        return {};
+    QByteArray folder(path);
+    std::free(path);
+    return folder;
+}
+
+QByteArray handoffPath(const QByteArray &argument, const QByteArray &currentFolder) {
+    if (argument.startsWith('/') || currentFolder.isEmpty())
         return argument;
-    const QString joined = currentFolder + u'/' + argument;
-    const QStringList parts = argument.split(u'/');
-    if (parts.contains(u".."_s))
-        return joined;
-    return QDir::cleanPath(joined);
+    QByteArray joined = currentFolder;
+    if (!joined.endsWith('/'))
+        joined += '/';
+    const QList<QByteArray> parts = argument.split('/');
+    if (parts.contains(".."))
+        return joined + argument;
+    QList<QByteArray> kept;
+    for (const QByteArray &part : parts) {
+        if (!part.isEmpty() && part != ".")
+            kept.append(part);
+    }
+    return joined + kept.join('/');
 }
 
 HandoffOutcome HandOffToFirstInstance(InstanceLock &lock, const QString &runtimeFolder,
-                                      const QStringList &arguments) {
-    const QList<QByteArray> frames = framesFor(arguments);
+                                      const QList<QByteArray> &files,
+                                      const QList<QByteArray> &lists) {
+    const QList<QByteArray> frames = framesFor(files, lists);
     if (frames.isEmpty())
         return HandoffOutcome::Finished;
 

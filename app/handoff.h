@@ -1,7 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
-#include <QStringList>
 
 class InstanceLock;
 
@@ -10,17 +11,22 @@ enum class HandoffOutcome {
     BecameFirst, // the first instance went away and this launch took the lock
 };
 
-// A later launch hands its file arguments to the running first instance, one
-// frame per existing file in order, each waiting for its answer; without
-// arguments it asks the first instance to come to the front. While the first
-// instance is still starting, or already closing, it keeps trying for a few
-// seconds, and takes the lock itself if the holder has gone. Every wait is
-// bounded, so the launch always ends.
+// A later launch hands its files to the running first instance, one frame
+// per existing file in order, then one per checksum list to verify, each
+// waiting for its answer; with neither it asks the first instance to come
+// to the front. While the first instance is still starting, or already
+// closing, it keeps trying for a few seconds, and takes the lock itself if
+// the holder has gone. Every wait is bounded, so the launch always ends.
 HandoffOutcome HandOffToFirstInstance(InstanceLock &lock, const QString &runtimeFolder,
-                                      const QStringList &arguments);
+                                      const QList<QByteArray> &files,
+                                      const QList<QByteArray> &lists = {});
 
 // The path that travels for an argument: an absolute one as it stands, a
 // relative one joined to `currentFolder`, where the sender found the file.
 // "." parts and doubled separators go; ".." parts stay, since after a
-// symbolic link they do not mean the folder the text shows.
-QString handoffPath(const QString &argument, const QString &currentFolder);
+// symbolic link they do not mean the folder the text shows. Bytes in, bytes
+// out: a file name need not be text.
+QByteArray handoffPath(const QByteArray &argument, const QByteArray &currentFolder);
+
+// The process's current folder as the system's bytes; empty if unknown.
+QByteArray currentFolderPath();

@@ -1,7 +1,5 @@
 #include "handoffserver.h"
 
-#include "filepath.h"
-
 #include "handoffframe.h"
 #include "logging.h"
 #include "mainform.h"
@@ -127,8 +125,19 @@ bool HandoffServer::handle(const HandoffDecoded &frame) {
     // A closed main window means the program is on its way out.
     if (!window || !window->isVisible())
         return false;
-    if (frame.kind == HandoffKind::File) {
-        window->queueFile(pathFromText(frame.path));
+    switch (frame.kind) {
+    case HandoffKind::File:
+        window->queueFile(frame.path);
+        break;
+    case HandoffKind::List:
+        // Later, from the event loop: reading a list may end in an error box,
+        // whose own loop must not hold up the answer to the sender.
+        QMetaObject::invokeMethod(
+            window, [window, path = frame.path] { window->importChecksumList(path); },
+            Qt::QueuedConnection);
+        break;
+    case HandoffKind::Activate:
+        break;
     }
     // Restored to the state it had before it was minimized, as a click on
     // its task-bar button would.

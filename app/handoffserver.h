@@ -1,7 +1,8 @@
 // The receiving end of the single-instance hand-off: the first instance
 // listens in its private folder, and each frame that a later launch sends
-// lists a file (and starts a run when none is in progress) or brings the
-// main window to the front.
+// lists a file (and starts a run when none is in progress), verifies a
+// checksum list, or only brings the main window to the front; every frame
+// brings it to the front.
 #pragma once
 
 #include <QLocalServer>

@@ -19,7 +19,8 @@ public:
     // Takes the lock in a private folder below `runtimeFolder`, the user's
     // runtime location. False only when another process holds it. When the
     // folder or the lock cannot be set up the caller still runs as the first
-    // instance, without the lock.
+    // instance, without the lock, and the reason goes to stderr. A folder of
+    // the user's own that nobody else can write into is set to mode 0700.
     bool tryAcquire(const QString &runtimeFolder);
 
     bool isHeld() const { return m_fd >= 0; }
@@ -29,10 +30,15 @@ public:
     // could not be made.
     QString folder() const { return m_folder; }
 
+    // Why the last tryAcquire left this launch running alone; empty when it
+    // took the lock or found it held.
+    QString whyAlone() const { return m_whyAlone; }
+
     static QString folderName() { return QStringLiteral("kelvr8"); }
     static QString lockFileName() { return QStringLiteral("kelvr8sum.lock"); }
 
 private:
     QString m_folder;
+    QString m_whyAlone;
     int m_fd = -1;
 };

@@ -1,22 +1,34 @@
 #include "startup.h"
 
 #include "aboutform.h"
+#include "commandline.h"
 #include "filelistform.h"
+#include "filepath.h"
 #include "handoff.h"
 #include "handoffserver.h"
 #include "instancelock.h"
 #include "mainform.h"
 #include "progressform.h"
 #include "quitsignals.h"
-#include "statefile.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStyle>
 
 #include <csignal>
+#include <cstdio>
 #include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The sizes of the window icon, as installed in the hicolor theme too.
+constexpr int IconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
+} // namespace
 
 TMainForm *CreateForms(const QList<QByteArray> &commandLine) {
     // Each constructor sets its global pointer before anything else runs.
@@ -35,21 +47,64 @@ void CentreOnScreen(QWidget &window) {
                                            screen->availableGeometry()));
 }
 
-int runKelvr8(int argc, char *argv[]) {
+void SetApplicationIdentity() {
+    QApplication::setApplicationName(QStringLiteral("KelVR8"));
+    // Lets the desktop match the window with its entry and icon.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(DesktopEntryName));
+    QIcon icon;
+    for (const int size : IconSizes)
+        icon.addFile(u":/icons/%1/kelvr8.png"_s.arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
+}
+
+int runKelvr8(int argc, char *argv[], const StartOptions &options) {
+    // The arguments as the system gave them: a file name need not be text.
+    QList<QByteArray> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QByteArray(argv[i]));
+    // Before the application object, which would need a display.
+    const CommandLine command = ParseCommandLine(arguments);
+    switch (command.action) {
+    case CommandLine::Action::Message:
+        std::fputs(command.text.constData(), stdout);
+        return 0;
+    case CommandLine::Action::Error:
+        std::fputs(command.text.constData(), stderr);
+        return 2;
+    case CommandLine::Action::Run:
+        break;
+    }
+    // A list that is no file is said here, where the user typed it; the
+    // window would show it without its context.
+    QList<QByteArray> lists;
+    for (const QByteArray &list : command.lists) {
+        if (IsExistingFile(list))
+            lists.append(list);
+        else
+            std::fprintf(stderr, "kelvr8: %s: no such checksum list\n",
+                         pathDisplayText(list).toLocal8Bit().constData());
+    }
+    if (!command.lists.isEmpty() && lists.isEmpty())
+        return 1;
+
     // Declared before the application so that it is let go last: holding it
     // for the whole run is what makes this the first instance.
     InstanceLock lock;
-    QApplication app(argc, argv);
+    // Qt reads no option of ours: it sees the program's name only, so that a
+    // file named like one of its options reaches the list.
+    int qtArgc = 1;
+    char *qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
 
     const QString runtimeFolder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (!lock.tryAcquire(runtimeFolder)) {
-        if (HandOffToFirstInstance(lock, runtimeFolder, QCoreApplication::arguments().mid(1)) ==
+        if (HandOffToFirstInstance(lock, runtimeFolder, command.files, lists) ==
             HandoffOutcome::Finished)
             return 0;
         // The first instance ended meanwhile and this launch took its place.
     }
 
-    QApplication::setApplicationName(QStringLiteral("KelVR8"));
+    SetApplicationIdentity();
     // Saving a list beyond a file-size limit must fail with a message and
     // keep the earlier file, not kill the program and the user's list.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -58,15 +113,12 @@ int runKelvr8(int argc, char *argv[]) {
         if (MainForm != nullptr)
             MainForm->close();
     });
-    // The arguments as the system gave them: a file name need not be text.
-    QList<QByteArray> files;
-    for (int i = 1; i < argc; ++i)
-        files.append(QByteArray(argv[i]));
-    const std::unique_ptr<TMainForm> mainForm(CreateForms(files));
-    const std::unique_ptr<StateFile> stateFile = StateFile::fromEnvironment(mainForm.get());
+    const std::unique_ptr<TMainForm> mainForm(CreateForms(command.files));
+    const std::unique_ptr<QObject> hostExtras =
+        options.formsCreated ? options.formsCreated(*mainForm) : nullptr;
     // Left alone, the window manager would put it anywhere.
     CentreOnScreen(*mainForm);
-    if (StateFile::startMinimized())
+    if (options.minimized)
         mainForm->showMinimized();
     else
         mainForm->show();
@@ -75,6 +127,13 @@ int runKelvr8(int argc, char *argv[]) {
     HandoffServer handoffServer(mainForm.get());
     if (lock.isHeld())
         handoffServer.listen(lock.folder());
+    // From the event loop, once the window is up: a list that cannot be
+    // read ends in an error box over it.
+    for (const QByteArray &list : std::as_const(lists)) {
+        QMetaObject::invokeMethod(
+            mainForm.get(), [window = mainForm.get(), list] { window->importChecksumList(list); },
+            Qt::QueuedConnection);
+    }
     QApplication::exec();
     return 0;
 }

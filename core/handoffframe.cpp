@@ -33,16 +33,22 @@ HandoffDecoded malformed(QString why) {
     return result;
 }
 
+QByteArray pathFrame(HandoffKind kind, QByteArrayView path) {
+    if (path.isEmpty() || path.contains('\0') || path.size() >= qsizetype(HandoffMaxLength))
+        return {};
+    QByteArray data(path.data(), path.size());
+    data.append('\0');
+    return frame(kind, data);
+}
+
 } // namespace
 
-QByteArray encodeHandoffFile(const QString &path) {
-    QByteArray data = path.toUtf8();
-    if (path.isEmpty() || data.contains('\0') || QString::fromUtf8(data) != path)
-        return {};
-    data.append('\0');
-    if (data.size() > qsizetype(HandoffMaxLength))
-        return {};
-    return frame(HandoffKind::File, data);
+QByteArray encodeHandoffFile(QByteArrayView path) {
+    return pathFrame(HandoffKind::File, path);
+}
+
+QByteArray encodeHandoffList(QByteArrayView path) {
+    return pathFrame(HandoffKind::List, path);
 }
 
 QByteArray encodeHandoffActivate() {
@@ -64,7 +70,8 @@ HandoffDecoded decodeHandoffFrame(QByteArrayView buffer) {
     if (buffer.size() < 5)
         return result;
     const quint32 kind = u32At(buffer, 1);
-    if (kind != quint32(HandoffKind::File) && kind != quint32(HandoffKind::Activate))
+    if (kind != quint32(HandoffKind::File) && kind != quint32(HandoffKind::Activate) &&
+        kind != quint32(HandoffKind::List))
         return malformed(u"unknown kind %1"_s.arg(kind));
     if (buffer.size() < HandoffHeaderSize)
         return result;
@@ -73,25 +80,23 @@ HandoffDecoded decodeHandoffFrame(QByteArrayView buffer) {
         return malformed(u"length %1 over the limit"_s.arg(length));
     if (kind == quint32(HandoffKind::Activate) && length != 0)
         return malformed(u"activation with data"_s);
+    const bool carriesPath = kind != quint32(HandoffKind::Activate);
     // A path has at least one byte besides its final zero.
-    if (kind == quint32(HandoffKind::File) && length < 2)
-        return malformed(u"file without a path"_s);
+    if (carriesPath && length < 2)
+        return malformed(u"no path"_s);
     if (buffer.size() < HandoffHeaderSize + qsizetype(length))
         return result;
 
     result.kind = static_cast<HandoffKind>(kind);
-    if (result.kind == HandoffKind::File) {
+    if (carriesPath) {
         const QByteArrayView data = buffer.sliced(HandoffHeaderSize, length);
         if (data.back() != '\0')
             return malformed(u"path without its final zero"_s);
+        // The bytes as they are: a file name need not be text.
         const QByteArrayView bytes = data.chopped(1);
         if (bytes.contains('\0'))
             return malformed(u"zero inside the path"_s);
-        result.path = QString::fromUtf8(bytes);
-        // Invalid UTF-8 would reach the list as replacement characters and
-        // name some other file.
-        if (result.path.toUtf8() != bytes)
-            return malformed(u"path not in UTF-8"_s);
+        result.path = bytes.toByteArray();
     }
     result.status = HandoffStatus::Frame;
     result.used = HandoffHeaderSize + length;

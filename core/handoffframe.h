@@ -1,8 +1,9 @@
 // Frames of the channel on which a later launch hands its files to the
 // running instance. A frame is a version byte, the kind (u32 little-endian),
-// the data length (u32 little-endian) and the data. A file frame carries the
-// path's UTF-8 bytes and one zero byte, counted in the length; an activation
-// frame carries nothing. The receiver answers each frame with u32 0.
+// the data length (u32 little-endian) and the data. A file frame and a list
+// frame carry the path's bytes as the system gives them and one zero byte,
+// counted in the length; an activation frame carries nothing. The receiver
+// answers each frame with u32 0.
 #pragma once
 
 #include <QByteArray>
@@ -12,6 +13,7 @@
 enum class HandoffKind : quint32 {
     File = 0,     // list the path and hash it
     Activate = 1, // only bring the window to the front
+    List = 2,     // verify the checksum list at the path
 };
 
 inline constexpr quint8 HandoffVersion = 1;
@@ -21,9 +23,11 @@ inline constexpr qsizetype HandoffHeaderSize = 9;
 inline constexpr quint32 HandoffMaxLength = 64 * 1024;
 inline constexpr qsizetype HandoffReplySize = 4;
 
-// The file frame for path; empty when the path cannot travel unchanged (empty,
-// holding a zero character or a lone surrogate, or too long).
-QByteArray encodeHandoffFile(const QString &path);
+// The file frame for path; empty when the path cannot travel unchanged
+// (empty, holding a zero byte, or too long).
+QByteArray encodeHandoffFile(QByteArrayView path);
+// The same for a checksum list to verify.
+QByteArray encodeHandoffList(QByteArrayView path);
 QByteArray encodeHandoffActivate();
 QByteArray encodeHandoffReply();
 
@@ -36,7 +40,7 @@ enum class HandoffStatus {
 struct HandoffDecoded {
     HandoffStatus status = HandoffStatus::NeedMore;
     HandoffKind kind = HandoffKind::Activate;
-    QString path;       // of a file frame
+    QByteArray path;    // of a file or list frame, without its final zero
     qsizetype used = 0; // bytes of the frame, once one is complete
     QString error;      // why the bytes are malformed
 };

@@ -6,3 +6,5 @@
 
 // Handing files from a later launch to the running instance.
 Q_DECLARE_LOGGING_CATEGORY(lcHandoff)
+// The single-instance lock.
+Q_DECLARE_LOGGING_CATEGORY(lcInstance)

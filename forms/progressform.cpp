@@ -6,15 +6,55 @@
 #include <QCloseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
+
+#if defined(KELVR8_HAVE_XCB) && QT_CONFIG(xcb)
+#include <QGuiApplication>
+#include <qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#endif
 
 TProgressForm *ProgressForm = nullptr;
 
 namespace {
+
 constexpr qint64 BarLimit = std::numeric_limits<int>::max();
+
+#if defined(KELVR8_HAVE_XCB) && QT_CONFIG(xcb)
+xcb_atom_t internAtom(xcb_connection_t *connection, const char *name) {
+    const xcb_intern_atom_cookie_t cookie =
+        xcb_intern_atom(connection, 0, static_cast<uint16_t>(qstrlen(name)), name);
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
 }
+#endif
+
+// Qt hands window managers the application's name for a window whose title
+// is empty; the dialog's caption is empty there too.
+void clearWindowManagerTitle([[maybe_unused]] QWidget &window) {
+#if defined(KELVR8_HAVE_XCB) && QT_CONFIG(xcb)
+    const auto *x11 =
+        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (connection == nullptr)
+        return;
+    const xcb_atom_t name = internAtom(connection, "_NET_WM_NAME");
+    const xcb_atom_t utf8 = internAtom(connection, "UTF8_STRING");
+    if (name == XCB_ATOM_NONE || utf8 == XCB_ATOM_NONE)
+        return;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE,
+                        static_cast<xcb_window_t>(window.winId()), name, utf8, 8, 0, nullptr);
+    xcb_flush(connection);
+#endif
+}
+
+} // namespace
 
 TProgressForm::TProgressForm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -110,6 +150,11 @@ void TProgressForm::btnCancelClick() {
     // nothing to stop.
     if (MainForm != nullptr && MainForm->Busy && MainForm->Worker != nullptr)
         MainForm->Worker->Terminate();
+}
+
+void TProgressForm::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    clearWindowManagerTitle(*this);
 }
 
 void TProgressForm::closeEvent(QCloseEvent *event) {

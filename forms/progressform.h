@@ -48,6 +48,8 @@ protected:
     // run; the run's end hides it. Once the main window has closed, the
     // dialog closes too.
     void closeEvent(QCloseEvent *event) override;
+    // The caption stays empty for the window manager too.
+    void showEvent(QShowEvent *event) override;
     void reject() override;
 
 private:

@@ -22,9 +22,14 @@ void checkFrame(QByteArrayView buffer, const HandoffDecoded &decoded) {
     check(length <= HandoffMaxLength);
     check(decoded.used == HandoffHeaderSize + qsizetype(length));
     const QByteArrayView frame = buffer.first(decoded.used);
-    if (decoded.kind == HandoffKind::File) {
-        check(!decoded.path.isEmpty() && !decoded.path.contains(QChar(0)));
-        check(encodeHandoffFile(decoded.path) == frame);
+    if (decoded.kind == HandoffKind::File || decoded.kind == HandoffKind::List) {
+        // The path's bytes come through unchanged, whatever they are.
+        check(!decoded.path.isEmpty() && !decoded.path.contains('\0'));
+        check(decoded.path == frame.sliced(HandoffHeaderSize, decoded.path.size()));
+        const QByteArray again = decoded.kind == HandoffKind::File
+                                     ? encodeHandoffFile(decoded.path)
+                                     : encodeHandoffList(decoded.path);
+        check(again == frame);
     } else {
         check(decoded.kind == HandoffKind::Activate);
         check(decoded.path.isEmpty());

@@ -5,6 +5,7 @@
 #include "instancelock.h"
 #include "mainform.h"
 #include "startup.h"
+#include "testhost/hoststate.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -15,12 +16,14 @@
 #include <QLocalSocket>
 #include <QMap>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,32 +61,16 @@ struct State {
     }
 };
 
+// The state file's paths as text, for the tests whose names are UTF-8.
 State readState(const QString &path) {
+    const HostState raw = readHostState(path);
     State state;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return state;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        const qsizetype space = line.indexOf(' ');
-        if (space < 0)
-            continue;
-        const QByteArray key = line.left(space);
-        const QString rest = QString::fromUtf8(line.mid(space + 1));
-        if (key == "pid") {
-            state.pid = rest.toLongLong();
-        } else if (key == "window") {
-            state.window = rest;
-        } else if (key == "run") {
-            state.runs << rest;
-        } else if (key == "entry") {
-            const QStringList fields = rest.split(u' ');
-            Entry entry;
-            entry.status = fields.value(0).toInt();
-            entry.digest = fields.value(1);
-            entry.path = rest.section(u' ', 2);
-            state.entries << entry;
-        }
-    }
+    state.pid = raw.pid;
+    state.window = raw.window;
+    for (const QByteArray &run : raw.runs)
+        state.runs << QString::fromUtf8(run);
+    for (const HostEntry &entry : raw.entries)
+        state.entries << Entry{entry.status, entry.digest, QString::fromUtf8(entry.path)};
     return state;
 }
 
@@ -133,7 +120,7 @@ int runClient(const QString &socketPath, const QString &file) {
     socket.connectToServer(socketPath);
     if (!socket.waitForConnected(5000))
         return 2;
-    socket.write(encodeHandoffFile(file));
+    socket.write(encodeHandoffFile(QFile::encodeName(file)));
     socket.waitForBytesWritten(5000);
     QByteArray reply;
     for (int waits = 0; waits < 100 && reply.size() < HandoffReplySize; ++waits) {
@@ -172,9 +159,14 @@ private slots:
     void closedWindowAnswersNothing();
     void otherUserRefused();
 
+    void namesNotUtf8();
+
 private:
     QProcess *launch(const QStringList &arguments, const QString &workingFolder = {},
                      bool minimized = false);
+    // The arguments as the system's bytes, so that any file name can be one.
+    QProcess *launchBytes(const QList<QByteArray> &arguments, const QString &workingFolder = {},
+                          bool minimized = false);
     // Launches a first instance and waits until it serves the channel; null
     // when it does not.
     QProcess *startFirst(const QStringList &arguments = {}, bool minimized = false,
@@ -213,6 +205,14 @@ void TestHandoff::cleanup() {
 
 QProcess *TestHandoff::launch(const QStringList &arguments, const QString &workingFolder,
                               bool minimized) {
+    QList<QByteArray> bytes;
+    for (const QString &argument : arguments)
+        bytes << QFile::encodeName(argument);
+    return launchBytes(bytes, workingFolder, minimized);
+}
+
+QProcess *TestHandoff::launchBytes(const QList<QByteArray> &arguments, const QString &workingFolder,
+                                   bool minimized) {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"XDG_RUNTIME_DIR"_s, m_runtime->path());
@@ -223,7 +223,7 @@ QProcess *TestHandoff::launch(const QStringList &arguments, const QString &worki
     process->setProcessEnvironment(environment);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setWorkingDirectory(workingFolder.isEmpty() ? m_files->path() : workingFolder);
-    process->start(QStringLiteral(KELVR8_EXE), arguments);
+    startWithBytes(*process, QStringLiteral(KELVR8_TEST_HOST), arguments);
     process->waitForStarted(30000);
     m_processes.push_back(std::move(process));
     return m_processes.back().get();
@@ -449,7 +449,7 @@ void TestHandoff::launchWaitsForFirstInstance() {
         QVERIFY(eventually([&] { return launched->state() == QProcess::NotRunning; }, 30000));
         QVERIFY(endsCleanly(launched));
         QCOMPARE(main->files()->count(), 1);
-        QCOMPARE(main->files()->entry(0).path, file);
+        QCOMPARE(main->files()->entry(0).path, QFile::encodeName(file));
     }
 }
 
@@ -525,9 +525,9 @@ void TestHandoff::handledWhileModalDialogShows() {
 
     QVERIFY(endsCleanly(sender));
     QCOMPARE(window.files()->count(), 1);
-    QCOMPARE(window.files()->entry(0).path, file);
+    QCOMPARE(window.files()->entry(0).path, QFile::encodeName(file));
     QCOMPARE(started.size(), 1);
-    QCOMPARE(started.first().first().toString(), file);
+    QCOMPARE(started.first().first().toByteArray(), QFile::encodeName(file));
 }
 
 // A closed main window means the program is ending: a frame it took would be
@@ -596,10 +596,57 @@ void TestHandoff::otherUserRefused() {
     QCOMPARE(window.files()->count(), 1);
 }
 
+// Latin-1 and broken UTF-8 names, each beside a file whose name shows the
+// same once turned into text: the right file must be listed and hashed,
+// from the command line of the first instance and through the hand-off.
+void TestHandoff::namesNotUtf8() {
+    const QByteArray folder = QFile::encodeName(canonical(m_files->path()));
+    struct Named {
+        QByteArray name;
+        QByteArray content;
+    };
+    const QList<Named> files = {
+        {"caf\xe9.txt", "latin-1"},
+        {"caf\xef\xbf\xbd.txt", "the name that caf\xe9.txt shows"},
+        {"na\xefve.bin", "broken sequence"},
+        {"na\xef\xbf\xbdve.bin", "the name that na\xefve.bin shows"},
+    };
+    // QTemporaryDir cannot remove names that are not UTF-8.
+    const auto removeFiles = qScopeGuard([&] {
+        for (const Named &file : files)
+            ::unlink(QByteArray(folder + '/' + file.name).constData());
+    });
+    for (const Named &file : files) {
+        const QByteArray path = folder + '/' + file.name;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, file.content.constData(), size_t(file.content.size())),
+                 ssize_t(file.content.size()));
+        ::close(fd);
+    }
+
+    // The command line takes the name as given, relative.
+    QProcess *first = launchBytes({files[0].name});
+    QVERIFY(eventually(
+        [&] { return state().pid == first->processId() && QFileInfo::exists(socketPath()); },
+        30000));
+    // The hand-off makes it absolute against the sender's folder.
+    QVERIFY(endsCleanly(launchBytes({files[2].name})));
+
+    const QList<QByteArray> listed = {files[0].name, QByteArray(folder + '/' + files[2].name)};
+    QCOMPARE(readHostState(stateFile()).paths(), listed);
+    const auto digests = [&] { return readHostState(stateFile()).digests(); };
+    const QMap<QByteArray, QString> expected = {{listed[0], md5sumOfBytes(files[0].content)},
+                                                {listed[1], md5sumOfBytes(files[2].content)}};
+    QVERIFY(!expected.first().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(digests(), expected, 30000);
+    QCOMPARE(readHostState(stateFile()).runs, listed);
+}
+
 int main(int argc, char *argv[]) {
     if (argc == 4 && qstrcmp(argv[1], "--handoff-client") == 0) {
         QCoreApplication app(argc, argv);
-        return runClient(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        return runClient(QString::fromLocal8Bit(argv[2]), QFile::decodeName(argv[3]));
     }
     QApplication app(argc, argv);
     TestHandoff test;

@@ -19,6 +19,18 @@ QByteArray header(int kind, quint32 length) {
                   int((length >> 16) & 0xff), int(length >> 24)});
 }
 
+QByteArray encodeFor(HandoffKind kind, QByteArrayView path) {
+    switch (kind) {
+    case HandoffKind::File:
+        return encodeHandoffFile(path);
+    case HandoffKind::List:
+        return encodeHandoffList(path);
+    case HandoffKind::Activate:
+        break;
+    }
+    return encodeHandoffActivate();
+}
+
 } // namespace
 
 class TestHandoffFrame : public QObject {
@@ -35,32 +47,39 @@ private slots:
 };
 
 void TestHandoffFrame::encode() {
-    QCOMPARE(encodeHandoffFile(u"/tmp/a b"_s),
+    QCOMPARE(encodeHandoffFile("/tmp/a b"),
              bytes({1, 0, 0, 0, 0, 9, 0, 0, 0}) + "/tmp/a b" + bytes({0}));
-    QCOMPARE(encodeHandoffFile(u"/\u00e4"_s),
+    QCOMPARE(encodeHandoffFile("/\xc3\xa4"),
              bytes({1, 0, 0, 0, 0, 4, 0, 0, 0, '/', 0xc3, 0xa4, 0}));
+    // A name that is not UTF-8 travels as the system's bytes.
+    QCOMPARE(encodeHandoffFile("caf\xe9.txt"),
+             bytes({1, 0, 0, 0, 0, 9, 0, 0, 0}) + "caf\xe9.txt" + bytes({0}));
+    QCOMPARE(encodeHandoffList("/l/\xff.md5"),
+             bytes({1, 2, 0, 0, 0, 9, 0, 0, 0}) + "/l/\xff.md5" + bytes({0}));
     QCOMPARE(encodeHandoffActivate(), bytes({1, 1, 0, 0, 0, 0, 0, 0, 0}));
     QCOMPARE(encodeHandoffReply(), bytes({0, 0, 0, 0}));
 
     // The longest path that fits: 65535 bytes and the zero.
-    const QString longest(65535, u'a');
-    const QByteArray frame = encodeHandoffFile(longest);
-    QCOMPARE(frame.left(9), header(0, 65536));
-    QCOMPARE(frame.size(), 9 + 65536);
+    const QByteArray longest(65535, '\xe9');
+    for (const HandoffKind kind : {HandoffKind::File, HandoffKind::List}) {
+        const QByteArray frame = encodeFor(kind, longest);
+        QCOMPARE(frame.left(9), header(int(kind), 65536));
+        QCOMPARE(frame.size(), 9 + 65536);
+    }
 }
 
 void TestHandoffFrame::encodeRefuses_data() {
-    QTest::addColumn<QString>("path");
-    QTest::newRow("empty") << QString();
-    QTest::newRow("zero inside") << u"/tmp/a\u0000b"_s;
-    QTest::newRow("lone surrogate") << QString(QChar(0xd800)) + u"x"_s;
-    QTest::newRow("one byte too long") << QString(65536, u'a');
-    QTest::newRow("too long in UTF-8") << QString(40000, QChar(0xe4));
+    QTest::addColumn<QByteArray>("path");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("zero inside") << QByteArray("/tmp/a\0b", 8);
+    QTest::newRow("zero at the end") << QByteArray("/tmp/a\0", 7);
+    QTest::newRow("one byte too long") << QByteArray(65536, 'a');
 }
 
 void TestHandoffFrame::encodeRefuses() {
-    QFETCH(QString, path);
+    QFETCH(QByteArray, path);
     QVERIFY(encodeHandoffFile(path).isEmpty());
+    QVERIFY(encodeHandoffList(path).isEmpty());
 }
 
 void TestHandoffFrame::decode_data() {
@@ -69,53 +88,68 @@ void TestHandoffFrame::decode_data() {
     // Bytes after which, fed one at a time, the decoder first decides.
     QTest::addColumn<int>("decidedAt");
     QTest::addColumn<HandoffKind>("kind");
-    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("path");
 
     const auto frame = HandoffStatus::Frame;
     const auto bad = HandoffStatus::Malformed;
     const auto more = HandoffStatus::NeedMore;
     const auto file = HandoffKind::File;
     const auto activate = HandoffKind::Activate;
+    const auto list = HandoffKind::List;
+    const QByteArray none;
 
-    QTest::newRow("empty") << QByteArray() << more << -1 << file << QString();
-    QTest::newRow("header in part") << header(0, 5).left(7) << more << -1 << file << QString();
-    QTest::newRow("data in part") << header(0, 5) + "/ab" << more << -1 << file << QString();
+    QTest::newRow("empty") << QByteArray() << more << -1 << file << none;
+    QTest::newRow("header in part") << header(0, 5).left(7) << more << -1 << file << none;
+    QTest::newRow("data in part") << header(0, 5) + "/ab" << more << -1 << file << none;
 
-    QTest::newRow("file") << header(0, 5) + "/a b" + bytes({0}) << frame << 14 << file << u"/a b"_s;
+    QTest::newRow("file") << header(0, 5) + "/a b" + bytes({0}) << frame << 14 << file
+                          << QByteArray("/a b");
     QTest::newRow("file, UTF-8") << header(0, 7) + "/\xe2\x82\xac.x" + bytes({0}) << frame << 16
-                                 << file << u"/\u20ac.x"_s;
+                                 << file << QByteArray("/\xe2\x82\xac.x");
+    // None of these is UTF-8, and each is a name the system allows.
+    QTest::newRow("file, Latin-1")
+        << header(0, 4) + "/\xe9x" + bytes({0}) << frame << 13 << file << QByteArray("/\xe9x");
+    QTest::newRow("file, broken sequence")
+        << header(0, 4) + "/\xc3(" + bytes({0}) << frame << 13 << file << QByteArray("/\xc3(");
+    QTest::newRow("file, overlong sequence")
+        << header(0, 4) + "\xc0\xaf" + "a" + bytes({0}) << frame << 13 << file
+        << QByteArray("\xc0\xaf"
+                      "a");
+    QTest::newRow("file, encoded surrogate") << header(0, 4) + "\xed\xa0\x80" + bytes({0}) << frame
+                                             << 13 << file << QByteArray("\xed\xa0\x80");
     QTest::newRow("file, followed by the next frame")
-        << header(0, 3) + "/a" + bytes({0}) + header(1, 0) << frame << 12 << file << u"/a"_s;
-    QTest::newRow("activation") << header(1, 0) << frame << 9 << activate << QString();
+        << header(0, 3) + "/a" + bytes({0}) + header(1, 0) << frame << 12 << file
+        << QByteArray("/a");
+    QTest::newRow("activation") << header(1, 0) << frame << 9 << activate << none;
     QTest::newRow("activation, followed by more")
-        << header(1, 0) + header(1, 0) << frame << 9 << activate << QString();
+        << header(1, 0) + header(1, 0) << frame << 9 << activate << none;
+    QTest::newRow("list") << header(2, 8) + "/l.md5\xe9" + bytes({0}) << frame << 17 << list
+                          << QByteArray("/l.md5\xe9");
     const QByteArray longest(65535, 'p');
-    QTest::newRow("file at the length limit") << header(0, 65536) + longest + bytes({0}) << frame
-                                              << 9 + 65536 << file << QString::fromLatin1(longest);
+    QTest::newRow("file at the length limit")
+        << header(0, 65536) + longest + bytes({0}) << frame << 9 + 65536 << file << longest;
 
-    QTest::newRow("version 0") << bytes({0, 0, 0, 0, 0}) << bad << 1 << file << QString();
+    QTest::newRow("version 0") << bytes({0, 0, 0, 0, 0}) << bad << 1 << file << none;
     QTest::newRow("version 2") << bytes({2}) + header(0, 3).mid(1) + "/a" + bytes({0}) << bad << 1
-                               << file << QString();
-    QTest::newRow("kind 2") << bytes({1, 2, 0, 0, 0}) << bad << 5 << file << QString();
-    QTest::newRow("kind in high byte") << bytes({1, 0, 0, 0, 1}) << bad << 5 << file << QString();
-    QTest::newRow("length over the limit") << header(0, 65537) << bad << 9 << file << QString();
+                               << file << none;
+    QTest::newRow("kind 3") << bytes({1, 3, 0, 0, 0}) << bad << 5 << file << none;
+    QTest::newRow("kind in high byte") << bytes({1, 0, 0, 0, 1}) << bad << 5 << file << none;
+    QTest::newRow("length over the limit") << header(0, 65537) << bad << 9 << file << none;
     QTest::newRow("length big-endian")
-        << bytes({1, 0, 0, 0, 0, 0, 0, 0, 5}) << bad << 9 << file << QString();
-    QTest::newRow("file without data") << header(0, 0) << bad << 9 << file << QString();
+        << bytes({1, 0, 0, 0, 0, 0, 0, 0, 5}) << bad << 9 << file << none;
+    QTest::newRow("file without data") << header(0, 0) << bad << 9 << file << none;
     QTest::newRow("file with an empty path")
-        << header(0, 1) + bytes({0}) << bad << 9 << file << QString();
+        << header(0, 1) + bytes({0}) << bad << 9 << file << none;
+    QTest::newRow("list without data") << header(2, 0) << bad << 9 << file << none;
+    QTest::newRow("list with an empty path")
+        << header(2, 1) + bytes({0}) << bad << 9 << file << none;
     QTest::newRow("file without its final zero")
-        << header(0, 3) + "/ab" << bad << 12 << file << QString();
+        << header(0, 3) + "/ab" << bad << 12 << file << none;
+    QTest::newRow("list without its final zero")
+        << header(2, 3) + "/ab" << bad << 12 << file << none;
     QTest::newRow("file with a zero inside")
-        << header(0, 4) + "/a" + bytes({0, 0}) << bad << 13 << file << QString();
-    QTest::newRow("file, invalid UTF-8")
-        << header(0, 4) + "/\xc3(" + bytes({0}) << bad << 13 << file << QString();
-    QTest::newRow("file, overlong UTF-8")
-        << header(0, 4) + "\xc0\xaf" + "a" + bytes({0}) << bad << 13 << file << QString();
-    QTest::newRow("file, encoded surrogate")
-        << header(0, 4) + "\xed\xa0\x80" + bytes({0}) << bad << 13 << file << QString();
-    QTest::newRow("activation with data")
-        << header(1, 1) + bytes({0}) << bad << 9 << file << QString();
+        << header(0, 4) + "/a" + bytes({0, 0}) << bad << 13 << file << none;
+    QTest::newRow("activation with data") << header(1, 1) + bytes({0}) << bad << 9 << file << none;
 }
 
 // Fed one byte at a time, as a slow peer would send it, the decoder waits
@@ -125,7 +159,7 @@ void TestHandoffFrame::decode() {
     QFETCH(HandoffStatus, status);
     QFETCH(int, decidedAt);
     QFETCH(HandoffKind, kind);
-    QFETCH(QString, path);
+    QFETCH(QByteArray, path);
 
     const qsizetype undecided = decidedAt < 0 ? buffer.size() : decidedAt - 1;
     for (qsizetype n = 0; n <= undecided; ++n) {
@@ -144,20 +178,23 @@ void TestHandoffFrame::decode() {
     QCOMPARE(result.kind, kind);
     QCOMPARE(result.path, path);
     QCOMPARE(result.used, decidedAt);
-    const QByteArray again =
-        kind == HandoffKind::File ? encodeHandoffFile(path) : encodeHandoffActivate();
-    QCOMPARE(again, buffer.left(result.used));
+    QCOMPARE(encodeFor(kind, path), buffer.left(result.used));
 }
 
 // Several frames through one growing buffer, one byte at a time.
 void TestHandoffFrame::stream() {
-    const QStringList paths = {u"/home/u/a.bin"_s, QString(), u"rel/\u00fc\u00df.txt"_s, u"/x"_s};
+    using Sent = std::pair<HandoffKind, QByteArray>;
+    const QList<Sent> frames = {{HandoffKind::File, "/home/u/a.bin"},
+                                {HandoffKind::Activate, {}},
+                                {HandoffKind::File, "rel/\xfc\xdf.txt"},
+                                {HandoffKind::List, "/l/x.md5sum"},
+                                {HandoffKind::File, "/x"}};
     QByteArray sent;
-    for (const QString &path : paths)
-        sent += path.isEmpty() ? encodeHandoffActivate() : encodeHandoffFile(path);
+    for (const auto &[kind, path] : frames)
+        sent += encodeFor(kind, path);
 
     QByteArray buffer;
-    QStringList received;
+    QList<Sent> received;
     for (const char c : std::as_const(sent)) {
         buffer.append(c);
         for (;;) {
@@ -165,11 +202,11 @@ void TestHandoffFrame::stream() {
             QVERIFY(decoded.status != HandoffStatus::Malformed);
             if (decoded.status == HandoffStatus::NeedMore)
                 break;
-            received.append(decoded.kind == HandoffKind::File ? decoded.path : QString());
+            received.append({decoded.kind, decoded.path});
             buffer.remove(0, decoded.used);
         }
     }
-    QCOMPARE(received, paths);
+    QCOMPARE(received, frames);
     QVERIFY(buffer.isEmpty());
 }
 

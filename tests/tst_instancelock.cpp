@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -84,6 +85,8 @@ private slots:
 
     void lockInProcess();
     void unusableFolderRunsUnlocked();
+    void folderMode_data();
+    void folderMode();
 
     void firstInstanceHoldsLock();
     void secondInstanceEnds_data();
@@ -91,9 +94,11 @@ private slots:
     void killedHolderLeavesNoStaleLock();
     void refusedFolderRunsAsFirst_data();
     void refusedFolderRunsAsFirst();
+    void wideFolderOfOwnIsTightened();
 
 private:
-    QProcess *launch(const QStringList &arguments = {});
+    QProcess *launch(const QStringList &arguments = {},
+                     QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel);
     QString folder() const { return m_runtime->path() + u"/kelvr8"_s; }
     QString lockFile() const { return folder() + u"/kelvr8sum.lock"_s; }
 
@@ -123,13 +128,14 @@ void TestInstanceLock::cleanup() {
     }
 }
 
-QProcess *TestInstanceLock::launch(const QStringList &arguments) {
+QProcess *TestInstanceLock::launch(const QStringList &arguments,
+                                   QProcess::ProcessChannelMode channels) {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"XDG_RUNTIME_DIR"_s, m_runtime->path());
     environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     process->setProcessEnvironment(environment);
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setProcessChannelMode(channels);
     process->start(QStringLiteral(KELVR8_EXE), arguments);
     process->waitForStarted(30000);
     m_processes.push_back(std::move(process));
@@ -172,6 +178,49 @@ void TestInstanceLock::unusableFolderRunsUnlocked() {
     QVERIFY(!linked.isHeld());
     QVERIFY(linked.folder().isEmpty());
     QVERIFY(!QFileInfo::exists(elsewhere + u"/kelvr8sum.lock"_s));
+}
+
+void TestInstanceLock::folderMode_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<int>("modeAfter");
+    QTest::addColumn<QString>("why");
+    // Only the user can write: others lose what they may read or enter.
+    QTest::newRow("0755") << 0755 << true << 0700 << QString();
+    QTest::newRow("0750") << 0750 << true << 0700 << QString();
+    QTest::newRow("0711") << 0711 << true << 0700 << QString();
+    QTest::newRow("0500") << 0500 << true << 0700 << QString();
+    QTest::newRow("sticky 01755") << 01755 << true << 0700 << QString();
+    QTest::newRow("0700") << 0700 << true << 0700 << QString();
+    // Someone else may already have put a lock or a socket there.
+    QTest::newRow("0770") << 0770 << false << 0770 << u"others can write into it (mode 0770)"_s;
+    QTest::newRow("0720") << 0720 << false << 0720 << u"others can write into it (mode 0720)"_s;
+    QTest::newRow("0702") << 0702 << false << 0702 << u"others can write into it (mode 0702)"_s;
+    QTest::newRow("01777") << 01777 << false << 01777 << u"others can write into it (mode 01777)"_s;
+}
+
+void TestInstanceLock::folderMode() {
+    QFETCH(int, mode);
+    QFETCH(bool, taken);
+    QFETCH(int, modeAfter);
+    QFETCH(QString, why);
+    QCOMPARE(::mkdir(native(folder()).constData(), 0700), 0);
+    QCOMPARE(::chmod(native(folder()).constData(), mode_t(mode)), 0);
+
+    if (!taken)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(why)));
+    InstanceLock lock;
+    QVERIFY(lock.tryAcquire(m_runtime->path()));
+    QCOMPARE(lock.isHeld(), taken);
+    QCOMPARE(modeOf(folder()), modeAfter);
+    QCOMPARE(lock.folder(), taken ? folder() : QString());
+    QCOMPARE(lock.whyAlone().contains(why), true);
+    QCOMPARE(lock.whyAlone().isEmpty(), taken);
+    if (taken) {
+        QCOMPARE(lockHolder(lockFile()), qint64(::getpid()));
+    } else {
+        QVERIFY(!QFileInfo::exists(lockFile()));
+    }
 }
 
 void TestInstanceLock::firstInstanceHoldsLock() {
@@ -239,7 +288,7 @@ void TestInstanceLock::killedHolderLeavesNoStaleLock() {
 void TestInstanceLock::refusedFolderRunsAsFirst_data() {
     QTest::addColumn<QString>("setup");
     QTest::newRow("folder is a symbolic link") << u"folder link"_s;
-    QTest::newRow("folder open to the group") << u"folder mode"_s;
+    QTest::newRow("folder writable by the group") << u"folder mode"_s;
     QTest::newRow("folder of another user") << u"folder owner"_s;
     QTest::newRow("folder is a file") << u"folder file"_s;
     QTest::newRow("lock file links to a held lock") << u"lock link"_s;
@@ -265,9 +314,9 @@ void TestInstanceLock::refusedFolderRunsAsFirst() {
         QVERIFY(QFile::link(elsewhere, folder()));
     } else if (setup == u"folder mode"_s) {
         QCOMPARE(::mkdir(folderPath.constData(), 0700), 0);
-        QCOMPARE(::chmod(folderPath.constData(), 0750), 0);
+        QCOMPARE(::chmod(folderPath.constData(), 0770), 0);
         held = std::make_unique<HeldLock>(lockFile());
-        expectedMode = 0750;
+        expectedMode = 0770;
     } else if (setup == u"folder owner"_s) {
         if (::geteuid() != 0)
             QSKIP("needs root to hand a folder to another user");
@@ -291,10 +340,14 @@ void TestInstanceLock::refusedFolderRunsAsFirst() {
     if (held)
         QVERIFY(held->isHeld());
 
-    QProcess *launched = launch();
-    // It keeps running as the first instance, without the lock it refused.
+    QProcess *launched = launch({}, QProcess::SeparateChannels);
+    // It keeps running as the first instance, without the lock it refused,
+    // and says why.
     QVERIFY(!launched->waitForFinished(2000));
     QCOMPARE(launched->state(), QProcess::Running);
+    QByteArray errors;
+    QTRY_VERIFY_WITH_TIMEOUT((errors += launched->readAllStandardError()).contains("runs alone"),
+                             10000);
     if (held)
         QCOMPARE(lockHolder(heldPath), qint64(::getpid()));
     if (setup == u"lock dangling"_s)
@@ -303,6 +356,22 @@ void TestInstanceLock::refusedFolderRunsAsFirst() {
         QVERIFY(QFileInfo(folder()).isFile());
     if (expectedMode >= 0)
         QCOMPARE(modeOf(folder()), expectedMode);
+}
+
+// A folder of the user's own with a wide mode, as an older program or a
+// umask may leave it: the rule still holds for launches of the real program.
+void TestInstanceLock::wideFolderOfOwnIsTightened() {
+    QCOMPARE(::mkdir(native(folder()).constData(), 0755), 0);
+    QCOMPARE(::chmod(native(folder()).constData(), 0755), 0);
+    QProcess *first = launch({}, QProcess::SeparateChannels);
+    QTRY_COMPARE_WITH_TIMEOUT(lockHolder(lockFile()), first->processId(), 30000);
+    QCOMPARE(modeOf(folder()), 0700);
+
+    QProcess *second = launch();
+    QVERIFY(second->waitForFinished(30000));
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(first->state(), QProcess::Running);
+    QVERIFY(!first->readAllStandardError().contains("runs alone"));
 }
 
 QTEST_GUILESS_MAIN(TestInstanceLock)

@@ -1,20 +1,60 @@
 #include "aboutform.h"
+#include "commandline.h"
 #include "filelistform.h"
 #include "mainform.h"
 #include "progressform.h"
 #include "startup.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QIcon>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 
 #include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray sourceFile(const QString &name) {
+    QFile file(QStringLiteral(KELVR8_TEST_DATA "/../../") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The first match of pattern's group 1 in text; empty without one.
+QString captured(const QByteArray &text, const QString &pattern) {
+    return QRegularExpression(pattern, QRegularExpression::MultilineOption)
+        .match(QString::fromUtf8(text))
+        .captured(1);
+}
+
+// What xprop reads of a window's title for window managers: the text after
+// " =", quotes included, or nothing when the property is empty.
+QString windowManagerTitle(const QWidget &window) {
+    QProcess xprop;
+    xprop.start(u"xprop"_s, {u"-id"_s, QString::number(window.winId()), u"_NET_WM_NAME"_s});
+    if (!xprop.waitForFinished(30000) || xprop.exitCode() != 0)
+        return u"(xprop failed)"_s;
+    const QString output = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+    return output.contains(u" ="_s) ? output.section(u" ="_s, 1).trimmed()
+                                    : u"(no title) "_s + output;
+}
+
+constexpr int IconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
+} // namespace
 
 class TestStartup : public QObject {
     Q_OBJECT
 private slots:
     void formsCreatedInOrder();
     void mainWindowCentred();
+    void applicationIdentity();
+    void desktopFilesAgree();
+    void captionForWindowManagers();
 };
 
 void TestStartup::formsCreatedInOrder() {
@@ -49,6 +89,71 @@ void TestStartup::mainWindowCentred() {
     const QPoint offset = main->geometry().center() - screen.center();
     QVERIFY2(offset.manhattanLength() <= 2,
              qPrintable(QStringLiteral("off centre by %1, %2").arg(offset.x()).arg(offset.y())));
+}
+
+void TestStartup::applicationIdentity() {
+    SetApplicationIdentity();
+    QCOMPARE(QCoreApplication::applicationName(), u"KelVR8"_s);
+    QCOMPARE(QGuiApplication::desktopFileName(), u"org.kelvr8.kelvr8"_s);
+    const QIcon icon = QApplication::windowIcon();
+    QVERIFY(!icon.isNull());
+    for (const int size : IconSizes) {
+        QVERIFY2(icon.availableSizes().contains(QSize(size, size)),
+                 qPrintable(QString::number(size)));
+        QCOMPARE(icon.pixmap(QSize(size, size)).size(), QSize(size, size));
+    }
+    // The windows take it without being told.
+    std::unique_ptr<TMainForm> main(CreateForms());
+    QCOMPARE(main->windowIcon().availableSizes(), icon.availableSizes());
+    QCOMPARE(ProgressForm->windowIcon().availableSizes(), icon.availableSizes());
+}
+
+// The installed files name the program, its entry and its version alike.
+void TestStartup::desktopFilesAgree() {
+    const QByteArray entry = sourceFile(u"resources/org.kelvr8.kelvr8.desktop"_s);
+    const QByteArray metainfo = sourceFile(u"resources/org.kelvr8.kelvr8.metainfo.xml"_s);
+    const QByteArray mime = sourceFile(u"resources/kelvr8-md5sum.xml"_s);
+    const QByteArray manual = sourceFile(u"doc/kelvr8.1"_s);
+    QVERIFY(!entry.isEmpty() && !metainfo.isEmpty() && !mime.isEmpty() && !manual.isEmpty());
+
+    QCOMPARE(QString::fromLatin1(DesktopEntryName), u"org.kelvr8.kelvr8"_s);
+    QCOMPARE(captured(metainfo, u"<id>([^<]*)</id>"_s), QString::fromLatin1(DesktopEntryName));
+    QCOMPARE(captured(metainfo, u"<launchable type=\"desktop-id\">([^<]*)<"_s),
+             QString::fromLatin1(DesktopEntryName) + u".desktop"_s);
+    // Opening a list from the file manager verifies it.
+    QCOMPARE(captured(entry, u"^Exec=(.*)$"_s), u"kelvr8 --check -- %F"_s);
+    QCOMPARE(captured(entry, u"^Icon=(.*)$"_s), u"kelvr8"_s);
+    QCOMPARE(captured(entry, u"^StartupWMClass=(.*)$"_s), u"KelVR8"_s);
+    const QString types = captured(entry, u"^MimeType=(.*)$"_s);
+    QCOMPARE(types, u"text/x-md5sum;"_s);
+    QCOMPARE(captured(mime, u"<mime-type type=\"([^\"]*)\""_s), u"text/x-md5sum"_s);
+    QVERIFY(mime.contains("<glob pattern=\"*.md5sum\"/>"));
+    QVERIFY(mime.contains("<glob pattern=\"*.md5\"/>"));
+
+    // The newest release and the manual are those of this version.
+    const QString version = QString::fromLatin1(VersionLine()).section(u' ', 1);
+    QCOMPARE(captured(metainfo, u"<release version=\"([^\"]*)\""_s), version);
+    QCOMPARE(captured(manual, u"^\\.TH KELVR8 1 \"[^\"]*\" \"kelVR8 ([^\"]*)\""_s), version);
+}
+
+// The title that X11 window managers show. Runs under a real X server only
+// (CI: xvfb-run with QT_QPA_PLATFORM=xcb).
+void TestStartup::captionForWindowManagers() {
+    if (QGuiApplication::platformName() != u"xcb"_s)
+        QSKIP("needs an X server: run with QT_QPA_PLATFORM=xcb under xvfb-run");
+    SetApplicationIdentity();
+    std::unique_ptr<TMainForm> main(CreateForms());
+    main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+    ProgressForm->showForRun();
+    QVERIFY(QTest::qWaitForWindowExposed(ProgressForm));
+    QCOMPARE(windowManagerTitle(*main), u"\"kelVR8\""_s);
+    QTRY_COMPARE(windowManagerTitle(*ProgressForm), QString());
+    // Shown again, it stays empty.
+    ProgressForm->hide();
+    ProgressForm->showForRun();
+    QVERIFY(QTest::qWaitForWindowExposed(ProgressForm));
+    QTRY_COMPARE(windowManagerTitle(*ProgressForm), QString());
 }
 
 QTEST_MAIN(TestStartup)

@@ -1,5 +1,5 @@
-// A seam for tests that drive real processes, off unless the environment
-// names a file in KELVR8_TEST_STATE_FILE. The first instance then rewrites
+// What the test host tells the process tests, when the environment names a
+// file in KELVR8_TEST_STATE_FILE. The first instance then rewrites
 // that file (whole, by rename, so a reader never sees half of it) after every
 // change of its list, every run started and every change of its window's
 // state:
@@ -8,7 +8,9 @@
 //   run <path>                         one per run started, in order
 //   entry <status> <digest> <path>     one per row, in order; the digest
 //                                      "-" when empty, spaces as "_"
-// KELVR8_TEST_START_MINIMIZED=1 shows the main window minimized at start.
+// Paths are written as the system's bytes. KELVR8_TEST_START_MINIMIZED=1
+// shows the main window minimized at start. Only the test host reads these;
+// the shipped program reads no environment variable.
 #pragma once
 
 #include <QObject>
