@@ -1,5 +1,6 @@
 #include "handoff.h"
 
+#include "checksumlist.h"
 #include "commandline.h"
 #include "filepath.h"
 #include "handoffframe.h"
@@ -33,7 +34,7 @@ QList<QByteArray> framesFor(const QList<QByteArray> &files, const QList<QByteArr
     const QByteArray currentFolder = currentFolderPath();
     QList<QByteArray> frames;
     const auto add = [&](const QByteArray &argument, auto encode) {
-        if (!IsExistingFile(argument))
+        if (!isExistingFile(argument))
             return;
         const QByteArray frame = encode(handoffPath(argument, currentFolder));
         if (frame.isEmpty()) {
@@ -118,7 +119,7 @@ QByteArray handoffPath(const QByteArray &argument, const QByteArray &currentFold
     return joined + kept.join('/');
 }
 
-HandoffOutcome HandOffToFirstInstance(InstanceLock &lock, const QString &runtimeFolder,
+HandoffOutcome handOffToFirstInstance(InstanceLock &lock, const QString &runtimeFolder,
                                       const QList<QByteArray> &files,
                                       const QList<QByteArray> &lists) {
     const QList<QByteArray> frames = framesFor(files, lists);

@@ -81,7 +81,7 @@ TMainForm::TMainForm(const QList<QByteArray> &commandLine, QWidget *parent)
             job->ended();
         // The last run of a queue shows its entry at once.
         if (!Busy)
-            ShowPendingEntry();
+            showPendingEntry();
     });
     // Entries added, removed or queued again: what was read ahead is checked
     // against the list before it is used.
@@ -265,7 +265,7 @@ QModelIndex TMainForm::UpdateFileEntry(const QByteArray &path, const QString &di
     return m_files->UpdateFileEntry(path, digestText, reference);
 }
 
-void TMainForm::ShowEntryLater(const QModelIndex &entry) {
+void TMainForm::showEntryLater(const QModelIndex &entry) {
     m_pendingEntry = entry;
     if (m_showPosted)
         return;
@@ -274,12 +274,12 @@ void TMainForm::ShowEntryLater(const QModelIndex &entry) {
         this,
         [this] {
             m_showPosted = false;
-            ShowPendingEntry();
+            showPendingEntry();
         },
         Qt::QueuedConnection);
 }
 
-void TMainForm::ShowPendingEntry() {
+void TMainForm::showPendingEntry() {
     if (m_pendingEntry.isValid())
         ShowEntry(m_pendingEntry);
 }
@@ -359,7 +359,7 @@ void TMainForm::lvFilesClick() {
 void TMainForm::lvFilesKeyDown(int key) {
     if (key != Qt::Key_Delete)
         return;
-    ShowPendingEntry();
+    showPendingEntry();
     const QModelIndexList selected = lvFiles->selectionModel()->selectedRows();
     if (selected.isEmpty())
         return;
@@ -398,7 +398,7 @@ QFileDialog *TMainForm::openDialogMD5sum() {
 void TMainForm::txtFileChange() {}
 
 void TMainForm::btnSelectFileClick() {
-    ShowPendingEntry();
+    showPendingEntry();
     const QString chosen = chooseFile(openDialog());
     if (chosen.isEmpty())
         return;
@@ -411,7 +411,7 @@ void TMainForm::btnSelectFileClick() {
 }
 
 void TMainForm::btnmd5Click() {
-    ShowPendingEntry();
+    showPendingEntry();
     // While a run is in progress the path only joins the queue.
     if (Busy)
         UpdateFileEntry(filePath(), QString(), QString());
@@ -420,7 +420,7 @@ void TMainForm::btnmd5Click() {
 }
 
 void TMainForm::btnCopyClick() {
-    ShowPendingEntry();
+    showPendingEntry();
     txtFileMD5->selectAll();
     txtFileMD5->copy();
 }
@@ -441,12 +441,12 @@ void TMainForm::txtCompareMD5Change() {
 }
 
 void TMainForm::txtCompareMD5Exit() {
-    ShowPendingEntry();
+    showPendingEntry();
     UpdateFileEntry(filePath(), txtFileMD5->text(), txtCompareMD5->text());
 }
 
 void TMainForm::btnInsertClick() {
-    ShowPendingEntry();
+    showPendingEntry();
     txtCompareMD5->setText(QString());
     // Nothing to paste leaves the box empty; the empty reference then keeps
     // the entry's earlier one.

@@ -75,7 +75,7 @@ void TMD5Thread::FinishRun() {
     MainForm->btnmd5->setEnabled(true);
     const QModelIndex entry = MainForm->UpdateFileEntry(FileName, text, QString());
     emit MainForm->runFinished(FileName, text, bytesRead());
-    MainForm->ShowEntryLater(entry);
+    MainForm->showEntryLater(entry);
 }
 
 void TMD5Thread::ended() {

@@ -442,7 +442,7 @@ void TestHandoff::launchWaitsForFirstInstance() {
         QCOMPARE(launched->state(), QProcess::Running);
         QTRY_COMPARE_WITH_TIMEOUT(state().digests(), md5sumOf({file}), 30000);
     } else {
-        const std::unique_ptr<TMainForm> main(CreateForms());
+        const std::unique_ptr<TMainForm> main(createForms());
         main->show();
         HandoffServer server(main.get());
         QVERIFY(server.listen(lock->folder()));
@@ -504,7 +504,7 @@ void TestHandoff::badFramesChangeNothing() {
 
 // The event loop of a modal dialog serves the channel too.
 void TestHandoff::handledWhileModalDialogShows() {
-    const std::unique_ptr<TMainForm> main(CreateForms());
+    const std::unique_ptr<TMainForm> main(createForms());
     TMainForm &window = *main;
     QSignalSpy started(&window, &TMainForm::runStarted);
     window.show();
@@ -533,7 +533,7 @@ void TestHandoff::handledWhileModalDialogShows() {
 // A closed main window means the program is ending: a frame it took would be
 // lost, so it is left unanswered and the sender tries elsewhere.
 void TestHandoff::closedWindowAnswersNothing() {
-    const std::unique_ptr<TMainForm> main(CreateForms());
+    const std::unique_ptr<TMainForm> main(createForms());
     main->show();
     HandoffServer server(main.get());
     QVERIFY(server.listen(m_files->path()));
@@ -552,7 +552,7 @@ void TestHandoff::closedWindowAnswersNothing() {
 void TestHandoff::otherUserRefused() {
     if (::geteuid() != 0)
         QSKIP("needs root to run a client as another user");
-    const std::unique_ptr<TMainForm> main(CreateForms());
+    const std::unique_ptr<TMainForm> main(createForms());
     TMainForm &window = *main;
     window.show();
     // Opened up on purpose, so that the other user reaches the socket and

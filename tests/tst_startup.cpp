@@ -58,7 +58,7 @@ private slots:
 };
 
 void TestStartup::formsCreatedInOrder() {
-    std::unique_ptr<TMainForm> main(CreateForms());
+    std::unique_ptr<TMainForm> main(createForms());
     QCOMPARE(MainForm, main.get());
     QVERIFY(ProgressForm);
     QVERIFY(md5filelist);
@@ -81,8 +81,8 @@ void TestStartup::formsCreatedInOrder() {
 }
 
 void TestStartup::mainWindowCentred() {
-    std::unique_ptr<TMainForm> main(CreateForms());
-    CentreOnScreen(*main);
+    std::unique_ptr<TMainForm> main(createForms());
+    centreOnScreen(*main);
     main->show();
     QVERIFY(QTest::qWaitForWindowExposed(main.get()));
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -92,7 +92,7 @@ void TestStartup::mainWindowCentred() {
 }
 
 void TestStartup::applicationIdentity() {
-    SetApplicationIdentity();
+    setApplicationIdentity();
     QCOMPARE(QCoreApplication::applicationName(), u"KelVR8"_s);
     QCOMPARE(QGuiApplication::desktopFileName(), u"org.kelvr8.kelvr8"_s);
     const QIcon icon = QApplication::windowIcon();
@@ -103,7 +103,7 @@ void TestStartup::applicationIdentity() {
         QCOMPARE(icon.pixmap(QSize(size, size)).size(), QSize(size, size));
     }
     // The windows take it without being told.
-    std::unique_ptr<TMainForm> main(CreateForms());
+    std::unique_ptr<TMainForm> main(createForms());
     QCOMPARE(main->windowIcon().availableSizes(), icon.availableSizes());
     QCOMPARE(ProgressForm->windowIcon().availableSizes(), icon.availableSizes());
 }
@@ -131,7 +131,7 @@ void TestStartup::desktopFilesAgree() {
     QVERIFY(mime.contains("<glob pattern=\"*.md5\"/>"));
 
     // The newest release and the manual are those of this version.
-    const QString version = QString::fromLatin1(VersionLine()).section(u' ', 1);
+    const QString version = QString::fromLatin1(versionLine()).section(u' ', 1);
     QCOMPARE(captured(metainfo, u"<release version=\"([^\"]*)\""_s), version);
     QCOMPARE(captured(manual, u"^\\.TH KELVR8 1 \"[^\"]*\" \"kelVR8 ([^\"]*)\""_s), version);
 }
@@ -141,8 +141,8 @@ void TestStartup::desktopFilesAgree() {
 void TestStartup::captionForWindowManagers() {
     if (QGuiApplication::platformName() != u"xcb"_s)
         QSKIP("needs an X server: run with QT_QPA_PLATFORM=xcb under xvfb-run");
-    SetApplicationIdentity();
-    std::unique_ptr<TMainForm> main(CreateForms());
+    setApplicationIdentity();
+    std::unique_ptr<TMainForm> main(createForms());
     main->show();
     QVERIFY(QTest::qWaitForWindowExposed(main.get()));
     ProgressForm->showForRun();
