@@ -1,211 +1,232 @@
-// Checksum lists at scale, each figure next to a peer measured in the same run:
+// Checksum lists in the real main window (offscreen) against their peers, in
+// the same process run, rounds alternating which side goes first.
 //
-//  import   a list of 100,000 lines into an empty list, through "md5sum" with
-//           the main window shown (target: under a second); the peer is the
-//           bare reader on the same bytes, the floor of any import.
-//  verify   a list of 10,000 files of 4 KiB written by md5sum, from "md5sum"
-//           to the last icon, against `md5sum -c` on the same list run in the
-//           same folder (target: at most 2 x its time).
+//   verify   a list of N files of 4 KiB (--files, default 10,000) written by
+//            md5sum, chosen through "md5sum", to the last icon; against
+//            `md5sum -c` on the same list in its folder. The floor beside it:
+//            opening, reading and closing the same files in a plain loop.
+//   missing  a list of N files that do not exist, to the last icon; against
+//            `md5sum -c` on it.
+//   large    a list of 8 files of 128 MiB in the page cache; against
+//            `md5sum -c`.
+//   import   a list of 100,000 lines through "md5sum" into an empty list
+//            (no run started); against the bare list reader on the same
+//            bytes. Also the time per line at 1,000 lines, imported 100 times.
 //
-// Usage: bench_checklists [--runs N] [--skip-verify]. Prints the median of N
-// runs of each (default 5), interleaved, and the ratios.
-
+//   bench_checklists [--rounds N] [--pin] [--files N] [verify] [missing] [large] [import]
+#include "benchkit.h"
 #include "checksumlist.h"
-#include "filelistmodel.h"
-#include "mainform.h"
-#include "md5thread.h"
-#include "median.h"
-#include "progressform.h"
 #include "prompts.h"
 #include "status.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
 #include <QPushButton>
-#include <QRandomGenerator>
-#include <QTemporaryDir>
-#include <QTimer>
 
-#include <algorithm>
-#include <cstdio>
-#include <vector>
-
-using namespace Qt::StringLiterals;
+using namespace bench;
 
 namespace {
 
-bool writeFile(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+constexpr int LargeCount = 8;
+constexpr int ImportLines = 100000;
+constexpr int SmallImportLines = 1000;
+
+void writeBytes(const QByteArray &path, const QByteArray &bytes) {
+    FILE *file = std::fopen(path.constData(), "wb");
+    const bool ok = file != nullptr && std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()),
+                                                   file) == std::size_t(bytes.size());
+    if (file == nullptr || std::fclose(file) != 0 || !ok) {
+        std::fprintf(stderr, "cannot write %s\n", path.constData());
+        std::exit(1);
+    }
 }
 
-QByteArray readFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Imports the list at listPath into a fresh main window; seconds.
-double timeImport(const QString &listPath, bool busy, int *entries) {
-    TMainForm form{QStringList()};
-    form.show();
-    QCoreApplication::processEvents();
-    form.Busy = busy;
-    promptHooks().chooseFile = [&](QFileDialog *) { return listPath; };
-    QElapsedTimer timer;
-    timer.start();
-    form.btnmd5sum->click();
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    *entries = form.files()->count();
-    return seconds;
-}
-
-double timeReader(const QString &listPath) {
-    QElapsedTimer timer;
-    timer.start();
-    const QList<ChecksumEntry> entries = readChecksumList(readFile(listPath));
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    if (entries.size() != 100000)
-        std::fprintf(stderr, "reader: %lld lines\n", static_cast<long long>(entries.size()));
-    return seconds;
-}
-
-void benchImport(int runs) {
-    QTemporaryDir dir;
-    const QString listPath = dir.filePath(u"big.md5sum"_s);
+// The list md5sum writes for the names in folder, saved there as listName.
+QByteArray md5sumList(const QByteArray &folder, const std::vector<QByteArray> &names,
+                      const QByteArray &listName) {
+    const QHash<QByteArray, QString> digests = md5sumDigests(names, folder);
     QByteArray list;
-    list.reserve(100000 * 64);
-    for (int i = 0; i < 100000; ++i) {
-        list += "0123456789abcdef0123456789abcdef  ";
-        list += u"photos/%1/IMG_%2.jpg\r\n"_s.arg(i % 100).arg(i, 6, 10, QChar(u'0')).toUtf8();
-    }
-    writeFile(listPath, list);
-
-    std::vector<double> ours, reader;
-    int entries = 0;
-    for (int r = 0; r < runs; ++r) {
-        // Busy: the import alone, no run started at its end.
-        ours.push_back(timeImport(listPath, true, &entries));
-        reader.push_back(timeReader(listPath));
-    }
-    std::printf("import 100,000 lines: %.3f s (%d entries), bare reader %.3f s, ratio %.1f; "
-                "target < 1 s\n",
-                median(ours), entries, median(reader), median(ours) / median(reader));
+    for (const QByteArray &name : names)
+        list += digests.value(name).toLatin1() + "  " + name + '\n';
+    const QByteArray path = folder + '/' + listName;
+    writeBytes(path, list);
+    return path;
 }
 
-// Runs "md5sum" on the list and waits for the last icon; seconds, or a
-// negative value when no run ever finished (runs not available).
-double timeVerify(const QString &listPath, int files, int *matches) {
-    TMainForm form{QStringList()};
-    new TProgressForm(&form);
-    form.show();
-    QCoreApplication::processEvents();
-    promptHooks().chooseFile = [&](QFileDialog *) { return listPath; };
-    QElapsedTimer timer;
-    timer.start();
+// Chooses the list through "md5sum" and waits for the last icon.
+void verifyInWindow(TMainForm &form, const QByteArray &listPath) {
+    promptHooks().chooseFile = [&](QFileDialog *) { return QString::fromLocal8Bit(listPath); };
     form.btnmd5sum->click();
-    QElapsedTimer idle;
-    idle.start();
-    QTimer wakeUp; // for the check below when nothing happens at all
-    wakeUp.start(200);
-    int lastPending = -2;
-    while (form.files()->firstPendingRow() >= 0 || form.Busy ||
-           !form.findChildren<TMD5Thread *>().isEmpty()) {
-        // Sleeps until the runs post their steps, as the program's own loop
-        // does; a busy poll here would take the core the runs need.
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        const int pending = form.files()->firstPendingRow();
-        if (pending != lastPending) {
-            lastPending = pending;
-            idle.restart();
-        } else if (idle.elapsed() > 10000) {
-            return -1.0;
+    waitUntilIdle(form);
+}
+
+// Exits unless every entry has the status.
+void checkStatuses(TMainForm &form, int count, int status) {
+    if (form.files()->count() != count || form.files()->statusCount(status) != count) {
+        std::fprintf(stderr, "%d of %d entries have status %d (of %d entries)\n",
+                     form.files()->statusCount(status), count, status, form.files()->count());
+        std::exit(1);
+    }
+    clearList(form);
+}
+
+// A list in folder against `md5sum -c` on it; floorPaths, when given, read
+// in a plain loop beside.
+void benchList(TMainForm &form, const Options &options, const QByteArray &folder,
+               const QByteArray &listPath, int count, int status, int peerStatus,
+               const std::vector<QByteArray> &floorPaths, const char *title, const char *goal) {
+    if (!floorPaths.empty())
+        readLoop(floorPaths);
+    verifyInWindow(form, listPath); // warm-up
+    checkStatuses(form, count, status);
+    const std::vector<std::string> command{"md5sum", "-c", "--quiet", listPath.toStdString()};
+    Side ours{"window, \"md5sum\"", {}, {}}, peer{"md5sum -c", {}, {}};
+    Side floor{"floor: open/read/close", {}, {}};
+    for (int r = 0; r < options.rounds; ++r) {
+        for (int step = 0; step < 2; ++step) {
+            if ((step == 0) == oursFirst(r)) {
+                ours.add(measure([&] { verifyInWindow(form, listPath); }));
+                checkStatuses(form, count, status);
+            } else {
+                peer.add(runProcess(command, folder.constData(), peerStatus));
+            }
         }
+        if (!floorPaths.empty())
+            floor.add(readLoop(floorPaths));
     }
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    *matches = 0;
-    for (int row = 0; row < form.files()->count(); ++row)
-        *matches += form.files()->entry(row).status == StatusMatch ? 1 : 0;
-    if (*matches != files)
-        std::fprintf(stderr, "verify: %d of %d match\n", *matches, files);
-    return seconds;
+    std::vector<const Side *> references;
+    if (!floorPaths.empty())
+        references.push_back(&floor);
+    reportPair(title, ours, peer, references, double(count) / 1e6, "us/file (wall)", goal);
 }
 
-double timeMd5sumCheck(const QString &folder, const QString &listPath) {
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    QElapsedTimer timer;
-    timer.start();
-    process.start(u"md5sum"_s, {u"-c"_s, u"--quiet"_s, listPath});
-    process.waitForFinished(-1);
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    if (process.exitCode() != 0)
-        std::fprintf(stderr, "md5sum -c failed\n");
-    return seconds;
-}
-
-void benchVerify(int runs) {
-    constexpr int Files = 10000;
-    QTemporaryDir dir;
-    QStringList names;
-    QRandomGenerator random(1);
-    QByteArray block(4096, '\0');
-    for (int i = 0; i < Files; ++i) {
-        random.fillRange(reinterpret_cast<quint32 *>(block.data()), 1024);
-        names.append(u"f%1.bin"_s.arg(i, 5, 10, QChar(u'0')));
-        writeFile(dir.filePath(names.last()), block);
-    }
-    // The list as md5sum writes it, in the same folder.
+QByteArray importList(int lines) {
     QByteArray list;
-    for (qsizetype i = 0; i < names.size(); i += 1000) {
-        QProcess process;
-        process.setWorkingDirectory(dir.path());
-        process.start(u"md5sum"_s, names.mid(i, 1000));
-        process.waitForFinished(-1);
-        list += process.readAllStandardOutput();
+    list.reserve(qsizetype(lines) * 64);
+    for (int i = 0; i < lines; ++i) {
+        list += "0123456789abcdef0123456789abcdef  photos/" + QByteArray::number(i % 100) +
+                "/IMG_" + QByteArray::number(i).rightJustified(6, '0') + ".jpg\n";
     }
-    const QString listPath = dir.filePath(u"files.md5sum"_s);
-    writeFile(listPath, list);
+    const QByteArray path = fixtureDir() + "/import-" + QByteArray::number(lines) + ".md5sum";
+    writeBytes(path, list);
+    return path;
+}
 
-    std::vector<double> ours, peer;
-    int matches = 0;
-    for (int r = 0; r < runs; ++r) {
-        const double t = timeVerify(listPath, Files, &matches);
-        if (t < 0) {
-            std::printf("verify 10,000 files: no run finished; the runs are not wired yet\n");
-            return;
-        }
-        ours.push_back(t);
-        peer.push_back(timeMd5sumCheck(dir.path(), listPath));
+// One import through "md5sum" with a run reported in progress, so that the
+// import alone is timed; the list is emptied afterwards, untimed.
+Times timeImport(TMainForm &form, const QByteArray &listPath, int lines) {
+    form.Busy = true;
+    promptHooks().chooseFile = [&](QFileDialog *) { return QString::fromLocal8Bit(listPath); };
+    const Times t = measure([&] { form.btnmd5sum->click(); });
+    form.Busy = false;
+    if (form.files()->count() != lines) {
+        std::fprintf(stderr, "the import made %d entries of %d lines\n", form.files()->count(),
+                     lines);
+        std::exit(1);
     }
-    std::printf("verify 10,000 files of 4 KiB: %.3f s (%d match), md5sum -c %.3f s, "
-                "ratio %.2f; target <= 2\n",
-                median(ours), matches, median(peer), median(ours) / median(peer));
+    clearList(form);
+    return t;
+}
+
+void benchImport(TMainForm &form, const Options &options) {
+    const QByteArray big = importList(ImportLines);
+    const QByteArray small = importList(SmallImportLines);
+    QByteArray bytes;
+    {
+        FILE *file = std::fopen(big.constData(), "rb");
+        char chunk[65536];
+        for (std::size_t n; file != nullptr && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+            bytes.append(chunk, qsizetype(n));
+        if (file != nullptr)
+            std::fclose(file);
+    }
+    timeImport(form, big, ImportLines); // warm-up
+    Side ours{"import 100,000 lines", {}, {}}, peer{"bare reader", {}, {}};
+    std::vector<double> perLineSmall, perLineBig;
+    for (int r = 0; r < options.rounds; ++r) {
+        for (int step = 0; step < 2; ++step) {
+            if ((step == 0) == oursFirst(r)) {
+                const Times t = timeImport(form, big, ImportLines);
+                ours.add(t);
+                perLineBig.push_back(t.wall / ImportLines * 1e6);
+            } else {
+                peer.add(measure([&] {
+                    if (readChecksumList(bytes).size() != ImportLines)
+                        std::exit(1);
+                }));
+            }
+        }
+        double small100 = 0;
+        for (int i = 0; i < ImportLines / SmallImportLines; ++i)
+            small100 += timeImport(form, small, SmallImportLines).wall;
+        perLineSmall.push_back(small100 / ImportLines * 1e6);
+    }
+    reportPair("import of 100,000 lines", ours, peer, {}, ImportLines / 1e6, "us/line (wall)",
+               "under 1 s; the time per line flat from 1,000 to 100,000");
+    const Spread s = spreadOf(perLineSmall), b = spreadOf(perLineBig);
+    const Spread flat = spreadOf(ratios(perLineBig, perLineSmall));
+    std::printf("  per line: 1,000 lines %.3f / %.3f / %.3f us, 100,000 lines %.3f / %.3f / %.3f "
+                "us; ratio per round %.2f / %.2f / %.2f\n",
+                s.min, s.median, s.max, b.min, b.median, b.max, flat.min, flat.median, flat.max);
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
+    const Options options =
+        parseOptions(argc, argv, {"verify", "missing", "large", "import"}, true,
+                     "[--rounds N] [--pin] [--files N] [verify] [missing] [large] [import]");
+    // Before Qt starts any thread: they all inherit the one CPU.
+    const int cpu = options.pin ? pinToOneCpu() : -1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_LOGGING_RULES", "qt.qpa.*=false");
     QApplication app(argc, argv);
-    int runs = 5;
-    bool verify = true;
-    const QStringList arguments = QCoreApplication::arguments();
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (arguments.at(i) == u"--runs" && i + 1 < arguments.size())
-            runs = std::max(1, arguments.at(++i).toInt());
-        else if (arguments.at(i) == u"--skip-verify")
-            verify = false;
-    }
-    // Answers no error box; a failure shows up as a wrong count instead.
+    printHeader("bench_checklists", options, cpu);
+    // No error box: a failure shows as a wrong count instead.
     promptHooks().critical = [](QWidget *, const QString &message) {
         std::fprintf(stderr, "%s\n", qPrintable(message));
     };
-    benchImport(runs);
-    if (verify)
-        benchVerify(runs);
+
+    TMainForm form{QList<QByteArray>()};
+    new TProgressForm(&form);
+    form.show();
+    form.openDialogMD5sum(); // built once, as the first click would
+    QCoreApplication::processEvents();
+
+    const QByteArray count = QByteArray::number(options.files);
+    if (options.wants("verify")) {
+        const std::vector<QByteArray> paths = smallFiles(options.files);
+        std::vector<QByteArray> names;
+        for (int i = 0; i < options.files; ++i)
+            names.push_back(smallName(i));
+        const QByteArray list =
+            md5sumList(smallFolder(), names, QByteArray("list-" + count + ".md5sum"));
+        benchList(form, options, smallFolder(), list, options.files, StatusMatch, 0, paths,
+                  QByteArray("a list of " + count + " files of 4 KiB").constData(),
+                  "<= 1.1 x md5sum -c (lanes, at 50,000 files: <= 0.5 x)");
+    }
+    if (options.wants("missing")) {
+        QByteArray list;
+        for (int i = 0; i < options.files; ++i)
+            list += "0123456789abcdef0123456789abcdef  missing/" + smallName(i) + '\n';
+        makeFolder(smallFolder());
+        const QByteArray path = smallFolder() + "/missing-" + count + ".md5sum";
+        writeBytes(path, list);
+        benchList(form, options, smallFolder(), path, options.files, StatusError, 1, {},
+                  QByteArray("a list of " + count + " missing files").constData(),
+                  "<= 1.1 x md5sum -c");
+    }
+    if (options.wants("large")) {
+        const std::vector<QByteArray> paths = largeFiles(LargeCount);
+        std::vector<QByteArray> names;
+        for (int i = 0; i < LargeCount; ++i)
+            names.push_back(largeName(i));
+        const QByteArray list = md5sumList(largeFolder(), names, "list-8.md5sum");
+        benchList(form, options, largeFolder(), list, LargeCount, StatusMatch, 0, paths,
+                  "a list of 8 files of 128 MiB", "lanes: <= 0.35 x md5sum -c");
+    }
+    if (options.wants("import"))
+        benchImport(form, options);
+    printFooter();
     return 0;
 }

@@ -16,7 +16,7 @@
 #include "median.h"
 #include "runbenchmarks.h"
 
-#include <QFile>
+#include <QByteArray>
 
 #include <benchmark/benchmark.h>
 
@@ -132,8 +132,8 @@ std::string EngineHex(const unsigned char *data, std::size_t size) {
     return DigestToHex(digest);
 }
 
-const QString &BigName() {
-    static const QString name = QFile::decodeName(BigPath().c_str());
+const QByteArray &BigName() {
+    static const QByteArray name(BigPath().c_str());
     return name;
 }
 
@@ -154,11 +154,11 @@ void BM_Core(benchmark::State &state) {
     state.SetBytesProcessed(std::int64_t(state.iterations()) * BigSize);
 }
 
-const std::vector<QString> &SmallNames() {
-    static const std::vector<QString> names = [] {
-        std::vector<QString> v;
+const std::vector<QByteArray> &SmallNames() {
+    static const std::vector<QByteArray> names = [] {
+        std::vector<QByteArray> v;
         for (int i = 0; i < SmallCount; ++i)
-            v.push_back(QFile::decodeName(SmallPath(i).c_str()));
+            v.push_back(QByteArray(SmallPath(i).c_str()));
         return v;
     }();
     return names;
@@ -177,7 +177,7 @@ const std::vector<std::string> &SmallNativeNames() {
 void BM_SmallCore(benchmark::State &state) {
     const auto &names = SmallNames();
     for (auto _ : state) {
-        for (const QString &name : names) {
+        for (const QByteArray &name : names) {
             FileHasher hasher; // one per run, as each run of the window makes its own
             benchmark::DoNotOptimize(hasher.hash(name));
         }

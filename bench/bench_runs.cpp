@@ -1,295 +1,201 @@
-// Whole runs in the main window (offscreen) against their peers, measured in
-// the same process run with the repetitions interleaved, so that noise from
-// other work on the machine falls on every side alike.
+// Whole runs in the real main window (offscreen) against md5sum on the same
+// files, in the same process run, rounds alternating which side goes first.
 //
-//   big:   one run on a 1 GiB file in the page cache, from startRun to the
-//          window being idle again; against the bare engine on the same
-//          bytes (already in memory, and read with a plain read loop) and
-//          against `md5sum FILE`.
-//   queue: 10,000 files of 4 KiB entered with UpdateFileEntry and worked off
-//          by the queue, one run each; against `md5sum FILES...`.
+//   queue  10,000 files of 4 KiB queued as dropped files are (queueFile),
+//          to the last icon; against `md5sum FILES...`. The floor beside it:
+//          opening, reading and closing the same files in a plain loop.
+//   big    one run on a 1 GiB file in the page cache, chosen in the box and
+//          started with "md5"; against `md5sum FILE`, with our bare engine
+//          over a plain read loop beside it, and the peak RSS growth of the
+//          process across the run (also for one file of 128 MiB).
+//   many   16 files of 128 MiB in the page cache queued, from the first run
+//          to the last icon; against `md5sum FILES...`, the read loop beside.
+//   idle   the process CPU time over the 5 s after a queue has ended.
 //
-// Prints the median wall and CPU time of each side and the ratios. Fixtures
-// go to $KELVR8_BENCH_DIR (default /tmp/kelvr8-bench-runs), made on the first
-// run.   bench_runs [repetitions (default 7)] [big|queue (default both)]
-#include "filelistmodel.h"
-#include "mainform.h"
+//   bench_runs [--rounds N] [--pin] [queue] [big] [many] [idle]
+#include "benchkit.h"
 #include "md5.h"
-#include "median.h"
-#include "progressform.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPushButton>
 
-#include <algorithm>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
-#include <fcntl.h>
-#include <memory>
-#include <random>
-#include <spawn.h>
-#include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <vector>
-
-extern char **environ;
+using namespace bench;
 
 namespace {
 
-constexpr qint64 BigSize = qint64(1) << 30;
 constexpr int QueueCount = 10000;
-constexpr qint64 QueueFileSize = 4096;
+constexpr int ManyCount = 16;
 
-struct Times {
-    double wall = 0; // seconds
-    double cpu = 0;  // user + system seconds, all threads (or the child)
-};
-
-double now(clockid_t clock) {
-    timespec t{};
-    clock_gettime(clock, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+// Hands every file to the window as a drop or a hand-off does, and waits for
+// the last icon. Keeps the wall time of handing them over alone, to tell the
+// list's share of a queue from the runs'.
+std::vector<double> handOverTimes;
+void queueAll(TMainForm &form, const std::vector<QByteArray> &paths) {
+    handOverTimes.push_back(measure([&] {
+                                for (const QByteArray &path : paths)
+                                    form.queueFile(path);
+                            }).wall);
+    waitUntilIdle(form);
 }
 
-template <typename F> Times measure(F &&work) {
-    const double wall = now(CLOCK_MONOTONIC);
-    const double cpu = now(CLOCK_PROCESS_CPUTIME_ID);
-    work();
-    return {now(CLOCK_MONOTONIC) - wall, now(CLOCK_PROCESS_CPUTIME_ID) - cpu};
+std::vector<std::string> md5sumCommand(const std::vector<QByteArray> &paths) {
+    std::vector<std::string> command{"md5sum", "--"};
+    for (const QByteArray &path : paths)
+        command.push_back(path.toStdString());
+    return command;
 }
 
-// Runs a program to the end with its output dropped; CPU time from wait4.
-Times runProcess(const std::vector<std::string> &arguments) {
-    std::vector<char *> argv;
-    for (const std::string &a : arguments)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const double wall = now(CLOCK_MONOTONIC);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        std::fprintf(stderr, "cannot start %s\n", argv[0]);
-        std::exit(1);
+// A queue of files in the window against md5sum over them, the read loop as
+// the floor.
+void benchQueue(TMainForm &form, const Options &options, const std::vector<QByteArray> &paths,
+                const char *title, const char *goal) {
+    const QHash<QByteArray, QString> expected = md5sumDigests(paths);
+    readLoop(paths);
+    queueAll(form, paths); // warm-up, and the results checked once more
+    checkDigests(form, expected);
+    clearList(form);
+
+    const std::vector<std::string> command = md5sumCommand(paths);
+    handOverTimes.clear();
+    Side ours{"window queue", {}, {}}, peer{"md5sum FILES", {}, {}};
+    Side floor{"floor: open/read/close", {}, {}};
+    for (int r = 0; r < options.rounds; ++r) {
+        for (int step = 0; step < 2; ++step) {
+            if ((step == 0) == oursFirst(r)) {
+                ours.add(measure([&] { queueAll(form, paths); }));
+                checkDigests(form, expected);
+                clearList(form);
+            } else {
+                peer.add(runProcess(command));
+            }
+        }
+        floor.add(readLoop(paths));
     }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    posix_spawn_file_actions_destroy(&actions);
-    const double elapsed = now(CLOCK_MONOTONIC) - wall;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s failed\n", argv[0]);
-        std::exit(1);
-    }
-    const auto seconds = [](const timeval &t) {
-        return double(t.tv_sec) + double(t.tv_usec) * 1e-6;
-    };
-    return {elapsed, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+    reportPair(title, ours, peer, {&floor}, double(paths.size()) / 1e6, "us/file (wall)", goal);
+    const Spread h = spreadOf(handOverTimes);
+    std::printf("  of the window's wall time, handing the files over (queueFile): "
+                "%.4f / %.4f / %.4f s\n",
+                h.min, h.median, h.max);
 }
 
-bool writeIfMissing(const QString &path, qint64 size, std::mt19937_64 &random) {
-    if (QFileInfo(path).size() == size)
-        return true;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    std::vector<std::uint64_t> chunk(std::size_t(std::min<qint64>(size, 1 << 20)) / 8 + 1);
-    for (qint64 left = size; left > 0;) {
-        for (auto &word : chunk)
-            word = random();
-        const qint64 n = std::min<qint64>(left, qint64(chunk.size() * 8));
-        if (file.write(reinterpret_cast<const char *>(chunk.data()), n) != n)
-            return false;
-        left -= n;
-    }
-    return true;
-}
-
-std::string hex(const unsigned char digest[16]) {
+std::string engineReadLoop(const QByteArray &path) {
+    static std::vector<unsigned char> buffer(256 * 1024);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    TMD5Context context;
+    MD5Init(context);
+    for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;)
+        MD5Update(context, buffer.data(), static_cast<std::uint32_t>(n));
+    ::close(fd);
+    unsigned char digest[16];
+    MD5Final(digest, context);
     std::string text = DigestToHex(digest);
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
     return text;
 }
 
-std::string engineInMemory(const std::vector<unsigned char> &bytes) {
-    TMD5Context context;
-    MD5Init(context);
-    constexpr std::size_t Step = std::size_t(1) << 30; // MD5Update takes 32 bits
-    for (std::size_t at = 0; at < bytes.size(); at += Step)
-        MD5Update(context, bytes.data() + at,
-                  static_cast<std::uint32_t>(std::min(Step, bytes.size() - at)));
-    unsigned char digest[16];
-    MD5Final(digest, context);
-    return hex(digest);
+// One run as the user starts it: the path in the box, then "md5". Returns
+// the growth of the peak RSS across the run, in KiB.
+long runOne(TMainForm &form, const QByteArray &path) {
+    const long before = statusKiB("VmRSS");
+    resetPeakRss();
+    form.txtFile->setText(QString::fromLocal8Bit(path));
+    form.btnmd5->click();
+    waitUntilIdle(form);
+    return statusKiB("VmHWM") - before;
 }
 
-std::string engineReadLoop(const std::string &path) {
-    static std::vector<unsigned char> buffer(256 * 1024);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    TMD5Context context;
-    MD5Init(context);
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n <= 0)
-            break;
-        MD5Update(context, buffer.data(), static_cast<std::uint32_t>(n));
+void benchBig(TMainForm &form, const Options &options) {
+    const QByteArray path = bigFile();
+    const QByteArray medium = largeFiles(1).front();
+    const QHash<QByteArray, QString> expected = md5sumDigests({path, medium});
+    if (engineReadLoop(path) != expected.value(path).toStdString()) {
+        std::fprintf(stderr, "the engine disagrees with md5sum\n");
+        std::exit(1);
     }
-    ::close(fd);
-    unsigned char digest[16];
-    MD5Final(digest, context);
-    return hex(digest);
+    const auto check = [&](const QByteArray &file) {
+        if (form.files()->count() != 1 ||
+            form.files()->entry(0).digestText != expected.value(file)) {
+            std::fprintf(stderr, "the window's digest of %s is wrong\n", file.constData());
+            std::exit(1);
+        }
+        clearList(form);
+    };
+    runOne(form, path); // warm-up
+    check(path);
+    const long mediumGrowth = runOne(form, medium);
+    check(medium);
+
+    Side ours{"window run", {}, {}}, peer{"md5sum FILE", {}, {}};
+    Side engine{"engine, read loop", {}, {}};
+    std::vector<double> growth;
+    for (int r = 0; r < options.rounds; ++r) {
+        for (int step = 0; step < 2; ++step) {
+            if ((step == 0) == oursFirst(r)) {
+                long kib = 0;
+                ours.add(measure([&] { kib = runOne(form, path); }));
+                growth.push_back(double(kib));
+                check(path);
+            } else {
+                peer.add(runProcess({"md5sum", path.toStdString()}));
+            }
+        }
+        engine.add(measure([&] { engineReadLoop(path); }));
+    }
+    reportPair("1 GiB in the page cache", ours, peer, {&engine}, double(BigSize) / 1e9,
+               "s/GB (wall)", "window <= 0.95 x md5sum; within 5 % of the engine");
+    const Spread g = spreadOf(growth);
+    std::printf("  peak RSS growth across a run (VmHWM): 1 GiB %.0f / %.0f / %.0f KiB "
+                "(min / median / max); 128 MiB %ld KiB; goal: the same for both\n",
+                g.min, g.median, g.max, mediumGrowth);
 }
 
-// Spins the event loop until the last run has ended and its termination
-// handler has run (the dialog is hidden by then).
-void waitUntilIdle(TMainForm &form) {
-    while (form.Busy || form.files()->firstPendingRow() >= 0 || ProgressForm->isVisible())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-struct Side {
-    const char *name;
-    std::vector<double> wall, cpu;
-    void add(const Times &t) {
-        wall.push_back(t.wall);
-        cpu.push_back(t.cpu);
-    }
-};
-
-void report(const char *title, const std::vector<Side *> &sides, double perUnit, const char *unit) {
-    std::printf("\n== %s: medians of %zu\n", title, sides.front()->wall.size());
-    const Side &ours = *sides.front();
-    for (const Side *side : sides) {
-        std::printf("  %-22s wall %9.4f s  cpu %9.4f s  (%8.2f %s wall)", side->name,
-                    median(side->wall), median(side->cpu), median(side->wall) / perUnit, unit);
-        if (side != &ours)
-            std::printf("   window/this: wall %.3f  cpu %.3f",
-                        median(ours.wall) / median(side->wall),
-                        median(ours.cpu) / median(side->cpu));
-        std::printf("\n");
-    }
+void benchIdle(TMainForm &form, const std::vector<QByteArray> &paths) {
+    queueAll(form, paths);
+    const Times idle = measure([] {
+        QEventLoop loop;
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        loop.exec();
+    });
+    std::printf("\n== after a queue of %zu files has ended\n"
+                "  process CPU time over %.2f s: %.2f ms; goal: ~0\n",
+                paths.size(), idle.wall, idle.cpu * 1e3);
+    clearList(form);
 }
 
 } // namespace
 
 int main(int argc, char *argv[]) {
+    const Options options = parseOptions(argc, argv, {"queue", "big", "many", "idle"}, false,
+                                         "[--rounds N] [--pin] [queue] [big] [many] [idle]");
+    // Before Qt starts any thread: they all inherit the one CPU.
+    const int cpu = options.pin ? pinToOneCpu() : -1;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_LOGGING_RULES", "qt.qpa.*=false");
     QApplication app(argc, argv);
-    const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-    const std::string only = argc > 2 ? argv[2] : "";
-
-    const QByteArray dirEnv = qgetenv("KELVR8_BENCH_DIR");
-    const QString dir = dirEnv.isEmpty() ? QStringLiteral("/tmp/kelvr8-bench-runs")
-                                         : QString::fromLocal8Bit(dirEnv);
-    QDir().mkpath(dir + QStringLiteral("/queue"));
-    std::mt19937_64 random(4);
-    const QString big = dir + QStringLiteral("/big.bin");
-    QStringList queue;
-    bool ok = writeIfMissing(big, BigSize, random);
-    for (int i = 0; ok && i < QueueCount; ++i) {
-        queue.append(QStringLiteral("%1/queue/f%2").arg(dir).arg(i, 5, 10, QLatin1Char('0')));
-        ok = writeIfMissing(queue.last(), QueueFileSize, random);
-    }
-    if (!ok) {
-        std::fprintf(stderr, "cannot write the fixtures in %s\n", qPrintable(dir));
-        return 1;
-    }
-    const std::string bigPath = QFile::encodeName(big).toStdString();
+    printHeader("bench_runs", options, cpu);
 
     TMainForm form{QList<QByteArray>()};
     new TProgressForm(&form);
     form.show();
+    QCoreApplication::processEvents();
 
-    // The file's bytes in memory, for the engine's ceiling; reading them also
-    // puts the file in the page cache.
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(only == "queue" ? 0 : BigSize));
-    if (only != "queue") {
-        QFile file(big);
-        if (!file.open(QIODevice::ReadOnly) ||
-            file.read(reinterpret_cast<char *>(bytes.data()), BigSize) != BigSize)
-            return 1;
-    }
-    const std::string expected = engineInMemory(bytes);
-    if (only != "queue" && engineReadLoop(bigPath) != expected) {
-        std::fprintf(stderr, "the read loop disagrees with the engine\n");
-        return 1;
-    }
-
-    Side window{"window run", {}, {}};
-    Side memory{"engine, in memory", {}, {}};
-    Side loop{"engine, read loop", {}, {}};
-    Side md5sum{"md5sum FILE", {}, {}};
-    const std::vector<Side *> bigSides{&window, &memory, &loop, &md5sum};
-    std::mt19937 shuffle(7);
-    for (int r = 0; r < (only == "queue" ? 0 : repetitions); ++r) {
-        std::vector<int> order{0, 1, 2, 3};
-        std::shuffle(order.begin(), order.end(), shuffle);
-        for (const int side : order) {
-            switch (side) {
-            case 0:
-                window.add(measure([&] {
-                    form.startRun(QFile::encodeName(big));
-                    waitUntilIdle(form);
-                }));
-                if (form.files()->entry(0).digestText.toStdString() != expected) {
-                    std::fprintf(stderr, "the window's digest is wrong\n");
-                    return 1;
-                }
-                break;
-            case 1:
-                memory.add(measure([&] { engineInMemory(bytes); }));
-                break;
-            case 2:
-                loop.add(measure([&] { engineReadLoop(bigPath); }));
-                break;
-            default:
-                md5sum.add(runProcess({"md5sum", bigPath}));
-            }
-        }
-    }
-    if (only != "queue")
-        report("1 GiB in the page cache", bigSides, double(BigSize) / 1e9, "s/GB");
-    bytes = {};
-
-    std::vector<std::string> md5sumQueue{"md5sum", "--"};
-    for (const QString &file : std::as_const(queue))
-        md5sumQueue.push_back(QFile::encodeName(file).toStdString());
-    Side windowQueue{"window queue", {}, {}};
-    Side md5sumFiles{"md5sum FILES", {}, {}};
-    for (int r = 0; r < (only == "big" ? 0 : repetitions); ++r) {
-        // A fresh list each time: the same work for every repetition.
-        form.files()->removeRows(0, form.files()->count());
-        std::vector<int> order{0, 1};
-        std::shuffle(order.begin(), order.end(), shuffle);
-        for (const int side : order) {
-            if (side == 0) {
-                windowQueue.add(measure([&] {
-                    for (const QString &file : std::as_const(queue))
-                        form.UpdateFileEntry(QFile::encodeName(file), QString(), QString());
-                    form.StartNextPending();
-                    waitUntilIdle(form);
-                }));
-                if (form.files()->count() != QueueCount) {
-                    std::fprintf(stderr, "the queue lost files\n");
-                    return 1;
-                }
-            } else {
-                md5sumFiles.add(runProcess(md5sumQueue));
-            }
-        }
-    }
-    if (only != "big")
-        report("10,000 files of 4 KiB", {&windowQueue, &md5sumFiles}, QueueCount / 1e6, "us/file");
+    const std::vector<QByteArray> small = options.wants("queue") || options.wants("idle")
+                                              ? smallFiles(QueueCount)
+                                              : std::vector<QByteArray>();
+    if (options.wants("queue"))
+        benchQueue(form, options, small, "10,000 files of 4 KiB",
+                   "<= 1.0 x md5sum wall, <= 1.3 x cpu; pinned <= 1.5 x; no round over 2 x "
+                   "in 20 rounds (lanes: <= 0.5 x)");
+    if (options.wants("idle"))
+        benchIdle(form, small);
+    if (options.wants("big"))
+        benchBig(form, options);
+    if (options.wants("many"))
+        benchQueue(form, options, largeFiles(ManyCount), "16 files of 128 MiB",
+                   "lanes: <= 0.25 x md5sum wall");
+    printFooter();
     return 0;
 }

@@ -5,7 +5,7 @@
 // --rss adds the peak resident memory of the process to stderr.
 #include "filehasher.h"
 
-#include <QFile>
+#include <QByteArray>
 
 #include <cstdio>
 #include <cstring>
@@ -22,7 +22,7 @@ int main(int argc, char **argv) {
     int status = 0;
     for (int i = first; i < argc; ++i) {
         FileHasher hasher;
-        const FileHashResult result = hasher.hash(QFile::decodeName(argv[i]));
+        const FileHashResult result = hasher.hash(QByteArray(argv[i]));
         if (result.failed)
             status = 1;
         std::printf("%s  %s\n", result.runResultText().toUtf8().constData(), argv[i]);

@@ -5,8 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <QScopeGuard>
 
 #include <cerrno>
+#include <cstring>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,22 +24,80 @@ QString shownPath(const QString &path) {
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
+#ifdef Q_OS_UNIX
+QString systemReason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+#endif
+
 } // namespace
 
-QString readListFile(const QString &path, QByteArray &bytes) {
-    bytes.clear();
-    // Opening a FIFO would block the window until a writer comes; a device
-    // may never end. Neither is a list.
-    const QFileInfo info(path);
+QString readChecksumListFile(const QByteArray &path, const ChecksumEntrySink &take,
+                             ChecksumListReport &report) {
+    report = {};
+    const QString shown = shownPath(QFile::decodeName(path));
+    const auto tooLarge = [&shown](qint64 size) {
+        const QLocale locale;
+        return u"Cannot read file \"%1\". It is too large for a checksum list (%2 bytes; the "
+               u"limit is %3)."_s.arg(shown, locale.toString(size),
+                                      locale.formattedDataSize(ChecksumListSizeLimit, 0));
+    };
+    ChecksumListReader reader(take);
+    const std::unique_ptr<char[]> buffer(new char[ChecksumListPieceSize]);
+    qint64 total = 0;
+#ifdef Q_OS_UNIX
+    // Without O_NONBLOCK a FIFO would block the window until a writer comes;
+    // it, a device or a folder is refused once open, from what was opened.
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return u"Cannot open file \"%1\". %2"_s.arg(shown, systemReason(errno));
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return u"Cannot open file \"%1\". %2"_s.arg(shown, systemReason(errno));
+    if (!S_ISREG(info.st_mode))
+        return u"Cannot open file \"%1\". Not a regular file"_s.arg(shown);
+    if (info.st_size > ChecksumListSizeLimit)
+        return tooLarge(info.st_size);
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.get(), ChecksumListPieceSize);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return u"Cannot read file \"%1\". %2"_s.arg(shown, systemReason(errno));
+        if (n == 0)
+            break;
+        // The file may grow while it is read.
+        total += n;
+        if (total > ChecksumListSizeLimit)
+            return tooLarge(total);
+        if (!reader.feed(QByteArrayView(buffer.get(), n)))
+            break;
+    }
+#else
+    const QFileInfo info(QFile::decodeName(path));
     if (info.exists() && !info.isFile())
-        return u"Cannot open file \"%1\". Not a regular file"_s.arg(shownPath(path));
-    QFile file(path);
+        return u"Cannot open file \"%1\". Not a regular file"_s.arg(shown);
+    QFile file(info.filePath());
     if (!file.open(QIODevice::ReadOnly))
-        return u"Cannot open file \"%1\". %2"_s.arg(shownPath(path), file.errorString());
-    QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return u"Cannot read file \"%1\". %2"_s.arg(shownPath(path), file.errorString());
-    bytes = std::move(content);
+        return u"Cannot open file \"%1\". %2"_s.arg(shown, file.errorString());
+    if (file.size() > ChecksumListSizeLimit)
+        return tooLarge(file.size());
+    for (;;) {
+        const qint64 n = file.read(buffer.get(), ChecksumListPieceSize);
+        if (n < 0)
+            return u"Cannot read file \"%1\". %2"_s.arg(shown, file.errorString());
+        if (n == 0)
+            break;
+        total += n;
+        if (total > ChecksumListSizeLimit)
+            return tooLarge(total);
+        if (!reader.feed(QByteArrayView(buffer.get(), n)))
+            break;
+    }
+#endif
+    reader.finish();
+    report = reader.report();
     return {};
 }
 

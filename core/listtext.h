@@ -23,7 +23,8 @@ QByteArray listPathBytes(const FileListModel &files, int row, const ListTextOpti
 QString listPathText(const FileListModel &files, int row, const ListTextOptions &options);
 
 // The lines of every entry whose status is match or no match; pending entries
-// and failed runs give none. Names are written as the file system's bytes.
+// and failed runs give none. Names are written as the file system's bytes;
+// those md5sum would misread are written as tag lines (see checksumListLine).
 QByteArray checksumListText(const FileListModel &files, const ListTextOptions &options);
 
 // A folder as the folder chooser gives it: without a final separator, except

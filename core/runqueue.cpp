@@ -5,7 +5,10 @@
 #include <QTimerEvent>
 
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +33,24 @@ void eraseRun(std::deque<RunQueue::RunPtr> &list, const RunQueue::Run *run) {
 
 } // namespace
 
+// read(2), and after each read a look whether finished results have waited
+// too long for the main thread: a large file must not hold back the end of
+// the small one before it.
+class PacedReader final : public BlockReader {
+public:
+    explicit PacedReader(RunQueue &queue) : m_queue(queue) {}
+    ssize_t read(int fd, void *buffer, std::size_t count) override {
+        const ssize_t n = ::read(fd, buffer, count);
+        const int error = errno;
+        m_queue.postIfOverdue();
+        errno = error;
+        return n;
+    }
+
+private:
+    RunQueue &m_queue;
+};
+
 RunQueue::RunQueue(QObject *parent) : QObject(parent) {
     try {
         m_thread = std::thread([this] { hashingLoop(); });
@@ -52,11 +73,17 @@ RunQueue::~RunQueue() {
 
 void RunQueue::hashingLoop() {
     // One hasher for the thread's life: its buffer is allocated once.
-    FileHasher hasher;
+    PacedReader reader(*this);
+    FileHasher hasher(FileHasher::DefaultBlockSize, &reader);
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock,
-                    [this] { return m_quit || !m_todoStarted.empty() || !m_todoAhead.empty(); });
+        if (m_todoStarted.empty() && m_todoAhead.empty()) {
+            // Nothing more to read: what is finished goes to the main
+            // thread before this one sleeps.
+            postFinished(lock);
+            m_wake.wait(
+                lock, [this] { return m_quit || !m_todoStarted.empty() || !m_todoAhead.empty(); });
+        }
         if (m_quit)
             return;
         std::deque<RunPtr> &from = m_todoStarted.empty() ? m_todoAhead : m_todoStarted;
@@ -82,15 +109,32 @@ void RunQueue::hashingLoop() {
         m_hashing = nullptr;
         m_idle.notify_all();
         m_done.push_back(std::move(run));
-        // One event for as many results as gather before the main thread
-        // takes them.
-        if (!m_drainPosted) {
-            m_drainPosted = true;
-            lock.unlock();
-            QCoreApplication::postEvent(this, new QEvent(DrainEvent));
-            lock.lock();
+        const auto now = Clock::now();
+        if (!m_unposted) {
+            m_unposted = true;
+            m_unpostedSince = now;
         }
+        if (m_done.size() >= PostBatch || now - m_unpostedSince >= PostDelay)
+            postFinished(lock);
     }
+}
+
+void RunQueue::postFinished(std::unique_lock<std::mutex> &lock) {
+    m_unposted = false;
+    // A drain on its way takes everything that is finished by then.
+    if (m_drainPosted || m_done.empty())
+        return;
+    m_drainPosted = true;
+    lock.unlock();
+    QCoreApplication::postEvent(this, new QEvent(DrainEvent));
+    lock.lock();
+}
+
+void RunQueue::postIfOverdue() {
+    if (!m_unposted || Clock::now() - m_unpostedSince < PostDelay)
+        return;
+    std::unique_lock lock(m_mutex);
+    postFinished(lock);
 }
 
 RunQueue::RunPtr RunQueue::start(const QByteArray &path, std::uint64_t stamp) {

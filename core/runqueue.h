@@ -10,9 +10,17 @@
 // itself again, so that paints and clicks go on while a queue is worked off.
 //
 // A read-ahead result is used only by a start() whose path and stamp match
-// the run that read it: an entry that was removed or queued again in the
-// meantime (a new stamp) is hashed again. A file is thus never reported with
-// contents read before it was (re)queued.
+// the first run handed ahead: an entry that was removed or queued again in
+// the meantime (a new stamp), or one below a change of the list, is hashed
+// again. A file is thus never reported with contents read before it was
+// (re)queued.
+//
+// How the windows use it: the lookahead is the list's pendingFiles(); the
+// end handler is FinishRun, then StartNextPending; the begin handler shows
+// the progress dialog, which polls bytesRead(); every start site calls
+// start() with the entry's path and stamp; listChanged() follows every change
+// of the pending entries; Cancel calls cancel() on the run; closing calls
+// stop().
 //
 // All members are for the main thread (the queue's thread), except the
 // progress accessors of Run, which any thread may read.
@@ -111,6 +119,12 @@ public:
     static constexpr std::chrono::milliseconds BeginDelay{150};
     // The longest stretch of results applied in one turn of the event loop.
     static constexpr std::chrono::milliseconds DrainSlice{8};
+    // While it has more files to read, the hashing thread wakes the main
+    // thread once this many results are waiting, or once the first of them
+    // has waited PostDelay, rather than for each: a wake-up costs more than
+    // hashing a small file. With nothing more to read it wakes it at once.
+    static constexpr std::size_t PostBatch = 16;
+    static constexpr std::chrono::microseconds PostDelay{1000};
 
     explicit RunQueue(QObject *parent = nullptr);
     // Stops everything (see stop()) and joins the hashing thread.
@@ -131,8 +145,9 @@ public:
         m_beginHandler = std::move(handler);
     }
     // Called once per started run, in the order the runs were started, from
-    // the drain; current() is null by then. It may call start() for the next
-    // run.
+    // the drain; current() is null by then. It starts the next run itself,
+    // if any: once it returns without one, the queue has ended and what was
+    // handed ahead is dropped.
     void setEndHandler(std::function<void(const RunPtr &)> handler) {
         m_endHandler = std::move(handler);
     }
@@ -167,6 +182,13 @@ protected:
 
 private:
     void hashingLoop();
+    // Hashing thread: wakes the main thread for the results waiting, unless
+    // a drain is on its way already. lock holds m_mutex.
+    void postFinished(std::unique_lock<std::mutex> &lock);
+    // Hashing thread, after every read: the same once results have waited
+    // too long.
+    void postIfOverdue();
+    friend class PacedReader;
     void drain();
     // Moves the finished runs from the hashing thread's list to the main
     // thread's view. Allows the next finished run to post a drain again.
@@ -202,6 +224,9 @@ private:
     Run *m_hashing = nullptr;       // the run being read
     bool m_drainPosted = false;     // a drain event is on its way
     bool m_quit = false;
+    // Hashing thread only: results went to m_done since the last post.
+    bool m_unposted = false;
+    std::chrono::steady_clock::time_point m_unpostedSince;
 
     bool m_noThread = false;
     std::thread m_thread;

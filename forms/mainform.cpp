@@ -389,6 +389,7 @@ QFileDialog *TMainForm::openDialogMD5sum() {
             makeFileDialog(this, QStringLiteral("OpenDialogMD5sum"), QStringLiteral("md5sum file"),
                            QFileDialog::AcceptOpen,
                            {{QStringLiteral("md5sum (*.md5sum)"), QStringLiteral("*.md5sum")},
+                            {QStringLiteral("md5 (*.md5)"), QStringLiteral("*.md5")},
                             {QStringLiteral("All Files (*.*)"), QStringLiteral("*.*")}});
     }
     return OpenDialogMD5sum;
@@ -467,28 +468,32 @@ void TMainForm::btnmd5sumClick() {
 }
 
 void TMainForm::importChecksumList(const QByteArray &listPath) {
-    QByteArray bytes;
-    const QString failure = readListFile(pathDisplayText(listPath), bytes);
+    // Read whole before any entry changes: a list that fails part-way
+    // changes nothing.
+    QList<ChecksumEntry> lines;
+    ChecksumListReport report;
+    const QString failure = readChecksumListFile(
+        listPath, [&lines](ChecksumEntry &&line) { lines.append(std::move(line)); }, report);
     if (!failure.isEmpty()) {
         showCriticalError(this, failure);
         return;
     }
+    lastListReport = report;
 
     bool taken = false;
     QByteArray last;
     QList<QByteArray> queued;
-    const QList<ChecksumEntry> lines = readChecksumList(bytes);
-    bytes = QByteArray();
     // One insertion into the view for the whole list, not one per line.
     m_files->beginBatch();
-    for (const ChecksumEntry &line : lines) {
-        last = resolveListName(line.name, listPath);
+    for (const ChecksumEntry &line : std::as_const(lines)) {
+        last = resolveListEntry(line, listPath);
         UpdateFileEntry(last, QString(), QString::fromLatin1(line.digest));
         queued.append(last);
         taken = true;
     }
     m_files->endBatch();
-    emit listImported(listPath, queued, 0);
+    lines = QList<ChecksumEntry>();
+    emit listImported(listPath, queued, report.notUnderstood);
     // Read only now: a run may have ended while the dialog was showing.
     if (!taken || Busy)
         return;

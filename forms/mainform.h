@@ -2,6 +2,8 @@
 // that open the other dialogs.
 #pragma once
 
+#include "checksumlist.h"
+
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
@@ -48,6 +50,9 @@ public:
     QPushButton *btnmd5sum = nullptr;
     QFileDialog *OpenDialogMD5sum = nullptr; // built on first use, see openDialogMD5sum()
     QPointer<TMD5Thread> Worker;             // the run started last
+    // What the last list read through "md5sum" held; unchanged when a list
+    // could not be read.
+    ChecksumListReport lastListReport;
 
     // True while a run is in progress; a start site that finds it up only
     // queues its file.

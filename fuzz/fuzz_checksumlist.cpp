@@ -1,6 +1,7 @@
 // The checksum-list reader over any bytes: every entry it gives has a 32-byte
-// digest and a name without line ends, NUL or outer blanks, and what the
-// writer writes from its entries reads back to the same entries.
+// digest and a name a file can bear; reading in pieces gives what reading
+// whole gives; and what the writer writes from its entries reads back to the
+// same entries.
 #include "checksumlist.h"
 
 #include <cstdlib>
@@ -13,35 +14,63 @@ void check(bool condition) {
         std::abort();
 }
 
-bool isBlank(char c) {
-    return static_cast<unsigned char>(c) <= 0x20;
+bool isHex(const QByteArray &digest) {
+    for (const char c : digest) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    const QList<ChecksumEntry> entries = readChecksumList(bytes);
+    ChecksumListReport report;
+    const QList<ChecksumEntry> entries = readChecksumList(bytes, &report);
 
-    // Each entry needs a line of at least 33 bytes.
-    check(entries.size() * 33 <= qsizetype(size));
+    check(report.accepted == entries.size());
+    // Each entry or skipped line needs a line of at least 33 bytes.
+    check((report.accepted + report.nameTooLong) * 33 <= qsizetype(size));
+    check(report.notUnderstood <= qsizetype(size));
     for (const ChecksumEntry &entry : entries) {
         check(entry.digest.size() == ChecksumDigestLength);
         check(!entry.digest.contains('\r') && !entry.digest.contains('\n'));
         check(!entry.digest.contains('\0'));
-        check(!entry.name.contains('\r') && !entry.name.contains('\n'));
-        check(!entry.name.contains('\0'));
-        if (!entry.name.isEmpty()) {
-            check(!isBlank(entry.name.front()));
-            check(!isBlank(entry.name.back()));
-        }
+        check(!entry.name.contains('\0') && !entry.md5sumName.contains('\0'));
+        check(entry.name.size() <= ChecksumNameMax && entry.md5sumName.size() <= ChecksumNameMax);
+        check(entry.md5sumName.isEmpty() || entry.md5sumName != entry.name);
+        check(!entry.name.isEmpty() || entry.md5sumName.isEmpty());
     }
 
-    // A first digest that itself begins with a byte-order mark cannot come
-    // back: the reader skips the mark. The writer only writes hex digests.
-    if (!entries.isEmpty() && entries.front().digest.startsWith("\xEF\xBB\xBF"))
-        return 0;
-    const QByteArray written = writeChecksumList(entries);
-    check(readChecksumList(written) == entries);
+    // In pieces whose size the first byte picks: lines, line ends, escapes
+    // and the byte-order mark cut anywhere.
+    if (size > 0) {
+        const qsizetype pieceSize = 1 + data[0] % 64;
+        QList<ChecksumEntry> streamed;
+        ChecksumListReader reader(
+            [&streamed](ChecksumEntry &&entry) { streamed.append(std::move(entry)); });
+        for (qsizetype at = 0; at < bytes.size(); at += pieceSize)
+            reader.feed(bytes.sliced(at, std::min(pieceSize, bytes.size() - at)));
+        reader.finish();
+        check(streamed == entries);
+        check(reader.report() == report);
+    }
+
+    // The writer is given the digests of runs: hex digits. Its lines read
+    // back to the same names, whatever bytes they hold.
+    QList<ChecksumEntry> hexEntries;
+    for (const ChecksumEntry &entry : entries) {
+        if (isHex(entry.digest))
+            hexEntries.append({entry.digest, entry.name});
+    }
+    ChecksumListReport again;
+    QList<ChecksumEntry> readBack = readChecksumList(writeChecksumList(hexEntries), &again);
+    check(again.notUnderstood == 0 && again.nameTooLong == 0);
+    check(readBack.size() == hexEntries.size());
+    for (qsizetype i = 0; i < readBack.size(); ++i) {
+        check(readBack[i].digest == hexEntries[i].digest);
+        check(readBack[i].name == hexEntries[i].name);
+    }
     return 0;
 }

@@ -11,18 +11,22 @@
 #include "testutil.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -77,7 +81,7 @@ private:
 QStringList listedPaths(const FileListModel *model) {
     QStringList paths;
     for (int row = 0; row < model->count(); ++row)
-        paths.append(model->entry(row).path);
+        paths.append(model->entry(row).displayPath);
     return paths;
 }
 
@@ -92,7 +96,7 @@ QStringList canonicalPaths(const QStringList &paths) {
 // The main window and the progress dialog as start-up makes them.
 class Forms {
 public:
-    Forms() : main(QStringList()) { new TProgressForm(&main); }
+    Forms() : main(QList<QByteArray>()) { new TProgressForm(&main); }
     TMainForm main;
 };
 
@@ -119,6 +123,44 @@ QList<int> statuses(const FileListModel *model) {
     return list;
 }
 
+// The files that the dialog's current filter lets the user see.
+QStringList visibleFileNames(QFileDialog *dialog) {
+    auto *model = dialog->findChild<QFileSystemModel *>();
+    if (model == nullptr)
+        return {};
+    const QModelIndex folder = model->index(dialog->directory().absolutePath());
+    QStringList names;
+    for (int row = 0; row < model->rowCount(folder); ++row) {
+        const QModelIndex index = model->index(row, 0, folder);
+        if (!model->isDir(index))
+            names.append(index.data().toString());
+    }
+    names.sort();
+    return names;
+}
+
+// The peak of this process's resident memory so far, in bytes.
+qint64 peakMemory() {
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// Runs md5sum with the given mode over every file in folder; the shell hands
+// it the names as bytes.
+QByteArray md5sumAll(const QString &mode, const QString &folder) {
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(u"sh"_s, {u"-c"_s, u"exec md5sum \"$0\" -- *"_s, mode});
+    process.waitForFinished(60000);
+    return process.exitCode() == 0 ? process.readAllStandardOutput() : QByteArray();
+}
+
 } // namespace
 
 class TestChecklists : public QObject {
@@ -138,6 +180,13 @@ private slots:
     void md5sumListsVerify();
     void dialogListsReadBack_data();
     void dialogListsReadBack();
+    void openDialogShowsMd5Files();
+    void hugeListRefused();
+    void longLineSkippedInBoundedMemory();
+    void importReport();
+    void md5sumSpecialNamesVerify_data();
+    void md5sumSpecialNamesVerify();
+    void md5sumLatin1NameVerifies();
 };
 
 void TestChecklists::importOrder() {
@@ -188,7 +237,7 @@ void TestChecklists::importWhileBusy() {
     answers.chosenFile = list;
     Forms forms;
     TMainForm &form = forms.main;
-    form.UpdateFileEntry(earlier, QString(), QString());
+    form.UpdateFileEntry(earlier.toUtf8(), QString(), QString());
     QSignalSpy started(&form, &TMainForm::runStarted);
     form.Busy = true;
     form.btnmd5sum->click();
@@ -221,7 +270,7 @@ void TestChecklists::importUpdatesListedFiles() {
     answers.chosenFile = list;
     Forms forms;
     TMainForm &form = forms.main;
-    form.UpdateFileEntry(a, md5sumOf(b), u"ffffffffffffffffffffffffffffffff"_s);
+    form.UpdateFileEntry(a.toUtf8(), md5sumOf(b), u"ffffffffffffffffffffffffffffffff"_s);
     QCOMPARE(form.files()->entry(0).status, StatusNoMatch);
     form.btnmd5sum->click();
 
@@ -268,7 +317,7 @@ void TestChecklists::unreadableList() {
     answers.chosenFile = list;
     Forms forms;
     TMainForm &form = forms.main;
-    form.UpdateFileEntry(known, QString(), u"0123"_s);
+    form.UpdateFileEntry(known.toUtf8(), QString(), u"0123"_s);
     QSignalSpy started(&form, &TMainForm::runStarted);
     form.btnmd5sum->click();
 
@@ -468,6 +517,11 @@ void TestChecklists::dialogListsReadBack_data() {
                              << QStringList{u"data/a.bin"_s, u"data/b c.bin"_s,
                                             u"data/\u00e9t\u00e9.txt"_s}
                              << u"data"_s << false;
+    QTest::newRow("names md5sum would misread")
+        << u"rbNoPath"_s
+        << QStringList{u"data/plain.bin"_s, u"data/*star"_s, u"data/ lead"_s, u"data/trail "_s,
+                       u"data/n\nl"_s,      u"data/c\rr"_s,  u"data/a\\b"_s,  u"data/(1) = x"_s}
+        << u"data"_s << false;
     QTest::newRow("no path, upper case")
         << u"rbNoPath"_s << QStringList{u"data/a.bin"_s, u"data/b.bin"_s} << u"data"_s << true;
     QTest::newRow("last folder") << u"rbLastFolder"_s
@@ -501,7 +555,7 @@ void TestChecklists::dialogListsReadBack() {
         TMainForm &form = forms.main;
         Tmd5filelist dialog(&form);
         for (const QString &path : std::as_const(paths))
-            form.UpdateFileEntry(path, QString(), QString());
+            form.UpdateFileEntry(path.toUtf8(), QString(), QString());
         QVERIFY(finishRuns(form));
         dialog.show();
         dialog.findChild<QRadioButton *>(mode)->setChecked(true);
@@ -534,6 +588,207 @@ void TestChecklists::dialogListsReadBack() {
         QCOMPARE(canonicalPaths(listedPaths(form.files())), canonicalPaths(paths));
         QCOMPARE(statuses(form.files()), QList<int>(paths.size(), StatusMatch));
     }
+}
+
+// The "md5sum" dialog offers ".md5" lists as well, after ".md5sum" ones.
+void TestChecklists::openDialogShowsMd5Files() {
+    QTemporaryDir dir;
+    for (const char *name : {"a.md5sum", "b.md5", "c.txt", "d.md5.txt"})
+        writeFile(dir.filePath(QLatin1StringView(name)), "x");
+    Forms forms;
+    QFileDialog *dialog = forms.main.openDialogMD5sum();
+    dialog->setDirectory(dir.path());
+    dialog->show();
+    QTRY_COMPARE(visibleFileNames(dialog), QStringList{u"a.md5sum"_s});
+    auto *types = dialog->findChild<QComboBox *>(u"fileTypeCombo"_s);
+    QVERIFY(types != nullptr);
+    types->setFocus();
+    QTest::keyClick(types, Qt::Key_Down);
+    QCOMPARE(types->currentText(), u"md5 (*.md5)"_s);
+    QTRY_COMPARE(visibleFileNames(dialog), QStringList{u"b.md5"_s});
+    QTest::keyClick(types, Qt::Key_Down);
+    QTRY_COMPARE(visibleFileNames(dialog),
+                 (QStringList{u"a.md5sum"_s, u"b.md5"_s, u"c.txt"_s, u"d.md5.txt"_s}));
+    dialog->hide();
+}
+
+// A 40 GB file chosen as a list: the error box, and the list as it was.
+void TestChecklists::hugeListRefused() {
+    QTemporaryDir dir;
+    const QString known = dir.filePath(u"known.bin"_s);
+    writeFile(known, "k");
+    const QString list = dir.filePath(u"huge.md5sum"_s);
+    writeFile(list, runTool(u"md5sum"_s, {known}, dir.path()));
+    if (!QFile::resize(list, qint64(40) << 30))
+        QSKIP("no sparse file of 40 GB here");
+
+    PromptAnswers answers;
+    answers.chosenFile = list;
+    Forms forms;
+    TMainForm &form = forms.main;
+    form.UpdateFileEntry(known.toUtf8(), QString(), u"0123"_s);
+    QSignalSpy started(&form, &TMainForm::runStarted);
+    form.btnmd5sum->click();
+
+    QCOMPARE(answers.errors.size(), 1);
+    const QString prefix =
+        u"Cannot read file \"%1\". It is too large for a checksum list"_s.arg(list);
+    QVERIFY2(answers.errors.first().startsWith(prefix), qPrintable(answers.errors.first()));
+    QCOMPARE(listedPaths(form.files()), QStringList{known});
+    QCOMPARE(form.files()->entry(0).reference, u"0123"_s);
+    QVERIFY(started.isEmpty());
+}
+
+// A line of 200 MB is skipped and counted without being held; the lines
+// around it are imported.
+void TestChecklists::longLineSkippedInBoundedMemory() {
+    QTemporaryDir dir;
+    const QString a = dir.filePath(u"a.bin"_s), b = dir.filePath(u"b.bin"_s);
+    writeFile(a, "a");
+    writeFile(b, "b");
+    const QString list = dir.filePath(u"long.md5sum"_s);
+    {
+        QFile file(list);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(runTool(u"md5sum"_s, {a}, dir.path()) + md5sumOf(a).toLatin1() + "  ");
+        const QByteArray chunk(1 << 20, 'n');
+        for (int i = 0; i < 200; ++i)
+            QCOMPARE(file.write(chunk), chunk.size());
+        file.write("\n" + runTool(u"md5sum"_s, {b}, dir.path()));
+    }
+
+    PromptAnswers answers;
+    answers.chosenFile = list;
+    Forms forms;
+    TMainForm &form = forms.main;
+    const qint64 before = peakMemory();
+    QVERIFY(before > 0);
+    form.btnmd5sum->click();
+    const qint64 grown = peakMemory() - before;
+
+    QVERIFY(answers.errors.isEmpty());
+    QCOMPARE(listedPaths(form.files()), (QStringList{a, b}));
+    QCOMPARE(form.lastListReport.accepted, 2);
+    QCOMPARE(form.lastListReport.nameTooLong, 1);
+    QCOMPARE(form.lastListReport.notUnderstood, 0);
+    // A 1 MiB buffer and a few small entries; the line alone is 200 MiB.
+    QVERIFY2(grown < 32 << 20, qPrintable(QString::number(grown)));
+    QVERIFY(finishRuns(form));
+}
+
+// md5sum --tag and openssl lines, lines not understood and long names: the
+// entries, and the counts kept for the window.
+void TestChecklists::importReport() {
+    QTemporaryDir dir;
+    const QStringList names{u"a.bin"_s, u"my (1) = x.bin"_s, u"c.bin"_s, u"d.bin"_s};
+    for (const QString &name : names)
+        writeFile(dir.filePath(name), name.toUtf8());
+    const QString list = dir.filePath(u"list.md5"_s);
+    writeFile(list, "# made by hand\r\n\r\n" +
+                        runTool(u"md5sum"_s, {u"--tag"_s, names[0], names[1]}, dir.path()) +
+                        "   \r\nMD5(" + names[2].toUtf8() +
+                        ")= " + md5sumOf(dir.filePath(names[2])).toUpper().toLatin1() + "\r\n" +
+                        "MD5 (c.bin) = 0123\r\n" + md5sumOf(dir.filePath(names[3])).toLatin1() +
+                        " " + QByteArray(5000, 'n') + "\r\n" +
+                        runTool(u"md5sum"_s, {names[3]}, dir.path()));
+
+    PromptAnswers answers;
+    answers.chosenFile = list;
+    Forms forms;
+    TMainForm &form = forms.main;
+    const ChecksumListReport earlier = form.lastListReport;
+    QCOMPARE(earlier, ChecksumListReport());
+    form.btnmd5sum->click();
+    QVERIFY(answers.errors.isEmpty());
+    QVERIFY(finishRuns(form));
+
+    QStringList expected;
+    for (const QString &name : names)
+        expected.append(dir.filePath(name));
+    QCOMPARE(listedPaths(form.files()), expected);
+    QCOMPARE(statuses(form.files()), QList<int>(names.size(), StatusMatch));
+    QCOMPARE(form.lastListReport.accepted, 4);
+    QCOMPARE(form.lastListReport.notUnderstood, 2);
+    QCOMPARE(form.lastListReport.nameTooLong, 1);
+
+    // A list that cannot be read leaves the last counts as they were.
+    answers.chosenFile = dir.filePath(u"gone.md5"_s);
+    form.btnmd5sum->click();
+    QCOMPARE(answers.errors.size(), 1);
+    QCOMPARE(form.lastListReport.accepted, 4);
+}
+
+void TestChecklists::md5sumSpecialNamesVerify_data() {
+    // impostors: files of the names a lenient or a star-dropping reading
+    // gives. Where the lenient reading of a plain line ("lead" for
+    // "digest   lead") names a file too, that file wins, as a name with a
+    // star does; so text mode has no such impostors.
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QStringList>("impostors");
+    QTest::newRow("text mode") << u"-t"_s << QStringList{u"star"_s};
+    QTest::newRow("binary mode") << u"-b"_s << QStringList{u"star"_s, u"trail"_s};
+    QTest::newRow("tag lines") << u"--tag"_s
+                               << QStringList{u"star"_s, u"lead"_s, u"trail"_s, u"x"_s};
+}
+
+// md5sum's lists of names that it escapes or that a lenient reader trims
+// verify the right files, and none other of a similar name.
+void TestChecklists::md5sumSpecialNamesVerify() {
+    QFETCH(QString, mode);
+    QFETCH(QStringList, impostors);
+    QTemporaryDir root;
+    const QString data = root.filePath(u"data"_s);
+    const QStringList names{u"a\\b"_s,  u"n\nl"_s,   u"c\rr"_s, u"*star"_s,
+                            u" lead"_s, u"trail "_s, u"\tx"_s,  u"plain.bin"_s};
+    for (const QString &name : names)
+        writeFile(data + u'/' + name, name.toUtf8() + " content");
+    const QByteArray list = md5sumAll(mode, data);
+    QVERIFY(!list.isEmpty());
+    writeFile(data + u"/files.md5sum"_s, list);
+    for (const QString &impostor : std::as_const(impostors))
+        writeFile(data + u'/' + impostor, "impostor");
+
+    QVERIFY(QDir(root.path()).mkdir(u"elsewhere"_s));
+    CurrentFolder current(root.filePath(u"elsewhere"_s));
+    PromptAnswers answers;
+    answers.chosenFile = data + u"/files.md5sum"_s;
+    Forms forms;
+    TMainForm &form = forms.main;
+    form.btnmd5sum->click();
+    QVERIFY(finishRuns(form));
+
+    QCOMPARE(form.lastListReport.notUnderstood, 0);
+    QStringList expected;
+    for (const QString &name : names)
+        expected.append(data + u'/' + name);
+    QCOMPARE(canonicalPaths(listedPaths(form.files())), canonicalPaths(expected));
+    QCOMPARE(statuses(form.files()), QList<int>(names.size(), StatusMatch));
+}
+
+// A Latin-1 name in an md5sum list reaches its own file, not one whose name
+// bears the replacement character.
+void TestChecklists::md5sumLatin1NameVerifies() {
+    QTemporaryDir root;
+    const QByteArray folder = QFile::encodeName(root.path()) + '/';
+    const QByteArray latin1 = folder + "caf\xe9.txt";
+    const int fd = ::open(latin1.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "latin-1", 7), ssize_t(7));
+    ::close(fd);
+    const auto removeLatin1 = qScopeGuard([&latin1] { ::unlink(latin1.constData()); });
+    writeFile(root.filePath(u"caf\ufffd.txt"_s), "impostor");
+    const QByteArray list = md5sumAll(u"-t"_s, root.path());
+    QVERIFY(list.contains("caf\xe9.txt"));
+    writeFile(root.filePath(u"files.md5sum"_s), list);
+
+    PromptAnswers answers;
+    answers.chosenFile = root.filePath(u"files.md5sum"_s);
+    Forms forms;
+    TMainForm &form = forms.main;
+    form.btnmd5sum->click();
+    QVERIFY(finishRuns(form));
+    QCOMPARE(form.files()->count(), 2);
+    QCOMPARE(statuses(form.files()), (QList<int>{StatusMatch, StatusMatch}));
 }
 
 QTEST_MAIN(TestChecklists)

@@ -2,10 +2,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -15,11 +20,14 @@ namespace {
 const QByteArray D = "d41d8cd98f00b204e9800998ecf8427e";
 const QByteArray A = "900150983cd24fb0d6963f7d28e17f72";
 
-// Entries as "digest|name", so that a failing row prints what it read.
+// Entries as "digest|name" or "digest|name|md5sum name", so that a failing row prints what it read.
 QByteArrayList shown(const QList<ChecksumEntry> &entries) {
     QByteArrayList lines;
-    for (const ChecksumEntry &entry : entries)
+    for (const ChecksumEntry &entry : entries) {
         lines.append(entry.digest + '|' + entry.name);
+        if (!entry.md5sumName.isEmpty())
+            lines.last() += '|' + entry.md5sumName;
+    }
     return lines;
 }
 
@@ -40,6 +48,45 @@ QByteArray md5sum(const QString &folder, const QStringList &arguments, int *exit
     return process.readAllStandardOutput();
 }
 
+// Makes a file under a name given as the system's bytes, which need not be
+// UTF-8.
+bool writeRawFile(const QByteArray &path, const QByteArray &bytes) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && written;
+}
+
+// Removes the files made by writeRawFile when a test leaves: QTemporaryDir
+// cannot, as it takes names for text.
+struct RawFiles {
+    QByteArrayList paths;
+    ~RawFiles() {
+        for (const QByteArray &path : std::as_const(paths))
+            ::unlink(path.constData());
+    }
+    bool write(const QByteArray &path, const QByteArray &bytes) {
+        paths.append(path);
+        return writeRawFile(path, bytes);
+    }
+};
+
+// md5sum's digest of some bytes, read from its standard input.
+QByteArray md5sumOf(const QByteArray &bytes) {
+    QProcess process;
+    process.start(QStringLiteral("md5sum"), {});
+    process.write(bytes);
+    process.closeWriteChannel();
+    process.waitForFinished(60000);
+    return process.readAllStandardOutput().left(32);
+}
+
+// Names that md5sum escapes, that it or a lenient reader could misread, and
+// one that is not UTF-8.
+const QByteArrayList SpecialNames = {"a\\b",   "n\nl",        "c\rr",        "*star",    " lead",
+                                     "trail ", "\tx (1) = y", "caf\xe9.txt", "plain.bin"};
+
 // Restores the current folder when a test leaves, passing or failing.
 struct CurrentFolder {
     QString saved = QDir::currentPath();
@@ -54,83 +101,235 @@ class TestChecksumList : public QObject {
 private slots:
     void read_data();
     void read();
+    void feedAfterNul();
+    void writeLine_data();
     void writeLine();
+    void writeList();
     void roundTrip_data();
     void roundTrip();
     void resolve_data();
     void resolve();
+    void resolveEntry_data();
+    void resolveEntry();
     void resolveOnDisk();
     void readsMd5sumLists_data();
     void readsMd5sumLists();
+    void readsMd5sumSpecialNames_data();
+    void readsMd5sumSpecialNames();
+    void md5sumChecksWrittenSpecialNames_data();
+    void md5sumChecksWrittenSpecialNames();
     void md5sumChecksWrittenList();
 };
 
 void TestChecksumList::read_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArrayList>("expected");
+    QTest::addColumn<int>("notUnderstood");
+    QTest::addColumn<int>("nameTooLong");
 
     const QByteArray ab = D + " a.bin";
     const QByteArray bb = A + " b.bin";
     const QByteArrayList both = {D + "|a.bin", A + "|b.bin"};
 
-    QTest::newRow("empty file") << QByteArray() << QByteArrayList();
-    QTest::newRow("only line ends") << QByteArray("\r\n\n\r\r") << QByteArrayList();
-    QTest::newRow("header and comment lines")
-        << QByteArray("# MD5 checksums\r\n;" + D + "\r\n") << QByteArrayList();
+    QTest::newRow("empty file") << QByteArray() << QByteArrayList() << 0 << 0;
+    QTest::newRow("blank lines are not counted")
+        << QByteArray("\r\n\n\r\r \t \r\n\x01\x1f\n") << QByteArrayList() << 0 << 0;
+    QTest::newRow("header and comment lines are counted")
+        << QByteArray("# MD5 checksums\r\n;" + D + "\r\n") << QByteArrayList() << 2 << 0;
 
-    QTest::newRow("CR LF") << ab + "\r\n" + bb + "\r\n" << both;
-    QTest::newRow("LF only") << ab + "\n" + bb + "\n" << both;
-    QTest::newRow("CR only") << ab + "\r" + bb + "\r" << both;
+    QTest::newRow("CR LF") << ab + "\r\n" + bb + "\r\n" << both << 0 << 0;
+    QTest::newRow("LF only") << ab + "\n" + bb + "\n" << both << 0 << 0;
+    QTest::newRow("CR only") << ab + "\r" + bb + "\r" << both << 0 << 0;
     QTest::newRow("mixed line ends")
         << ab + "\n" + bb + "\r\n" + D + " c\r" + A + " d"
-        << QByteArrayList{D + "|a.bin", A + "|b.bin", D + "|c", A + "|d"};
-    QTest::newRow("LF CR is two line ends") << ab + "\n\r" + bb << both;
-    QTest::newRow("no final line end") << ab + "\r\n" + bb << both;
+        << QByteArrayList{D + "|a.bin", A + "|b.bin", D + "|c", A + "|d"} << 0 << 0;
+    QTest::newRow("LF CR is two line ends") << ab + "\n\r" + bb << both << 0 << 0;
+    QTest::newRow("no final line end") << ab + "\r\n" + bb << both << 0 << 0;
 
-    QTest::newRow("two spaces") << D + "  a.bin\n" << QByteArrayList{D + "|a.bin"};
-    QTest::newRow("tab") << D + "\ta.bin\n" << QByteArrayList{D + "|a.bin"};
-    QTest::newRow("blanks around, inner spaces kept") << D + "\t  \tmy  file.bin \t\x01\n"
-                                                      << QByteArrayList{D + "|my  file.bin"};
-    QTest::newRow("asterisk stays in the name") << D + " *a.bin\n" << QByteArrayList{D + "|*a.bin"};
+    // "name|md5sum name": the second only where md5sum would read another name.
+    QTest::newRow("two spaces") << D + "  a.bin\n" << QByteArrayList{D + "|a.bin"} << 0 << 0;
+    QTest::newRow("tab") << D + "\ta.bin\n" << QByteArrayList{D + "|a.bin"} << 0 << 0;
+    QTest::newRow("blanks around, inner spaces kept")
+        << D + "\t  \tmy  file.bin \t\x01\n"
+        << QByteArrayList{D + "|my  file.bin| \tmy  file.bin \t\x01"} << 0 << 0;
+    QTest::newRow("asterisk stays in the name") << D + " *a.bin\n"
+                                                << QByteArrayList{D + "|*a.bin|a.bin"} << 0 << 0;
+    QTest::newRow("md5sum's leading blank") << D + "   lead\n"
+                                            << QByteArrayList{D + "|lead| lead"} << 0 << 0;
+    QTest::newRow("md5sum's trailing blank") << D + "  trail \n"
+                                             << QByteArrayList{D + "|trail|trail "} << 0 << 0;
     QTest::newRow("upper case kept") << D.toUpper() + " a.bin\n"
-                                     << QByteArrayList{D.toUpper() + "|a.bin"};
+                                     << QByteArrayList{D.toUpper() + "|a.bin"} << 0 << 0;
     QTest::newRow("digest not validated")
-        << QByteArray(32, 'z') + " a.bin" << QByteArrayList{QByteArray(32, 'z') + "|a.bin"};
-    QTest::newRow("bytes from 0x80 kept") << D + " \xc3\xa4.bin\xa0\x1f\n"
-                                          << QByteArrayList{D + "|\xc3\xa4.bin\xa0"};
+        << QByteArray(32, 'z') + " a.bin" << QByteArrayList{QByteArray(32, 'z') + "|a.bin"} << 0
+        << 0;
+    QTest::newRow("bytes from 0x80 kept")
+        << D + " \xc3\xa4.bin\xa0\x1f\n"
+        << QByteArrayList{D + "|\xc3\xa4.bin\xa0|\xc3\xa4.bin\xa0\x1f"} << 0 << 0;
+    QTest::newRow("latin-1 name") << D + "  caf\xe9.txt\n"
+                                  << QByteArrayList{D + "|caf\xe9.txt"} << 0 << 0;
 
-    QTest::newRow("32 bytes: ignored") << D + "\r\n" << QByteArrayList();
-    QTest::newRow("33 bytes: empty name") << D + " \r\n" << QByteArrayList{D + "|"};
-    QTest::newRow("33rd byte not blank") << D + "x a.bin\n" + bb << QByteArrayList{A + "|b.bin"};
+    QTest::newRow("32 bytes: not understood") << D + "\r\n" << QByteArrayList() << 1 << 0;
+    QTest::newRow("33 bytes: empty name") << D + " \r\n" << QByteArrayList{D + "|"} << 0 << 0;
+    QTest::newRow("empty name, more blanks") << D + "  \t \r\n"
+                                             << QByteArrayList{D + "|"} << 0 << 0;
+    QTest::newRow("33rd byte not blank")
+        << D + "x a.bin\n" + bb << QByteArrayList{A + "|b.bin"} << 1 << 0;
     QTest::newRow("31-digit digest takes the blank as its 32nd byte")
-        << D.left(31) + "  a.bin" << QByteArrayList{D.left(31) + " |a.bin"};
+        << D.left(31) + "  a.bin" << QByteArrayList{D.left(31) + " |a.bin"} << 0 << 0;
+
+    // md5sum's escaped lines: a "\" in front, "\\", "\n" and "\r" in the name.
+    QTest::newRow("escaped backslash") << "\\" + D + "  a\\\\b\n"
+                                       << QByteArrayList{D + "|a\\b"} << 0 << 0;
+    QTest::newRow("escaped line ends") << "\\" + D + "  n\\nl\r\n\\" + A + "  c\\rr\\\\\r\n"
+                                       << QByteArrayList{D + "|n\nl", A + "|c\rr\\"} << 0 << 0;
+    QTest::newRow("escaped, binary mode") << "\\" + D + " *a\\\\b\n"
+                                          << QByteArrayList{D + "|*a\\b|a\\b"} << 0 << 0;
+    QTest::newRow("escaped, one blank") << "\\" + D + " a\\nb\n"
+                                        << QByteArrayList{D + "|a\nb"} << 0 << 0;
+    QTest::newRow("unknown escape")
+        << "\\" + D + "  a\\tb\n" + bb << QByteArrayList{A + "|b.bin"} << 1 << 0;
+    QTest::newRow("lone backslash at the end") << "\\" + D + "  a\\\n"
+                                               << QByteArrayList() << 1 << 0;
+    QTest::newRow("backslash in a plain line stays") << D + " sub\\f.bin\n"
+                                                     << QByteArrayList{D + "|sub\\f.bin"} << 0 << 0;
+    QTest::newRow("backslash and a 31-byte digest: a plain line")
+        << "\\" + D.left(31) + " a\\\\b\n"
+        << QByteArrayList{"\\" + D.left(31) + "|a\\\\b"} << 0 << 0;
+
+    // Tag lines: md5sum --tag and BSD md5, openssl md5.
+    QTest::newRow("tag line") << "MD5 (a.bin) = " + D + "\n"
+                              << QByteArrayList{D + "|a.bin"} << 0 << 0;
+    QTest::newRow("tag line, openssl") << "MD5(a.bin)= " + D + "\r\n"
+                                       << QByteArrayList{D + "|a.bin"} << 0 << 0;
+    QTest::newRow("tag line, upper case")
+        << "MD5 (a.bin) = " + D.toUpper() << QByteArrayList{D.toUpper() + "|a.bin"} << 0 << 0;
+    QTest::newRow("tag line, spaces, \" = \" and parentheses in the name")
+        << "MD5 (my (1) = x).bin) = " + D + "\n"
+        << QByteArrayList{D + "|my (1) = x).bin"} << 0 << 0;
+    QTest::newRow("tag line, blanks and a star kept")
+        << "MD5 ( *lead trail ) = " + D + " \t\n"
+        << QByteArrayList{D + "| *lead trail "} << 0 << 0;
+    QTest::newRow("tag line whose 33rd byte is a blank")
+        << "MD5 (abcdefghijklmnopqrstuvwxyz0 x.bin) = " + D
+        << QByteArrayList{D + "|abcdefghijklmnopqrstuvwxyz0 x.bin"} << 0 << 0;
+    QTest::newRow("tag line, escaped") << "\\MD5 (n\\nl\\\\) = " + D + "\n"
+                                       << QByteArrayList{D + "|n\nl\\"} << 0 << 0;
+    QTest::newRow("tag line, bad escape") << "\\MD5 (a\\x) = " + D + "\n"
+                                          << QByteArrayList() << 1 << 0;
+    QTest::newRow("tag line, empty name") << "MD5 () = " + D << QByteArrayList{D + "|"} << 0 << 0;
+    QTest::newRow("tag line, short digest")
+        << "MD5 (a.bin) = " + D.left(31) + "\n" + bb << QByteArrayList{A + "|b.bin"} << 1 << 0;
+    QTest::newRow("tag line, long digest") << "MD5 (a.bin) = " + D + "0\n"
+                                           << QByteArrayList() << 1 << 0;
+    QTest::newRow("tag line without parenthesis") << "MD5 (a.bin = " + D + "\n"
+                                                  << QByteArrayList() << 1 << 0;
+    QTest::newRow("other algorithm") << "SHA1 (a.bin) = " + D + "\n" << QByteArrayList() << 1 << 0;
 
     QTest::newRow("NUL mid-file ends the text")
-        << ab + "\n" + bb + "\n" + QByteArray(1, '\0') + D + " c\n"
-        << both;
+        << ab + "\n" + bb + "\n" + QByteArray(1, '\0') + D + " c\n" + "junk" << both << 0 << 0;
     QTest::newRow("NUL inside a line cuts it")
-        << D + " ab" + QByteArray(1, '\0') + "cd\n" + bb << QByteArrayList{D + "|ab"};
+        << D + " ab" + QByteArray(1, '\0') + "cd\n" + bb << QByteArrayList{D + "|ab"} << 0 << 0;
     QTest::newRow("NUL right after the digest")
-        << D + QByteArray(1, '\0') + " a.bin\n" + bb << QByteArrayList();
+        << D + QByteArray(1, '\0') + " a.bin\n" + bb << QByteArrayList() << 1 << 0;
 
-    QTest::newRow("byte-order mark skipped") << "\xEF\xBB\xBF" + ab + "\r\n" + bb + "\r\n" << both;
-    QTest::newRow("byte-order mark only at the very start") << ab + "\r\n\xEF\xBB\xBF" + bb + "\r\n"
-                                                            << QByteArrayList{D + "|a.bin"};
-    QTest::newRow("half a byte-order mark") << "\xEF\xBB" + ab << QByteArrayList();
+    QTest::newRow("byte-order mark skipped") << "\xEF\xBB\xBF" + ab + "\r\n" + bb + "\r\n"
+                                             << both << 0 << 0;
+    QTest::newRow("byte-order mark only at the very start")
+        << ab + "\r\n\xEF\xBB\xBF" + bb + "\r\n"
+        << QByteArrayList{D + "|a.bin"} << 1 << 0;
+    QTest::newRow("half a byte-order mark") << "\xEF\xBB" + ab << QByteArrayList() << 1 << 0;
 
+    // The longest name a file can have, and one byte more.
+    const QByteArray longest(4095, 'n');
+    QTest::newRow("name of 4095 bytes")
+        << ab + "\n" + D + " " + longest + "\n" + bb
+        << QByteArrayList{both[0], D + '|' + longest, both[1]} << 0 << 0;
+    QTest::newRow("name of 4096 bytes skipped")
+        << ab + "\n" + D + " " + longest + "n\n" + bb << both << 0 << 1;
+    QTest::newRow("escaped name of 4095 bytes")
+        << "\\" + D + "  " + QByteArray("\\\\").repeated(4095)
+        << QByteArrayList{D + '|' + QByteArray(4095, '\\')} << 0 << 0;
+    QTest::newRow("escaped name of 4096 bytes skipped")
+        << "\\" + D + "  " + QByteArray("\\n").repeated(4096) + "\n" + bb
+        << QByteArrayList{A + "|b.bin"} << 0 << 1;
+    QTest::newRow("tag line, name of 4096 bytes skipped")
+        << "MD5 (" + longest + "n) = " + D + "\n" + bb << QByteArrayList{A + "|b.bin"} << 0 << 1;
     const QByteArray huge(1024 * 1024, 'n');
-    QTest::newRow("line of 1 MiB") << ab + "\r\n" + D + " " + huge + "\r\n" + bb
-                                   << QByteArrayList{both[0], D + '|' + huge, both[1]};
+    QTest::newRow("line of 1 MiB skipped")
+        << ab + "\r\n" + D + " " + huge + "\r\n" + bb << both << 0 << 1;
+    QTest::newRow("tag line of 1 MiB skipped")
+        << ab + "\r\nMD5 (" + huge + ") = " + D + "\r\n" + bb << both << 0 << 1;
+    QTest::newRow("other line of 1 MiB") << ab + "\r\n" + huge + "\r\n" + bb << both << 1 << 0;
+    QTest::newRow("long run of blanks after a name")
+        << ab + QByteArray(100000, ' ') + "\n" + bb << both << 0 << 0;
+    QTest::newRow("long run of blanks, then more name")
+        << ab + QByteArray(100000, ' ') + "x\n" + bb << QByteArrayList{both[1]} << 0 << 1;
 }
 
 void TestChecksumList::read() {
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArrayList, expected);
-    QCOMPARE(shown(readChecksumList(bytes)), expected);
+    QFETCH(int, notUnderstood);
+    QFETCH(int, nameTooLong);
+
+    ChecksumListReport report;
+    QCOMPARE(shown(readChecksumList(bytes, &report)), expected);
+    QCOMPARE(report.accepted, expected.size());
+    QCOMPARE(report.notUnderstood, notUnderstood);
+    QCOMPARE(report.nameTooLong, nameTooLong);
+
+    // The same in pieces of any size: a line end, a byte-order mark or an
+    // escape cut between two pieces reads the same.
+    for (const qsizetype pieceSize : {1, 2, 3, 31, 4096}) {
+        if (pieceSize < 31 && bytes.size() > 200000)
+            continue; // a few such lines are covered at 31 bytes and up
+        QList<ChecksumEntry> entries;
+        ChecksumListReader reader(
+            [&entries](ChecksumEntry &&entry) { entries.append(std::move(entry)); });
+        for (qsizetype at = 0; at < bytes.size(); at += pieceSize)
+            reader.feed(QByteArrayView(bytes).sliced(at, qMin(pieceSize, bytes.size() - at)));
+        reader.finish();
+        QCOMPARE(shown(entries), expected);
+        QCOMPARE(reader.report(), report);
+    }
+}
+
+// Nothing after a NUL is read, however the pieces come.
+void TestChecksumList::feedAfterNul() {
+    QList<ChecksumEntry> entries;
+    ChecksumListReader reader(
+        [&entries](ChecksumEntry &&entry) { entries.append(std::move(entry)); });
+    QVERIFY(reader.feed(QByteArray(D + " a")));
+    QVERIFY(!reader.feed(QByteArray("b\0c\n", 4)));
+    QVERIFY(!reader.feed(QByteArray(A + " later\n")));
+    reader.finish();
+    QCOMPARE(shown(entries), QByteArrayList{D + "|ab"});
+    QCOMPARE(reader.report().accepted, 1);
+}
+
+void TestChecksumList::writeLine_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("plain") << QByteArray("sub/my file.bin") << D + " sub/my file.bin\r\n";
+    QTest::newRow("backslash, as md5sum reads it too") << QByteArray("a\\b") << D + " a\\b\r\n";
+    QTest::newRow("star inside") << QByteArray("a*b") << D + " a*b\r\n";
+    QTest::newRow("leading star") << QByteArray("*star") << "MD5 (*star) = " + D + "\r\n";
+    QTest::newRow("leading blank") << QByteArray(" lead") << "MD5 ( lead) = " + D + "\r\n";
+    QTest::newRow("leading tab") << QByteArray("\tlead") << "MD5 (\tlead) = " + D + "\r\n";
+    QTest::newRow("trailing blank") << QByteArray("trail ") << "MD5 (trail ) = " + D + "\r\n";
+    QTest::newRow("newline") << QByteArray("n\nl") << "\\MD5 (n\\nl) = " + D + "\r\n";
+    QTest::newRow("CR and backslash")
+        << QByteArray("c\rr\\x") << "\\MD5 (c\\rr\\\\x) = " + D + "\r\n";
 }
 
 void TestChecksumList::writeLine() {
-    QCOMPARE(checksumListLine(D, "sub/my file.bin"), D + " sub/my file.bin\r\n");
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, line);
+    QCOMPARE(checksumListLine(D, name), line);
+}
+
+void TestChecksumList::writeList() {
     QCOMPARE(writeChecksumList({}), QByteArray());
     QCOMPARE(writeChecksumList({{D, "a"}, {A.toUpper(), "b"}}),
              D + " a\r\n" + A.toUpper() + " b\r\n");
@@ -145,6 +344,12 @@ void TestChecksumList::roundTrip_data() {
     QTest::newRow("utf-8") << QByteArray(
         "\xd0\xb4\xd0\xb0\xd0\xbd\xd0\xbd\xd1\x8b/\xe2\x82\xac.txt");
     QTest::newRow("single byte") << QByteArray("x");
+    QTest::newRow("leading and trailing blanks") << QByteArray(" \tlead trail\x01 ");
+    QTest::newRow("only a blank") << QByteArray(" ");
+    QTest::newRow("star and blank") << QByteArray("* x");
+    QTest::newRow("parentheses and \" = \"") << QByteArray("f (1)) = (2).bin");
+    QTest::newRow("line ends and backslashes") << QByteArray("\\a\nb\r\\n\r");
+    QTest::newRow("latin-1") << QByteArray("caf\xe9.txt");
 }
 
 void TestChecksumList::roundTrip() {
@@ -211,14 +416,47 @@ void TestChecksumList::resolve() {
 
     const QSet<QString> files(existing.cbegin(), existing.cend());
     QStringList asked;
-    const auto exists = [&](const QString &path) {
-        asked.append(path);
-        return files.contains(path);
+    const auto exists = [&](const QByteArray &path) {
+        asked.append(QString::fromUtf8(path));
+        return files.contains(QString::fromUtf8(path));
     };
-    QCOMPARE(resolveListName(name, listPath, syntax, exists), expected);
+    QCOMPARE(resolveListName(name.toUtf8(), listPath.toUtf8(), syntax, exists), expected.toUtf8());
     // The name as given is always tried first.
     QVERIFY(!asked.isEmpty());
     QCOMPARE(asked.first(), name);
+}
+
+void TestChecksumList::resolveEntry_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("expected");
+    const QByteArray d = D + ' ';
+    QTest::newRow("lenient name first")
+        << d + "  lead" << QStringList{u"lead"_s, u" lead"_s} << u"lead"_s;
+    QTest::newRow("md5sum's name next")
+        << d + "  lead" << QStringList{u"/lists/ lead"_s} << u"/lists/ lead"_s;
+    QTest::newRow("md5sum's name before the star is dropped")
+        << d + "*trail " << QStringList{u"/lists/trail"_s, u"/lists/trail "_s}
+        << u"/lists/trail "_s;
+    QTest::newRow("star dropped last")
+        << d + "*trail " << QStringList{u"/lists/trail"_s} << u"/lists/trail"_s;
+    QTest::newRow("found nowhere: the lenient name") << d + "  lead" << QStringList() << u"lead"_s;
+    QTest::newRow("tag line: the name as written")
+        << "MD5 ( lead) = " + D << QStringList{u"lead"_s, u"/lists/ lead"_s} << u"/lists/ lead"_s;
+}
+
+void TestChecksumList::resolveEntry() {
+    QFETCH(QByteArray, line);
+    QFETCH(QStringList, existing);
+    QFETCH(QString, expected);
+    const QList<ChecksumEntry> entries = readChecksumList(line);
+    QCOMPARE(entries.size(), 1);
+    const QSet<QString> files(existing.cbegin(), existing.cend());
+    const auto exists = [&files](const QByteArray &path) {
+        return files.contains(QString::fromUtf8(path));
+    };
+    QCOMPARE(resolveListEntry(entries.first(), "/lists/l.md5sum"_ba, PathSyntax::Posix, exists),
+             expected.toUtf8());
 }
 
 // The same rules against the real file system: folders do not count, and
@@ -239,15 +477,18 @@ void TestChecksumList::resolveOnDisk() {
     QVERIFY(dir.mkpath(u"cwd/dir"_s));
 
     CurrentFolder cwd(root.filePath(u"cwd"_s));
-    QCOMPARE(resolveListName(u"here.bin"_s, listPath), u"here.bin"_s);
-    QCOMPARE(resolveListName(u"sub/f.bin"_s, listPath), lists + u"sub/f.bin"_s);
-    QCOMPARE(resolveListName(lists + u"sub/f.bin"_s, listPath), lists + u"sub/f.bin"_s);
-    QCOMPARE(resolveListName(u"dir"_s, listPath), u"dir"_s);
-    QCOMPARE(resolveListName(u"missing.bin"_s, listPath), u"missing.bin"_s);
-    QCOMPARE(resolveListName(u"*plain.bin"_s, listPath), lists + u"plain.bin"_s);
-    QCOMPARE(resolveListName(u"*star.bin"_s, listPath), lists + u"*star.bin"_s);
-    QVERIFY(!isExistingFile(root.filePath(u"cwd"_s)));
-    QVERIFY(!isExistingFile(QString()));
+    const auto resolved = [&listPath](const QString &name) {
+        return QString::fromUtf8(resolveListName(name.toUtf8(), listPath.toUtf8()));
+    };
+    QCOMPARE(resolved(u"here.bin"_s), u"here.bin"_s);
+    QCOMPARE(resolved(u"sub/f.bin"_s), lists + u"sub/f.bin"_s);
+    QCOMPARE(resolved(lists + u"sub/f.bin"_s), lists + u"sub/f.bin"_s);
+    QCOMPARE(resolved(u"dir"_s), u"dir"_s);
+    QCOMPARE(resolved(u"missing.bin"_s), u"missing.bin"_s);
+    QCOMPARE(resolved(u"*plain.bin"_s), lists + u"plain.bin"_s);
+    QCOMPARE(resolved(u"*star.bin"_s), lists + u"*star.bin"_s);
+    QVERIFY(!isExistingFile(root.filePath(u"cwd"_s).toUtf8()));
+    QVERIFY(!isExistingFile(QString().toUtf8()));
 }
 
 void TestChecksumList::readsMd5sumLists_data() {
@@ -285,9 +526,104 @@ void TestChecksumList::readsMd5sumLists() {
 
     const QString listPath = files + u"/list.md5sum"_s;
     CurrentFolder cwd(root.filePath(u"elsewhere"_s));
-    QCOMPARE(resolveListName(QFile::decodeName(entries[0].name), listPath), files + u"/a.bin"_s);
-    QCOMPARE(resolveListName(QFile::decodeName(entries[1].name), listPath),
-             files + u"/sub/my file.bin"_s);
+    QCOMPARE(resolveListName(entries[0].name, listPath.toUtf8()), (files + u"/a.bin"_s).toUtf8());
+    QCOMPARE(resolveListName(entries[1].name, listPath.toUtf8()),
+             (files + u"/sub/my file.bin"_s).toUtf8());
+}
+
+void TestChecksumList::readsMd5sumSpecialNames_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("text mode") << u"-t"_s;
+    QTest::newRow("binary mode") << u"-b"_s;
+    QTest::newRow("tag lines") << u"--tag"_s;
+}
+
+// md5sum's lists of names with line ends, backslashes, outer blanks, a star
+// and Latin-1 bytes: every line reads back to its own file and digest.
+void TestChecksumList::readsMd5sumSpecialNames() {
+    QFETCH(QString, mode);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QVERIFY(QDir(root.path()).mkpath(u"files"_s) && QDir(root.path()).mkpath(u"elsewhere"_s));
+    const QByteArray files = QFile::encodeName(root.filePath(u"files"_s)) + '/';
+    RawFiles made;
+    QHash<QByteArray, QByteArray> digests;
+    for (const QByteArray &name : SpecialNames) {
+        const QByteArray content = name + " content";
+        QVERIFY(made.write(files + name, content));
+        digests.insert(name, md5sumOf(content));
+        QCOMPARE(digests.value(name).size(), 32);
+    }
+    // The shell hands md5sum the names as bytes.
+    int exitCode = -1;
+    const QByteArray list = [&] {
+        QProcess process;
+        process.setWorkingDirectory(QFile::decodeName(files));
+        process.start(u"sh"_s, {u"-c"_s, u"exec md5sum \"$0\" -- *"_s, mode});
+        process.waitForFinished(60000);
+        exitCode = process.exitCode();
+        return process.readAllStandardOutput();
+    }();
+    QCOMPARE(exitCode, 0);
+    QVERIFY(list.contains("\\"));
+
+    ChecksumListReport report;
+    const QList<ChecksumEntry> entries = readChecksumList(list, &report);
+    QCOMPARE(report.notUnderstood, 0);
+    QCOMPARE(entries.size(), SpecialNames.size());
+
+    const QByteArray listPath = files + "list.md5sum";
+    CurrentFolder cwd(root.filePath(u"elsewhere"_s));
+    QSet<QByteArray> seen;
+    for (const ChecksumEntry &entry : entries) {
+        // Every name, the Latin-1 one too, is found as the system's bytes.
+        const QByteArray path = resolveListEntry(entry, listPath);
+        QVERIFY2(isExistingFile(path), path.constData());
+        QVERIFY(path.startsWith(files));
+        const QByteArray name = path.mid(files.size());
+        QVERIFY2(digests.contains(name), name.constData());
+        QCOMPARE(entry.digest, digests.value(name));
+        seen.insert(name);
+    }
+    QCOMPARE(seen.size(), SpecialNames.size());
+}
+
+void TestChecksumList::md5sumChecksWrittenSpecialNames_data() {
+    QTest::addColumn<bool>("specialFirst");
+    // md5sum reads a line by the form of those before it.
+    QTest::newRow("an ordinary name first") << false;
+    QTest::newRow("a special name first") << true;
+}
+
+// md5sum -c finds every file of a list the writer wrote with such names.
+void TestChecksumList::md5sumChecksWrittenSpecialNames() {
+    QFETCH(bool, specialFirst);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QByteArray folder = QFile::encodeName(root.path()) + '/';
+    RawFiles made;
+    QList<ChecksumEntry> entries;
+    for (const QByteArray &name : SpecialNames) {
+        const QByteArray content = "<" + name + ">";
+        QVERIFY(made.write(folder + name, content));
+        entries.append({md5sumOf(content), name});
+    }
+    // An ordinary file of the same name as the one md5sum would misread.
+    QVERIFY(writeRawFile(folder + "star", "not *star"));
+    QVERIFY(writeRawFile(folder + "lead", "not  lead"));
+    entries.move(entries.size() - 1, specialFirst ? entries.size() - 1 : 0);
+    if (specialFirst)
+        entries.move(3, 0); // *star
+    entries[1].digest = entries[1].digest.toUpper();
+    const QByteArray written = writeChecksumList(entries);
+    QVERIFY(writeRawFile(folder + "list.md5sum", written));
+
+    int exitCode = -1;
+    const QByteArray report = md5sum(root.path(), {u"-c"_s, u"list.md5sum"_s}, &exitCode);
+    QVERIFY2(exitCode == 0, report.constData());
+    QCOMPARE(report.count(": OK\n"), SpecialNames.size());
+    // And this reader reads back the very names.
+    QCOMPARE(shown(readChecksumList(written)), shown(entries));
 }
 
 // md5sum -c accepts what the writer writes, CR LF line ends and all.

@@ -235,8 +235,6 @@ void TestCommandLine::options() {
             found.insert(fileName(entry.path), entry.status);
         return found;
     };
-    if (QByteArray(QTest::currentDataTag()).contains("Latin-1"))
-        QEXPECT_FAIL("", "the window's list import opens the list by its display text", Abort);
     QTRY_COMPARE_WITH_TIMEOUT(listed(), statuses, 30000);
     const HostState state = readHostState(stateFile());
     QCOMPARE(state.pid, firstPid);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -61,8 +62,10 @@ const QString DigestAbc = u"900150983cd24fb0d6963f7d28e17f72"_s; // MD5 of "abc"
 class TestListFile : public QObject {
     Q_OBJECT
 private slots:
-    void readWhole();
-    void readMissing();
+    void readInPieces();
+    void readFailures_data();
+    void readFailures();
+    void readAtTheLimit();
     void saveReplacesWhole();
     void saveEmpty();
     void saveIntoMissingFolder();
@@ -75,23 +78,88 @@ private slots:
     void chosenFolder();
 };
 
-void TestListFile::readWhole() {
+// A list of several pieces reads as it does whole, also where a piece ends
+// between the CR and the LF of a line end or inside a name.
+void TestListFile::readInPieces() {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"l.md5sum"_s);
-    const QByteArray content = QByteArray("x\0y\r\n", 5) + QByteArray(300000, 'z');
+    QByteArray content;
+    for (int i = 0; content.size() < 3 * ChecksumListPieceSize; ++i) {
+        const QByteArray line = DigestA.toLatin1() + " file " + QByteArray::number(i) + "\r\n";
+        // A CR as the last byte of the first piece, a name across the second.
+        if (content.size() < ChecksumListPieceSize &&
+            content.size() + line.size() > ChecksumListPieceSize)
+            content.append(QByteArray(ChecksumListPieceSize - 1 - content.size(), ' ') + "\r\n");
+        content.append(line);
+    }
+    QCOMPARE(content.at(ChecksumListPieceSize - 1), '\r');
+    content.append("MD5 (tag) = " + DigestAbc.toLatin1() + "\nnot a line\n" + DigestA.toLatin1() +
+                   " last");
     writeFile(path, content);
-    QByteArray bytes;
-    QVERIFY(readListFile(path, bytes).isEmpty());
-    QCOMPARE(bytes, content);
+
+    ChecksumListReport expectedReport;
+    const QList<ChecksumEntry> expected = readChecksumList(content, &expectedReport);
+    QList<ChecksumEntry> entries;
+    ChecksumListReport report;
+    QVERIFY(readChecksumListFile(
+                QFile::encodeName(path),
+                [&entries](ChecksumEntry &&entry) { entries.append(std::move(entry)); }, report)
+                .isEmpty());
+    QCOMPARE(entries.size(), expected.size());
+    QVERIFY(entries == expected);
+    QCOMPARE(report, expectedReport);
+    QCOMPARE(report.notUnderstood, 1);
+    QCOMPARE(entries.last().name, QByteArray("last"));
 }
 
-void TestListFile::readMissing() {
+void TestListFile::readFailures_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message"); // %1: the list's path
+    QTest::newRow("missing") << u"missing"_s
+                             << u"Cannot open file \"%1\". "_s +
+                                    QString::fromLocal8Bit(strerror(ENOENT));
+    QTest::newRow("a FIFO") << u"fifo"_s << u"Cannot open file \"%1\". Not a regular file"_s;
+    QTest::newRow("a folder") << u"folder"_s << u"Cannot open file \"%1\". Not a regular file"_s;
+    QTest::newRow("one byte over the limit")
+        << u"huge"_s
+        << u"Cannot read file \"%1\". It is too large for a checksum list (%2 bytes; the "
+           u"limit is 1 GiB)."_s.arg(u"%1"_s, QLocale().toString(ChecksumListSizeLimit + 1));
+}
+
+// Nothing is handed on from a list that cannot be read.
+void TestListFile::readFailures() {
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
     QTemporaryDir dir;
-    const QString path = dir.filePath(u"gone.md5sum"_s);
-    QByteArray bytes = "left over";
-    QCOMPARE(readListFile(path, bytes),
-             u"Cannot open file \"%1\". %2"_s.arg(path, QString::fromLocal8Bit(strerror(ENOENT))));
-    QVERIFY(bytes.isEmpty());
+    const QString path = dir.filePath(u"l.md5sum"_s);
+    if (kind == u"fifo") {
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == u"folder") {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == u"huge") {
+        writeFile(path, (DigestA + u" a\r\n"_s).toLatin1());
+        QVERIFY(QFile::resize(path, ChecksumListSizeLimit + 1));
+    }
+    int taken = 0;
+    ChecksumListReport report{1, 2, 3};
+    QCOMPARE(readChecksumListFile(
+                 QFile::encodeName(path), [&taken](ChecksumEntry &&) { ++taken; }, report),
+             message.arg(path));
+    QCOMPARE(taken, 0);
+    QCOMPARE(report, ChecksumListReport());
+}
+
+// A list of the largest size is still read; a NUL at its start ends it at once.
+void TestListFile::readAtTheLimit() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"l.md5sum"_s);
+    writeFile(path, QByteArray());
+    QVERIFY(QFile::resize(path, ChecksumListSizeLimit));
+    ChecksumListReport report{1, 2, 3};
+    QVERIFY(readChecksumListFile(
+                QFile::encodeName(path), [](ChecksumEntry &&) {}, report)
+                .isEmpty());
+    QCOMPARE(report, ChecksumListReport());
 }
 
 void TestListFile::saveReplacesWhole() {
@@ -99,7 +167,7 @@ void TestListFile::saveReplacesWhole() {
     const QString path = dir.filePath(u"l.md5sum"_s);
     writeFile(path, QByteArray(1000, 'e'));
     const QByteArray text = (DigestA + u" a\r\n"_s).toUtf8();
-    QVERIFY(saveListFile(path, text).isEmpty());
+    QVERIFY(saveListFile(path.toUtf8(), text).isEmpty());
     QCOMPARE(readFile(path), text);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"l.md5sum"_s});
 }
@@ -108,7 +176,7 @@ void TestListFile::saveEmpty() {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"l.md5sum"_s);
     writeFile(path, "earlier");
-    QVERIFY(saveListFile(path, QByteArray()).isEmpty());
+    QVERIFY(saveListFile(path.toUtf8(), QByteArray()).isEmpty());
     QVERIFY(QFileInfo(path).isFile());
     QCOMPARE(QFileInfo(path).size(), 0);
 }
@@ -116,7 +184,7 @@ void TestListFile::saveEmpty() {
 void TestListFile::saveIntoMissingFolder() {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"no such folder/l.md5sum"_s);
-    const QString message = saveListFile(path, "x");
+    const QString message = saveListFile(path.toUtf8(), "x");
     const QString prefix = u"Cannot create file \"%1\". "_s.arg(path);
     QVERIFY2(message.startsWith(prefix), qPrintable(message));
     QVERIFY(message.size() > prefix.size());
@@ -138,7 +206,7 @@ void TestListFile::saveRefusesNonRegularTargets() {
     else
         QVERIFY(QDir().mkdir(path));
 
-    const QString message = saveListFile(path, "x");
+    const QString message = saveListFile(path.toUtf8(), "x");
     QCOMPARE(message,
              u"Cannot create file \"%1\". It exists and is not a regular file."_s.arg(path));
     struct stat info {};
@@ -171,7 +239,7 @@ void TestListFile::failedWriteKeepsEarlierFile() {
         FileSizeLimit sizeLimit(static_cast<rlim_t>(limit));
         if (!sizeLimit.active())
             QSKIP("cannot lower the file-size limit");
-        message = saveListFile(path, text);
+        message = saveListFile(path.toUtf8(), text);
     }
     QCOMPARE(message,
              u"Cannot write file \"%1\". %2"_s.arg(path, QString::fromLocal8Bit(strerror(EFBIG))));
@@ -182,11 +250,11 @@ void TestListFile::failedWriteKeepsEarlierFile() {
 
 void TestListFile::listTextTakesHashedEntries() {
     FileListModel files(PathSyntax::Posix);
-    files.UpdateFileEntry(u"/d/pending"_s, QString(), DigestA);
-    files.UpdateFileEntry(u"/d/match"_s, DigestA.toUpper(), DigestA);
-    files.UpdateFileEntry(u"/d/failed"_s, u"error: Permission denied"_s, QString());
-    files.UpdateFileEntry(u"/d/no match \u00e4"_s, DigestAbc, DigestA);
-    files.UpdateFileEntry(u"/d/no reference"_s, DigestAbc, QString());
+    files.UpdateFileEntry("/d/pending"_ba, QString(), DigestA);
+    files.UpdateFileEntry("/d/match"_ba, DigestA.toUpper(), DigestA);
+    files.UpdateFileEntry("/d/failed"_ba, u"error: Permission denied"_s, QString());
+    files.UpdateFileEntry("/d/no match \u00e4"_ba, DigestAbc, DigestA);
+    files.UpdateFileEntry("/d/no reference"_ba, DigestAbc, QString());
 
     ListTextOptions options;
     // The reference is never written; the digest in the chosen case.

@@ -397,8 +397,9 @@ void TestMainForm::openDialogs_data() {
     QTest::newRow("OpenDialog") << false << u"OpenDialog"_s << u"Open"_s
                                 << QStringList{u"All Files (*.*)"_s,
                                                u"Zip Files (*.zip;*.tar;*.gz;*.rar)"_s};
-    QTest::newRow("OpenDialogMD5sum") << true << u"OpenDialogMD5sum"_s << u"md5sum file"_s
-                                      << QStringList{u"md5sum (*.md5sum)"_s, u"All Files (*.*)"_s};
+    QTest::newRow("OpenDialogMD5sum")
+        << true << u"OpenDialogMD5sum"_s << u"md5sum file"_s
+        << QStringList{u"md5sum (*.md5sum)"_s, u"md5 (*.md5)"_s, u"All Files (*.*)"_s};
 }
 
 void TestMainForm::openDialogs() {

@@ -1,0 +1,661 @@
+// The run queue without windows: a small driver does what the main window
+// does (record a run's result in the list, then start the first pending
+// entry), over real files; expected digests come from md5sum.
+#include "filelistmodel.h"
+#include "runqueue.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <thread>
+
+namespace {
+
+using RunPtr = RunQueue::RunPtr;
+
+constexpr int Long = 120000; // ms; generous for ThreadSanitizer on a busy machine
+constexpr qint64 Huge = qint64(64) << 30;
+const QString Canceled = QStringLiteral("error: User canceled");
+
+QByteArray patterned(qint64 size, quint32 seed) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 state = seed * 2654435761u + 1;
+    for (qint64 i = 0; i < size; ++i) {
+        state = state * 1103515245u + 12345u;
+        bytes[i] = static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+// A file of the given size without a byte stored: reads give zeros.
+bool writeSparse(const QString &path, qint64 size) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.resize(size);
+}
+
+// The digests md5sum gives, by path; none for a file it cannot read.
+QHash<QByteArray, QString> md5sums(const QList<QByteArray> &paths) {
+    QStringList arguments;
+    for (const QByteArray &path : paths)
+        arguments.append(QString::fromLocal8Bit(path));
+    QProcess process;
+    process.start(QStringLiteral("md5sum"), arguments);
+    process.waitForFinished(Long);
+    QHash<QByteArray, QString> sums;
+    const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.size() > 34)
+            sums.insert(line.mid(34), QString::fromLatin1(line.left(32)));
+    }
+    return sums;
+}
+
+// Waits without running the event loop, so that no drain can happen.
+bool waitUnprocessed(const std::function<bool()> &done) {
+    for (int i = 0; i < Long; ++i) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
+
+struct End {
+    QByteArray path;
+    QString text;
+};
+
+// What the windows do with the queue: every start site starts a run only
+// when none is in progress; a run's end records its result, then starts the
+// first pending entry.
+class Driver {
+public:
+    explicit Driver(qsizetype depth = RunQueue::DefaultDepth)
+        : queue(std::make_unique<RunQueue>()) {
+        queue->setDepth(depth);
+        queue->setLookahead([this](const QByteArray &current, qsizetype max) {
+            return model.pendingFiles(current, max);
+        });
+        queue->setBeginHandler([this](const RunPtr &run) {
+            if (run != worker || !busy)
+                faults.append(QStringLiteral("begin for a run that is not current"));
+            begins.append(run);
+        });
+        queue->setEndHandler([this](const RunPtr &run) {
+            if (inEnd)
+                faults.append(QStringLiteral("nested end"));
+            if (run != worker || !busy)
+                faults.append(QStringLiteral("end of a run that is not current"));
+            if (queue->current())
+                faults.append(QStringLiteral("a run current during the end"));
+            inEnd = true;
+            busy = false;
+            const QString text = run->result().runResultText();
+            ends.append({run->path(), text});
+            endedRuns.append(run);
+            model.UpdateFileEntry(run->path(), text, QString());
+            startNextPending();
+            inEnd = false;
+        });
+    }
+
+    void startNextPending() {
+        if (busy)
+            return;
+        const int row = model.firstPendingRow();
+        if (row >= 0)
+            startRun(model.entry(row).path);
+    }
+
+    void startRun(const QByteArray &path) {
+        const FileEntry *entry = model.findEntry(path);
+        busy = true;
+        const int endsBefore = int(ends.size());
+        worker = queue->start(path, entry ? entry->stamp : 0);
+        if (ends.size() != endsBefore)
+            faults.append(QStringLiteral("an end inside start()"));
+    }
+
+    // Adds a pending entry, as the command line or an import does.
+    void add(const QByteArray &path) {
+        model.UpdateFileEntry(path, QString(), QString());
+        queue->listChanged();
+    }
+
+    // The "md5" button: queues the file, and starts it when idle.
+    void request(const QByteArray &path) {
+        add(path);
+        if (!busy)
+            startRun(path);
+    }
+
+    void remove(const QByteArray &path) {
+        const int row = model.rowOfPath(path);
+        if (row >= 0) {
+            model.removeRows(row, 1);
+            queue->listChanged();
+        }
+    }
+
+    bool idle() const { return !busy && model.firstPendingRow() < 0 && !queue->current(); }
+
+    QList<QByteArray> endedPaths() const {
+        QList<QByteArray> paths;
+        for (const End &end : ends)
+            paths.append(end.path);
+        return paths;
+    }
+
+    QString digestOf(const QByteArray &path) const {
+        const FileEntry *entry = model.findEntry(path);
+        return entry ? entry->digestText : QStringLiteral("(no entry)");
+    }
+
+    FileListModel model;
+    std::unique_ptr<RunQueue> queue;
+    RunPtr worker;
+    bool busy = false;
+    bool inEnd = false;
+    QList<End> ends;
+    QList<RunPtr> endedRuns;
+    QList<RunPtr> begins;
+    QStringList faults;
+};
+
+} // namespace
+
+class TestRunQueue : public QObject {
+    Q_OBJECT
+
+private:
+    QByteArray pathOf(const QString &name) const { return QFile::encodeName(m_dir.filePath(name)); }
+    // A file of patterned bytes; seed makes it differ from the others.
+    QByteArray makeFile(const QString &name, qint64 size, quint32 seed) {
+        const QByteArray path = pathOf(name);
+        if (!writeFile(QFile::decodeName(path), patterned(size, seed)))
+            qFatal("cannot write %s", path.constData());
+        return path;
+    }
+    QByteArray makeHuge(const QString &name) {
+        const QByteArray path = pathOf(name);
+        if (!writeSparse(QFile::decodeName(path), Huge))
+            qFatal("cannot write %s", path.constData());
+        return path;
+    }
+
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void resultsInListOrder_data() {
+        QTest::addColumn<qsizetype>("depth");
+        QTest::addColumn<bool>("startLast");
+        QTest::newRow("hand-ahead of 1") << qsizetype(1) << false;
+        QTest::newRow("hand-ahead of 3") << qsizetype(3) << false;
+        QTest::newRow("default") << RunQueue::DefaultDepth << false;
+        // An imported list starts on its last file, then goes from the top.
+        QTest::newRow("started on the last") << RunQueue::DefaultDepth << true;
+        QTest::newRow("started on the last, hand-ahead of 2") << qsizetype(2) << true;
+    }
+    void resultsInListOrder() {
+        QFETCH(qsizetype, depth);
+        QFETCH(bool, startLast);
+        const qint64 block = FileHasher::DefaultBlockSize;
+        QList<qint64> sizes{0, 1, 4095, 4096, 4097, block - 1, block, block + 1, 3 * block + 7};
+        for (int i = 0; i < 150; ++i)
+            sizes.append((i * 977) % 9000);
+        QList<QByteArray> paths;
+        for (int i = 0; i < sizes.size(); ++i)
+            paths.append(makeFile(QStringLiteral("order-%1").arg(i), sizes[i], quint32(i)));
+        const auto sums = md5sums(paths);
+
+        Driver driver(depth);
+        driver.model.beginBatch();
+        for (const QByteArray &path : paths)
+            driver.add(path);
+        driver.model.endBatch();
+        driver.startRun(startLast ? paths.last() : paths.first());
+        QTRY_VERIFY_WITH_TIMEOUT(driver.idle(), Long);
+
+        QList<QByteArray> expectedOrder = paths;
+        if (startLast)
+            expectedOrder.move(expectedOrder.size() - 1, 0);
+        QCOMPARE(driver.endedPaths(), expectedOrder);
+        for (const End &end : std::as_const(driver.ends))
+            QCOMPARE(end.text, sums.value(end.path));
+        for (const QByteArray &path : paths)
+            QCOMPARE(driver.digestOf(path), sums.value(path));
+        QCOMPARE(driver.faults, QStringList());
+        // Nothing stays handed ahead once the queue has ended.
+        QVERIFY(driver.queue->handedAhead().empty());
+    }
+
+    // The dialog's steps: a run that lasts is shown once it has opened its
+    // file; a run that failed to open never is, and a short run tells at its
+    // end whether it opened and what size it found.
+    void beginOnlyForRunsThatOpenAndLast() {
+        const QByteArray small = makeFile(QStringLiteral("begin-small"), 5000, 1);
+        const QByteArray missing = pathOf(QStringLiteral("begin-missing"));
+        const QByteArray huge = makeHuge(QStringLiteral("begin-huge"));
+        Driver driver;
+        for (const QByteArray &path : {small, missing, huge})
+            driver.add(path);
+        driver.startNextPending();
+        QTRY_VERIFY_WITH_TIMEOUT(!driver.begins.isEmpty(), Long);
+        const RunPtr run = driver.begins.first();
+        QCOMPARE(run->path(), huge);
+        QVERIFY(run == driver.worker);
+        QVERIFY(run->opened());
+        QCOMPARE(run->size(), Huge);
+        QVERIFY(run->begun());
+        run->cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.idle(), Long);
+
+        QCOMPARE(driver.begins.size(), 1);
+        QCOMPARE(driver.endedRuns.size(), 3);
+        const RunPtr smallRun = driver.endedRuns[0];
+        QVERIFY(smallRun->ended());
+        QVERIFY(smallRun->opened());
+        QCOMPARE(smallRun->size(), qint64(5000));
+        QCOMPARE(smallRun->bytesRead(), qint64(5000));
+        const RunPtr missingRun = driver.endedRuns[1];
+        QVERIFY(!missingRun->opened());
+        QVERIFY(!missingRun->begun());
+        QCOMPARE(missingRun->size(), qint64(-1));
+        QVERIFY(missingRun->result().failed);
+        QCOMPARE(driver.ends[2].text, Canceled);
+        QCOMPARE(driver.faults, QStringList());
+    }
+
+    // The ends of runs are not held back while the file after them, a large
+    // one, is read ahead.
+    void endNotHeldBackByReadAhead() {
+        const QByteArray first = makeHuge(QStringLiteral("held-first"));
+        const QByteArray small = makeFile(QStringLiteral("held-small"), 3000, 50);
+        const QByteArray huge = makeHuge(QStringLiteral("held-huge"));
+        Driver driver;
+        for (const QByteArray &path : {first, small, huge})
+            driver.add(path);
+        driver.startNextPending();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.queue->handedAhead().size() == 2, Long);
+        // From here on only the hashing thread can wake the main thread: it
+        // ends the first file, reads the small one and goes on to the huge one.
+        driver.worker->cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(!driver.ends.isEmpty(), Long);
+        QTRY_COMPARE_WITH_TIMEOUT(driver.endedPaths(), (QList<QByteArray>{first, small}), Long);
+        QCOMPARE(driver.worker->path(), huge);
+        QVERIFY(!driver.worker->finished());
+        driver.worker->cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.idle(), Long);
+        QCOMPARE(driver.digestOf(huge), Canceled);
+        QCOMPARE(driver.faults, QStringList());
+    }
+
+    // A cancel ends only the current file, within a block; the queue goes on.
+    void cancel_data() {
+        QTest::addColumn<int>("hugeAt");
+        QTest::addColumn<int>("cancels");
+        QTest::newRow("first") << 0 << 1;
+        QTest::newRow("amid small files") << 3 << 1;
+        QTest::newRow("last") << 6 << 1;
+        QTest::newRow("cancel pressed twice") << 3 << 2;
+    }
+    void cancel() {
+        QFETCH(int, hugeAt);
+        QFETCH(int, cancels);
+        QList<QByteArray> paths;
+        for (int i = 0; i < 6; ++i)
+            paths.append(makeFile(QStringLiteral("cancel-%1").arg(i), 3000 + i, quint32(100 + i)));
+        const QByteArray huge = makeHuge(QStringLiteral("cancel-huge"));
+        paths.insert(hugeAt, huge);
+        const auto sums = md5sums(paths.mid(0, hugeAt) + paths.mid(hugeAt + 1));
+
+        Driver driver;
+        for (const QByteArray &path : paths)
+            driver.add(path);
+        driver.startNextPending();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.worker->path() == huge && driver.worker->bytesRead() > 0,
+                                 Long);
+        for (int i = 0; i < cancels; ++i)
+            driver.worker->cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.idle(), Long);
+
+        QCOMPARE(driver.endedPaths(), paths);
+        QCOMPARE(driver.digestOf(huge), Canceled);
+        QCOMPARE(driver.model.entry(hugeAt).status, int(StatusError));
+        for (const QByteArray &path : paths) {
+            if (path != huge)
+                QCOMPARE(driver.digestOf(path), sums.value(path));
+        }
+        QCOMPARE(driver.faults, QStringList());
+    }
+
+    // A cancel that comes after the last block was read, before the run's end
+    // was handled, still cancels the run; the files after it are not touched.
+    void cancelWithLastBlock_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("empty") << qint64(0);
+        QTest::newRow("one block") << qint64(4096);
+        QTest::newRow("several blocks") << qint64(FileHasher::DefaultBlockSize * 2 + 5);
+    }
+    void cancelWithLastBlock() {
+        QFETCH(qint64, size);
+        const QByteArray first = makeFile(QStringLiteral("last-block"), size, 7);
+        const QByteArray next = makeFile(QStringLiteral("last-block-next"), 4000, 8);
+        const QByteArray after = makeFile(QStringLiteral("last-block-after"), 6000, 9);
+        const auto sums = md5sums({next, after});
+        Driver driver;
+        for (const QByteArray &path : {first, next, after})
+            driver.add(path);
+        driver.startNextPending();
+        const RunPtr run = driver.worker;
+        QVERIFY(waitUnprocessed([&] { return run->finished(); }));
+        QCOMPARE(run->bytesRead(), size);
+        run->cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.idle(), Long);
+
+        QCOMPARE(driver.endedPaths(), (QList<QByteArray>{first, next, after}));
+        QCOMPARE(driver.digestOf(first), Canceled);
+        QCOMPARE(driver.digestOf(next), sums.value(next));
+        QCOMPARE(driver.digestOf(after), sums.value(after));
+        QCOMPARE(driver.faults, QStringList());
+    }
+
+    // A result read ahead is dropped when its entry was removed or queued
+    // again, or the list changed above it, also when the windows do not say
+    // so: the file is read again in its turn, with its new contents.
+    void readAheadDroppedWhenListChanges_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("told");
+        for (const bool told : {true, false}) {
+            const char *suffix = told ? "" : ", not told";
+            for (const char *change : {"remove", "requeue", "requeue above"}) {
+                QTest::newRow(qPrintable(QString::fromLatin1(change) + QLatin1String(suffix)))
+                    << QString::fromLatin1(change) << told;
+            }
+        }
+    }
+    void readAheadDroppedWhenListChanges() {
+        QFETCH(QString, change);
+        QFETCH(bool, told);
+        const QByteArray above = makeFile(QStringLiteral("change-above"), 2000, 20);
+        const QByteArray huge = makeHuge(QStringLiteral("change-huge"));
+        const QByteArray x = makeFile(QStringLiteral("change-x"), 5000, 21);
+        const QByteArray y = makeFile(QStringLiteral("change-y"), 7000, 22);
+
+        Driver driver;
+        // Hashed long ago: not pending.
+        driver.model.UpdateFileEntry(above, QStringLiteral("error: stale"), QString());
+        for (const QByteArray &path : {huge, x, y})
+            driver.add(path);
+        driver.startNextPending();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.queue->handedAhead().size() == 2, Long);
+        const RunPtr readAhead = driver.queue->handedAhead().front();
+        QCOMPARE(readAhead->path(), x);
+        // The hashing thread goes on to the files handed ahead; no drain runs
+        // until both are read.
+        driver.worker->cancel();
+        QVERIFY(waitUnprocessed([&] {
+            return driver.queue->handedAhead().front()->finished() &&
+                   driver.queue->handedAhead().back()->finished();
+        }));
+        QVERIFY(writeFile(QFile::decodeName(x), patterned(9000, 23)));
+
+        if (change == QLatin1String("remove"))
+            driver.model.removeRows(driver.model.rowOfPath(x), 1);
+        else if (change == QLatin1String("requeue"))
+            driver.model.UpdateFileEntry(x, QString(), QString());
+        else
+            driver.model.UpdateFileEntry(above, QString(), QString());
+        if (told)
+            driver.queue->listChanged();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.idle(), Long);
+
+        const auto sums = md5sums({above, x, y});
+        QList<QByteArray> expected{huge, x, y};
+        if (change == QLatin1String("remove"))
+            expected = {huge, y};
+        else if (change == QLatin1String("requeue above"))
+            expected = {huge, above, x, y};
+        QCOMPARE(driver.endedPaths(), expected);
+        QCOMPARE(driver.digestOf(huge), Canceled);
+        if (change != QLatin1String("remove"))
+            QCOMPARE(driver.digestOf(x), sums.value(x));
+        else
+            QCOMPARE(driver.model.rowOfPath(x), -1);
+        QCOMPARE(driver.digestOf(y), sums.value(y));
+        if (change == QLatin1String("requeue above"))
+            QCOMPARE(driver.digestOf(above), sums.value(above));
+        QCOMPARE(driver.faults, QStringList());
+    }
+
+    // What is handed ahead follows the list from the top, no further than
+    // the hand-ahead's depth: runs below a change are dropped, those above
+    // it kept, and files added at the bottom only add runs.
+    void handAheadFollowsTheList() {
+        const QByteArray huge = makeHuge(QStringLiteral("follow-huge"));
+        QList<QByteArray> files;
+        for (int i = 0; i < 6; ++i)
+            files.append(makeFile(QStringLiteral("follow-%1").arg(i), 100 + i, quint32(60 + i)));
+        Driver driver(4);
+        driver.add(huge);
+        for (int i = 0; i < 5; ++i)
+            driver.add(files[i]);
+        driver.startNextPending();
+        const auto handed = [&] {
+            QList<PendingFile> ahead;
+            for (const RunPtr &run : driver.queue->handedAhead())
+                ahead.append({run->path(), run->stamp()});
+            return ahead;
+        };
+        const auto pending = [&] { return driver.model.pendingFiles(huge, 4); };
+        QTRY_COMPARE_WITH_TIMEOUT(handed(), pending(), Long);
+        QCOMPARE(handed().size(), 4);
+        const std::deque<RunPtr> before = driver.queue->handedAhead();
+
+        driver.remove(files[2]);
+        QTRY_COMPARE_WITH_TIMEOUT(handed(), pending(), Long);
+        const std::deque<RunPtr> &after = driver.queue->handedAhead();
+        QVERIFY(after[0] == before[0] && after[1] == before[1]);
+        QVERIFY(after[2] != before[3]);
+
+        driver.add(files[5]);
+        QTRY_COMPARE_WITH_TIMEOUT(handed(), pending(), Long);
+
+        const RunPtr second = driver.queue->handedAhead()[1];
+        driver.model.UpdateFileEntry(files[0], QString(), QString());
+        driver.queue->listChanged();
+        QTRY_COMPARE_WITH_TIMEOUT(handed(), pending(), Long);
+        QVERIFY(driver.queue->handedAhead()[1] != second);
+
+        driver.worker->cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.idle(), Long);
+        QCOMPARE(driver.faults, QStringList());
+    }
+
+    // Closing the window: the current run is stopped and waited for, and no
+    // end is handled after that.
+    void closeDuringRun_data() {
+        QTest::addColumn<bool>("destroy");
+        QTest::newRow("stop") << false;
+        QTest::newRow("destroy") << true;
+    }
+    void closeDuringRun() {
+        QFETCH(bool, destroy);
+        const QByteArray huge = makeHuge(QStringLiteral("close-huge"));
+        const QByteArray next = makeFile(QStringLiteral("close-next"), 3000, 30);
+        Driver driver;
+        for (const QByteArray &path : {huge, next})
+            driver.add(path);
+        driver.startNextPending();
+        const RunPtr run = driver.worker;
+        QTRY_VERIFY_WITH_TIMEOUT(run->bytesRead() > 0 && !driver.queue->handedAhead().empty(),
+                                 Long);
+        const RunPtr readAhead = driver.queue->handedAhead().front();
+        if (destroy)
+            driver.queue.reset();
+        else
+            driver.queue->stop();
+        // The hashing thread has left both before stop() returned.
+        QVERIFY(run->finished());
+        QVERIFY(!run->ended());
+        QCOMPARE(readAhead.use_count(), 1L);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(driver.ends.isEmpty());
+        if (destroy)
+            return;
+
+        // The queue is still usable after a stop.
+        QVERIFY(driver.queue->current() == nullptr);
+        QVERIFY(driver.queue->handedAhead().empty());
+        driver.busy = false;
+        driver.model.UpdateFileEntry(huge, Canceled, QString());
+        driver.startNextPending();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.idle(), Long);
+        QCOMPARE(driver.endedPaths(), QList<QByteArray>{next});
+        QCOMPARE(driver.digestOf(next), md5sums({next}).value(next));
+        QCOMPARE(driver.faults, QStringList());
+    }
+
+    // Files that fail to open take the same road as the others, in order.
+    void failedOpensAmidSmallFiles() {
+        QList<QByteArray> paths;
+        QList<QByteArray> files;
+        for (int i = 0; i < 300; ++i) {
+            if (i % 3 == 1) {
+                paths.append(pathOf(QStringLiteral("gone-%1").arg(i)));
+            } else if (i == 150) {
+                QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("a-folder")));
+                paths.append(pathOf(QStringLiteral("a-folder")));
+            } else {
+                files.append(makeFile(QStringLiteral("there-%1").arg(i), (i * 131) % 6000, 40 + i));
+                paths.append(files.last());
+            }
+        }
+        const auto sums = md5sums(files);
+        Driver driver;
+        for (const QByteArray &path : paths)
+            driver.add(path);
+        driver.startNextPending();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.idle(), Long);
+
+        QCOMPARE(driver.endedPaths(), paths);
+        for (const RunPtr &run : std::as_const(driver.endedRuns)) {
+            const QString text = run->result().runResultText();
+            if (files.contains(run->path())) {
+                QCOMPARE(text, sums.value(run->path()));
+                continue;
+            }
+            const QString reason = run->path().endsWith("a-folder")
+                                       ? QString::fromLocal8Bit(std::strerror(EISDIR))
+                                       : QString::fromLocal8Bit(std::strerror(ENOENT));
+            QCOMPARE(text, QStringLiteral("error: Cannot open file \"%1\". %2")
+                               .arg(QFile::decodeName(run->path()), reason));
+            QVERIFY(!run->opened());
+            QVERIFY(!run->begun());
+        }
+        QCOMPARE(driver.faults, QStringList());
+    }
+
+    // Thousands of small files while entries are added, removed and queued
+    // again and runs are cancelled, at random moments: the queue always ends
+    // with every entry resolved.
+    void stress_data() {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<qsizetype>("depth");
+        QTest::newRow("seed 1") << 1u << RunQueue::DefaultDepth;
+        QTest::newRow("seed 2, hand-ahead of 4") << 2u << qsizetype(4);
+        QTest::newRow("seed 3, hand-ahead of 1") << 3u << qsizetype(1);
+        QTest::newRow("seed 4") << 4u << RunQueue::DefaultDepth;
+    }
+    void stress() {
+        QFETCH(quint32, seed);
+        QFETCH(qsizetype, depth);
+        constexpr int FileCount = 2500;
+        constexpr int Steps = 6000;
+        std::mt19937 random(seed);
+        const auto below = [&](int n) { return int(random() % unsigned(n)); };
+
+        QList<QByteArray> files;
+        for (int i = 0; i < FileCount; ++i)
+            files.append(makeFile(QStringLiteral("stress-%1-%2").arg(seed).arg(i), below(9000),
+                                  seed * 10000 + quint32(i)));
+        const auto sums = md5sums(files);
+        QCOMPARE(sums.size(), files.size());
+
+        Driver driver(depth);
+        int nextFile = 0;
+        const auto addSome = [&](int count) {
+            for (int i = 0; i < count && nextFile < FileCount; ++i)
+                driver.add(files[nextFile++]);
+            if (!driver.busy)
+                driver.startNextPending();
+        };
+        const auto someEntry = [&]() -> QByteArray {
+            if (driver.model.count() == 0)
+                return {};
+            return driver.model.entry(below(driver.model.count())).path;
+        };
+        addSome(FileCount / 2);
+        for (int step = 0; step < Steps; ++step) {
+            const int action = below(100);
+            if (action < 40) {
+                QCoreApplication::processEvents();
+            } else if (action < 50) {
+                addSome(1 + below(20));
+            } else if (action < 62) {
+                driver.remove(someEntry());
+            } else if (action < 80) {
+                const QByteArray path = someEntry();
+                if (!path.isEmpty())
+                    driver.request(path);
+            } else if (action < 88) {
+                if (driver.busy)
+                    driver.worker->cancel();
+            } else if (action < 89) {
+                // The list dialog or a window closing and opening again.
+                driver.queue->stop();
+                driver.busy = false;
+                driver.startNextPending();
+            } else {
+                std::this_thread::sleep_for(std::chrono::microseconds(below(300)));
+            }
+        }
+        addSome(FileCount);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.idle(), Long);
+
+        QCOMPARE(driver.faults, QStringList());
+        QCOMPARE(driver.model.statusCount(StatusPending), 0);
+        QVERIFY(driver.queue->handedAhead().empty());
+        int hashed = 0;
+        for (int row = 0; row < driver.model.count(); ++row) {
+            const FileEntry &entry = driver.model.entry(row);
+            if (entry.digestText == Canceled)
+                continue;
+            QCOMPARE(entry.digestText, sums.value(entry.path));
+            ++hashed;
+        }
+        // The cancels hit a few files only: most ran to their end.
+        QVERIFY(hashed > driver.model.count() / 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRunQueue)
+#include "tst_runqueue.moc"
