@@ -4,6 +4,7 @@
 #include "mainform.h"
 #include "progressform.h"
 #include "startup.h"
+#include "testutil.h"
 
 #include <QApplication>
 #include <QFile>
@@ -18,11 +19,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray sourceFile(const QString &name) {
-    QFile file(QStringLiteral(KELVR8_TEST_DATA "/../../") + name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The first match of pattern's group 1 in text; empty without one.
 QString captured(const QByteArray &text, const QString &pattern) {
