@@ -46,7 +46,8 @@ LaneHasher::~LaneHasher() {
     }
 }
 
-void LaneHasher::run(const Next &next, const Finished &finished) {
+void LaneHasher::run(const Next &next, const Finished &finished,
+                     const std::function<void()> &tick) {
     try {
         const int lanes = laneCount();
         for (;;) {
@@ -77,7 +78,7 @@ void LaneHasher::run(const Next &next, const Finished &finished) {
             if (busy == 0)
                 return;
             if (busy == 1 && noMore) {
-                finishAlone(m_lanes[static_cast<std::size_t>(last)], last, finished);
+                finishAlone(m_lanes[static_cast<std::size_t>(last)], last, finished, tick);
                 continue;
             }
 
@@ -95,6 +96,8 @@ void LaneHasher::run(const Next &next, const Finished &finished) {
                 if (lane.busy)
                     lane.used += blocks * Block;
             }
+            if (tick)
+                tick();
         }
     } catch (const std::exception &e) {
         // Whatever went wrong ends the files in hand with an error text; it
@@ -182,7 +185,8 @@ void LaneHasher::finishLane(Lane &lane, int index, const Finished &finished) {
     endLane(lane, finished, digestResult(digest));
 }
 
-void LaneHasher::finishAlone(Lane &lane, int index, const Finished &finished) {
+void LaneHasher::finishAlone(Lane &lane, int index, const Finished &finished,
+                             const std::function<void()> &tick) {
     TMD5Context context;
     m_engine.takeContext(index, context);
     unsigned char *buffer = m_buffers.lane(index);
@@ -204,6 +208,8 @@ void LaneHasher::finishAlone(Lane &lane, int index, const Finished &finished) {
         }
         if (n == 0 || lane.total == lane.size)
             lane.atEnd = true;
+        if (tick)
+            tick();
     }
     unsigned char digest[16];
     MD5Final(digest, context);

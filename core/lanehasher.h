@@ -50,7 +50,9 @@ public:
     // has ended. Never throws.
     using Next = std::function<bool(LaneJob &job)>;
     using Finished = std::function<void(void *tag, FileHashResult &&result)>;
-    void run(const Next &next, const Finished &finished);
+    // tick, when given, is called after every step of the lanes (a chunk or
+    // less of each file), so that the caller can look at the time.
+    void run(const Next &next, const Finished &finished, const std::function<void()> &tick = {});
 
 private:
     struct Lane {
@@ -71,7 +73,8 @@ private:
     void endLane(Lane &lane, const Finished &finished, FileHashResult &&result);
     void finishLane(Lane &lane, int index, const Finished &finished);
     // The last busy lane goes on with the one-stream engine to its end.
-    void finishAlone(Lane &lane, int index, const Finished &finished);
+    void finishAlone(Lane &lane, int index, const Finished &finished,
+                     const std::function<void()> &tick);
 
     MD5Lanes m_engine;
     std::size_t m_chunk;

@@ -71,10 +71,47 @@ RunQueue::~RunQueue() {
         m_thread.join();
 }
 
+FileHashControl RunQueue::controlFor(Run &run) {
+    FileHashControl control;
+    control.cancel = &run.m_stop;
+    control.bytesRead = &run.m_bytesRead;
+    Run *const r = &run;
+    control.begin = [r](qint64 size) {
+        r->m_size.store(size, std::memory_order_relaxed);
+        r->m_opened.store(true, std::memory_order_release);
+    };
+    return control;
+}
+
+RunQueue::RunPtr RunQueue::takeTodo() {
+    std::deque<RunPtr> &from = m_todoStarted.empty() ? m_todoAhead : m_todoStarted;
+    RunPtr run = std::move(from.front());
+    from.pop_front();
+    run->m_queued = false;
+    m_hashing.push_back(run.get());
+    return run;
+}
+
+void RunQueue::finishRun(std::unique_lock<std::mutex> &lock, RunPtr run, FileHashResult &&result) {
+    run->m_result = std::move(result);
+    run->m_finished.store(true, std::memory_order_release);
+    std::erase(m_hashing, run.get());
+    m_idle.notify_all();
+    m_done.push_back(std::move(run));
+    const auto now = Clock::now();
+    if (!m_unposted) {
+        m_unposted = true;
+        m_unpostedSince = now;
+    }
+    if (m_done.size() >= PostBatch || now - m_unpostedSince >= PostDelay)
+        postFinished(lock);
+}
+
 void RunQueue::hashingLoop() {
     // One hasher for the thread's life: its buffer is allocated once.
     PacedReader reader(*this);
     FileHasher hasher(FileHasher::DefaultBlockSize, &reader);
+    std::unique_ptr<LaneHasher> lanes;
     std::unique_lock lock(m_mutex);
     for (;;) {
         if (m_todoStarted.empty() && m_todoAhead.empty()) {
@@ -86,37 +123,60 @@ void RunQueue::hashingLoop() {
         }
         if (m_quit)
             return;
-        std::deque<RunPtr> &from = m_todoStarted.empty() ? m_todoAhead : m_todoStarted;
-        RunPtr run = std::move(from.front());
-        from.pop_front();
-        run->m_queued = false;
-        m_hashing = run.get();
-        lock.unlock();
 
-        FileHashControl control;
-        control.cancel = &run->m_stop;
-        control.bytesRead = &run->m_bytesRead;
-        Run *const r = run.get();
-        control.begin = [r](qint64 size) {
-            r->m_size.store(size, std::memory_order_relaxed);
-            r->m_opened.store(true, std::memory_order_release);
-        };
-        FileHashResult result = hasher.hash(run->m_path, control);
-
-        lock.lock();
-        run->m_result = std::move(result);
-        run->m_finished.store(true, std::memory_order_release);
-        m_hashing = nullptr;
-        m_idle.notify_all();
-        m_done.push_back(std::move(run));
-        const auto now = Clock::now();
-        if (!m_unposted) {
-            m_unposted = true;
-            m_unpostedSince = now;
+        // Several files waiting: they share the lanes. One file alone is
+        // read with the one-stream engine, which hashes one message fastest.
+        if (m_laneVariant && m_todoStarted.size() + m_todoAhead.size() > 1) {
+            if (!lanes || lanes->variant() != *m_laneVariant)
+                lanes = std::make_unique<LaneHasher>(*m_laneVariant);
+            lock.unlock();
+            hashInLanes(*lanes);
+            lock.lock();
+            continue;
         }
-        if (m_done.size() >= PostBatch || now - m_unpostedSince >= PostDelay)
-            postFinished(lock);
+
+        RunPtr run = takeTodo();
+        lock.unlock();
+        FileHashResult result = hasher.hash(run->m_path, controlFor(*run));
+        lock.lock();
+        finishRun(lock, std::move(run), std::move(result));
     }
+}
+
+void RunQueue::hashInLanes(LaneHasher &lanes) {
+    // The runs in the lanes, kept alive until their results are in.
+    std::vector<RunPtr> inLanes;
+    lanes.run(
+        [this, &inLanes](LaneJob &job) {
+            std::lock_guard lock(m_mutex);
+            if (m_quit || (m_todoStarted.empty() && m_todoAhead.empty()))
+                return false;
+            RunPtr run = takeTodo();
+            job.path = run->m_path;
+            job.control = controlFor(*run);
+            job.tag = run.get();
+            inLanes.push_back(std::move(run));
+            return true;
+        },
+        [this, &inLanes](void *tag, FileHashResult &&result) {
+            const auto it = std::find_if(inLanes.begin(), inLanes.end(),
+                                         [tag](const RunPtr &run) { return run.get() == tag; });
+            RunPtr run = std::move(*it);
+            inLanes.erase(it);
+            std::unique_lock lock(m_mutex);
+            finishRun(lock, std::move(run), std::move(result));
+        },
+        [this] { postIfOverdue(); });
+}
+
+void RunQueue::setLaneVariant(std::optional<LaneVariant> variant) {
+    std::lock_guard lock(m_mutex);
+    m_laneVariant = variant;
+}
+
+std::optional<LaneVariant> RunQueue::laneVariant() const {
+    std::lock_guard lock(m_mutex);
+    return m_laneVariant;
 }
 
 void RunQueue::postFinished(std::unique_lock<std::mutex> &lock) {
@@ -201,9 +261,9 @@ void RunQueue::stop() {
             }
             list->clear();
         }
-        if (m_hashing != nullptr)
-            m_hashing->m_stop.store(true, std::memory_order_relaxed);
-        m_idle.wait(lock, [this] { return m_hashing == nullptr; });
+        for (Run *run : m_hashing)
+            run->m_stop.store(true, std::memory_order_relaxed);
+        m_idle.wait(lock, [this] { return m_hashing.empty(); });
         m_done.clear();
     }
     for (const RunPtr &run : m_started)

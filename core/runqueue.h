@@ -27,6 +27,7 @@
 #pragma once
 
 #include "filehasher.h"
+#include "lanehasher.h"
 #include "pendingfile.h"
 
 #include <QBasicTimer>
@@ -42,6 +43,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -171,6 +173,12 @@ public:
     // every change.
     void listChanged();
 
+    // Several files waiting are hashed together in the lanes of this
+    // variant (the processor's best unless set); none hashes one file after
+    // the other with the one-stream engine. For tests and benchmarks.
+    void setLaneVariant(std::optional<LaneVariant> variant);
+    std::optional<LaneVariant> laneVariant() const;
+
     // Cancels the current run and everything handed ahead, and waits until
     // the hashing thread has left the file it reads (one block at most).
     // No end handler is called for them. The queue stays usable.
@@ -182,6 +190,12 @@ protected:
 
 private:
     void hashingLoop();
+    void hashInLanes(LaneHasher &lanes);
+    // The hashing thread's side, under the mutex: the next run to read, and
+    // a run's result handed to the main thread.
+    RunPtr takeTodo();
+    void finishRun(std::unique_lock<std::mutex> &lock, RunPtr run, FileHashResult &&result);
+    static FileHashControl controlFor(Run &run);
     // Hashing thread: wakes the main thread for the results waiting, unless
     // a drain is on its way already. lock holds m_mutex.
     void postFinished(std::unique_lock<std::mutex> &lock);
@@ -213,7 +227,7 @@ private:
     bool m_drainAgain = false;
     QBasicTimer m_beginTimer;
 
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_wake; // work or quit for the hashing thread
     std::condition_variable m_idle; // the hashing thread left a run
     // Guarded by m_mutex. The hashing thread takes the started runs first,
@@ -221,8 +235,10 @@ private:
     std::deque<RunPtr> m_todoStarted;
     std::deque<RunPtr> m_todoAhead; // in the order of m_ahead
     std::vector<RunPtr> m_done;     // done, not yet taken by the main thread
-    Run *m_hashing = nullptr;       // the run being read
-    bool m_drainPosted = false;     // a drain event is on its way
+    std::vector<Run *> m_hashing;   // the runs being read
+    // The lanes' variant, or none for the one-stream engine only.
+    std::optional<LaneVariant> m_laneVariant = bestLaneVariant();
+    bool m_drainPosted = false; // a drain event is on its way
     bool m_quit = false;
     // Hashing thread only: results went to m_done since the last post.
     bool m_unposted = false;

@@ -4,6 +4,7 @@
 #include "checksumlist.h"
 #include "comparison.h"
 #include "controls.h"
+#include "dropintake.h"
 #include "filedialogs.h"
 #include "filelistform.h"
 #include "filelistmodel.h"
@@ -13,6 +14,7 @@
 #include "md5thread.h"
 #include "prompts.h"
 #include "status.h"
+#include "statusbar.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -92,7 +94,10 @@ TMainForm::TMainForm(const QList<QByteArray> &commandLine, QWidget *parent)
     connect(m_files, &QAbstractItemModel::modelReset, this, listChanged);
 
     createControls();
-    resize(DesignWidth, DesignHeight);
+    setStatusBar(new QueueStatusBar(this));
+    new DropIntake(this);
+    // The status bar goes below the designed area: the window grows by its height.
+    resize(DesignWidth, DesignHeight + statusBar()->sizeHint().height());
 
     FormCreate();
 }

@@ -20,6 +20,11 @@ PromptHooks defaultHooks() {
         return QFileDialog::getExistingDirectory(parent, caption, QString(),
                                                  QFileDialog::ShowDirsOnly);
     };
+    hooks.confirm = [](QWidget *parent, const QString &question) {
+        return QMessageBox::question(parent, QApplication::applicationName(), question,
+                                     QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    };
     return hooks;
 }
 
@@ -42,4 +47,8 @@ QString chooseFile(QFileDialog *dialog) {
 QString chooseDirectory(QWidget *parent, const QString &caption) {
     return promptHooks().chooseDirectory ? promptHooks().chooseDirectory(parent, caption)
                                          : QString();
+}
+
+bool confirm(QWidget *parent, const QString &question) {
+    return promptHooks().confirm && promptHooks().confirm(parent, question);
 }

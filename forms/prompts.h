@@ -1,6 +1,7 @@
 // The modal questions that handlers put to the user: the error box, the file
-// dialogs and the folder chooser. Each goes through a hook, so that tests can
-// answer it without a modal loop; by default the real dialog is shown.
+// dialogs, the folder chooser and a yes-or-no question. Each goes through a
+// hook, so that tests can answer it without a modal loop; by default the real
+// dialog is shown.
 #pragma once
 
 #include <QString>
@@ -17,6 +18,8 @@ struct PromptHooks {
     std::function<QString(QFileDialog *dialog)> chooseFile;
     // Asks for a folder; its path, or empty when cancelled.
     std::function<QString(QWidget *parent, const QString &caption)> chooseDirectory;
+    // Asks a yes-or-no question; true for yes.
+    std::function<bool(QWidget *parent, const QString &question)> confirm;
 };
 
 // The hooks in force; a test replaces members and restores them afterwards.
@@ -25,3 +28,4 @@ PromptHooks &promptHooks();
 void showCriticalError(QWidget *parent, const QString &message);
 QString chooseFile(QFileDialog *dialog);
 QString chooseDirectory(QWidget *parent, const QString &caption);
+bool confirm(QWidget *parent, const QString &question);

@@ -307,7 +307,9 @@ void TestMainForm::anchorsOnResize() {
     const auto form = newForm();
     const QRect file = form->txtFile->geometry();
     const QRect compare = form->txtCompareResult->geometry();
-    form->resize(702 + 198, 453 + 147);
+    // The window is the designed area and the status bar under it.
+    const QSize designed = form->size();
+    form->resize(designed + QSize(198, 147));
     QTRY_COMPARE(form->centralWidget()->size(), QSize(900, 600));
     QCOMPARE(form->btnmd5->geometry(), QRect(624 + 198, 8, 75, 25));
     QCOMPARE(form->btnmd5list->geometry(), QRect(624 + 198, 40, 75, 25));
@@ -318,7 +320,7 @@ void TestMainForm::anchorsOnResize() {
     QCOMPARE(form->txtCompareResult->geometry(), compare);
     QCOMPARE(form->btnSelectFile->geometry(), QRect(320, 24, 21, 21));
 
-    form->resize(702 - 50, 453 - 40);
+    form->resize(designed - QSize(50, 40));
     QTRY_COMPARE(form->centralWidget()->size(), QSize(652, 413));
     QCOMPARE(form->btnmd5->geometry(), QRect(624 - 50, 8, 75, 25));
     QCOMPARE(form->lvFiles->geometry(), QRect(8, 216, 689 - 50, 225 - 40));

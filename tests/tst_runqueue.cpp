@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -72,10 +73,15 @@ struct End {
 // What the windows do with the queue: every start site starts a run only
 // when none is in progress; a run's end records its result, then starts the
 // first pending entry.
+// The engine every queue of a pass uses: the lanes of the processor's best
+// variant, or the one-stream engine alone.
+std::optional<LaneVariant> engineOfThisPass = bestLaneVariant();
+
 class Driver {
 public:
     explicit Driver(qsizetype depth = RunQueue::DefaultDepth)
         : queue(std::make_unique<RunQueue>()) {
+        queue->setLaneVariant(engineOfThisPass);
         queue->setDepth(depth);
         queue->setLookahead([this](const QByteArray &current, qsizetype max) {
             return model.pendingFiles(current, max);
@@ -646,5 +652,14 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRunQueue)
+// Every case runs twice: with files hashed together in lanes, and one after
+// the other with the one-stream engine.
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    TestRunQueue test;
+    int failures = QTest::qExec(&test, argc, argv);
+    engineOfThisPass.reset();
+    failures += QTest::qExec(&test, argc, argv);
+    return failures;
+}
 #include "tst_runqueue.moc"

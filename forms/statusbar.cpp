@@ -1,0 +1,155 @@
+#include "statusbar.h"
+
+#include "filelistmodel.h"
+#include "mainform.h"
+#include "md5thread.h"
+
+#include <QResizeEvent>
+
+StatusText::StatusText(const QString &accessibleName, bool elides, QWidget *parent)
+    : QLabel(parent), m_elides(elides) {
+    setAccessibleName(accessibleName);
+    setObjectName(accessibleName);
+    setTextFormat(Qt::PlainText);
+    // Clear of the window's edge and of the neighbouring text.
+    setContentsMargins(4, 0, 4, 0);
+}
+
+void StatusText::setFullText(const QString &text) {
+    if (text == m_fullText)
+        return;
+    m_fullText = text;
+    setToolTip(text);
+    setAccessibleDescription(text);
+    setVisible(!text.isEmpty());
+    updateGeometry();
+    elide();
+}
+
+// The width a text needs is what the label asks for, never what it insists on.
+QSize StatusText::minimumSizeHint() const {
+    return {m_elides ? 0 : sizeHint().width(), QLabel::minimumSizeHint().height()};
+}
+
+QSize StatusText::sizeHint() const {
+    const QSize hint = QLabel::sizeHint();
+    const int margins = contentsMargins().left() + contentsMargins().right() + 2 * margin();
+    return {fontMetrics().horizontalAdvance(m_fullText) + margins, hint.height()};
+}
+
+void StatusText::resizeEvent(QResizeEvent *event) {
+    QLabel::resizeEvent(event);
+    elide();
+}
+
+void StatusText::elide() {
+    const QString shown =
+        !m_elides ? m_fullText
+                  : fontMetrics().elidedText(m_fullText, Qt::ElideRight, contentsRect().width());
+    if (shown != text())
+        setText(shown);
+}
+
+QueueStatusBar::QueueStatusBar(TMainForm *form)
+    : QStatusBar(form), m_form(form), m_status(form->files()) {
+    setObjectName(QStringLiteral("statusBar"));
+    setAccessibleName(QStringLiteral("Status"));
+    // The window's border resizes it; a grip would be one more control.
+    setSizeGripEnabled(false);
+
+    progressLabel = new StatusText(QStringLiteral("Queue progress"), true, this);
+    summaryLabel = new StatusText(QStringLiteral("List summary"), true, this);
+    countsLabel = new StatusText(QStringLiteral("File counts"), false, this);
+    progressLabel->hide();
+    summaryLabel->hide();
+    addWidget(progressLabel, 1);
+    addWidget(summaryLabel, 1);
+    addPermanentWidget(countsLabel);
+
+    m_clock.start();
+    m_ticker.setInterval(TickMilliseconds);
+    m_idleCheck.setSingleShot(true);
+    m_idleCheck.setInterval(0);
+    m_countsLater.setSingleShot(true);
+    m_countsLater.setInterval(0);
+    connect(&m_ticker, &QTimer::timeout, this, &QueueStatusBar::tick);
+    connect(&m_idleCheck, &QTimer::timeout, this, &QueueStatusBar::checkIdle);
+    connect(&m_countsLater, &QTimer::timeout, this, &QueueStatusBar::showCounts);
+
+    // A queue of small files changes the counts for every file; they are
+    // shown at the tick's rate then, not at the runs' rate.
+    connect(form->files(), &FileListModel::statusCountsChanged, this, [this] {
+        m_countsDirty = true;
+        if (!m_ticker.isActive() && !m_countsLater.isActive())
+            m_countsLater.start();
+    });
+    connect(form, &TMainForm::runStarted, this, &QueueStatusBar::onRunStarted);
+    connect(form, &TMainForm::runFinished, this,
+            [this](const QByteArray &path, const QString &, qint64 bytes) {
+                onRunFinished(path, bytes);
+            });
+    connect(
+        form, &TMainForm::listImported, this,
+        [this](const QByteArray &listPath, const QList<QByteArray> &paths,
+               qsizetype notUnderstood) { m_status.listImported(listPath, paths, notUnderstood); });
+    connect(&m_status, &QueueStatus::summaryChanged, this, &QueueStatusBar::showSummary);
+    showCounts();
+}
+
+void QueueStatusBar::onRunStarted(const QByteArray &path) {
+    m_status.runStarted(path, m_clock.elapsed());
+    if (!m_ticker.isActive()) {
+        m_ticker.start();
+        showProgress();
+    }
+}
+
+void QueueStatusBar::onRunFinished(const QByteArray &path, qint64 bytes) {
+    m_status.runFinished(path, bytes);
+    // Whether a next run starts is decided after this signal.
+    if (!m_idleCheck.isActive())
+        m_idleCheck.start();
+}
+
+void QueueStatusBar::checkIdle() {
+    if (m_form->Busy)
+        return;
+    m_ticker.stop();
+    m_status.queueEnded();
+    progressLabel->setFullText(QString());
+    showCounts();
+}
+
+void QueueStatusBar::tick() {
+    if (!m_form->Busy) {
+        checkIdle();
+        return;
+    }
+    showProgress();
+    if (m_countsDirty)
+        showCounts();
+}
+
+void QueueStatusBar::showCounts() {
+    m_countsDirty = false;
+    countsLabel->setFullText(countsText(*m_form->files()));
+}
+
+void QueueStatusBar::showProgress() {
+    qint64 bytes = 0;
+    qint64 size = -1;
+    // The worker is alive while the busy flag is up.
+    if (m_form->Busy && m_form->Worker != nullptr) {
+        bytes = m_form->Worker->bytesRead();
+        size = m_form->Worker->fileSize();
+        // Files read ahead, in lanes beside the current one, are work done
+        // for the queue too.
+        for (const RunQueue::RunPtr &run : m_form->runQueue()->handedAhead())
+            bytes += run->bytesRead();
+    }
+    progressLabel->setFullText(progressText(m_status.progress(bytes, size, m_clock.elapsed())));
+}
+
+void QueueStatusBar::showSummary() {
+    summaryLabel->setFullText(m_status.summary());
+}

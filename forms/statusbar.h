@@ -1,0 +1,72 @@
+// The status bar under the list: the list's counts by status, how far the
+// queue of runs has got, and the outcome of the last checksum list. It reads
+// the run in progress at a steady rate while runs go on, and does nothing
+// at all while the program is idle.
+#pragma once
+
+#include "queuestatus.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTimer>
+
+class TMainForm;
+
+// A label for a text of any length: it elides what does not fit instead of
+// widening the window, and offers the full text as its tooltip and to
+// assistive technology. One that must stay whole (elides false) asks for
+// its full width instead.
+class StatusText : public QLabel {
+    Q_OBJECT
+public:
+    StatusText(const QString &accessibleName, bool elides, QWidget *parent);
+    void setFullText(const QString &text);
+    QString fullText() const { return m_fullText; }
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void elide();
+    QString m_fullText;
+    bool m_elides;
+};
+
+class QueueStatusBar : public QStatusBar {
+    Q_OBJECT
+public:
+    explicit QueueStatusBar(TMainForm *form);
+
+    StatusText *countsLabel = nullptr;
+    StatusText *progressLabel = nullptr;
+    StatusText *summaryLabel = nullptr;
+
+    QueueStatus &queueStatus() { return m_status; }
+    // The rate at which the queue's progress is shown.
+    static constexpr int TickMilliseconds = 250;
+    // True while the queue's progress is being followed.
+    bool ticking() const { return m_ticker.isActive(); }
+
+private:
+    void onRunStarted(const QByteArray &path);
+    void onRunFinished(const QByteArray &path, qint64 bytes);
+    void tick();
+    void checkIdle();
+    void showCounts();
+    void showProgress();
+    void showSummary();
+
+    TMainForm *m_form;
+    QueueStatus m_status;
+    QElapsedTimer m_clock;
+    QTimer m_ticker;
+    // Single shots: the first turn of the event loop after a run has ended
+    // tells whether the queue goes on; the counts follow a change of the
+    // list at once while no queue runs.
+    QTimer m_idleCheck;
+    QTimer m_countsLater;
+    bool m_countsDirty = true;
+};

@@ -1,0 +1,284 @@
+#include "filelistmodel.h"
+#include "queuestatus.h"
+#include "status.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(QueueProgress)
+
+namespace {
+
+const QString Digest = u"0cc175b9c0f1b6a831c399e269772661"_s; // MD5 of "a", RFC 1321
+const QString Other = u"92eb5ffee6ae2fec3ad71c777531578f"_s;  // MD5 of "b"
+
+// Records a run's result in the list and tells the status about it, in the
+// order the window does.
+void finish(FileListModel &files, QueueStatus &status, const QByteArray &path,
+            const QString &result, qint64 bytes) {
+    files.UpdateFileEntry(path, result, QString());
+    status.runFinished(path, bytes);
+}
+
+} // namespace
+
+class TestQueueStatus : public QObject {
+    Q_OBJECT
+private slots:
+    void counts();
+    void summaryWording_data();
+    void summaryWording();
+    void progressWording_data();
+    void progressWording();
+    void queueProgress();
+    void estimateFromMeanSize();
+    void speedOverRecentPast();
+    void newQueueAfterIdle();
+    void summaryOfImport();
+    void summaryWithRemovedEntries();
+    void emptyImportAndNextImport();
+};
+
+void TestQueueStatus::counts() {
+    FileListModel files(PathSyntax::Posix);
+    QCOMPARE(countsText(files), u"No files"_s);
+    files.UpdateFileEntry("/d/a", QString(), Digest);
+    files.UpdateFileEntry("/d/b", QString(), Digest);
+    files.UpdateFileEntry("/d/c", QString(), QString());
+    QCOMPARE(countsText(files), u"3 pending, 0 match, 0 no match, 0 errors"_s);
+    files.UpdateFileEntry("/d/a", Digest, QString());
+    files.UpdateFileEntry("/d/b", Other, QString());
+    files.UpdateFileEntry("/d/c", u"error: gone"_s, QString());
+    QCOMPARE(countsText(files), u"0 pending, 1 match, 1 no match, 1 error"_s);
+    // Queued again, then removed.
+    files.UpdateFileEntry("/d/a", QString(), QString());
+    QCOMPARE(countsText(files), u"1 pending, 0 match, 1 no match, 1 error"_s);
+    files.removeRows(files.rowOfPath("/d/c"), 1);
+    QCOMPARE(countsText(files), u"1 pending, 0 match, 1 no match, 0 errors"_s);
+    files.removeRows(0, files.count());
+    QCOMPARE(countsText(files), u"No files"_s);
+}
+
+void TestQueueStatus::summaryWording_data() {
+    QTest::addColumn<int>("match");
+    QTest::addColumn<int>("noMatch");
+    QTest::addColumn<int>("errors");
+    QTest::addColumn<int>("notUnderstood");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("all kinds")
+        << 198 << 2 << 1 << 3
+        << u"list.md5sum: 198 match, 2 no match, 1 error; 3 lines not understood"_s;
+    QTest::newRow("all well") << 5 << 0 << 0 << 0
+                              << u"list.md5sum: 5 match, 0 no match, 0 errors"_s;
+    QTest::newRow("one line not understood")
+        << 0 << 1 << 2 << 1
+        << u"list.md5sum: 0 match, 1 no match, 2 errors; 1 line not understood"_s;
+    QTest::newRow("nothing understood")
+        << 0 << 0 << 0 << 4
+        << u"list.md5sum: 0 match, 0 no match, 0 errors; 4 lines not understood"_s;
+}
+
+void TestQueueStatus::summaryWording() {
+    QFETCH(int, match);
+    QFETCH(int, noMatch);
+    QFETCH(int, errors);
+    QFETCH(int, notUnderstood);
+    QFETCH(QString, text);
+    QCOMPARE(summaryText({u"list.md5sum"_s, match, noMatch, errors, notUnderstood}), text);
+}
+
+void TestQueueStatus::progressWording_data() {
+    QTest::addColumn<QueueProgress>("progress");
+    QTest::addColumn<QString>("text");
+    const qint64 MiB = 1 << 20;
+    QTest::newRow("exact") << QueueProgress{2, 3, 3 * MiB / 2, 6 * MiB, false, 2.0 * MiB, 3}
+                           << u"file 2 of 3, 1.5 MiB of 6.0 MiB, 2.0 MiB/s, 3 s left"_s;
+    QTest::newRow("estimate") << QueueProgress{1, 10, 512, 10 * MiB, true, 0, -1}
+                              << u"file 1 of 10, 512 bytes of about 10.0 MiB"_s;
+    QTest::newRow("sizes unknown")
+        << QueueProgress{1, 4, 0, -1, true, 0, -1} << u"file 1 of 4, 0 bytes done"_s;
+    QTest::newRow("minutes")
+        << QueueProgress{7, 9, MiB, 100 * MiB, true, 0.5 * MiB, 198}
+        << u"file 7 of 9, 1.0 MiB of about 100.0 MiB, 512.0 KiB/s, 3 min 18 s left"_s;
+    QTest::newRow("hours") << QueueProgress{1, 1, 0, qint64(20) << 30, false, 1.0 * MiB, 20480}
+                           << u"file 1 of 1, 0 bytes of 20.0 GiB, 1.0 MiB/s, 5 h 41 min left"_s;
+}
+
+void TestQueueStatus::progressWording() {
+    QFETCH(QueueProgress, progress);
+    QFETCH(QString, text);
+    QCOMPARE(progressText(progress), text);
+}
+
+// The queue as a whole: done runs, the one in progress and the pending
+// entries, whether the file being hashed has an entry or not.
+void TestQueueStatus::queueProgress() {
+    FileListModel files(PathSyntax::Posix);
+    QueueStatus status(&files);
+    QCOMPARE(status.progress(0, -1, 0).files, 0); // idle
+    for (const char *path : {"/d/a", "/d/b", "/d/c"})
+        files.UpdateFileEntry(path, QString(), QString());
+
+    status.runStarted("/d/a", 0);
+    QueueProgress p = status.progress(0, -1, 0);
+    QCOMPARE(p.file, 1);
+    QCOMPARE(p.files, 3);
+    QCOMPARE(p.bytesTotal, -1); // nothing tells any size yet
+    // The file in progress says nothing about the others.
+    p = status.progress(100, 1000, 10);
+    QCOMPARE(p.bytesDone, 100);
+    QCOMPARE(p.bytesTotal, -1);
+    QVERIFY(p.totalEstimated);
+
+    finish(files, status, "/d/a", Digest, 1000);
+    status.runStarted("/d/b", 20);
+    p = status.progress(0, 3000, 30);
+    QCOMPARE(p.file, 2);
+    QCOMPARE(p.files, 3);
+    QCOMPARE(p.bytesTotal, 1000 + 3000 + 1000);
+    QVERIFY(p.totalEstimated);
+
+    // A file added meanwhile joins the queue; one removed leaves it.
+    files.UpdateFileEntry("/d/e", QString(), QString());
+    QCOMPARE(status.progress(0, 3000, 40).files, 4);
+    files.removeRows(files.rowOfPath("/d/e"), 1);
+    files.removeRows(files.rowOfPath("/d/b"), 1); // the file in progress
+    QCOMPARE(status.progress(0, 3000, 50).files, 3);
+
+    finish(files, status, "/d/b", Other, 3000);
+    status.runStarted("/d/c", 60);
+    p = status.progress(500, 500, 70);
+    QCOMPARE(p.file, 3);
+    QCOMPARE(p.files, 3);
+    QCOMPARE(p.bytesDone, 4500);
+    QCOMPARE(p.bytesTotal, 4500);
+    QVERIFY(!p.totalEstimated);
+}
+
+void TestQueueStatus::estimateFromMeanSize() {
+    FileListModel files(PathSyntax::Posix);
+    QueueStatus status(&files);
+    for (const char *path : {"/d/a", "/d/b", "/d/c", "/d/d"})
+        files.UpdateFileEntry(path, QString(), QString());
+    status.runStarted("/d/a", 0);
+    finish(files, status, "/d/a", Digest, 100);
+    status.runStarted("/d/b", 0);
+    finish(files, status, "/d/b", Digest, 300);
+    status.runStarted("/d/c", 0);
+    // Size of the file in progress not known yet: it and the last one are
+    // taken at the mean of 200.
+    QueueProgress p = status.progress(0, -1, 0);
+    QCOMPARE(p.bytesTotal, 100 + 300 + 200 + 200);
+    QVERIFY(p.totalEstimated);
+    p = status.progress(0, 1000, 0);
+    QCOMPARE(p.bytesTotal, 100 + 300 + 1000 + 200);
+}
+
+void TestQueueStatus::speedOverRecentPast() {
+    FileListModel files(PathSyntax::Posix);
+    QueueStatus status(&files);
+    constexpr qint64 Size = 1000000;
+    files.UpdateFileEntry("/d/a", QString(), QString());
+    status.runStarted("/d/a", 1000);
+    // Too soon to tell.
+    QueueProgress p = status.progress(1000, Size, 1100);
+    QCOMPARE(p.bytesPerSecond, 0.0);
+    QCOMPARE(p.secondsLeft, -1);
+    // 10,000 bytes a second for four seconds...
+    for (qint64 t = 1250; t <= 5000; t += 250)
+        p = status.progress((t - 1000) * 10, Size, t);
+    QCOMPARE(p.bytesPerSecond, 10000.0);
+    QCOMPARE(p.secondsLeft, 96);
+    // ...then 40,000: three seconds on, only the new rate counts.
+    for (qint64 t = 5250; t <= 8000; t += 250)
+        p = status.progress(40000 + (t - 5000) * 40, Size, t);
+    QCOMPARE(p.bytesDone, 160000);
+    QCOMPARE(p.bytesPerSecond, 40000.0);
+    QCOMPARE(p.secondsLeft, 21);
+}
+
+void TestQueueStatus::newQueueAfterIdle() {
+    FileListModel files(PathSyntax::Posix);
+    QueueStatus status(&files);
+    files.UpdateFileEntry("/d/a", QString(), QString());
+    status.runStarted("/d/a", 0);
+    finish(files, status, "/d/a", Digest, 100);
+    status.queueEnded();
+    QVERIFY(!status.queueRunning());
+    files.UpdateFileEntry("/d/b", QString(), QString());
+    status.runStarted("/d/b", 5000);
+    QVERIFY(status.queueRunning());
+    const QueueProgress p = status.progress(10, 20, 5000);
+    QCOMPARE(p.file, 1);
+    QCOMPARE(p.files, 1);
+    QCOMPARE(p.bytesDone, 10);
+    QCOMPARE(p.bytesTotal, 20);
+}
+
+void TestQueueStatus::summaryOfImport() {
+    FileListModel files(PathSyntax::Posix);
+    QueueStatus status(&files);
+    QSignalSpy changed(&status, &QueueStatus::summaryChanged);
+    const QList<QByteArray> paths{"/d/a", "/d/b", "/d/missing", "/d/\xff"};
+    for (const QByteArray &path : paths)
+        files.UpdateFileEntry(path, QString(), Digest);
+    status.listImported("/lists/sums.md5sum", paths, 3);
+    QVERIFY(!status.summaryReady());
+    QCOMPARE(status.summary(), QString());
+
+    status.runStarted("/d/\xff", 0);
+    finish(files, status, "/d/\xff", Digest, 1);
+    status.runStarted("/d/a", 0);
+    finish(files, status, "/d/a", Digest, 1);
+    status.runStarted("/d/b", 0);
+    finish(files, status, "/d/b", Other, 1);
+    // A run of a file that is not on the list does not count.
+    finish(files, status, "/d/other", Digest, 1);
+    QVERIFY(!status.summaryReady());
+    status.runStarted("/d/missing", 0);
+    finish(files, status, "/d/missing", u"error: Cannot open file"_s, 0);
+    QVERIFY(status.summaryReady());
+    QCOMPARE(status.summary(),
+             u"sums.md5sum: 2 match, 1 no match, 1 error; 3 lines not understood"_s);
+    QCOMPARE(changed.size(), 2); // cleared, then shown
+
+    // It stays while other runs come and go.
+    finish(files, status, "/d/a", Other, 1);
+    status.queueEnded();
+    QCOMPARE(status.summary(),
+             u"sums.md5sum: 2 match, 1 no match, 1 error; 3 lines not understood"_s);
+}
+
+void TestQueueStatus::summaryWithRemovedEntries() {
+    FileListModel files(PathSyntax::Posix);
+    QueueStatus status(&files);
+    const QList<QByteArray> paths{"/d/a", "/d/b", "/d/c"};
+    for (const QByteArray &path : paths)
+        files.UpdateFileEntry(path, QString(), Digest);
+    status.listImported("/l/x.md5", paths, 0);
+    status.runStarted("/d/c", 0);
+    finish(files, status, "/d/c", Digest, 1);
+    // Removed before their turn: the queue ends without them.
+    files.removeRows(0, 2);
+    QVERIFY(!status.summaryReady());
+    status.queueEnded();
+    QCOMPARE(status.summary(), u"x.md5: 1 match, 0 no match, 0 errors"_s);
+}
+
+void TestQueueStatus::emptyImportAndNextImport() {
+    FileListModel files(PathSyntax::Posix);
+    QueueStatus status(&files);
+    status.listImported("/l/junk.md5sum", {}, 2);
+    QCOMPARE(status.summary(),
+             u"junk.md5sum: 0 match, 0 no match, 0 errors; 2 lines not understood"_s);
+    files.UpdateFileEntry("/d/a", QString(), Digest);
+    status.listImported("/l/next.md5sum", {"/d/a"}, 0);
+    QCOMPARE(status.summary(), QString());
+    finish(files, status, "/d/a", Digest, 1);
+    QCOMPARE(status.summary(), u"next.md5sum: 1 match, 0 no match, 0 errors"_s);
+}
+
+QTEST_GUILESS_MAIN(TestQueueStatus)
+#include "tst_queuestatus.moc"

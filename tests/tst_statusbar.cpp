@@ -1,0 +1,278 @@
+// The status bar of the real main window: its place, the live counts, the
+// queue's progress and the summary of a verified list.
+#include "filelistmodel.h"
+#include "mainform.h"
+#include "md5thread.h"
+#include "progressform.h"
+#include "prompts.h"
+#include "statusbar.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString md5sumOf(const QString &path) {
+    QProcess process;
+    process.start(u"md5sum"_s, {u"--"_s, path});
+    if (!process.waitForFinished(120000) || process.exitCode() != 0)
+        return {};
+    return QString::fromLatin1(process.readAllStandardOutput().left(32));
+}
+
+bool writeFile(const QString &path, const QByteArray &content) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+// Reads as zeros and takes no disk space: big enough that a run lasts.
+bool makeSparseFile(const QString &path, qint64 size) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.resize(size);
+}
+
+} // namespace
+
+class TestStatusBar : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void placeUnderList();
+    void longTextDoesNotWidenWindow();
+    void countsFollowTheList();
+    void summaryOfImportedList();
+    void progressWhileQueueRuns();
+
+private:
+    QueueStatusBar *bar() const { return m_form->findChild<QueueStatusBar *>(); }
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    bool idle() const {
+        return !m_form->Busy && m_form->files()->firstPendingRow() < 0 &&
+               m_form->findChildren<TMD5Thread *>().isEmpty();
+    }
+    // Answers the "md5sum" dialog with listPath and presses the button.
+    void importThroughButton(const QString &listPath) {
+        promptHooks().chooseFile = [listPath](QFileDialog *) { return listPath; };
+        QTest::mouseClick(m_form->btnmd5sum, Qt::LeftButton);
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<TMainForm> m_form;
+    PromptHooks m_savedHooks;
+    QStringList m_errors;
+};
+
+void TestStatusBar::initTestCase() {
+    QVERIFY(m_dir.isValid());
+    for (const char *name : {"a.txt", "b.txt", "c.txt", "d.txt"})
+        QVERIFY(writeFile(path(QLatin1StringView(name)), QByteArray("content of ") + name));
+}
+
+void TestStatusBar::init() {
+    m_savedHooks = promptHooks();
+    m_errors.clear();
+    promptHooks().critical = [this](QWidget *, const QString &message) {
+        m_errors.append(message);
+    };
+    m_form = std::make_unique<TMainForm>();
+    new TProgressForm(m_form.get());
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+}
+
+void TestStatusBar::cleanup() {
+    m_form.reset();
+    promptHooks() = m_savedHooks;
+}
+
+// The window grows by the bar's height; the designed area and every control
+// in it stay where they were.
+void TestStatusBar::placeUnderList() {
+    QueueStatusBar *statusBar = bar();
+    QVERIFY(statusBar != nullptr);
+    QVERIFY(statusBar->isVisible());
+    QCOMPARE(m_form->centralWidget()->geometry(), QRect(0, 0, 702, 453));
+    QCOMPARE(m_form->lvFiles->geometry(), QRect(8, 216, 689, 225));
+    QVERIFY(statusBar->height() > 0);
+    QCOMPARE(statusBar->geometry(), QRect(0, 453, 702, statusBar->height()));
+    QCOMPARE(m_form->size(), QSize(702, 453 + statusBar->height()));
+    // Nothing of the bar is cut off: its texts fit its height.
+    for (StatusText *label :
+         {statusBar->countsLabel, statusBar->progressLabel, statusBar->summaryLabel}) {
+        QVERIFY(!label->accessibleName().isEmpty());
+        QVERIFY(label->sizeHint().height() <= statusBar->contentsRect().height());
+    }
+    QVERIFY(!statusBar->accessibleName().isEmpty());
+    QCOMPARE(statusBar->countsLabel->fullText(), u"No files"_s);
+    QVERIFY(statusBar->countsLabel->isVisible());
+    QVERIFY(!statusBar->progressLabel->isVisible());
+    QVERIFY(!statusBar->summaryLabel->isVisible());
+    QVERIFY(!statusBar->ticking());
+
+    // Resized, the list keeps its distance to the bar.
+    m_form->resize(m_form->size() + QSize(100, 60));
+    QTRY_COMPARE(m_form->centralWidget()->size(), QSize(802, 513));
+    QCOMPARE(m_form->lvFiles->geometry(), QRect(8, 216, 789, 285));
+    QCOMPARE(statusBar->y(), 513);
+}
+
+void TestStatusBar::longTextDoesNotWidenWindow() {
+    QueueStatusBar *statusBar = bar();
+    const QString longText = QString(400, u'x') + u" end"_s;
+    statusBar->summaryLabel->setFullText(longText);
+    QTest::qWait(50);
+    QCOMPARE(m_form->width(), 702);
+    QVERIFY(m_form->minimumSizeHint().width() < 702);
+    QVERIFY(statusBar->summaryLabel->isVisible());
+    QVERIFY(statusBar->summaryLabel->text().size() < longText.size());
+    QCOMPARE(statusBar->summaryLabel->toolTip(), longText);
+    QCOMPARE(statusBar->summaryLabel->accessibleDescription(), longText);
+    // The counts stay whole beside it.
+    statusBar->progressLabel->setFullText(longText);
+    QTest::qWait(50);
+    QCOMPARE(statusBar->countsLabel->text(), statusBar->countsLabel->fullText());
+    QVERIFY(statusBar->countsLabel->width() >=
+            statusBar->countsLabel->fontMetrics().horizontalAdvance(u"No files"_s));
+}
+
+// The counts follow adds, results, removal and a re-queue.
+void TestStatusBar::countsFollowTheList() {
+    QueueStatusBar *statusBar = bar();
+    for (const char *name : {"a.txt", "b.txt", "c.txt"})
+        m_form->queueFile(QFile::encodeName(path(QLatin1StringView(name))));
+    QTRY_VERIFY_WITH_TIMEOUT(idle(), 60000);
+    QTRY_COMPARE(statusBar->countsLabel->fullText(), u"0 pending, 0 match, 3 no match, 0 errors"_s);
+
+    // A list: a.txt as expected, b.txt not, and a missing file.
+    const QString list = path(u"counts.md5sum"_s);
+    QVERIFY(writeFile(list, md5sumOf(path(u"a.txt"_s)).toLatin1() + "  " +
+                                QFile::encodeName(path(u"a.txt"_s)) + "\n" + QByteArray(32, 'f') +
+                                "  " + QFile::encodeName(path(u"b.txt"_s)) + "\n" +
+                                md5sumOf(path(u"c.txt"_s)).toLatin1() + "  " +
+                                QFile::encodeName(path(u"gone.txt"_s)) + "\n"));
+    importThroughButton(list);
+    QTRY_VERIFY_WITH_TIMEOUT(idle(), 60000);
+    QTRY_COMPARE(statusBar->countsLabel->fullText(), u"0 pending, 1 match, 2 no match, 1 error"_s);
+
+    // Delete the failed entry.
+    const int row = m_form->files()->rowOfPath(QFile::encodeName(path(u"gone.txt"_s)));
+    QVERIFY(row >= 0);
+    m_form->lvFiles->setCurrentIndex(m_form->files()->index(row, 0));
+    QTest::keyClick(m_form->lvFiles, Qt::Key_Delete);
+    QTRY_COMPARE(statusBar->countsLabel->fullText(), u"0 pending, 1 match, 2 no match, 0 errors"_s);
+
+    // While a long run goes on, "md5" on a.txt queues it again.
+    const QString big = path(u"big.bin"_s);
+    QVERIFY(makeSparseFile(big, qint64(64) << 30));
+    m_form->queueFile(QFile::encodeName(big));
+    QVERIFY(m_form->Busy);
+    m_form->txtFile->setText(path(u"a.txt"_s));
+    QTest::mouseClick(m_form->btnmd5, Qt::LeftButton);
+    QTRY_COMPARE(statusBar->countsLabel->fullText(), u"2 pending, 0 match, 2 no match, 0 errors"_s);
+    m_form->Worker->Terminate();
+    QTRY_VERIFY_WITH_TIMEOUT(idle(), 60000);
+    QTRY_COMPARE(statusBar->countsLabel->fullText(), u"0 pending, 1 match, 2 no match, 1 error"_s);
+    QVERIFY(!statusBar->ticking());
+}
+
+// Once the runs of an imported list have ended, the bar sums them up, and
+// the summary stays until the next import.
+void TestStatusBar::summaryOfImportedList() {
+    QueueStatusBar *statusBar = bar();
+    const auto line = [this](const QString &digest, const QString &name) -> QByteArray {
+        return digest.toLatin1() + "  " + QFile::encodeName(path(name)) + "\n";
+    };
+    const QString list = path(u"sums.md5sum"_s);
+    QVERIFY(writeFile(list, line(md5sumOf(path(u"a.txt"_s)), u"a.txt"_s) +
+                                line(md5sumOf(path(u"b.txt"_s)).toUpper(), u"b.txt"_s) +
+                                "not a checksum line\n" +
+                                line(md5sumOf(path(u"a.txt"_s)), u"c.txt"_s) +
+                                line(QString(32, u'0'), u"missing.txt"_s)));
+    QSignalSpy imported(m_form.get(), &TMainForm::listImported);
+    importThroughButton(list);
+    QCOMPARE(imported.size(), 1);
+    // The one line that is no checksum line is counted by the import.
+    QCOMPARE(imported.at(0).at(2).value<qsizetype>(), qsizetype(1));
+    const QString expected = u"sums.md5sum: 2 match, 1 no match, 1 error; 1 line not understood"_s;
+    QTRY_VERIFY_WITH_TIMEOUT(idle(), 60000);
+    QTRY_COMPARE(statusBar->summaryLabel->fullText(), expected);
+    QVERIFY(statusBar->summaryLabel->isVisible());
+
+    // Other runs leave it.
+    m_form->queueFile(QFile::encodeName(path(u"d.txt"_s)));
+    QTRY_VERIFY_WITH_TIMEOUT(idle(), 60000);
+    QCOMPARE(statusBar->summaryLabel->fullText(), expected);
+
+    // The next import replaces it.
+    const QString next = path(u"next.md5"_s);
+    QVERIFY(writeFile(next, line(md5sumOf(path(u"d.txt"_s)), u"d.txt"_s)));
+    importThroughButton(next);
+    QTRY_VERIFY_WITH_TIMEOUT(idle(), 60000);
+    QTRY_COMPARE(statusBar->summaryLabel->fullText(), u"next.md5: 1 match, 0 no match, 0 errors"_s);
+    QVERIFY(m_errors.isEmpty());
+}
+
+// While runs follow each other the bar tells where the queue as a whole
+// stands; once it is idle the bar stops looking.
+void TestStatusBar::progressWhileQueueRuns() {
+    QueueStatusBar *statusBar = bar();
+    const qint64 size = qint64(512) << 20;
+    QList<QByteArray> files;
+    for (int i = 0; i < 3; ++i) {
+        const QString file = path(u"queue-%1.bin"_s.arg(i));
+        QVERIFY(makeSparseFile(file, size));
+        files.append(QFile::encodeName(file));
+    }
+    // One file after the other, so that each has its turn in the text; in
+    // lanes all three would end together.
+    m_form->runQueue()->setLaneVariant(std::nullopt);
+    // All listed, then the first started, as the command line and a drop do.
+    for (const QByteArray &file : files)
+        m_form->UpdateFileEntry(file, QString(), QString());
+    m_form->queueFile(files.first());
+    QVERIFY(statusBar->ticking());
+
+    const QRegularExpression form(
+        uR"(^file ([1-3]) of 3, [\d.]+ \S+ (of (about )?([\d.]+ \S+)|done)(, [\d.]+ \S+/s)?(, .+ left)?$)"_s);
+    QStringList seen;
+    QSet<QString> fileNumbers;
+    QElapsedTimer clock;
+    clock.start();
+    while (!idle() && clock.elapsed() < 300000) {
+        const QString text = statusBar->progressLabel->fullText();
+        if (!text.isEmpty() && (seen.isEmpty() || seen.last() != text)) {
+            seen.append(text);
+            const QRegularExpressionMatch match = form.match(text);
+            QVERIFY2(match.hasMatch(), qPrintable(text));
+            fileNumbers.insert(match.captured(1));
+            // Once a size is known the whole is 1.5 GiB, exactly or by estimate.
+            if (!match.captured(4).isEmpty())
+                QCOMPARE(match.captured(4), u"1.5 GiB"_s);
+        }
+        QTest::qWait(20);
+    }
+    QVERIFY(idle());
+    QVERIFY2(fileNumbers.size() >= 2, qPrintable(seen.join(u" | "_s)));
+    QVERIFY(seen.first().startsWith(u"file 1 of 3"_s));
+    QTRY_VERIFY(!statusBar->progressLabel->isVisible());
+    QVERIFY(!statusBar->ticking());
+    QCOMPARE(statusBar->countsLabel->fullText(), u"0 pending, 0 match, 3 no match, 0 errors"_s);
+}
+
+QTEST_MAIN(TestStatusBar)
+#include "tst_statusbar.moc"
