@@ -32,7 +32,7 @@ inline bool writeFile(const QString &path, const QByteArray &bytes) {
 
 // The same for a name given as the system's bytes, which need not be UTF-8.
 inline bool writeFile(const QByteArray &path, const QByteArray &bytes) {
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
     const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
