@@ -4,8 +4,6 @@
 
 #include <QCommandLineParser>
 
-#include <sys/stat.h>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -24,16 +22,11 @@ QByteArray optionAsWritten(const QString &name) {
 
 } // namespace
 
-QByteArray VersionLine() {
+QByteArray versionLine() {
     return QByteArrayLiteral("kelVR8 " KELVR8_VERSION_TEXT);
 }
 
-bool IsExistingFile(const QByteArray &path) {
-    struct stat info {};
-    return !path.isEmpty() && ::stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-CommandLine ParseCommandLine(const QList<QByteArray> &arguments) {
+CommandLine parseCommandLine(const QList<QByteArray> &arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         u"Computes the MD5 digests of files and checks them against expected digests.\n"
@@ -81,7 +74,7 @@ CommandLine ParseCommandLine(const QList<QByteArray> &arguments) {
     }
     if (parser.isSet(version)) {
         result.action = CommandLine::Action::Message;
-        result.text = VersionLine() + '\n';
+        result.text = versionLine() + '\n';
         return result;
     }
     QList<QByteArray> paths;

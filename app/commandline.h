@@ -21,11 +21,7 @@ struct CommandLine {
 
 // Reads the arguments after the program's own name. Needs no application
 // object, so that --help and --version work without a display.
-CommandLine ParseCommandLine(const QList<QByteArray> &arguments);
+CommandLine parseCommandLine(const QList<QByteArray> &arguments);
 
 // The version line that --version prints, e.g. "kelVR8 1.0.0.1".
-QByteArray VersionLine();
-
-// Whether path names an existing regular file (after links); false for a
-// folder and for a name that does not exist.
-bool IsExistingFile(const QByteArray &path);
+QByteArray versionLine();

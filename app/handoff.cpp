@@ -1,10 +1,12 @@
 #include "handoff.h"
 
+#include "checksumlist.h"
 #include "commandline.h"
 #include "filepath.h"
 #include "handoffframe.h"
 #include "handoffserver.h"
 #include "instancelock.h"
+#include "logging.h"
 
 #include <QDeadlineTimer>
 #include <QList>
@@ -32,11 +34,12 @@ QList<QByteArray> framesFor(const QList<QByteArray> &files, const QList<QByteArr
     const QByteArray currentFolder = currentFolderPath();
     QList<QByteArray> frames;
     const auto add = [&](const QByteArray &argument, auto encode) {
-        if (!IsExistingFile(argument))
+        if (!isExistingFile(argument))
             return;
         const QByteArray frame = encode(handoffPath(argument, currentFolder));
         if (frame.isEmpty()) {
-            qWarning().noquote() << u"kelVR8: cannot hand over %1"_s.arg(pathDisplayText(argument));
+            qCWarning(lcHandoff).noquote()
+                << u"cannot hand over %1"_s.arg(pathDisplayText(argument));
             return;
         }
         frames.append(frame);
@@ -116,7 +119,7 @@ QByteArray handoffPath(const QByteArray &argument, const QByteArray &currentFold
     return joined + kept.join('/');
 }
 
-HandoffOutcome HandOffToFirstInstance(InstanceLock &lock, const QString &runtimeFolder,
+HandoffOutcome handOffToFirstInstance(InstanceLock &lock, const QString &runtimeFolder,
                                       const QList<QByteArray> &files,
                                       const QList<QByteArray> &lists) {
     const QList<QByteArray> frames = framesFor(files, lists);
@@ -135,8 +138,8 @@ HandoffOutcome HandOffToFirstInstance(InstanceLock &lock, const QString &runtime
                 if (sent == Sent::Broken)
                     break;
                 if (sent == Sent::Unanswered) {
-                    qWarning().noquote() << u"kelVR8: the running instance did not answer; "
-                                            u"the rest was not handed over"_s;
+                    qCWarning(lcHandoff).noquote() << u"the running instance did not answer; "
+                                                      u"the rest was not handed over"_s;
                     return HandoffOutcome::Finished;
                 }
                 ++next;
@@ -151,8 +154,8 @@ HandoffOutcome HandOffToFirstInstance(InstanceLock &lock, const QString &runtime
         if (lock.tryAcquire(runtimeFolder))
             return HandoffOutcome::BecameFirst;
         if (retrying.hasExpired()) {
-            qWarning().noquote() << u"kelVR8: no running instance answered; the files were not "
-                                    u"handed over"_s;
+            qCWarning(lcHandoff).noquote() << u"no running instance answered; the files were not "
+                                              u"handed over"_s;
             return HandoffOutcome::Finished;
         }
         QThread::msleep(RetryPauseMs);

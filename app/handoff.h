@@ -17,7 +17,7 @@ enum class HandoffOutcome {
 // to the front. While the first instance is still starting, or already
 // closing, it keeps trying for a few seconds, and takes the lock itself if
 // the holder has gone. Every wait is bounded, so the launch always ends.
-HandoffOutcome HandOffToFirstInstance(InstanceLock &lock, const QString &runtimeFolder,
+HandoffOutcome handOffToFirstInstance(InstanceLock &lock, const QString &runtimeFolder,
                                       const QList<QByteArray> &files,
                                       const QList<QByteArray> &lists = {});
 

@@ -1,6 +1,7 @@
 #include "handoffserver.h"
 
 #include "handoffframe.h"
+#include "logging.h"
 #include "mainform.h"
 #include "peercheck.h"
 
@@ -45,8 +46,8 @@ bool HandoffServer::listen(const QString &folder) {
     const QString path = socketPathIn(folder);
     QLocalServer::removeServer(path);
     if (!m_server.listen(path)) {
-        qWarning().noquote() << u"kelVR8: cannot receive files from later launches: %1"_s.arg(
-            m_server.errorString());
+        qCWarning(lcHandoff).noquote()
+            << u"cannot receive files from later launches: %1"_s.arg(m_server.errorString());
         return false;
     }
     return true;
@@ -111,7 +112,7 @@ void HandoffServer::readFrames(Connection *connection) {
 }
 
 void HandoffServer::drop(Connection *connection, const QString &why) {
-    qWarning().noquote() << u"kelVR8: hand-off connection dropped: %1"_s.arg(why);
+    qCWarning(lcHandoff).noquote() << u"hand-off connection dropped: %1"_s.arg(why);
     QLocalSocket *socket = connection->socket;
     connection->timer.stop();
     socket->disconnect(connection);

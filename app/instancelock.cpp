@@ -1,8 +1,8 @@
 #include "instancelock.h"
 
 #include "filepath.h"
+#include "logging.h"
 
-#include <QDebug>
 #include <QFile>
 
 #include <cerrno>
@@ -80,8 +80,8 @@ bool InstanceLock::tryAcquire(const QString &runtimeFolder) {
     m_whyAlone.clear();
     const auto alone = [this](const QString &why) {
         m_whyAlone = why;
-        qWarning().noquote() << u"kelVR8: %1; this window runs alone: later launches will not "
-                                u"reach it and open windows of their own"_s.arg(why);
+        qCWarning(lcInstance).noquote() << u"%1; this window runs alone: later launches will not "
+                                           u"reach it and open windows of their own"_s.arg(why);
         return true;
     };
     if (runtimeFolder.isEmpty())

@@ -25,7 +25,7 @@ extern "C" void onTerminationSignal(int) {
 
 } // namespace
 
-void QuitOnTerminationSignals(std::function<void()> close) {
+void quitOnTerminationSignals(std::function<void()> close) {
     if (signalPipe[0] >= 0)
         return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0) {

@@ -7,4 +7,4 @@
 // its main window: a run in progress is stopped and waited for, and the exit
 // status is 0. Call once, after the application object exists and before a
 // run can start.
-void QuitOnTerminationSignals(std::function<void()> close);
+void quitOnTerminationSignals(std::function<void()> close);

@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "aboutform.h"
+#include "checksumlist.h"
 #include "commandline.h"
 #include "filelistform.h"
 #include "filepath.h"
@@ -30,7 +31,7 @@ constexpr int IconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
 } // namespace
 
-TMainForm *CreateForms(const QList<QByteArray> &commandLine) {
+TMainForm *createForms(const QList<QByteArray> &commandLine) {
     // Each constructor sets its global pointer before anything else runs.
     auto *main = new TMainForm(commandLine);
     new TProgressForm(main);
@@ -39,7 +40,7 @@ TMainForm *CreateForms(const QList<QByteArray> &commandLine) {
     return main;
 }
 
-void CentreOnScreen(QWidget &window) {
+void centreOnScreen(QWidget &window) {
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
@@ -47,7 +48,7 @@ void CentreOnScreen(QWidget &window) {
                                            screen->availableGeometry()));
 }
 
-void SetApplicationIdentity() {
+void setApplicationIdentity() {
     QApplication::setApplicationName(QStringLiteral("KelVR8"));
     // Lets the desktop match the window with its entry and icon.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(DesktopEntryName));
@@ -63,7 +64,7 @@ int runKelvr8(int argc, char *argv[], const StartOptions &options) {
     for (int i = 1; i < argc; ++i)
         arguments.append(QByteArray(argv[i]));
     // Before the application object, which would need a display.
-    const CommandLine command = ParseCommandLine(arguments);
+    const CommandLine command = parseCommandLine(arguments);
     switch (command.action) {
     case CommandLine::Action::Message:
         std::fputs(command.text.constData(), stdout);
@@ -78,7 +79,7 @@ int runKelvr8(int argc, char *argv[], const StartOptions &options) {
     // window would show it without its context.
     QList<QByteArray> lists;
     for (const QByteArray &list : command.lists) {
-        if (IsExistingFile(list))
+        if (isExistingFile(list))
             lists.append(list);
         else
             std::fprintf(stderr, "kelvr8: %s: no such checksum list\n",
@@ -98,26 +99,26 @@ int runKelvr8(int argc, char *argv[], const StartOptions &options) {
 
     const QString runtimeFolder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (!lock.tryAcquire(runtimeFolder)) {
-        if (HandOffToFirstInstance(lock, runtimeFolder, command.files, lists) ==
+        if (handOffToFirstInstance(lock, runtimeFolder, command.files, lists) ==
             HandoffOutcome::Finished)
             return 0;
         // The first instance ended meanwhile and this launch took its place.
     }
 
-    SetApplicationIdentity();
+    setApplicationIdentity();
     // Saving a list beyond a file-size limit must fail with a message and
     // keep the earlier file, not kill the program and the user's list.
     std::signal(SIGXFSZ, SIG_IGN);
     // Before the forms: the command line's run starts with them.
-    QuitOnTerminationSignals([] {
+    quitOnTerminationSignals([] {
         if (MainForm != nullptr)
             MainForm->close();
     });
-    const std::unique_ptr<TMainForm> mainForm(CreateForms(command.files));
+    const std::unique_ptr<TMainForm> mainForm(createForms(command.files));
     const std::unique_ptr<QObject> hostExtras =
         options.formsCreated ? options.formsCreated(*mainForm) : nullptr;
     // Left alone, the window manager would put it anywhere.
-    CentreOnScreen(*mainForm);
+    centreOnScreen(*mainForm);
     if (options.minimized)
         mainForm->showMinimized();
     else

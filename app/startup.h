@@ -26,7 +26,7 @@ int runKelvr8(int argc, char *argv[], const StartOptions &options = {});
 
 // The application's name, window icon and desktop entry, set once the
 // application object exists.
-void SetApplicationIdentity();
+void setApplicationIdentity();
 
 // The desktop entry's name without ".desktop", also the AppStream id.
 inline constexpr char DesktopEntryName[] = "org.kelvr8.kelvr8";
@@ -34,7 +34,7 @@ inline constexpr char DesktopEntryName[] = "org.kelvr8.kelvr8";
 // Creates the four forms in their fixed order: MainForm, ProgressForm,
 // md5filelist, AboutForm. The dialogs belong to the main window, which the
 // caller owns.
-TMainForm *CreateForms(const QList<QByteArray> &commandLine = {});
+TMainForm *createForms(const QList<QByteArray> &commandLine = {});
 
 // Places a window in the middle of the primary screen.
-void CentreOnScreen(QWidget &window);
+void centreOnScreen(QWidget &window);

@@ -41,23 +41,23 @@ constexpr std::int64_t BigSize = std::int64_t(1) << 30;
 constexpr int SmallCount = 10000;
 constexpr std::int64_t SmallSize = 4096;
 
-std::filesystem::path FixtureDir() {
+std::filesystem::path fixtureDir() {
     const char *dir = std::getenv("KELVR8_BENCH_DIR");
     return dir && *dir ? std::filesystem::path(dir) : "/tmp/kelvr8-bench-filehasher";
 }
 
-std::filesystem::path BigPath() {
-    return FixtureDir() / "big.bin";
+std::filesystem::path bigPath() {
+    return fixtureDir() / "big.bin";
 }
 
-std::filesystem::path SmallPath(int i) {
+std::filesystem::path smallPath(int i) {
     char name[16];
     std::snprintf(name, sizeof name, "f%05d", i);
-    return FixtureDir() / "small" / name;
+    return fixtureDir() / "small" / name;
 }
 
 // xorshift64: cheap, deterministic, not all zero bytes.
-void Fill(std::vector<char> &bytes, std::uint64_t &s) {
+void fillRandom(std::vector<char> &bytes, std::uint64_t &s) {
     for (std::size_t i = 0; i + 8 <= bytes.size(); i += 8) {
         s ^= s << 13;
         s ^= s >> 7;
@@ -66,14 +66,14 @@ void Fill(std::vector<char> &bytes, std::uint64_t &s) {
     }
 }
 
-bool WriteIfMissing(const std::filesystem::path &path, std::int64_t size, std::uint64_t seed) {
+bool writeIfMissing(const std::filesystem::path &path, std::int64_t size, std::uint64_t seed) {
     std::error_code error;
     if (std::filesystem::file_size(path, error) == std::uintmax_t(size) && !error)
         return true;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     std::vector<char> chunk(std::size_t(std::min<std::int64_t>(size, 1 << 20)));
     for (std::int64_t left = size; left > 0 && out;) {
-        Fill(chunk, seed);
+        fillRandom(chunk, seed);
         const auto n = std::min<std::int64_t>(left, std::int64_t(chunk.size()));
         out.write(chunk.data(), n);
         left -= n;
@@ -81,14 +81,14 @@ bool WriteIfMissing(const std::filesystem::path &path, std::int64_t size, std::u
     return bool(out);
 }
 
-bool MakeFixtures() {
+bool makeFixtures() {
     std::error_code error;
-    std::filesystem::create_directories(FixtureDir() / "small", error);
-    if (!WriteIfMissing(FixtureDir() / "mid.bin", std::int64_t(16) << 20, 7) ||
-        !WriteIfMissing(BigPath(), BigSize, 1))
+    std::filesystem::create_directories(fixtureDir() / "small", error);
+    if (!writeIfMissing(fixtureDir() / "mid.bin", std::int64_t(16) << 20, 7) ||
+        !writeIfMissing(bigPath(), BigSize, 1))
         return false;
     for (int i = 0; i < SmallCount; ++i)
-        if (!WriteIfMissing(SmallPath(i), SmallSize, std::uint64_t(i) + 100))
+        if (!writeIfMissing(smallPath(i), SmallSize, std::uint64_t(i) + 100))
             return false;
     return true;
 }
@@ -101,10 +101,10 @@ struct Loaded {
     std::size_t size = 0;
 };
 
-const Loaded &BigInMemory() {
+const Loaded &bigInMemory() {
     static const Loaded loaded = [] {
         Loaded l;
-        const int fd = ::open(BigPath().c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::open(bigPath().c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return l;
         l.data = std::make_unique_for_overwrite<unsigned char[]>(std::size_t(BigSize));
@@ -123,7 +123,7 @@ const Loaded &BigInMemory() {
     return loaded;
 }
 
-std::string EngineHex(const unsigned char *data, std::size_t size) {
+std::string engineHex(const unsigned char *data, std::size_t size) {
     TMD5Context context;
     MD5Init(context);
     MD5Update(context, data, static_cast<std::uint32_t>(size));
@@ -132,50 +132,50 @@ std::string EngineHex(const unsigned char *data, std::size_t size) {
     return DigestToHex(digest);
 }
 
-const QByteArray &BigName() {
-    static const QByteArray name(BigPath().c_str());
+const QByteArray &bigName() {
+    static const QByteArray name(bigPath().c_str());
     return name;
 }
 
 void BM_Engine(benchmark::State &state) {
-    const Loaded &big = BigInMemory();
+    const Loaded &big = bigInMemory();
     for (auto _ : state)
-        benchmark::DoNotOptimize(EngineHex(big.data.get(), big.size));
+        benchmark::DoNotOptimize(engineHex(big.data.get(), big.size));
     state.SetBytesProcessed(std::int64_t(state.iterations()) * BigSize);
 }
 
 void BM_Core(benchmark::State &state) {
     FileHasher hasher(std::size_t(state.range(0)));
     for (auto _ : state) {
-        const FileHashResult result = hasher.hash(BigName());
+        const FileHashResult result = hasher.hash(bigName());
         if (result.failed)
             state.SkipWithError(qPrintable(result.text));
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * BigSize);
 }
 
-const std::vector<QByteArray> &SmallNames() {
+const std::vector<QByteArray> &smallNames() {
     static const std::vector<QByteArray> names = [] {
         std::vector<QByteArray> v;
         for (int i = 0; i < SmallCount; ++i)
-            v.push_back(QByteArray(SmallPath(i).c_str()));
+            v.push_back(QByteArray(smallPath(i).c_str()));
         return v;
     }();
     return names;
 }
 
-const std::vector<std::string> &SmallNativeNames() {
+const std::vector<std::string> &smallNativeNames() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> v;
         for (int i = 0; i < SmallCount; ++i)
-            v.push_back(SmallPath(i).string());
+            v.push_back(smallPath(i).string());
         return v;
     }();
     return names;
 }
 
 void BM_SmallCore(benchmark::State &state) {
-    const auto &names = SmallNames();
+    const auto &names = smallNames();
     for (auto _ : state) {
         for (const QByteArray &name : names) {
             FileHasher hasher; // one per run, as each run of the window makes its own
@@ -186,7 +186,7 @@ void BM_SmallCore(benchmark::State &state) {
 }
 
 void BM_SmallFloor(benchmark::State &state) {
-    const auto &names = SmallNativeNames();
+    const auto &names = smallNativeNames();
     char buffer[SmallSize];
     for (auto _ : state) {
         for (const std::string &name : names) {
@@ -237,22 +237,22 @@ public:
 } // namespace
 
 int main(int argc, char **argv) {
-    if (!MakeFixtures()) {
-        std::fprintf(stderr, "cannot write the fixtures in %s\n", FixtureDir().c_str());
+    if (!makeFixtures()) {
+        std::fprintf(stderr, "cannot write the fixtures in %s\n", fixtureDir().c_str());
         return 1;
     }
     // Both must agree before their speeds mean anything; this also puts the
     // big file in the page cache.
     {
-        const Loaded &big = BigInMemory();
+        const Loaded &big = bigInMemory();
         if (big.size == 0) {
-            std::fprintf(stderr, "cannot read %s\n", BigPath().c_str());
+            std::fprintf(stderr, "cannot read %s\n", bigPath().c_str());
             return 1;
         }
         FileHasher hasher;
-        const QString core = hasher.hash(BigName()).runResultText();
+        const QString core = hasher.hash(bigName()).runResultText();
         const QString engine =
-            QString::fromStdString(EngineHex(big.data.get(), big.size)).toLower();
+            QString::fromStdString(engineHex(big.data.get(), big.size)).toLower();
         if (core != engine) {
             std::fprintf(stderr, "digests differ: core %s, engine %s\n", qPrintable(core),
                          qPrintable(engine));

@@ -22,7 +22,7 @@ namespace {
 constexpr std::size_t ReadSize = std::size_t(1) << 20;
 
 // Fills digest from fd; returns 0 or the errno of the failed read.
-int HashFd(int fd, unsigned char *buffer, unsigned char digest[16]) {
+int hashFd(int fd, unsigned char *buffer, unsigned char digest[16]) {
     TMD5Context context;
     MD5Init(context);
     for (;;) {
@@ -44,7 +44,7 @@ int HashFd(int fd, unsigned char *buffer, unsigned char digest[16]) {
 
 // md5sum's line format: a name holding a backslash or a line break is
 // escaped, and the line then starts with a backslash.
-std::string Line(const unsigned char digest[16], std::string_view name) {
+std::string outputLine(const unsigned char digest[16], std::string_view name) {
     std::string hex = DigestToHex(digest);
     for (char &c : hex)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -91,7 +91,7 @@ int main(int argc, char **argv) {
         posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
         unsigned char digest[16];
-        const int error = HashFd(fd, buffer.get(), digest);
+        const int error = hashFd(fd, buffer.get(), digest);
         if (!standardInput)
             close(fd);
         if (error != 0) {
@@ -99,7 +99,7 @@ int main(int argc, char **argv) {
             status = 1;
             continue;
         }
-        const std::string line = Line(digest, name);
+        const std::string line = outputLine(digest, name);
         std::fwrite(line.data(), 1, line.size(), stdout);
     }
     if (std::fflush(stdout) != 0) {

@@ -20,7 +20,7 @@ namespace {
 
 constexpr std::size_t BufferSize = std::size_t(256) << 20;
 
-const std::vector<unsigned char> &Buffer() {
+const std::vector<unsigned char> &sharedBuffer() {
     static const std::vector<unsigned char> buffer = [] {
         std::vector<unsigned char> b(BufferSize);
         // xorshift64: cheap, deterministic, not all zero bytes.
@@ -36,7 +36,7 @@ const std::vector<unsigned char> &Buffer() {
     return buffer;
 }
 
-void Ours(const unsigned char *data, std::size_t size, unsigned char digest[16]) {
+void hashOurs(const unsigned char *data, std::size_t size, unsigned char digest[16]) {
     TMD5Context context;
     MD5Init(context);
     MD5Update(context, data, static_cast<std::uint32_t>(size));
@@ -44,17 +44,17 @@ void Ours(const unsigned char *data, std::size_t size, unsigned char digest[16])
 }
 
 void BM_Ours(benchmark::State &state) {
-    const auto &buffer = Buffer();
+    const auto &buffer = sharedBuffer();
     unsigned char digest[16];
     for (auto _ : state) {
-        Ours(buffer.data(), buffer.size(), digest);
+        hashOurs(buffer.data(), buffer.size(), digest);
         benchmark::DoNotOptimize(digest);
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(buffer.size()));
 }
 
 void BM_OpenSSL(benchmark::State &state) {
-    const auto &buffer = Buffer();
+    const auto &buffer = sharedBuffer();
     unsigned char digest[16];
     for (auto _ : state) {
         MD5(buffer.data(), buffer.size(), digest);
@@ -88,9 +88,9 @@ public:
 int main(int argc, char **argv) {
     // Both must agree before their speeds mean anything.
     {
-        const auto &buffer = Buffer();
+        const auto &buffer = sharedBuffer();
         unsigned char ours[16], theirs[16];
-        Ours(buffer.data(), buffer.size(), ours);
+        hashOurs(buffer.data(), buffer.size(), ours);
         MD5(buffer.data(), buffer.size(), theirs);
         if (std::memcmp(ours, theirs, 16) != 0) {
             std::fprintf(stderr, "digests differ: ours %s, OpenSSL %s\n", DigestToHex(ours).c_str(),

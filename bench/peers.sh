@@ -24,13 +24,13 @@ while [ $# -gt 0 ]; do
 done
 
 for tool in hyperfine md5sum openssl; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/install-deps.sh" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/install-deps.sh run bench" >&2; exit 1; }
 done
 
 ours=${KELVR8_MD5SUM:-}
 if [ -z "$ours" ]; then
-  cmake -S . -B build-bench -G Ninja -DKELVR8_BUILD_BENCH=ON -DKELVR8_WERROR=ON >/dev/null
-  cmake --build build-bench --target kelvr8-md5sum >/dev/null
+  cmake --preset bench >/dev/null
+  cmake --build --preset bench --target kelvr8-md5sum >/dev/null
   ours=$PWD/build-bench/bench/kelvr8-md5sum
 fi
 

@@ -1,9 +1,17 @@
-# Warnings and Qt's strict defines for every target of the project.
+# Warnings and Qt's strict defines for every target of the project. The flags
+# are spelled for each compiler family; others build without them.
 function(kelvr8_strict target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wnon-virtual-dtor
-                                           -Wcast-align -Wunused -Woverloaded-virtual)
-  if(KELVR8_WERROR)
-    target_compile_options(${target} PRIVATE -Werror)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wnon-virtual-dtor
+                                             -Wcast-align -Wunused -Woverloaded-virtual)
+    if(KELVR8_WERROR)
+      target_compile_options(${target} PRIVATE -Werror)
+    endif()
+  elseif(MSVC)
+    target_compile_options(${target} PRIVATE /W4)
+    if(KELVR8_WERROR)
+      target_compile_options(${target} PRIVATE /WX)
+    endif()
   endif()
 endfunction()
 

@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-TFileVersion ParseFileVersion(QStringView text) {
+TFileVersion parseFileVersion(QStringView text) {
     TFileVersion version{};
     const auto parts = text.split(u'.');
     if (parts.size() > int(version.size()))
@@ -33,7 +33,7 @@ QString FileVersionText(const TFileVersion &version) {
     return numbers.join(u'.');
 }
 
-QString AboutNoticeText(const QString &licenseText, const QString &fallbackYear) {
+QString aboutNoticeText(const QString &licenseText, const QString &fallbackYear) {
     static const QRegularExpression ownNotice(
         QStringLiteral("^\\s*Copyright\\s+\\(c\\)\\s+(\\S+)\\s+The kelVR8 developers\\s*$"),
         QRegularExpression::CaseInsensitiveOption);

@@ -1,5 +1,7 @@
 #include "aboutform.h"
 
+#include "controls.h"
+
 #include <QDesktopServices>
 #include <QFile>
 #include <QFontMetrics>
@@ -12,14 +14,14 @@
 TAboutForm *AboutForm = nullptr;
 
 TFileVersion FileVersionNumbers() {
-    return ParseFileVersion(QStringLiteral(KELVR8_VERSION_TEXT));
+    return parseFileVersion(QStringLiteral(KELVR8_VERSION_TEXT));
 }
 
 QString FileVersionText() {
     return FileVersionText(FileVersionNumbers());
 }
 
-QString HomePageAddress() {
+QString homePageAddress() {
     return QStringLiteral(KELVR8_HOMEPAGE);
 }
 
@@ -39,9 +41,11 @@ QString licenceText() {
     return QString::fromUtf8(file.readAll());
 }
 
-// Used only when the licence carries no notice of its own: the year of the build.
+// Used only when the licence carries no notice of its own. It comes from the
+// build's configuration rather than the clock, so that rebuilding a commit
+// gives the same program.
 QString buildYear() {
-    return QLatin1StringView(__DATE__).right(4).toString();
+    return QStringLiteral(KELVR8_BUILD_YEAR);
 }
 
 } // namespace
@@ -70,7 +74,7 @@ TAboutForm::TAboutForm(QWidget *parent) : QDialog(parent) {
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->move(std::max(157, 8 + titleWidth + 1), 32);
 
-    Label4 = new QLabel(HomePageAddress(), this);
+    Label4 = new QLabel(homePageAddress(), this);
     Label4->setObjectName(QStringLiteral("Label4"));
     QPalette linkPalette = Label4->palette();
     linkPalette.setColor(QPalette::WindowText, Qt::blue);
@@ -83,7 +87,7 @@ TAboutForm::TAboutForm(QWidget *parent) : QDialog(parent) {
     Label4->move(8, 48);
     Label4->setMaximumWidth(width() - 16);
     Label4->adjustSize();
-    Label4->setAccessibleName(HomePageAddress());
+    Label4->setAccessibleName(homePageAddress());
     Label4->setAccessibleDescription(QStringLiteral("Home page"));
     Label4->installEventFilter(this);
 
@@ -96,7 +100,7 @@ TAboutForm::TAboutForm(QWidget *parent) : QDialog(parent) {
     QPalette memoPalette = Memo1->palette();
     memoPalette.setColor(QPalette::Base, memoPalette.color(QPalette::Button));
     Memo1->setPalette(memoPalette);
-    Memo1->setPlainText(AboutNoticeText(licenceText(), buildYear()));
+    Memo1->setPlainText(aboutNoticeText(licenceText(), buildYear()));
     Memo1->viewport()->setCursor(Qt::ArrowCursor);
     Memo1->setAccessibleName(QStringLiteral("Copyright and licence"));
     Memo1->installEventFilter(this);
@@ -121,11 +125,7 @@ TAboutForm::~TAboutForm() {
 }
 
 void TAboutForm::setVisible(bool visible) {
-    QDialog::setVisible(visible);
-    // Qt centres a dialog over its parent at every showing unless it was
-    // placed; after the first one it stays where the user left it.
-    if (visible)
-        setAttribute(Qt::WA_Moved);
+    setVisibleInPlace(this, visible);
 }
 
 void TAboutForm::FormCreate() {
@@ -135,7 +135,7 @@ void TAboutForm::FormCreate() {
 
 void TAboutForm::Label4Click() {
     // Nothing to report if no handler opens it; the dialog stays open either way.
-    QDesktopServices::openUrl(QUrl(HomePageAddress()));
+    QDesktopServices::openUrl(QUrl(homePageAddress()));
 }
 
 void TAboutForm::Memo1Enter() {

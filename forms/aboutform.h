@@ -40,4 +40,4 @@ TFileVersion FileVersionNumbers();
 QString FileVersionText();
 
 // The home-page address that the About box shows and opens.
-QString HomePageAddress();
+QString homePageAddress();

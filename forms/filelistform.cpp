@@ -1,8 +1,9 @@
 #include "filelistform.h"
 
+#include "controls.h"
 #include "filedialogs.h"
-#include "filepath.h"
 #include "filelistmodel.h"
+#include "filepath.h"
 #include "listfile.h"
 #include "mainform.h"
 #include "prompts.h"
@@ -111,18 +112,10 @@ void Tmd5filelist::createControls() {
     if (cbUpperCase->geometry().right() > innerRight)
         cbUpperCase->move(innerRight - cbUpperCase->width() + 1, 56);
 
-    const auto makeButton = [this](const char *name, const QString &caption,
-                                   const QString &accessible) {
-        auto *button = new QPushButton(caption, this);
-        button->setObjectName(QLatin1StringView(name));
-        button->setAccessibleName(accessible);
-        // Enter in the base path box must not press a button.
-        button->setAutoDefault(false);
-        return button;
-    };
-    btnClipboard = makeButton("btnClipboard", u"C&lipboard"_s, u"Clipboard"_s);
-    btnClose = makeButton("btnClose", u"&Close"_s, u"Close"_s);
-    btnSave = makeButton("btnSave", u"&Save to ..."_s, u"Save to ..."_s);
+    // Enter in the base path box must not press a button.
+    btnClipboard = makeButton(this, "btnClipboard", u"C&lipboard"_s, u"Clipboard"_s);
+    btnClose = makeButton(this, "btnClose", u"&Close"_s, u"Close"_s);
+    btnSave = makeButton(this, "btnSave", u"&Save to ..."_s, u"Save to ..."_s);
     btnChoosePath->setAutoDefault(false);
     btnClipboard->setGeometry(480, 336, 75, 25);
     btnClose->setGeometry(560, 336, 75, 25);
@@ -151,11 +144,7 @@ void Tmd5filelist::createControls() {
 }
 
 void Tmd5filelist::setVisible(bool visible) {
-    QDialog::setVisible(visible);
-    // Qt centres a dialog over its parent at every showing unless it was
-    // placed; after the first one it stays where the user left it.
-    if (visible)
-        setAttribute(Qt::WA_Moved);
+    setVisibleInPlace(this, visible);
 }
 
 void Tmd5filelist::showEvent(QShowEvent *event) {

@@ -3,6 +3,7 @@
 #include "aboutform.h"
 #include "checksumlist.h"
 #include "comparison.h"
+#include "controls.h"
 #include "dropintake.h"
 #include "filedialogs.h"
 #include "filelistform.h"
@@ -82,7 +83,7 @@ TMainForm::TMainForm(const QList<QByteArray> &commandLine, QWidget *parent)
             job->ended();
         // The last run of a queue shows its entry at once.
         if (!Busy)
-            ShowPendingEntry();
+            showPendingEntry();
     });
     // Entries added, removed or queued again: what was read ahead is checked
     // against the list before it is used.
@@ -129,18 +130,11 @@ void TMainForm::createControls() {
         edit->setAccessibleName(accessible);
         return edit;
     };
-    const auto makeButton = [client](const char *name, const QString &caption,
-                                     const QString &accessible) {
-        auto *button = new QPushButton(caption, client);
-        button->setObjectName(QLatin1StringView(name));
-        button->setAccessibleName(accessible);
-        button->setAutoDefault(false);
-        return button;
-    };
 
     lbFile = makeLabel("lbFile", QStringLiteral("&File"));
     txtFile = makeEdit(new QLineEdit, "txtFile", QStringLiteral("File"));
-    btnSelectFile = makeButton("btnSelectFile", QStringLiteral("..."), QStringLiteral("..."));
+    btnSelectFile =
+        makeButton(client, "btnSelectFile", QStringLiteral("..."), QStringLiteral("..."));
     btnSelectFile->setAccessibleDescription(QStringLiteral("Select a file"));
     txtFileMD5 = makeEdit(new LowerCaseLineEdit, "txtFileMD5", QStringLiteral("File MD5"));
     txtFileMD5->setReadOnly(true);
@@ -158,11 +152,12 @@ void TMainForm::createControls() {
     txtCompareResult->setReadOnly(true);
     txtCompareResult->setFont(fixedFont);
     lbCompareResult = makeLabel("lbCompareResult", QStringLiteral("Result of compare"));
-    btnmd5 = makeButton("btnmd5", QStringLiteral("md5"), QStringLiteral("md5"));
-    btnCopy = makeButton("btnCopy", QStringLiteral("C"), QStringLiteral("Copy to Clipboard"));
+    btnmd5 = makeButton(client, "btnmd5", QStringLiteral("md5"), QStringLiteral("md5"));
+    btnCopy =
+        makeButton(client, "btnCopy", QStringLiteral("C"), QStringLiteral("Copy to Clipboard"));
     btnCopy->setToolTip(QStringLiteral("Copy to Clipboard"));
-    btnInsert =
-        makeButton("btnInsert", QStringLiteral("I"), QStringLiteral("Insert from Clipboard"));
+    btnInsert = makeButton(client, "btnInsert", QStringLiteral("I"),
+                           QStringLiteral("Insert from Clipboard"));
     btnInsert->setToolTip(QStringLiteral("Insert from Clipboard"));
 
     lvFiles = new QTreeView(client);
@@ -193,9 +188,10 @@ void TMainForm::createControls() {
     lvFiles->setColumnWidth(FileListModel::ColumnMD5, 250);
     lvFiles->setColumnWidth(FileListModel::ColumnCompare, 250);
 
-    btnmd5list = makeButton("btnmd5list", QStringLiteral("md5 list"), QStringLiteral("md5 list"));
-    btnAbout = makeButton("btnAbout", QStringLiteral("about"), QStringLiteral("about"));
-    btnmd5sum = makeButton("btnmd5sum", QStringLiteral("md5sum"), QStringLiteral("md5sum"));
+    btnmd5list =
+        makeButton(client, "btnmd5list", QStringLiteral("md5 list"), QStringLiteral("md5 list"));
+    btnAbout = makeButton(client, "btnAbout", QStringLiteral("about"), QStringLiteral("about"));
+    btnmd5sum = makeButton(client, "btnmd5sum", QStringLiteral("md5sum"), QStringLiteral("md5sum"));
 
     lbFile->setBuddy(txtFile);
     lbCompareMD5->setBuddy(txtCompareMD5);
@@ -274,7 +270,7 @@ QModelIndex TMainForm::UpdateFileEntry(const QByteArray &path, const QString &di
     return m_files->UpdateFileEntry(path, digestText, reference);
 }
 
-void TMainForm::ShowEntryLater(const QModelIndex &entry) {
+void TMainForm::showEntryLater(const QModelIndex &entry) {
     m_pendingEntry = entry;
     if (m_showPosted)
         return;
@@ -283,12 +279,12 @@ void TMainForm::ShowEntryLater(const QModelIndex &entry) {
         this,
         [this] {
             m_showPosted = false;
-            ShowPendingEntry();
+            showPendingEntry();
         },
         Qt::QueuedConnection);
 }
 
-void TMainForm::ShowPendingEntry() {
+void TMainForm::showPendingEntry() {
     if (m_pendingEntry.isValid())
         ShowEntry(m_pendingEntry);
 }
@@ -368,7 +364,7 @@ void TMainForm::lvFilesClick() {
 void TMainForm::lvFilesKeyDown(int key) {
     if (key != Qt::Key_Delete)
         return;
-    ShowPendingEntry();
+    showPendingEntry();
     const QModelIndexList selected = lvFiles->selectionModel()->selectedRows();
     if (selected.isEmpty())
         return;
@@ -408,7 +404,7 @@ QFileDialog *TMainForm::openDialogMD5sum() {
 void TMainForm::txtFileChange() {}
 
 void TMainForm::btnSelectFileClick() {
-    ShowPendingEntry();
+    showPendingEntry();
     const QString chosen = chooseFile(openDialog());
     if (chosen.isEmpty())
         return;
@@ -421,7 +417,7 @@ void TMainForm::btnSelectFileClick() {
 }
 
 void TMainForm::btnmd5Click() {
-    ShowPendingEntry();
+    showPendingEntry();
     // While a run is in progress the path only joins the queue.
     if (Busy)
         UpdateFileEntry(filePath(), QString(), QString());
@@ -430,7 +426,7 @@ void TMainForm::btnmd5Click() {
 }
 
 void TMainForm::btnCopyClick() {
-    ShowPendingEntry();
+    showPendingEntry();
     txtFileMD5->selectAll();
     txtFileMD5->copy();
 }
@@ -451,12 +447,12 @@ void TMainForm::txtCompareMD5Change() {
 }
 
 void TMainForm::txtCompareMD5Exit() {
-    ShowPendingEntry();
+    showPendingEntry();
     UpdateFileEntry(filePath(), txtFileMD5->text(), txtCompareMD5->text());
 }
 
 void TMainForm::btnInsertClick() {
-    ShowPendingEntry();
+    showPendingEntry();
     txtCompareMD5->setText(QString());
     // Nothing to paste leaves the box empty; the empty reference then keeps
     // the entry's earlier one.

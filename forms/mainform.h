@@ -86,10 +86,10 @@ public:
     // A run's end shows its entry at the next turn of the event loop, once
     // for all the runs that ended in this one: laying out the pane's texts
     // after every small file costs about as much as hashing it.
-    // ShowPendingEntry shows the entry put off last, if any; ShowEntry drops
+    // showPendingEntry shows the entry put off last, if any; ShowEntry drops
     // it.
-    void ShowEntryLater(const QModelIndex &entry);
-    void ShowPendingEntry();
+    void showEntryLater(const QModelIndex &entry);
+    void showPendingEntry();
     // The handler of a key pressed in the list.
     void lvFilesKeyDown(int key);
 

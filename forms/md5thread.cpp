@@ -65,7 +65,7 @@ void TMD5Thread::FinishRun() {
     if (m_finished)
         return;
     m_finished = true;
-    const QString text = Failed ? QStringLiteral("error: ") + ResultText : ResultText;
+    const QString text = FileHashResult{Failed, ResultText}.runResultText();
     // The dialog itself stays up until the termination handler has had its
     // chance to start the next file, so that a queue does not flicker.
     if (ProgressForm != nullptr)
@@ -74,7 +74,7 @@ void TMD5Thread::FinishRun() {
     MainForm->btnmd5->setEnabled(true);
     const QModelIndex entry = MainForm->UpdateFileEntry(FileName, text, QString());
     emit MainForm->runFinished(FileName, text, bytesRead());
-    MainForm->ShowEntryLater(entry);
+    MainForm->showEntryLater(entry);
 }
 
 void TMD5Thread::ended() {

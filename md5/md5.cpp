@@ -10,7 +10,7 @@ const unsigned char PADDING[64] = {0x80};
 // Words are little-endian on the wire. On a little-endian host one unaligned
 // load does it; elsewhere assemble byte by byte so results never depend on
 // the host's byte order.
-inline std::uint32_t LoadWord(const unsigned char *p) {
+inline std::uint32_t loadWord(const unsigned char *p) {
     if constexpr (std::endian::native == std::endian::little) {
         std::uint32_t w;
         std::memcpy(&w, p, 4);
@@ -21,7 +21,7 @@ inline std::uint32_t LoadWord(const unsigned char *p) {
     }
 }
 
-inline void StoreWord(unsigned char *p, std::uint32_t w) {
+inline void storeWord(unsigned char *p, std::uint32_t w) {
     p[0] = static_cast<unsigned char>(w);
     p[1] = static_cast<unsigned char>(w >> 8);
     p[2] = static_cast<unsigned char>(w >> 16);
@@ -75,7 +75,7 @@ void MD5Transform(std::uint32_t state[4], const unsigned char *block, std::size_
     std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
 
     for (; blocks != 0; --blocks, block += 64) {
-#define X(k) LoadWord(block + 4 * (k))
+#define X(k) loadWord(block + 4 * (k))
         const std::uint32_t a0 = a, b0 = b, c0 = c, d0 = d;
 
         // Round 1
@@ -211,8 +211,8 @@ void MD5Update(TMD5Context &context, const unsigned char *input, std::uint32_t i
 
 void MD5Final(unsigned char digest[16], TMD5Context &context) {
     unsigned char bits[8];
-    StoreWord(bits, context.Count[0]);
-    StoreWord(bits + 4, context.Count[1]);
+    storeWord(bits, context.Count[0]);
+    storeWord(bits + 4, context.Count[1]);
 
     const std::uint32_t index = (context.Count[0] >> 3) & 0x3f;
     const std::uint32_t padLen = index < 56 ? 56 - index : 120 - index;
@@ -220,7 +220,7 @@ void MD5Final(unsigned char digest[16], TMD5Context &context) {
     MD5Update(context, bits, 8);
 
     for (int i = 0; i < 4; ++i)
-        StoreWord(digest + 4 * i, context.State[i]);
+        storeWord(digest + 4 * i, context.State[i]);
 
     // volatile so the wipe survives even though the context is not read again.
     volatile unsigned char *p = reinterpret_cast<volatile unsigned char *>(&context);

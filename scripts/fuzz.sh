@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang, runs each over its corpus in
-# repo (fuzz/corpus/<target>, as CTest tests), then fuzzes each for a while.
+# Builds the libFuzzer targets (preset "fuzz", clang-14), runs each over its
+# corpus in the repo (fuzz/corpus/<target>, as CTest tests), then fuzzes each
+# for a while.
 #   scripts/fuzz.sh [seconds per target, default 20]
 # New inputs go to build-fuzz/scratch/<target>, never into the repo; a crash
 # is written to build-fuzz/artifacts/: add it to the target's corpus together
 # with its fix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
+./scripts/install-deps.sh run fuzz
 seconds="${1:-20}"
 
-CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DKELVR8_BUILD_FUZZ=ON \
-  -DKELVR8_BUILD_TESTS=OFF -DKELVR8_WERROR=ON
-cmake --build build-fuzz --target kelvr8fuzz
-ctest --test-dir build-fuzz --output-on-failure --timeout 300
+cmake --preset fuzz
+cmake --build --preset fuzz
+ctest --preset fuzz
 
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 for target in checksumlist handoffframe comparison md5lanes; do

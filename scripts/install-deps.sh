@@ -1,25 +1,43 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package that building, testing, benchmarking and
-# fuzzing kelVR8 need. Packages already present are skipped; safe to re-run.
+# Installs the Debian 12 packages that kelVR8 needs for the given purposes.
+# Packages already present are skipped; safe to re-run.
+#   scripts/install-deps.sh [GROUP...]     (no group: all of them)
+# Groups:
+#   run      build the program and run it
+#   test     the tests: headless and under a virtual X server, their peers
+#   bench    the benchmarks and their yardsticks
+#   fuzz     the libFuzzer targets (clang-14) and the sanitizers' symbolizer
+#   desktop  validating the installed desktop files
+# A group needs the packages of "run" as well; ask for both.
 set -euo pipefail
 
-packages=(
-  # build
-  build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
-  # run headless and under a virtual X server (tests, screenshots)
-  qt6-qpa-plugins libqt6svg6 fonts-dejavu-core xvfb xauth x11-apps x11-utils imagemagick
-  # the installed desktop files, checked in CI
-  desktop-file-utils appstream shared-mime-info
-  # tests
-  coreutils util-linux strace openssl
-  # benchmarks
-  libbenchmark-dev libssl-dev hyperfine
-  # fuzzing and sanitizers
-  clang clang-14 libclang-rt-14-dev llvm-14
-  # formatting
-  clang-format
+declare -A groups=(
+  [run]="build-essential cmake ninja-build pkg-config
+         qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
+         qt6-qpa-plugins libqt6svg6 fonts-dejavu-core"
+  [test]="xvfb xauth x11-apps x11-utils imagemagick
+          coreutils util-linux strace openssl clang-format"
+  [bench]="libbenchmark-dev libssl-dev hyperfine coreutils openssl"
+  [fuzz]="clang clang-14 libclang-rt-14-dev llvm-14"
+  [desktop]="desktop-file-utils appstream shared-mime-info"
 )
+order=(run test bench fuzz desktop)
+
+wanted=("$@")
+if [ ${#wanted[@]} -eq 0 ]; then
+  wanted=("${order[@]}")
+fi
+
+packages=()
+for group in "${wanted[@]}"; do
+  if [ -z "${groups[$group]+set}" ]; then
+    echo "install-deps.sh: unknown group '$group' (groups: ${order[*]})" >&2
+    exit 2
+  fi
+  # Word splitting is wanted here: a group is a list of names.
+  # shellcheck disable=SC2206
+  packages+=(${groups[$group]})
+done
 
 missing=()
 for p in "${packages[@]}"; do
@@ -32,6 +50,8 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
+# A package named by two groups is installed once.
+mapfile -t missing < <(printf '%s\n' "${missing[@]}" | sort -u)
 echo "installing: ${missing[*]}"
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi

@@ -3,7 +3,8 @@
 # On a fresh Debian 12 machine it first installs what is missing.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-"$here/scripts/install-deps.sh" >&2
-cmake -S "$here" -B "$here/build" -G Ninja >&2
-cmake --build "$here/build" --parallel --target kelvr8 >&2
+"$here/scripts/install-deps.sh" run >&2
+# Presets are read from the source folder; the program keeps the caller's
+# folder so that relative file names still name the same files.
+(cd "$here" && cmake --preset default && cmake --build --preset run) >&2
 exec "$here/build/app/kelvr8" "$@"

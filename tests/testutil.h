@@ -1,12 +1,20 @@
-// Small helpers that several tests share.
+// Small helpers that several tests share: files to hash and the digests that
+// md5sum, an independent implementation, gives for them. QtCore only, so that
+// tests of the lower libraries can use them.
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
+#include <QMap>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 // The file's bytes, or none when it cannot be read.
 inline QByteArray readFile(const QString &path) {
@@ -14,18 +22,76 @@ inline QByteArray readFile(const QString &path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The widgets that Tab visits, in order, starting at first.
-inline QList<QWidget *> tabSequence(QWidget *first, int count) {
-    QList<QWidget *> sequence{first};
-    QWidget *w = first;
-    while (sequence.size() < count) {
-        w = w->nextInFocusChain();
-        if (w == first)
-            break;
-        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(first->window()) && w->isEnabled())
-            sequence.append(w);
+// Writes bytes to path, replacing the file and making its folders.
+inline bool writeFile(const QString &path, const QByteArray &bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+// The same for a name given as the system's bytes, which need not be UTF-8.
+inline bool writeFile(const QByteArray &path, const QByteArray &bytes) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && written;
+}
+
+// A file of size bytes that vary with position and seed, so that files of one
+// size still differ and a block's worth of data is never repeated.
+inline bool writeFile(const QString &path, qint64 size, int seed = 0) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 131 + seed * 7 + i / 4096) & 0xff);
+    return writeFile(path, bytes);
+}
+
+// A file of the given size without a byte stored: reads give zeros.
+inline bool makeSparseFile(const QString &path, qint64 size) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.resize(size);
+}
+
+// md5sum's digest of a file (32 lower-case digits), or empty when it fails.
+// The file comes on standard input, so that no name needs escaping.
+inline QString md5sumOf(const QString &path) {
+    QProcess process;
+    process.setStandardInputFile(path);
+    process.start(QStringLiteral("md5sum"), {});
+    if (!process.waitForFinished(240000) || process.exitCode() != 0)
+        return {};
+    return QString::fromLatin1(process.readAllStandardOutput().left(32));
+}
+
+// md5sum's digests of several files, by path; a file md5sum cannot read has
+// none.
+inline QMap<QString, QString> md5sumsOf(const QStringList &paths) {
+    QProcess process;
+    process.start(QStringLiteral("md5sum"), QStringList{QStringLiteral("--")} + paths);
+    QMap<QString, QString> digests;
+    if (!process.waitForFinished(240000))
+        return digests;
+    for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
+        if (line.size() > 34)
+            digests.insert(QString::fromUtf8(line.mid(34)), QString::fromLatin1(line.left(32)));
     }
-    return sequence;
+    return digests;
+}
+
+// md5sum's digest of some bytes (32 lower-case digits), or empty when it
+// fails.
+inline QString md5sumOfBytes(const QByteArray &bytes) {
+    QProcess process;
+    process.start(QStringLiteral("md5sum"), {});
+    if (!process.waitForStarted(30000))
+        return {};
+    process.write(bytes);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(240000) || process.exitCode() != 0)
+        return {};
+    return QString::fromLatin1(process.readAllStandardOutput().left(32));
 }
 
 // Paths as the program carries them: the system's bytes.
@@ -34,4 +100,9 @@ inline QList<QByteArray> pathBytes(const QStringList &paths) {
     for (const QString &path : paths)
         bytes.append(path.toUtf8());
     return bytes;
+}
+
+// The bytes of a file of the source tree, e.g. "LICENSE".
+inline QByteArray sourceFile(const QString &name) {
+    return readFile(QStringLiteral(KELVR8_SOURCE_DIR "/") + name);
 }

@@ -1,4 +1,5 @@
 #include "aboutform.h"
+#include "testutil.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -19,13 +20,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QString sourceFile(const QString &name) {
-    QFile file(QStringLiteral(KELVR8_TEST_DATA "/../../") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll());
-}
 
 // Stands in for the desktop's browser: records the addresses it is asked to open.
 class UrlRecorder : public QObject {
@@ -135,7 +129,7 @@ void TestAboutForm::layoutAndLooks() {
 void TestAboutForm::versionFromProject() {
     // The project's own version line, read independently of the build.
     const auto match = QRegularExpression(uR"(project\(\s*kelVR8\s+VERSION\s+([0-9.]+))"_s)
-                           .match(sourceFile(u"CMakeLists.txt"_s));
+                           .match(QString::fromUtf8(sourceFile(u"CMakeLists.txt"_s)));
     QVERIFY(match.hasMatch());
     QStringList numbers = match.captured(1).split(u'.');
     while (numbers.size() < 4)
@@ -146,7 +140,7 @@ void TestAboutForm::versionFromProject() {
 }
 
 void TestAboutForm::memoText() {
-    const QString licence = sourceFile(u"LICENSE"_s);
+    const QString licence = QString::fromUtf8(sourceFile(u"LICENSE"_s));
     QVERIFY(!licence.isEmpty());
     const auto notice =
         QRegularExpression(uR"(Copyright \(c\) (\S+) The kelVR8 developers)"_s).match(licence);

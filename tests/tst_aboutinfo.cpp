@@ -33,7 +33,7 @@ void TestAboutInfo::versionText_data() {
 void TestAboutInfo::versionText() {
     QFETCH(QString, text);
     QFETCH(QString, expected);
-    QCOMPARE(FileVersionText(ParseFileVersion(text)), expected);
+    QCOMPARE(FileVersionText(parseFileVersion(text)), expected);
 }
 
 void TestAboutInfo::numbersShowUnsigned() {
@@ -66,7 +66,7 @@ void TestAboutInfo::noticeText_data() {
 void TestAboutInfo::noticeText() {
     QFETCH(QString, licence);
     QFETCH(QString, expected);
-    QCOMPARE(AboutNoticeText(licence, u"2031"_s), expected);
+    QCOMPARE(aboutNoticeText(licence, u"2031"_s), expected);
 }
 
 QTEST_GUILESS_MAIN(TestAboutInfo)

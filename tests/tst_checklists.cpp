@@ -8,7 +8,7 @@
 #include "status.h"
 #include "testprompts.h"
 
-#include "testutil.h"
+#include "testforms.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,13 +38,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 // Runs a tool in folder and gives its standard output; exitCode gets its
 // status.
 QByteArray runTool(const QString &program, const QStringList &arguments, const QString &folder,
@@ -57,11 +50,6 @@ QByteArray runTool(const QString &program, const QStringList &arguments, const Q
     if (exitCode != nullptr)
         *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return process.readAllStandardOutput();
-}
-
-// The digest that md5sum gives for a file.
-QString md5sumOf(const QString &path) {
-    return QString::fromLatin1(runTool(u"md5sum"_s, {path}, QDir::currentPath()).left(32));
 }
 
 // Sets the process's current folder for one test and puts it back after.
@@ -92,13 +80,6 @@ QStringList canonicalPaths(const QStringList &paths) {
     canonical.sort();
     return canonical;
 }
-
-// The main window and the progress dialog as start-up makes them.
-class Forms {
-public:
-    Forms() : main(QList<QByteArray>()) { new TProgressForm(&main); }
-    TMainForm main;
-};
 
 // No run in progress, the last worker gone and nothing left pending.
 bool idle(TMainForm &form) {
@@ -193,16 +174,16 @@ void TestChecklists::importOrder() {
     QTemporaryDir dir;
     const QString a = dir.filePath(u"A.bin"_s), b = dir.filePath(u"B.bin"_s),
                   c = dir.filePath(u"C.bin"_s);
-    writeFile(a, "a");
-    writeFile(b, "b");
-    writeFile(c, "c");
+    QVERIFY(writeFile(a, "a"));
+    QVERIFY(writeFile(b, "b"));
+    QVERIFY(writeFile(c, "c"));
     const QString list = dir.filePath(u"abc.md5sum"_s);
-    writeFile(list, runTool(u"md5sum"_s, {a, b, c}, dir.path()));
+    QVERIFY(writeFile(list, runTool(u"md5sum"_s, {a, b, c}, dir.path())));
 
     PromptAnswers answers;
     answers.chosenFile = list;
-    Forms forms;
-    TMainForm &form = forms.main;
+    Forms forms({}, Forms::Hidden);
+    TMainForm &form = *forms.main;
     QSignalSpy started(&form, &TMainForm::runStarted);
     form.btnmd5sum->click();
 
@@ -227,16 +208,16 @@ void TestChecklists::importWhileBusy() {
     QTemporaryDir dir;
     const QString earlier = dir.filePath(u"earlier.bin"_s), a = dir.filePath(u"a.bin"_s),
                   b = dir.filePath(u"b.bin"_s);
-    writeFile(earlier, "e");
-    writeFile(a, "a");
-    writeFile(b, "b");
+    QVERIFY(writeFile(earlier, "e"));
+    QVERIFY(writeFile(a, "a"));
+    QVERIFY(writeFile(b, "b"));
     const QString list = dir.filePath(u"ab.md5sum"_s);
-    writeFile(list, runTool(u"md5sum"_s, {a, b}, dir.path()));
+    QVERIFY(writeFile(list, runTool(u"md5sum"_s, {a, b}, dir.path())));
 
     PromptAnswers answers;
     answers.chosenFile = list;
-    Forms forms;
-    TMainForm &form = forms.main;
+    Forms forms({}, Forms::Hidden);
+    TMainForm &form = *forms.main;
     form.UpdateFileEntry(earlier.toUtf8(), QString(), QString());
     QSignalSpy started(&form, &TMainForm::runStarted);
     form.Busy = true;
@@ -257,19 +238,19 @@ void TestChecklists::importWhileBusy() {
 void TestChecklists::importUpdatesListedFiles() {
     QTemporaryDir dir;
     const QString a = dir.filePath(u"a.bin"_s), b = dir.filePath(u"b.bin"_s);
-    writeFile(a, "a");
-    writeFile(b, "b");
+    QVERIFY(writeFile(a, "a"));
+    QVERIFY(writeFile(b, "b"));
     const QByteArray digestA = runTool(u"md5sum"_s, {a}, dir.path()).left(32);
     // a is listed twice; the later line's digest is the one that counts.
     const QString list = dir.filePath(u"twice.md5sum"_s);
-    writeFile(list, QByteArray(32, '0') + "  " + QFile::encodeName(a) + "\n" +
-                        runTool(u"md5sum"_s, {b}, dir.path()) + digestA + "  " +
-                        QFile::encodeName(a) + "\n");
+    QVERIFY(writeFile(list, QByteArray(32, '0') + "  " + QFile::encodeName(a) + "\n" +
+                                runTool(u"md5sum"_s, {b}, dir.path()) + digestA + "  " +
+                                QFile::encodeName(a) + "\n"));
 
     PromptAnswers answers;
     answers.chosenFile = list;
-    Forms forms;
-    TMainForm &form = forms.main;
+    Forms forms({}, Forms::Hidden);
+    TMainForm &form = *forms.main;
     form.UpdateFileEntry(a.toUtf8(), md5sumOf(b), u"ffffffffffffffffffffffffffffffff"_s);
     QCOMPARE(form.files()->entry(0).status, StatusNoMatch);
     form.btnmd5sum->click();
@@ -302,21 +283,21 @@ void TestChecklists::unreadableList() {
 
     QTemporaryDir dir;
     const QString known = dir.filePath(u"known.bin"_s);
-    writeFile(known, "k");
+    QVERIFY(writeFile(known, "k"));
     const QString list = dir.filePath(u"list.md5sum"_s);
     if (kind == u"folder") {
         QVERIFY(QDir().mkdir(list));
     } else if (kind == u"fifo") {
         QCOMPARE(::mkfifo(QFile::encodeName(list).constData(), 0600), 0);
     } else if (kind == u"unreadable") {
-        writeFile(list, runTool(u"md5sum"_s, {known}, dir.path()));
+        QVERIFY(writeFile(list, runTool(u"md5sum"_s, {known}, dir.path())));
         QVERIFY(QFile::setPermissions(list, QFileDevice::WriteOwner));
     }
 
     PromptAnswers answers;
     answers.chosenFile = list;
-    Forms forms;
-    TMainForm &form = forms.main;
+    Forms forms({}, Forms::Hidden);
+    TMainForm &form = *forms.main;
     form.UpdateFileEntry(known.toUtf8(), QString(), u"0123"_s);
     QSignalSpy started(&form, &TMainForm::runStarted);
     form.btnmd5sum->click();
@@ -347,14 +328,14 @@ void TestChecklists::listWithoutAcceptedLines_data() {
 void TestChecklists::listWithoutAcceptedLines() {
     QFETCH(QByteArray, content);
     QTemporaryDir dir;
-    writeFile(dir.filePath(u"a.bin"_s), "a");
+    QVERIFY(writeFile(dir.filePath(u"a.bin"_s), "a"));
     const QString list = dir.filePath(u"list.md5sum"_s);
-    writeFile(list, content);
+    QVERIFY(writeFile(list, content));
 
     PromptAnswers answers;
     answers.chosenFile = list;
-    Forms forms;
-    TMainForm &form = forms.main;
+    Forms forms({}, Forms::Hidden);
+    TMainForm &form = *forms.main;
     QSignalSpy started(&form, &TMainForm::runStarted);
     form.btnmd5sum->click();
 
@@ -367,15 +348,15 @@ void TestChecklists::listWithoutAcceptedLines() {
 void TestChecklists::lastLineWithoutName() {
     QTemporaryDir dir;
     const QString a = dir.filePath(u"a.bin"_s);
-    writeFile(a, "a");
+    QVERIFY(writeFile(a, "a"));
     const QString list = dir.filePath(u"list.md5sum"_s);
-    writeFile(list,
-              runTool(u"md5sum"_s, {a}, dir.path()) + "0cc175b9c0f1b6a831c399e269772661 \t \r\n");
+    QVERIFY(writeFile(list, runTool(u"md5sum"_s, {a}, dir.path()) +
+                                "0cc175b9c0f1b6a831c399e269772661 \t \r\n"));
 
     PromptAnswers answers;
     answers.chosenFile = list;
-    Forms forms;
-    TMainForm &form = forms.main;
+    Forms forms({}, Forms::Hidden);
+    TMainForm &form = *forms.main;
     QSignalSpy started(&form, &TMainForm::runStarted);
     form.btnmd5sum->click();
 
@@ -427,19 +408,20 @@ void TestChecklists::nameResolution() {
     const QString rootPath = root.path();
     QVERIFY(QDir(rootPath).mkpath(u"cwd"_s));
     for (const QString &file : std::as_const(files))
-        writeFile(root.filePath(file), "x");
+        QVERIFY(writeFile(root.filePath(file), "x"));
     for (const QString &folder : std::as_const(folders))
         QVERIFY(QDir(rootPath).mkpath(folder));
     const QString list = root.filePath(u"lists/list.md5sum"_s);
     const QString listed = QString(name).replace(u"@"_s, rootPath);
-    writeFile(list, "9dd4e461268c8034f5c8564e155c67a6 " + QFile::encodeName(listed) + "\r\n");
+    QVERIFY(
+        writeFile(list, "9dd4e461268c8034f5c8564e155c67a6 " + QFile::encodeName(listed) + "\r\n"));
     expected.replace(u"@"_s, rootPath);
 
     CurrentFolder current(root.filePath(u"cwd"_s));
     PromptAnswers answers;
     answers.chosenFile = list;
-    Forms forms;
-    TMainForm &form = forms.main;
+    Forms forms({}, Forms::Hidden);
+    TMainForm &form = *forms.main;
     QSignalSpy started(&form, &TMainForm::runStarted);
     form.btnmd5sum->click();
 
@@ -468,10 +450,10 @@ void TestChecklists::md5sumListsVerify() {
     QTemporaryDir root;
     const QString data = root.filePath(u"data"_s);
     const QStringList names{u"a.bin"_s, u"with space.txt"_s, u"sub/c.bin"_s, u"empty"_s};
-    writeFile(data + u"/a.bin"_s, "The quick brown fox");
-    writeFile(data + u"/with space.txt"_s, QByteArray(70000, 'x'));
-    writeFile(data + u"/sub/c.bin"_s, "c");
-    writeFile(data + u"/empty"_s, QByteArray());
+    QVERIFY(writeFile(data + u"/a.bin"_s, "The quick brown fox"));
+    QVERIFY(writeFile(data + u"/with space.txt"_s, QByteArray(70000, 'x')));
+    QVERIFY(writeFile(data + u"/sub/c.bin"_s, "c"));
+    QVERIFY(writeFile(data + u"/empty"_s, QByteArray()));
     QByteArray list = runTool(u"md5sum"_s, options + names, data);
     if (upperCase) {
         QByteArray upper;
@@ -482,16 +464,16 @@ void TestChecklists::md5sumListsVerify() {
     QCOMPARE(list.count('\n'), names.size());
     if (options.contains(u"-b"_s))
         QVERIFY(list.contains(" *a.bin"));
-    writeFile(data + u"/files.md5sum"_s, list);
+    QVERIFY(writeFile(data + u"/files.md5sum"_s, list));
     if (changeOne)
-        writeFile(data + u"/sub/c.bin"_s, "C");
+        QVERIFY(writeFile(data + u"/sub/c.bin"_s, "C"));
 
     QVERIFY(QDir(root.path()).mkdir(u"elsewhere"_s));
     CurrentFolder current(root.filePath(u"elsewhere"_s));
     PromptAnswers answers;
     answers.chosenFile = data + u"/files.md5sum"_s;
-    Forms forms;
-    TMainForm &form = forms.main;
+    Forms forms({}, Forms::Hidden);
+    TMainForm &form = *forms.main;
     form.btnmd5sum->click();
     QVERIFY(finishRuns(form));
 
@@ -543,7 +525,7 @@ void TestChecklists::dialogListsReadBack() {
     QStringList paths;
     for (const QString &file : std::as_const(files)) {
         paths.append(root.filePath(file));
-        writeFile(paths.last(), file.toUtf8());
+        QVERIFY(writeFile(paths.last(), file.toUtf8()));
     }
     const QString folder = QDir::cleanPath(root.filePath(saveIn));
     const QString list = folder + u"/saved.md5sum"_s;
@@ -551,8 +533,8 @@ void TestChecklists::dialogListsReadBack() {
 
     {
         PromptAnswers answers;
-        Forms forms;
-        TMainForm &form = forms.main;
+        Forms forms({}, Forms::Hidden);
+        TMainForm &form = *forms.main;
         Tmd5filelist dialog(&form);
         for (const QString &path : std::as_const(paths))
             form.UpdateFileEntry(path.toUtf8(), QString(), QString());
@@ -581,8 +563,8 @@ void TestChecklists::dialogListsReadBack() {
         CurrentFolder inside(current);
         PromptAnswers answers;
         answers.chosenFile = list;
-        Forms forms;
-        TMainForm &form = forms.main;
+        Forms forms({}, Forms::Hidden);
+        TMainForm &form = *forms.main;
         form.btnmd5sum->click();
         QVERIFY(finishRuns(form));
         QCOMPARE(canonicalPaths(listedPaths(form.files())), canonicalPaths(paths));
@@ -594,9 +576,9 @@ void TestChecklists::dialogListsReadBack() {
 void TestChecklists::openDialogShowsMd5Files() {
     QTemporaryDir dir;
     for (const char *name : {"a.md5sum", "b.md5", "c.txt", "d.md5.txt"})
-        writeFile(dir.filePath(QLatin1StringView(name)), "x");
-    Forms forms;
-    QFileDialog *dialog = forms.main.openDialogMD5sum();
+        QVERIFY(writeFile(dir.filePath(QLatin1StringView(name)), "x"));
+    Forms forms({}, Forms::Hidden);
+    QFileDialog *dialog = forms->openDialogMD5sum();
     dialog->setDirectory(dir.path());
     dialog->show();
     QTRY_COMPARE(visibleFileNames(dialog), QStringList{u"a.md5sum"_s});
@@ -616,16 +598,16 @@ void TestChecklists::openDialogShowsMd5Files() {
 void TestChecklists::hugeListRefused() {
     QTemporaryDir dir;
     const QString known = dir.filePath(u"known.bin"_s);
-    writeFile(known, "k");
+    QVERIFY(writeFile(known, "k"));
     const QString list = dir.filePath(u"huge.md5sum"_s);
-    writeFile(list, runTool(u"md5sum"_s, {known}, dir.path()));
+    QVERIFY(writeFile(list, runTool(u"md5sum"_s, {known}, dir.path())));
     if (!QFile::resize(list, qint64(40) << 30))
         QSKIP("no sparse file of 40 GB here");
 
     PromptAnswers answers;
     answers.chosenFile = list;
-    Forms forms;
-    TMainForm &form = forms.main;
+    Forms forms({}, Forms::Hidden);
+    TMainForm &form = *forms.main;
     form.UpdateFileEntry(known.toUtf8(), QString(), u"0123"_s);
     QSignalSpy started(&form, &TMainForm::runStarted);
     form.btnmd5sum->click();
@@ -644,8 +626,8 @@ void TestChecklists::hugeListRefused() {
 void TestChecklists::longLineSkippedInBoundedMemory() {
     QTemporaryDir dir;
     const QString a = dir.filePath(u"a.bin"_s), b = dir.filePath(u"b.bin"_s);
-    writeFile(a, "a");
-    writeFile(b, "b");
+    QVERIFY(writeFile(a, "a"));
+    QVERIFY(writeFile(b, "b"));
     const QString list = dir.filePath(u"long.md5sum"_s);
     {
         QFile file(list);
@@ -659,8 +641,8 @@ void TestChecklists::longLineSkippedInBoundedMemory() {
 
     PromptAnswers answers;
     answers.chosenFile = list;
-    Forms forms;
-    TMainForm &form = forms.main;
+    Forms forms({}, Forms::Hidden);
+    TMainForm &form = *forms.main;
     const qint64 before = peakMemory();
     QVERIFY(before > 0);
     form.btnmd5sum->click();
@@ -682,20 +664,20 @@ void TestChecklists::importReport() {
     QTemporaryDir dir;
     const QStringList names{u"a.bin"_s, u"my (1) = x.bin"_s, u"c.bin"_s, u"d.bin"_s};
     for (const QString &name : names)
-        writeFile(dir.filePath(name), name.toUtf8());
+        QVERIFY(writeFile(dir.filePath(name), name.toUtf8()));
     const QString list = dir.filePath(u"list.md5"_s);
-    writeFile(list, "# made by hand\r\n\r\n" +
-                        runTool(u"md5sum"_s, {u"--tag"_s, names[0], names[1]}, dir.path()) +
-                        "   \r\nMD5(" + names[2].toUtf8() +
-                        ")= " + md5sumOf(dir.filePath(names[2])).toUpper().toLatin1() + "\r\n" +
-                        "MD5 (c.bin) = 0123\r\n" + md5sumOf(dir.filePath(names[3])).toLatin1() +
-                        " " + QByteArray(5000, 'n') + "\r\n" +
-                        runTool(u"md5sum"_s, {names[3]}, dir.path()));
+    QVERIFY(writeFile(
+        list, "# made by hand\r\n\r\n" +
+                  runTool(u"md5sum"_s, {u"--tag"_s, names[0], names[1]}, dir.path()) +
+                  "   \r\nMD5(" + names[2].toUtf8() +
+                  ")= " + md5sumOf(dir.filePath(names[2])).toUpper().toLatin1() + "\r\n" +
+                  "MD5 (c.bin) = 0123\r\n" + md5sumOf(dir.filePath(names[3])).toLatin1() + " " +
+                  QByteArray(5000, 'n') + "\r\n" + runTool(u"md5sum"_s, {names[3]}, dir.path())));
 
     PromptAnswers answers;
     answers.chosenFile = list;
-    Forms forms;
-    TMainForm &form = forms.main;
+    Forms forms({}, Forms::Hidden);
+    TMainForm &form = *forms.main;
     const ChecksumListReport earlier = form.lastListReport;
     QCOMPARE(earlier, ChecksumListReport());
     form.btnmd5sum->click();
@@ -741,19 +723,19 @@ void TestChecklists::md5sumSpecialNamesVerify() {
     const QStringList names{u"a\\b"_s,  u"n\nl"_s,   u"c\rr"_s, u"*star"_s,
                             u" lead"_s, u"trail "_s, u"\tx"_s,  u"plain.bin"_s};
     for (const QString &name : names)
-        writeFile(data + u'/' + name, name.toUtf8() + " content");
+        QVERIFY(writeFile(data + u'/' + name, name.toUtf8() + " content"));
     const QByteArray list = md5sumAll(mode, data);
     QVERIFY(!list.isEmpty());
-    writeFile(data + u"/files.md5sum"_s, list);
+    QVERIFY(writeFile(data + u"/files.md5sum"_s, list));
     for (const QString &impostor : std::as_const(impostors))
-        writeFile(data + u'/' + impostor, "impostor");
+        QVERIFY(writeFile(data + u'/' + impostor, "impostor"));
 
     QVERIFY(QDir(root.path()).mkdir(u"elsewhere"_s));
     CurrentFolder current(root.filePath(u"elsewhere"_s));
     PromptAnswers answers;
     answers.chosenFile = data + u"/files.md5sum"_s;
-    Forms forms;
-    TMainForm &form = forms.main;
+    Forms forms({}, Forms::Hidden);
+    TMainForm &form = *forms.main;
     form.btnmd5sum->click();
     QVERIFY(finishRuns(form));
 
@@ -776,15 +758,15 @@ void TestChecklists::md5sumLatin1NameVerifies() {
     QCOMPARE(::write(fd, "latin-1", 7), ssize_t(7));
     ::close(fd);
     const auto removeLatin1 = qScopeGuard([&latin1] { ::unlink(latin1.constData()); });
-    writeFile(root.filePath(u"caf\ufffd.txt"_s), "impostor");
+    QVERIFY(writeFile(root.filePath(u"caf\ufffd.txt"_s), "impostor"));
     const QByteArray list = md5sumAll(u"-t"_s, root.path());
     QVERIFY(list.contains("caf\xe9.txt"));
-    writeFile(root.filePath(u"files.md5sum"_s), list);
+    QVERIFY(writeFile(root.filePath(u"files.md5sum"_s), list));
 
     PromptAnswers answers;
     answers.chosenFile = root.filePath(u"files.md5sum"_s);
-    Forms forms;
-    TMainForm &form = forms.main;
+    Forms forms({}, Forms::Hidden);
+    TMainForm &form = *forms.main;
     form.btnmd5sum->click();
     QVERIFY(finishRuns(form));
     QCOMPARE(form.files()->count(), 2);

@@ -1,4 +1,5 @@
 #include "checksumlist.h"
+#include "testutil.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,11 +32,6 @@ QByteArrayList shown(const QList<ChecksumEntry> &entries) {
     return lines;
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 // Runs md5sum, an independent implementation of the format, in folder.
 QByteArray md5sum(const QString &folder, const QStringList &arguments, int *exitCode = nullptr) {
     QProcess process;
@@ -48,16 +44,6 @@ QByteArray md5sum(const QString &folder, const QStringList &arguments, int *exit
     return process.readAllStandardOutput();
 }
 
-// Makes a file under a name given as the system's bytes, which need not be
-// UTF-8.
-bool writeRawFile(const QByteArray &path, const QByteArray &bytes) {
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-    return ::close(fd) == 0 && written;
-}
-
 // Removes the files made by writeRawFile when a test leaves: QTemporaryDir
 // cannot, as it takes names for text.
 struct RawFiles {
@@ -68,19 +54,9 @@ struct RawFiles {
     }
     bool write(const QByteArray &path, const QByteArray &bytes) {
         paths.append(path);
-        return writeRawFile(path, bytes);
+        return writeFile(path, bytes);
     }
 };
-
-// md5sum's digest of some bytes, read from its standard input.
-QByteArray md5sumOf(const QByteArray &bytes) {
-    QProcess process;
-    process.start(QStringLiteral("md5sum"), {});
-    process.write(bytes);
-    process.closeWriteChannel();
-    process.waitForFinished(60000);
-    return process.readAllStandardOutput().left(32);
-}
 
 // Names that md5sum escapes, that it or a lenient reader could misread, and
 // one that is not UTF-8.
@@ -551,7 +527,7 @@ void TestChecksumList::readsMd5sumSpecialNames() {
     for (const QByteArray &name : SpecialNames) {
         const QByteArray content = name + " content";
         QVERIFY(made.write(files + name, content));
-        digests.insert(name, md5sumOf(content));
+        digests.insert(name, md5sumOfBytes(content).toLatin1());
         QCOMPARE(digests.value(name).size(), 32);
     }
     // The shell hands md5sum the names as bytes.
@@ -606,17 +582,17 @@ void TestChecksumList::md5sumChecksWrittenSpecialNames() {
     for (const QByteArray &name : SpecialNames) {
         const QByteArray content = "<" + name + ">";
         QVERIFY(made.write(folder + name, content));
-        entries.append({md5sumOf(content), name});
+        entries.append({md5sumOfBytes(content).toLatin1(), name});
     }
     // An ordinary file of the same name as the one md5sum would misread.
-    QVERIFY(writeRawFile(folder + "star", "not *star"));
-    QVERIFY(writeRawFile(folder + "lead", "not  lead"));
+    QVERIFY(writeFile(folder + "star", "not *star"));
+    QVERIFY(writeFile(folder + "lead", "not  lead"));
     entries.move(entries.size() - 1, specialFirst ? entries.size() - 1 : 0);
     if (specialFirst)
         entries.move(3, 0); // *star
     entries[1].digest = entries[1].digest.toUpper();
     const QByteArray written = writeChecksumList(entries);
-    QVERIFY(writeRawFile(folder + "list.md5sum", written));
+    QVERIFY(writeFile(folder + "list.md5sum", written));
 
     int exitCode = -1;
     const QByteArray report = md5sum(root.path(), {u"-c"_s, u"list.md5sum"_s}, &exitCode);

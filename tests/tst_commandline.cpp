@@ -2,6 +2,7 @@
 // alone or beside a running first instance.
 #include "status.h"
 #include "testhost/hoststate.h"
+#include "testutil.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -45,15 +46,6 @@ QByteArray fileName(const QByteArray &path) {
     return path.mid(path.lastIndexOf('/') + 1);
 }
 
-bool writeBytes(const QByteArray &path, const QByteArray &content) {
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const bool written = ::write(fd, content.constData(), size_t(content.size())) == content.size();
-    ::close(fd);
-    return written;
-}
-
 } // namespace
 
 class TestCommandLine : public QObject {
@@ -79,13 +71,13 @@ void TestCommandLine::init() {
     QVERIFY(m_runtime->isValid() && m_files->isValid());
     const QByteArray folder = QFile::encodeName(m_files->path());
     for (const auto &[name, content] : fixtureFiles())
-        QVERIFY(writeBytes(folder + '/' + name, content));
+        QVERIFY(writeFile(folder + '/' + name, content));
     // Two right digests and a wrong one, from md5sum.
     const QByteArray list = md5sumOfBytes("alpha").toLatin1() + "  a.txt\n" +
                             md5sumOfBytes("beta").toLatin1() + "  b.txt\n" + QByteArray(32, '0') +
                             "  c.txt\n";
-    QVERIFY(writeBytes(folder + "/good.md5sum", list));
-    QVERIFY(writeBytes(folder + "/l\xe9.md5", list));
+    QVERIFY(writeFile(folder + "/good.md5sum", list));
+    QVERIFY(writeFile(folder + "/l\xe9.md5", list));
 }
 
 void TestCommandLine::cleanup() {

@@ -4,6 +4,7 @@
 #include "md5thread.h"
 #include "prompts.h"
 #include "status.h"
+#include "testutil.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -26,27 +27,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Expected digests come from coreutils md5sum, fed the bytes on its input,
-// so that no file name has to pass through text.
-QString md5sumOf(const QByteArray &bytes) {
-    QProcess process;
-    process.start(u"md5sum"_s, QStringList());
-    process.write(bytes);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return {};
-    return QString::fromLatin1(process.readAllStandardOutput().left(32));
-}
-
-bool makeFile(const QByteArray &path, const QByteArray &content) {
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0)
-        return false;
-    const bool written =
-        ::write(fd, content.constData(), static_cast<size_t>(content.size())) == content.size();
-    return ::close(fd) == 0 && written;
-}
 
 bool before(const QByteArray &a, const QByteArray &b) {
     const int order = std::memcmp(a.constData(), b.constData(),
@@ -157,7 +137,7 @@ void TestDropIntake::initTestCase() {
     QVERIFY(m_dir.isValid());
     m_root = QFile::encodeName(m_dir.path()) + '/';
     for (const char *name : {"a.txt", "b.txt", "c.txt"})
-        QVERIFY(makeFile(m_root + name, QByteArray("content of ") + name));
+        QVERIFY(writeFile(m_root + name, QByteArray("content of ") + name));
     QVERIFY(::mkdir(QByteArray(m_root + "empty").constData(), 0755) == 0);
 }
 
@@ -192,8 +172,8 @@ void TestDropIntake::files() {
     QCOMPARE(listedPaths(m_form->files()), paths);
     QCOMPARE(started.size(), 2);
     QCOMPARE(started.at(0).at(0).toByteArray(), paths.at(0));
-    QCOMPARE(entryOf(paths.at(0))->digestText, md5sumOf("content of c.txt"));
-    QCOMPARE(entryOf(paths.at(1))->digestText, md5sumOf("content of a.txt"));
+    QCOMPARE(entryOf(paths.at(0))->digestText, md5sumOfBytes("content of c.txt"));
+    QCOMPARE(entryOf(paths.at(1))->digestText, md5sumOfBytes("content of a.txt"));
     QVERIFY(m_errors.isEmpty());
 
     // Dropped again: hashed again, not listed twice.
@@ -230,7 +210,7 @@ void TestDropIntake::folderTree() {
     QVERIFY(::mkdir(QByteArray(tree + "/sub").constData(), 0755) == 0);
     QVERIFY(::mkdir(QByteArray(tree + "/sub/deeper").constData(), 0755) == 0);
     for (const char *name : {"/z", "/sub.txt", "/sub/y", "/sub/deeper/x", "/sub/deeper/sums.md5"})
-        QVERIFY(makeFile(tree + name, name));
+        QVERIFY(writeFile(tree + name, name));
     // A loop: the walk must neither follow it nor hang on it.
     QVERIFY(::symlink("..", QByteArray(tree + "/sub/deeper/up").constData()) == 0);
 
@@ -240,7 +220,8 @@ void TestDropIntake::folderTree() {
     QCOMPARE(expected.size(), 5);
     QCOMPARE(listedPaths(m_form->files()), expected);
     // A list inside a folder is one of its files: hashed, not verified.
-    QCOMPARE(entryOf(tree + "/sub/deeper/sums.md5")->digestText, md5sumOf("/sub/deeper/sums.md5"));
+    QCOMPARE(entryOf(tree + "/sub/deeper/sums.md5")->digestText,
+             md5sumOfBytes("/sub/deeper/sums.md5"));
     QCOMPARE(m_form->files()->statusCount(StatusError), 0);
 }
 
@@ -248,9 +229,9 @@ void TestDropIntake::folderTree() {
 // digests, and the list itself is not hashed.
 void TestDropIntake::list() {
     const QByteArray list = m_root + "sums.md5sum";
-    const QString good = md5sumOf("content of a.txt");
-    QVERIFY(makeFile(list, good.toLatin1() + "  " + m_root + "a.txt\n" + QByteArray(32, '0') +
-                               "  " + m_root + "b.txt\n"));
+    const QString good = md5sumOfBytes("content of a.txt");
+    QVERIFY(writeFile(list, good.toLatin1() + "  " + m_root + "a.txt\n" + QByteArray(32, '0') +
+                                "  " + m_root + "b.txt\n"));
     QSignalSpy imported(m_form.get(), &TMainForm::listImported);
     QVERIFY(dropUrls(m_form.get(), {fileUrl(list)}));
     QVERIFY(settle());
@@ -263,11 +244,12 @@ void TestDropIntake::list() {
 
 void TestDropIntake::mix() {
     const QByteArray list = m_root + "mix.MD5";
-    QVERIFY(makeFile(list, md5sumOf("content of b.txt").toLatin1() + " " + m_root + "b.txt\r\n"));
+    QVERIFY(
+        writeFile(list, md5sumOfBytes("content of b.txt").toLatin1() + " " + m_root + "b.txt\r\n"));
     const QByteArray folder = m_root + "mixfolder";
     QVERIFY(::mkdir(folder.constData(), 0755) == 0);
-    QVERIFY(makeFile(folder + "/2", "2"));
-    QVERIFY(makeFile(folder + "/1", "1"));
+    QVERIFY(writeFile(folder + "/2", "2"));
+    QVERIFY(writeFile(folder + "/1", "1"));
 
     QVERIFY(dropUrls(m_form.get(), fileUrls({m_root + "c.txt", list, folder, m_root + "a.txt"})));
     QVERIFY(settle());
@@ -275,7 +257,7 @@ void TestDropIntake::mix() {
              (QList<QByteArray>{m_root + "c.txt", m_root + "b.txt", folder + "/1", folder + "/2",
                                 m_root + "a.txt"}));
     QCOMPARE(entryOf(m_root + "b.txt")->status, int(StatusMatch));
-    QCOMPARE(entryOf(folder + "/2")->digestText, md5sumOf("2"));
+    QCOMPARE(entryOf(folder + "/2")->digestText, md5sumOfBytes("2"));
 }
 
 void TestDropIntake::nothingToTake_data() {
@@ -314,11 +296,11 @@ void TestDropIntake::nothingToTake() {
 // A name that is not UTF-8 reaches the list and the run byte for byte.
 void TestDropIntake::nameNotUtf8() {
     const QByteArray path = m_root + "caf\xe9 \xff.bin";
-    QVERIFY(makeFile(path, "latin-1"));
+    QVERIFY(writeFile(path, "latin-1"));
     QVERIFY(dropUrls(m_form.get(), {fileUrl(path)}));
     QVERIFY(settle());
     QCOMPARE(listedPaths(m_form->files()), QList<QByteArray>{path});
-    QCOMPARE(entryOf(path)->digestText, md5sumOf("latin-1"));
+    QCOMPARE(entryOf(path)->digestText, md5sumOfBytes("latin-1"));
     // Qt could not name it to remove it with the folder.
     QCOMPARE(::unlink(path.constData()), 0);
 }
@@ -343,7 +325,7 @@ void TestDropIntake::largeDropAsksFirst() {
     QVERIFY(::mkdir(QByteArray(folder + "/two").constData(), 0755) == 0);
     for (int i = 0; i < count; ++i) {
         const QByteArray name = (i % 2 ? "/one/" : "/two/") + QByteArray::number(i);
-        QVERIFY(makeFile(folder + name, QByteArray::number(i)));
+        QVERIFY(writeFile(folder + name, QByteArray::number(i)));
     }
     m_answer = answer;
     QVERIFY(dropUrls(m_form.get(), fileUrls({folder + "/one", folder + "/two"})));

@@ -1,4 +1,5 @@
 #include "droplist.h"
+#include "testutil.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,15 +36,6 @@ QList<QByteArray> findFiles(const QByteArray &folder) {
     files.removeAll(QByteArray());
     std::sort(files.begin(), files.end(), before);
     return files;
-}
-
-bool makeFile(const QByteArray &path, const QByteArray &content = "x") {
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0)
-        return false;
-    const bool written =
-        ::write(fd, content.constData(), static_cast<size_t>(content.size())) == content.size();
-    return ::close(fd) == 0 && written;
 }
 
 bool makeFolder(const QByteArray &path) {
@@ -98,7 +90,7 @@ void TestDropList::initTestCase() {
         QVERIFY(makeFolder(m_tree + folder));
     for (const char *file : {"/a", "/b.txt", "/B", "/b/x", "/b/deep/y", "/b-c/z", "/.hidden/h",
                              "/list.md5", "/\xe9t\xe9.txt", "/\xc3\xa9t\xc3\xa9.txt"})
-        QVERIFY(makeFile(m_tree + file));
+        QVERIFY(writeFile(m_tree + file, "x"));
     // A loop back to the top, a link to a folder elsewhere, a link to a file.
     QVERIFY(::symlink(m_tree.constData(), QByteArray(m_tree + "/b/deep/loop").constData()) == 0);
     QVERIFY(::symlink("../b-c", QByteArray(m_tree + "/b/up").constData()) == 0);

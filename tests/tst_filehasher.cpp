@@ -1,4 +1,5 @@
 #include "filehasher.h"
+#include "testutil.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,12 +40,6 @@ QByteArray patterned(qint64 size) {
     return bytes;
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
-
 bool appendFile(const QString &path, const QByteArray &bytes) {
     QFile file(path);
     return file.open(QIODevice::Append) && file.write(bytes) == bytes.size();
@@ -59,11 +54,6 @@ QString md5sumOutput(const QString &program, const QStringList &arguments,
     if (!process.waitForFinished(240000) || process.exitCode() != 0)
         return {};
     return QString::fromLatin1(process.readAllStandardOutput().left(32));
-}
-
-// Expected digests come from coreutils md5sum, never from our own engine.
-QString md5sumOf(const QString &path) {
-    return md5sumOutput(QStringLiteral("md5sum"), {}, path);
 }
 
 QString md5sumOfPrefix(const QString &path, qint64 count) {

@@ -6,7 +6,7 @@
 #include "mainform.h"
 #include "testprompts.h"
 
-#include "testutil.h"
+#include "testforms.h"
 
 #include <QApplication>
 #include <QCheckBox>

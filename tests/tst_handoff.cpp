@@ -6,6 +6,7 @@
 #include "mainform.h"
 #include "startup.h"
 #include "testhost/hoststate.h"
+#include "testutil.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -96,20 +97,6 @@ template <typename Condition> bool eventually(Condition condition, int timeoutMs
 
 QString canonical(const QString &path) {
     return QFileInfo(path).canonicalFilePath();
-}
-
-// Digests by path, from md5sum: an independent yardstick.
-QMap<QString, QString> md5sumOf(const QStringList &paths) {
-    QProcess md5sum;
-    md5sum.start(u"md5sum"_s, QStringList{u"--"_s} + paths);
-    QMap<QString, QString> digests;
-    if (!md5sum.waitForFinished(60000) || md5sum.exitCode() != 0)
-        return digests;
-    for (const QByteArray &line : md5sum.readAllStandardOutput().split('\n')) {
-        if (line.size() > 34)
-            digests.insert(QString::fromUtf8(line.mid(34)), QString::fromLatin1(line.left(32)));
-    }
-    return digests;
 }
 
 // The client for the peer check: sends one file frame and tells by its exit
@@ -269,7 +256,7 @@ void TestHandoff::twoFilesWhileIdle() {
     QCOMPARE(after.runs.first(), a);
 
     // One run each, the second after the first.
-    QTRY_COMPARE_WITH_TIMEOUT(state().digests(), md5sumOf({a, b}), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(state().digests(), md5sumsOf({a, b}), 60000);
     QCOMPARE(state().runs, (QStringList{a, b}));
     QCOMPARE(first->state(), QProcess::Running);
 }
@@ -353,7 +340,7 @@ void TestHandoff::relativePathNamesSendersFile() {
     QCOMPARE(canonical(listed.first()), named);
     // The run read that file, not the receiver's own f.txt.
     QTRY_COMPARE_WITH_TIMEOUT(state().digests().value(listed.first()),
-                              md5sumOf({named}).value(named), 30000);
+                              md5sumsOf({named}).value(named), 30000);
 }
 
 void TestHandoff::twentyLaunchesAtOnce() {
@@ -386,7 +373,7 @@ void TestHandoff::twentyLaunchesAtOnce() {
     expected.sort();
     QCOMPARE(listed, expected);
     // Each hashed, and each once.
-    const QMap<QString, QString> expectedDigests = md5sumOf(files);
+    const QMap<QString, QString> expectedDigests = md5sumsOf(files);
     QCOMPARE(expectedDigests.size(), files.size());
     QTRY_COMPARE_WITH_TIMEOUT(state().digests(), expectedDigests, 60000);
     QStringList runs = state().runs;
@@ -411,7 +398,7 @@ void TestHandoff::killedFirstInstanceIsReplaced() {
     QVERIFY(endsCleanly(launch({b})));
     QCOMPARE(state().paths(), (QStringList{a, b}));
     QCOMPARE(state().pid, next->processId());
-    QTRY_COMPARE_WITH_TIMEOUT(state().digests(), md5sumOf({a, b}), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(state().digests(), md5sumsOf({a, b}), 30000);
     QCOMPARE(state().runs, (QStringList{a, b}));
 }
 
@@ -440,9 +427,9 @@ void TestHandoff::launchWaitsForFirstInstance() {
             30000));
         QCOMPARE(state().paths(), QStringList{file});
         QCOMPARE(launched->state(), QProcess::Running);
-        QTRY_COMPARE_WITH_TIMEOUT(state().digests(), md5sumOf({file}), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(state().digests(), md5sumsOf({file}), 30000);
     } else {
-        const std::unique_ptr<TMainForm> main(CreateForms());
+        const std::unique_ptr<TMainForm> main(createForms());
         main->show();
         HandoffServer server(main.get());
         QVERIFY(server.listen(lock->folder()));
@@ -504,7 +491,7 @@ void TestHandoff::badFramesChangeNothing() {
 
 // The event loop of a modal dialog serves the channel too.
 void TestHandoff::handledWhileModalDialogShows() {
-    const std::unique_ptr<TMainForm> main(CreateForms());
+    const std::unique_ptr<TMainForm> main(createForms());
     TMainForm &window = *main;
     QSignalSpy started(&window, &TMainForm::runStarted);
     window.show();
@@ -533,7 +520,7 @@ void TestHandoff::handledWhileModalDialogShows() {
 // A closed main window means the program is ending: a frame it took would be
 // lost, so it is left unanswered and the sender tries elsewhere.
 void TestHandoff::closedWindowAnswersNothing() {
-    const std::unique_ptr<TMainForm> main(CreateForms());
+    const std::unique_ptr<TMainForm> main(createForms());
     main->show();
     HandoffServer server(main.get());
     QVERIFY(server.listen(m_files->path()));
@@ -552,7 +539,7 @@ void TestHandoff::closedWindowAnswersNothing() {
 void TestHandoff::otherUserRefused() {
     if (::geteuid() != 0)
         QSKIP("needs root to run a client as another user");
-    const std::unique_ptr<TMainForm> main(CreateForms());
+    const std::unique_ptr<TMainForm> main(createForms());
     TMainForm &window = *main;
     window.show();
     // Opened up on purpose, so that the other user reaches the socket and

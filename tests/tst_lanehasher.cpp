@@ -18,30 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Expected digests come from coreutils md5sum, never from our own engine.
-QMap<QString, QString> md5sumOf(const QStringList &paths) {
-    QProcess process;
-    process.start(u"md5sum"_s, QStringList{u"--"_s} + paths);
-    QMap<QString, QString> digests;
-    if (!process.waitForFinished(120000))
-        return digests;
-    for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
-        if (line.size() > 34)
-            digests.insert(QString::fromUtf8(line.mid(34)), QString::fromLatin1(line.left(32)));
-    }
-    return digests;
-}
-
-bool writeFile(const QString &path, qint64 size, int seed) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qint64 i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>((i * 131 + seed * 7 + i / 4096) & 0xff);
-    return file.write(bytes) == size;
-}
-
 struct Outcome {
     FileHashResult result;
     int calls = 0;
@@ -160,7 +136,7 @@ void TestLaneHasher::digestsMatchMd5sum() {
         if (!QFile::exists(files.last()))
             QVERIFY(writeFile(files.last(), sizes[i], int(i)));
     }
-    const QMap<QString, QString> expected = md5sumOf(files);
+    const QMap<QString, QString> expected = md5sumsOf(files);
     QCOMPARE(expected.size(), files.size());
 
     LaneHasher hasher{static_cast<LaneVariant>(variant), static_cast<std::size_t>(chunk)};
@@ -200,7 +176,7 @@ void TestLaneHasher::failuresTakeTheirOwnLane() {
     QStringList hashable = files;
     hashable.removeAll(path(u"missing.bin"_s));
     hashable.removeAll(path(u"folder"_s));
-    const QMap<QString, QString> expected = md5sumOf(hashable);
+    const QMap<QString, QString> expected = md5sumsOf(hashable);
 
     LaneHasher hasher{static_cast<LaneVariant>(variant)};
     Feeder feeder(files);
@@ -230,7 +206,7 @@ void TestLaneHasher::cancelEndsOnlyThatFile() {
         files.append(path(u"c-%1.bin"_s.arg(i)));
         QVERIFY(writeFile(files.last(), 70000 + i, i));
     }
-    const QMap<QString, QString> expected = md5sumOf(files.mid(1));
+    const QMap<QString, QString> expected = md5sumsOf(files.mid(1));
 
     LaneHasher hasher;
     Feeder feeder(files);

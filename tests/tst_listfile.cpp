@@ -22,12 +22,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 // Lowers this process's file-size limit for its lifetime, as a full disk
 // would stop a write part-way. The signal such a write raises is ignored
 // meanwhile, so that the write fails with EFBIG instead.
@@ -95,7 +89,7 @@ void TestListFile::readInPieces() {
     QCOMPARE(content.at(ChecksumListPieceSize - 1), '\r');
     content.append("MD5 (tag) = " + DigestAbc.toLatin1() + "\nnot a line\n" + DigestA.toLatin1() +
                    " last");
-    writeFile(path, content);
+    QVERIFY(writeFile(path, content));
 
     ChecksumListReport expectedReport;
     const QList<ChecksumEntry> expected = readChecksumList(content, &expectedReport);
@@ -137,7 +131,7 @@ void TestListFile::readFailures() {
     } else if (kind == u"folder") {
         QVERIFY(QDir().mkdir(path));
     } else if (kind == u"huge") {
-        writeFile(path, (DigestA + u" a\r\n"_s).toLatin1());
+        QVERIFY(writeFile(path, (DigestA + u" a\r\n"_s).toLatin1()));
         QVERIFY(QFile::resize(path, ChecksumListSizeLimit + 1));
     }
     int taken = 0;
@@ -153,7 +147,7 @@ void TestListFile::readFailures() {
 void TestListFile::readAtTheLimit() {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"l.md5sum"_s);
-    writeFile(path, QByteArray());
+    QVERIFY(writeFile(path, QByteArray()));
     QVERIFY(QFile::resize(path, ChecksumListSizeLimit));
     ChecksumListReport report{1, 2, 3};
     QVERIFY(readChecksumListFile(
@@ -165,7 +159,7 @@ void TestListFile::readAtTheLimit() {
 void TestListFile::saveReplacesWhole() {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"l.md5sum"_s);
-    writeFile(path, QByteArray(1000, 'e'));
+    QVERIFY(writeFile(path, QByteArray(1000, 'e')));
     const QByteArray text = (DigestA + u" a\r\n"_s).toUtf8();
     QVERIFY(saveListFile(path.toUtf8(), text).isEmpty());
     QCOMPARE(readFile(path), text);
@@ -175,7 +169,7 @@ void TestListFile::saveReplacesWhole() {
 void TestListFile::saveEmpty() {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"l.md5sum"_s);
-    writeFile(path, "earlier");
+    QVERIFY(writeFile(path, "earlier"));
     QVERIFY(saveListFile(path.toUtf8(), QByteArray()).isEmpty());
     QVERIFY(QFileInfo(path).isFile());
     QCOMPARE(QFileInfo(path).size(), 0);
@@ -231,7 +225,7 @@ void TestListFile::failedWriteKeepsEarlierFile() {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"l.md5sum"_s);
     const QByteArray earlier = (DigestAbc + u" abc\r\n"_s).toUtf8();
-    writeFile(path, earlier);
+    QVERIFY(writeFile(path, earlier));
     const QByteArray text = QByteArray(size, 'y');
 
     QString message;

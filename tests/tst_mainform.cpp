@@ -4,7 +4,7 @@
 #include "prompts.h"
 #include "status.h"
 
-#include "testutil.h"
+#include "testforms.h"
 
 #include <QAccessible>
 #include <QApplication>

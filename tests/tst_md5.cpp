@@ -1,4 +1,5 @@
 #include "md5.h"
+#include "testutil.h"
 
 #include <QProcess>
 #include <QTest>
@@ -45,19 +46,6 @@ QByteArray md5sumOfZeros(qint64 count) {
     process.start(
         QStringLiteral("sh"),
         {QStringLiteral("-c"), QStringLiteral("head -c %1 /dev/zero | md5sum").arg(count)});
-    if (!process.waitForFinished(120000) || process.exitCode() != 0)
-        return {};
-    return process.readAllStandardOutput().left(32).toUpper();
-}
-
-// The same, for bytes handed to md5sum on its standard input.
-QByteArray md5sumOf(const QByteArray &bytes) {
-    QProcess process;
-    process.start(QStringLiteral("md5sum"), {});
-    if (!process.waitForStarted(30000))
-        return {};
-    process.write(bytes);
-    process.closeWriteChannel();
     if (!process.waitForFinished(120000) || process.exitCode() != 0)
         return {};
     return process.readAllStandardOutput().left(32).toUpper();
@@ -148,7 +136,7 @@ void TestMd5::manyBlocks() {
     // Varied bytes over many consecutive blocks: every message word of every
     // step must be read from the right place, block after block.
     const QByteArray message = patterned((1 << 20) + 17);
-    const QByteArray expected = md5sumOf(message);
+    const QByteArray expected = md5sumOfBytes(message).toUpper().toLatin1();
     QVERIFY2(expected.size() == 32, "md5sum is needed as the independent source");
 
     const QByteArray shifted = QByteArray(offset, '\0') + message;

@@ -3,6 +3,7 @@
 // entry), over real files; expected digests come from md5sum.
 #include "filelistmodel.h"
 #include "runqueue.h"
+#include "testutil.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,18 +36,6 @@ QByteArray patterned(qint64 size, quint32 seed) {
         bytes[i] = static_cast<char>(state >> 24);
     }
     return bytes;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
-
-// A file of the given size without a byte stored: reads give zeros.
-bool writeSparse(const QString &path, qint64 size) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.resize(size);
 }
 
 // The digests md5sum gives, by path; none for a file it cannot read.
@@ -199,7 +188,7 @@ private:
     }
     QByteArray makeHuge(const QString &name) {
         const QByteArray path = pathOf(name);
-        if (!writeSparse(QFile::decodeName(path), Huge))
+        if (!makeSparseFile(QFile::decodeName(path), Huge))
             qFatal("cannot write %s", path.constData());
         return path;
     }

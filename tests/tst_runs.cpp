@@ -5,7 +5,7 @@
 #include "md5thread.h"
 #include "progressform.h"
 #include "status.h"
-#include "testutil.h"
+#include "testforms.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,32 +32,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Expected digests come from coreutils md5sum, never from our own engine.
-QString md5sumOf(const QString &path) {
-    QProcess process;
-    process.start(u"md5sum"_s, {u"--"_s, path});
-    if (!process.waitForFinished(120000) || process.exitCode() != 0)
-        return {};
-    return QString::fromLatin1(process.readAllStandardOutput().left(32));
-}
-
-bool writeFile(const QString &path, qint64 size) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qint64 i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>((i * 131 + i / 4096) & 0xff);
-    return file.write(bytes) == size;
-}
-
-// A file of the given size that occupies no disk space and reads as zeros:
-// large enough that a run on it is still going when the test acts.
-bool makeSparseFile(const QString &path, qint64 size) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.resize(size);
-}
-
 constexpr qint64 LongRunSize = qint64(64) << 30;
 
 // Counts the times a window was shown and hidden.
@@ -75,33 +49,6 @@ protected:
             ++hides;
         return false;
     }
-};
-
-// The main window and the progress dialog as start-up makes them.
-struct Forms {
-    explicit Forms(const QStringList &commandLine = {})
-        : main(std::make_unique<TMainForm>(pathBytes(commandLine))) {
-        new TProgressForm(main.get());
-        main->show();
-        if (!QTest::qWaitForWindowExposed(main.get()))
-            qWarning("window not exposed");
-    }
-    TMainForm *operator->() const { return main.get(); }
-    // No run in progress and the last worker gone.
-    bool idle() const { return !main->Busy && main->findChildren<TMD5Thread *>().isEmpty(); }
-    const FileEntry *entryOf(const QString &path) const {
-        for (int row = 0; row < main->files()->count(); ++row) {
-            if (main->files()->entry(row).displayPath == path)
-                return &main->files()->entry(row);
-        }
-        return nullptr;
-    }
-    QString digestOf(const QString &path) const {
-        const FileEntry *e = entryOf(path);
-        return e ? e->digestText : u"(no entry)"_s;
-    }
-
-    std::unique_ptr<TMainForm> main;
 };
 
 QString cannotOpen(const QString &path, int error) {

@@ -4,6 +4,7 @@
 #include "mainform.h"
 #include "progressform.h"
 #include "startup.h"
+#include "testutil.h"
 
 #include <QApplication>
 #include <QFile>
@@ -18,11 +19,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray sourceFile(const QString &name) {
-    QFile file(QStringLiteral(KELVR8_TEST_DATA "/../../") + name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The first match of pattern's group 1 in text; empty without one.
 QString captured(const QByteArray &text, const QString &pattern) {
@@ -58,7 +54,7 @@ private slots:
 };
 
 void TestStartup::formsCreatedInOrder() {
-    std::unique_ptr<TMainForm> main(CreateForms());
+    std::unique_ptr<TMainForm> main(createForms());
     QCOMPARE(MainForm, main.get());
     QVERIFY(ProgressForm);
     QVERIFY(md5filelist);
@@ -81,8 +77,8 @@ void TestStartup::formsCreatedInOrder() {
 }
 
 void TestStartup::mainWindowCentred() {
-    std::unique_ptr<TMainForm> main(CreateForms());
-    CentreOnScreen(*main);
+    std::unique_ptr<TMainForm> main(createForms());
+    centreOnScreen(*main);
     main->show();
     QVERIFY(QTest::qWaitForWindowExposed(main.get()));
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -92,7 +88,7 @@ void TestStartup::mainWindowCentred() {
 }
 
 void TestStartup::applicationIdentity() {
-    SetApplicationIdentity();
+    setApplicationIdentity();
     QCOMPARE(QCoreApplication::applicationName(), u"KelVR8"_s);
     QCOMPARE(QGuiApplication::desktopFileName(), u"org.kelvr8.kelvr8"_s);
     const QIcon icon = QApplication::windowIcon();
@@ -103,7 +99,7 @@ void TestStartup::applicationIdentity() {
         QCOMPARE(icon.pixmap(QSize(size, size)).size(), QSize(size, size));
     }
     // The windows take it without being told.
-    std::unique_ptr<TMainForm> main(CreateForms());
+    std::unique_ptr<TMainForm> main(createForms());
     QCOMPARE(main->windowIcon().availableSizes(), icon.availableSizes());
     QCOMPARE(ProgressForm->windowIcon().availableSizes(), icon.availableSizes());
 }
@@ -131,7 +127,7 @@ void TestStartup::desktopFilesAgree() {
     QVERIFY(mime.contains("<glob pattern=\"*.md5\"/>"));
 
     // The newest release and the manual are those of this version.
-    const QString version = QString::fromLatin1(VersionLine()).section(u' ', 1);
+    const QString version = QString::fromLatin1(versionLine()).section(u' ', 1);
     QCOMPARE(captured(metainfo, u"<release version=\"([^\"]*)\""_s), version);
     QCOMPARE(captured(manual, u"^\\.TH KELVR8 1 \"[^\"]*\" \"kelVR8 ([^\"]*)\""_s), version);
 }
@@ -141,8 +137,8 @@ void TestStartup::desktopFilesAgree() {
 void TestStartup::captionForWindowManagers() {
     if (QGuiApplication::platformName() != u"xcb"_s)
         QSKIP("needs an X server: run with QT_QPA_PLATFORM=xcb under xvfb-run");
-    SetApplicationIdentity();
-    std::unique_ptr<TMainForm> main(CreateForms());
+    setApplicationIdentity();
+    std::unique_ptr<TMainForm> main(createForms());
     main->show();
     QVERIFY(QTest::qWaitForWindowExposed(main.get()));
     ProgressForm->showForRun();

@@ -6,6 +6,7 @@
 #include "progressform.h"
 #include "prompts.h"
 #include "statusbar.h"
+#include "testutil.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,28 +24,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QString md5sumOf(const QString &path) {
-    QProcess process;
-    process.start(u"md5sum"_s, {u"--"_s, path});
-    if (!process.waitForFinished(120000) || process.exitCode() != 0)
-        return {};
-    return QString::fromLatin1(process.readAllStandardOutput().left(32));
-}
-
-bool writeFile(const QString &path, const QByteArray &content) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-// Reads as zeros and takes no disk space: big enough that a run lasts.
-bool makeSparseFile(const QString &path, qint64 size) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.resize(size);
-}
-
-} // namespace
+namespace {} // namespace
 
 class TestStatusBar : public QObject {
     Q_OBJECT

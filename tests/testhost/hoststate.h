@@ -80,16 +80,3 @@ inline void startWithBytes(QProcess &process, const QString &program,
     }
     process.start(QStringLiteral("sh"), {QStringLiteral("-c"), script, program});
 }
-
-// The digest of bytes as md5sum computes it: an independent yardstick.
-inline QString md5sumOfBytes(const QByteArray &content) {
-    QProcess md5sum;
-    md5sum.start(QStringLiteral("md5sum"), QStringList());
-    if (!md5sum.waitForStarted(30000))
-        return {};
-    md5sum.write(content);
-    md5sum.closeWriteChannel();
-    if (!md5sum.waitForFinished(60000) || md5sum.exitCode() != 0)
-        return {};
-    return QString::fromLatin1(md5sum.readAllStandardOutput().left(32));
-}

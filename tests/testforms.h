@@ -1,0 +1,60 @@
+// Helpers for tests that drive the windows.
+#pragma once
+
+#include "filelistmodel.h"
+#include "mainform.h"
+#include "md5thread.h"
+#include "progressform.h"
+#include "testutil.h"
+
+#include <QList>
+#include <QTest>
+#include <QWidget>
+
+#include <memory>
+
+// The widgets that Tab visits, in order, starting at first.
+inline QList<QWidget *> tabSequence(QWidget *first, int count) {
+    QList<QWidget *> sequence{first};
+    QWidget *w = first;
+    while (sequence.size() < count) {
+        w = w->nextInFocusChain();
+        if (w == first)
+            break;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(first->window()) && w->isEnabled())
+            sequence.append(w);
+    }
+    return sequence;
+}
+
+// The main window and its progress dialog, as a run needs them; shown and
+// exposed unless asked otherwise.
+struct Forms {
+    enum Showing { Shown, Hidden };
+
+    explicit Forms(const QStringList &commandLine = {}, Showing showing = Shown)
+        : main(std::make_unique<TMainForm>(pathBytes(commandLine))) {
+        new TProgressForm(main.get());
+        if (showing == Hidden)
+            return;
+        main->show();
+        if (!QTest::qWaitForWindowExposed(main.get()))
+            qWarning("window not exposed");
+    }
+    TMainForm *operator->() const { return main.get(); }
+    // No run in progress and the last worker gone.
+    bool idle() const { return !main->Busy && main->findChildren<TMD5Thread *>().isEmpty(); }
+    const FileEntry *entryOf(const QString &path) const {
+        for (int row = 0; row < main->files()->count(); ++row) {
+            if (main->files()->entry(row).displayPath == path)
+                return &main->files()->entry(row);
+        }
+        return nullptr;
+    }
+    QString digestOf(const QString &path) const {
+        const FileEntry *e = entryOf(path);
+        return e ? e->digestText : QStringLiteral("(no entry)");
+    }
+
+    std::unique_ptr<TMainForm> main;
+};
