@@ -20,10 +20,10 @@
 #include <QHash>
 #include <QProcess>
 
-#include <optional>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <optional>
 
 #include <algorithm>
 #include <cstdint>

@@ -15,13 +15,6 @@ bool endsWithIgnoringCase(const QByteArray &text, const char *suffix) {
            text.last(length).compare(QByteArrayView(suffix, length), Qt::CaseInsensitive) == 0;
 }
 
-// Byte order, with bytes taken as unsigned whatever char is.
-bool bytesBefore(const QByteArray &a, const QByteArray &b) {
-    const int order = std::memcmp(a.constData(), b.constData(),
-                                  static_cast<size_t>(std::min(a.size(), b.size())));
-    return order < 0 || (order == 0 && a.size() < b.size());
-}
-
 } // namespace
 
 bool isChecksumListName(const QByteArray &path) {
@@ -119,7 +112,8 @@ void DropWalker::enterFolder(const QByteArray &folder) {
     ::closedir(dir);
     if (frame.children.empty())
         return;
-    std::sort(frame.children.begin(), frame.children.end(), bytesBefore);
+    // QByteArray orders by unsigned bytes, then by length: byte order of paths.
+    std::sort(frame.children.begin(), frame.children.end());
     m_stack.push_back(std::move(frame));
 }
 

@@ -67,6 +67,7 @@ void FileListModel::beginBatch() {
 void FileListModel::endBatch() {
     m_batching = false;
     flushBatch();
+    emit statusCountsChanged();
 }
 
 void FileListModel::flushBatch() {
@@ -92,7 +93,9 @@ void FileListModel::setStatus(FileEntry &e, int status) {
         ++m_statusCounts[static_cast<size_t>(status)];
     if (status == StatusPending)
         m_pending.emplace(e.order, &e);
-    emit statusCountsChanged();
+    // A batch tells once, at its end, rather than once per line.
+    if (!m_batching)
+        emit statusCountsChanged();
 }
 
 // Rows are in order of their entries' order numbers, so a row is found by

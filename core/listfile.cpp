@@ -3,7 +3,6 @@
 #include "filepath.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QScopeGuard>
@@ -24,18 +23,12 @@ QString shownPath(const QString &path) {
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
-#ifdef Q_OS_UNIX
-QString systemReason(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-#endif
-
 } // namespace
 
 QString readChecksumListFile(const QByteArray &path, const ChecksumEntrySink &take,
                              ChecksumListReport &report) {
     report = {};
-    const QString shown = shownPath(QFile::decodeName(path));
+    const QString shown = shownPath(pathDisplayText(path));
     const auto tooLarge = [&shown](qint64 size) {
         const QLocale locale;
         return u"Cannot read file \"%1\". It is too large for a checksum list (%2 bytes; the "
@@ -45,16 +38,15 @@ QString readChecksumListFile(const QByteArray &path, const ChecksumEntrySink &ta
     ChecksumListReader reader(take);
     const std::unique_ptr<char[]> buffer(new char[ChecksumListPieceSize]);
     qint64 total = 0;
-#ifdef Q_OS_UNIX
     // Without O_NONBLOCK a FIFO would block the window until a writer comes;
     // it, a device or a folder is refused once open, from what was opened.
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
-        return u"Cannot open file \"%1\". %2"_s.arg(shown, systemReason(errno));
+        return u"Cannot open file \"%1\". %2"_s.arg(shown, systemErrorText(errno));
     const auto closeFile = qScopeGuard([fd] { ::close(fd); });
     struct stat info {};
     if (::fstat(fd, &info) != 0)
-        return u"Cannot open file \"%1\". %2"_s.arg(shown, systemReason(errno));
+        return u"Cannot open file \"%1\". %2"_s.arg(shown, systemErrorText(errno));
     if (!S_ISREG(info.st_mode))
         return u"Cannot open file \"%1\". Not a regular file"_s.arg(shown);
     if (info.st_size > ChecksumListSizeLimit)
@@ -64,7 +56,7 @@ QString readChecksumListFile(const QByteArray &path, const ChecksumEntrySink &ta
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return u"Cannot read file \"%1\". %2"_s.arg(shown, systemReason(errno));
+            return u"Cannot read file \"%1\". %2"_s.arg(shown, systemErrorText(errno));
         if (n == 0)
             break;
         // The file may grow while it is read.
@@ -74,28 +66,6 @@ QString readChecksumListFile(const QByteArray &path, const ChecksumEntrySink &ta
         if (!reader.feed(QByteArrayView(buffer.get(), n)))
             break;
     }
-#else
-    const QFileInfo info(QFile::decodeName(path));
-    if (info.exists() && !info.isFile())
-        return u"Cannot open file \"%1\". Not a regular file"_s.arg(shown);
-    QFile file(info.filePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return u"Cannot open file \"%1\". %2"_s.arg(shown, file.errorString());
-    if (file.size() > ChecksumListSizeLimit)
-        return tooLarge(file.size());
-    for (;;) {
-        const qint64 n = file.read(buffer.get(), ChecksumListPieceSize);
-        if (n < 0)
-            return u"Cannot read file \"%1\". %2"_s.arg(shown, file.errorString());
-        if (n == 0)
-            break;
-        total += n;
-        if (total > ChecksumListSizeLimit)
-            return tooLarge(total);
-        if (!reader.feed(QByteArrayView(buffer.get(), n)))
-            break;
-    }
-#endif
     reader.finish();
     report = reader.report();
     return {};

@@ -400,8 +400,10 @@ QFileDialog *TMainForm::openDialogMD5sum() {
     return OpenDialogMD5sum;
 }
 
-// Typing a path changes no entry and starts nothing.
-void TMainForm::txtFileChange() {}
+void TMainForm::txtFileChange() {
+    // Deliberately nothing: typing a path changes no entry and starts no
+    // run; "md5" and leaving the reference box read the box afresh.
+}
 
 void TMainForm::btnSelectFileClick() {
     showPendingEntry();

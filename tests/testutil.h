@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -105,4 +107,21 @@ inline QList<QByteArray> pathBytes(const QStringList &paths) {
 // The bytes of a file of the source tree, e.g. "LICENSE".
 inline QByteArray sourceFile(const QString &name) {
     return readFile(QStringLiteral(KELVR8_SOURCE_DIR "/") + name);
+}
+
+// The regular files under folder, links to regular files among them, as
+// find(1) lists them, in byte order of their paths.
+inline QList<QByteArray> findFiles(const QByteArray &folder) {
+    QProcess find;
+    find.start(QStringLiteral("find"),
+               {QString::fromLocal8Bit(folder), QStringLiteral("("), QStringLiteral("-type"),
+                QStringLiteral("f"), QStringLiteral("-o"), QStringLiteral("-type"),
+                QStringLiteral("l"), QStringLiteral("-xtype"), QStringLiteral("f"),
+                QStringLiteral(")"), QStringLiteral("-print0")});
+    if (!find.waitForFinished(60000))
+        return {};
+    QList<QByteArray> files = find.readAllStandardOutput().split('\0');
+    files.removeAll(QByteArray());
+    std::sort(files.begin(), files.end());
+    return files;
 }

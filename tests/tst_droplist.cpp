@@ -18,26 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool before(const QByteArray &a, const QByteArray &b) {
-    const int order = std::memcmp(a.constData(), b.constData(),
-                                  static_cast<size_t>(std::min(a.size(), b.size())));
-    return order < 0 || (order == 0 && a.size() < b.size());
-}
-
-// The regular files under folder, links to regular files among them, as
-// find(1) lists them, in byte order of their paths.
-QList<QByteArray> findFiles(const QByteArray &folder) {
-    QProcess find;
-    find.start(u"find"_s, {QString::fromLocal8Bit(folder), u"("_s, u"-type"_s, u"f"_s, u"-o"_s,
-                           u"-type"_s, u"l"_s, u"-xtype"_s, u"f"_s, u")"_s, u"-print0"_s});
-    if (!find.waitForFinished(60000))
-        return {};
-    QList<QByteArray> files = find.readAllStandardOutput().split('\0');
-    files.removeAll(QByteArray());
-    std::sort(files.begin(), files.end(), before);
-    return files;
-}
-
 bool makeFolder(const QByteArray &path) {
     return ::mkdir(path.constData(), 0755) == 0;
 }
