@@ -13,7 +13,8 @@
 //            (no run started); against the bare list reader on the same
 //            bytes. Also the time per line at 1,000 lines, imported 100 times.
 //
-//   bench_checklists [--rounds N] [--pin] [--files N] [verify] [missing] [large] [import]
+//   bench_checklists [--rounds N] [--pin] [--ours-only] [--files N]
+//                    [verify] [missing] [large] [import]
 #include "benchkit.h"
 #include "checksumlist.h"
 #include "prompts.h"
@@ -86,15 +87,17 @@ void benchList(TMainForm &form, const Options &options, const QByteArray &folder
             if ((step == 0) == oursFirst(r)) {
                 ours.add(measure([&] { verifyInWindow(form, listPath); }));
                 checkStatuses(form, count, status);
+            } else if (options.oursOnly) {
+                peer.add(Times{1.0, 1.0}); // no peer run: its ratios mean nothing
             } else {
                 peer.add(runProcess(command, folder.constData(), peerStatus));
             }
         }
-        if (!floorPaths.empty())
+        if (!floorPaths.empty() && !options.oursOnly)
             floor.add(readLoop(floorPaths));
     }
     std::vector<const Side *> references;
-    if (!floorPaths.empty())
+    if (!floorPaths.empty() && !options.oursOnly)
         references.push_back(&floor);
     reportPair(title, ours, peer, references, double(count) / 1e6, "us/file (wall)", goal);
 }
@@ -174,7 +177,8 @@ void benchImport(TMainForm &form, const Options &options) {
 int main(int argc, char **argv) {
     const Options options =
         parseOptions(argc, argv, {"verify", "missing", "large", "import"}, true,
-                     "[--rounds N] [--pin] [--files N] [verify] [missing] [large] [import]");
+                     "[--rounds N] [--pin] [--ours-only] [--files N] [verify] [missing] [large] "
+                     "[import]");
     // Before Qt starts any thread: they all inherit the one CPU.
     const int cpu = options.pin ? pinToOneCpu() : -1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -158,15 +158,18 @@ int hashedRound(const QList<QByteArray> &paths, const QHash<QByteArray, QString>
 // As the checksum list import does: read the list, queue every line with
 // its expected digest, start on the last, then the queue goes from the top.
 int missingRound(const QString &listPath) {
-    QByteArray bytes;
-    if (!readListFile(listPath, bytes).isEmpty())
-        return -1;
     const QByteArray listBytes = QFile::encodeName(listPath);
+    QList<ChecksumEntry> lines;
+    ChecksumListReport report;
+    if (!readChecksumListFile(
+             listBytes, [&lines](ChecksumEntry &&line) { lines.append(std::move(line)); }, report)
+             .isEmpty())
+        return -1;
     Driver driver;
     QByteArray last;
     driver.model.beginBatch();
-    for (const ChecksumEntry &line : readChecksumList(bytes)) {
-        last = resolveListName(line.name, listBytes);
+    for (const ChecksumEntry &line : std::as_const(lines)) {
+        last = resolveListEntry(line, listBytes);
         driver.model.UpdateFileEntry(last, QString(), QString::fromLatin1(line.digest));
     }
     driver.model.endBatch();

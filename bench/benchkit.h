@@ -58,6 +58,8 @@ struct Options {
     int rounds = 5;
     bool pin = false;
     int files = 10000;
+    // Only our side, no peer and no floor: for a profiler's view (--ours-only).
+    bool oursOnly = false;
     std::vector<std::string> parts; // empty: every part
     // The queue's engine: the lanes of this variant, or none for the
     // one-stream engine alone (--engine onestream|portable|avx2|avx512).
@@ -80,6 +82,8 @@ inline Options parseOptions(int &argc, char **argv, const std::vector<std::strin
             options.rounds = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--pin") {
             options.pin = true;
+        } else if (arg == "--ours-only") {
+            options.oursOnly = true;
         } else if (arg == "--engine" && i + 1 < argc) {
             const std::string name = argv[++i];
             options.engine.reset();

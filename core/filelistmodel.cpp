@@ -30,10 +30,11 @@ QModelIndex FileListModel::UpdateFileEntry(const QByteArray &path, const QString
         if (digestText.isEmpty())
             e.stamp = ++m_nextStamp;
         const int row = rowOf(e);
-        if (row < 0)
-            return {};
-        emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
-        return index(row, 0);
+        if (row >= 0)
+            emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+        if (digestText.isEmpty())
+            emit pendingChanged();
+        return row < 0 ? QModelIndex() : index(row, 0);
     }
 
     auto created = std::make_unique<FileEntry>();

@@ -96,6 +96,10 @@ public:
 signals:
     // The number of entries of some status changed.
     void statusCountsChanged();
+    // An entry already in the list became pending again (a new stamp).
+    // New entries are told by rowsInserted, removed ones by rowsRemoved; an
+    // entry that gets its result is not told here.
+    void pendingChanged();
 
 private:
     void setStatus(FileEntry &e, int status);

@@ -5,6 +5,7 @@
 #include "comparison.h"
 #include "controls.h"
 #include "dropintake.h"
+#include "existingfiles.h"
 #include "filedialogs.h"
 #include "filelistform.h"
 #include "filelistmodel.h"
@@ -90,7 +91,7 @@ TMainForm::TMainForm(const QList<QByteArray> &commandLine, QWidget *parent)
     const auto listChanged = [this] { m_queue->listChanged(); };
     connect(m_files, &QAbstractItemModel::rowsInserted, this, listChanged);
     connect(m_files, &QAbstractItemModel::rowsRemoved, this, listChanged);
-    connect(m_files, &QAbstractItemModel::dataChanged, this, listChanged);
+    connect(m_files, &FileListModel::pendingChanged, this, listChanged);
     connect(m_files, &QAbstractItemModel::modelReset, this, listChanged);
 
     createControls();
@@ -490,10 +491,16 @@ void TMainForm::importChecksumList(const QByteArray &listPath) {
     bool taken = false;
     QByteArray last;
     QList<QByteArray> queued;
+    queued.reserve(lines.size());
+    // Names of the same folders are answered from one reading of each folder,
+    // not with a stat(2) or two per line.
+    ExistingFileCache existing(16 * lines.size() + 4096);
+    const FileExistsTest exists = [&existing](const QByteArray &path) { return existing(path); };
+    const PathSyntax syntax = hostPathSyntax();
     // One insertion into the view for the whole list, not one per line.
     m_files->beginBatch();
     for (const ChecksumEntry &line : std::as_const(lines)) {
-        last = resolveListEntry(line, listPath);
+        last = resolveListEntry(line, listPath, syntax, exists);
         UpdateFileEntry(last, QString(), QString::fromLatin1(line.digest));
         queued.append(last);
         taken = true;

@@ -18,6 +18,21 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+// Sets the process's current folder for one test and puts it back when the
+// test leaves, passing or failing.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const QString &folder) : m_saved(QDir::currentPath()) {
+        QDir::setCurrent(folder);
+    }
+    ~CurrentFolder() { QDir::setCurrent(m_saved); }
+    CurrentFolder(const CurrentFolder &) = delete;
+    CurrentFolder &operator=(const CurrentFolder &) = delete;
+
+private:
+    QString m_saved;
+};
+
 // The file's bytes, or none when it cannot be read.
 inline QByteArray readFile(const QString &path) {
     QFile file(path);

@@ -1,5 +1,6 @@
 // Checksum lists end to end: the import behind "md5sum", lists that md5sum
 // writes, and lists that the list dialog writes, read back by both.
+#include "existingfiles.h"
 #include "filelistform.h"
 #include "filelistmodel.h"
 #include "mainform.h"
@@ -51,20 +52,6 @@ QByteArray runTool(const QString &program, const QStringList &arguments, const Q
         *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return process.readAllStandardOutput();
 }
-
-// Sets the process's current folder for one test and puts it back after.
-class CurrentFolder {
-public:
-    explicit CurrentFolder(const QString &folder) : m_saved(QDir::currentPath()) {
-        QDir::setCurrent(folder);
-    }
-    ~CurrentFolder() { QDir::setCurrent(m_saved); }
-    CurrentFolder(const CurrentFolder &) = delete;
-    CurrentFolder &operator=(const CurrentFolder &) = delete;
-
-private:
-    QString m_saved;
-};
 
 QStringList listedPaths(const FileListModel *model) {
     QStringList paths;
@@ -369,40 +356,93 @@ void TestChecklists::lastLineWithoutName() {
 
 void TestChecklists::nameResolution_data() {
     // Inside a temporary root: the list lies in lists/, the current folder is
-    // cwd/. "@" in a name or path stands for the root.
+    // cwd/. "@" in a name or path stands for the root. A link is given as
+    // "link=target".
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QStringList>("links");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("absolute") << u"@/data/f.bin"_s << QStringList{u"data/f.bin"_s} << QStringList()
-                              << u"@/data/f.bin"_s;
-    QTest::newRow("relative to the current folder wins and stays relative")
-        << u"f.bin"_s << QStringList{u"cwd/f.bin"_s, u"lists/f.bin"_s} << QStringList()
-        << u"f.bin"_s;
-    QTest::newRow("beside the list") << u"sub/f.bin"_s << QStringList{u"lists/sub/f.bin"_s}
-                                     << QStringList() << u"@/lists/sub/f.bin"_s;
-    QTest::newRow("a folder is not a file") << u"f.bin"_s << QStringList{u"lists/f.bin"_s}
-                                            << QStringList{u"cwd/f.bin"_s} << u"@/lists/f.bin"_s;
-    QTest::newRow("missing: queued as given")
-        << u"gone.bin"_s << QStringList() << QStringList() << u"gone.bin"_s;
-    QTest::newRow("inner spaces and UTF-8")
-        << u"my  file \u00fc.bin"_s << QStringList{u"lists/my  file \u00fc.bin"_s} << QStringList()
-        << u"@/lists/my  file \u00fc.bin"_s;
-    QTest::newRow("binary mode star")
-        << u"*f.bin"_s << QStringList{u"lists/f.bin"_s} << QStringList() << u"@/lists/f.bin"_s;
-    QTest::newRow("a file named with a star wins")
-        << u"*f.bin"_s << QStringList{u"lists/f.bin"_s, u"lists/*f.bin"_s} << QStringList()
-        << u"@/lists/*f.bin"_s;
-    QTest::newRow("star, missing")
-        << u"*gone.bin"_s << QStringList() << QStringList() << u"*gone.bin"_s;
+    struct Row {
+        const char *title;
+        QString name;
+        QStringList files, folders, links;
+        QString expected;
+    };
+    const QList<Row> rows{
+        {"absolute", u"@/data/f.bin"_s, {u"data/f.bin"_s}, {}, {}, u"@/data/f.bin"_s},
+        {"relative to the current folder wins and stays relative",
+         u"f.bin"_s,
+         {u"cwd/f.bin"_s, u"lists/f.bin"_s},
+         {},
+         {},
+         u"f.bin"_s},
+        {"beside the list", u"sub/f.bin"_s, {u"lists/sub/f.bin"_s}, {}, {}, u"@/lists/sub/f.bin"_s},
+        {"a folder is not a file",
+         u"f.bin"_s,
+         {u"lists/f.bin"_s},
+         {u"cwd/f.bin"_s},
+         {},
+         u"@/lists/f.bin"_s},
+        {"missing: queued as given", u"gone.bin"_s, {}, {}, {}, u"gone.bin"_s},
+        {"inner spaces and UTF-8",
+         u"my  file \u00fc.bin"_s,
+         {u"lists/my  file \u00fc.bin"_s},
+         {},
+         {},
+         u"@/lists/my  file \u00fc.bin"_s},
+        {"binary mode star", u"*f.bin"_s, {u"lists/f.bin"_s}, {}, {}, u"@/lists/f.bin"_s},
+        {"a file named with a star wins",
+         u"*f.bin"_s,
+         {u"lists/f.bin"_s, u"lists/*f.bin"_s},
+         {},
+         {},
+         u"@/lists/*f.bin"_s},
+        {"star, missing", u"*gone.bin"_s, {}, {}, {}, u"*gone.bin"_s},
+        {"a link to a file counts",
+         u"f.bin"_s,
+         {u"data/f.bin"_s},
+         {},
+         {u"cwd/f.bin=@/data/f.bin"_s},
+         u"f.bin"_s},
+        {"a link to a folder does not",
+         u"f.bin"_s,
+         {u"lists/f.bin"_s},
+         {u"data"_s},
+         {u"cwd/f.bin=@/data"_s},
+         u"@/lists/f.bin"_s},
+        {"a dangling link does not",
+         u"f.bin"_s,
+         {u"lists/f.bin"_s},
+         {},
+         {u"cwd/f.bin=@/nowhere"_s},
+         u"@/lists/f.bin"_s},
+        {"a name through a folder",
+         u"sub/../f.bin"_s,
+         {u"lists/f.bin"_s},
+         {u"lists/sub"_s},
+         {},
+         u"@/lists/sub/../f.bin"_s},
+        {"a name that ends in a separator", u"f.bin/"_s, {u"lists/f.bin"_s}, {}, {}, u"f.bin/"_s},
+    };
+    // Each name alone, and again after many missing names of the same
+    // folders, so that those folders are looked up from one reading of them.
+    for (const bool crowded : {false, true}) {
+        for (const Row &row : rows) {
+            QTest::addRow("%s%s", row.title, crowded ? ", crowded" : "")
+                << row.name << row.files << row.folders << row.links << row.expected;
+        }
+    }
 }
 
 void TestChecklists::nameResolution() {
     QFETCH(QString, name);
     QFETCH(QStringList, files);
     QFETCH(QStringList, folders);
+    QFETCH(QStringList, links);
     QFETCH(QString, expected);
+    const bool crowded = QByteArray(QTest::currentDataTag()).endsWith(", crowded");
 
     QTemporaryDir root;
     const QString rootPath = root.path();
@@ -411,11 +451,25 @@ void TestChecklists::nameResolution() {
         QVERIFY(writeFile(root.filePath(file), "x"));
     for (const QString &folder : std::as_const(folders))
         QVERIFY(QDir(rootPath).mkpath(folder));
+    for (const QString &link : std::as_const(links)) {
+        const QString target = link.section(u'=', 1).replace(u"@"_s, rootPath);
+        QVERIFY(QFile::link(target, root.filePath(link.section(u'=', 0, 0))));
+    }
     const QString list = root.filePath(u"lists/list.md5sum"_s);
     const QString listed = QString(name).replace(u"@"_s, rootPath);
-    QVERIFY(
-        writeFile(list, "9dd4e461268c8034f5c8564e155c67a6 " + QFile::encodeName(listed) + "\r\n"));
-    expected.replace(u"@"_s, rootPath);
+    QByteArray lines;
+    QStringList expectedPaths;
+    if (crowded) {
+        const QString folder = listed.left(listed.lastIndexOf(u'/') + 1);
+        for (int i = 0; i < 3 * ExistingFileCache::ReadAfter; ++i) {
+            const QString missing = folder + u"zz-missing-%1.bin"_s.arg(i);
+            lines += "00000000000000000000000000000000  " + QFile::encodeName(missing) + "\n";
+            expectedPaths.append(missing);
+        }
+    }
+    lines += "9dd4e461268c8034f5c8564e155c67a6 " + QFile::encodeName(listed) + "\r\n";
+    QVERIFY(writeFile(list, lines));
+    expectedPaths.append(expected.replace(u"@"_s, rootPath));
 
     CurrentFolder current(root.filePath(u"cwd"_s));
     PromptAnswers answers;
@@ -425,8 +479,9 @@ void TestChecklists::nameResolution() {
     QSignalSpy started(&form, &TMainForm::runStarted);
     form.btnmd5sum->click();
 
-    QCOMPARE(listedPaths(form.files()), QStringList{expected});
-    QCOMPARE(form.files()->entry(0).reference, u"9dd4e461268c8034f5c8564e155c67a6"_s);
+    QCOMPARE(listedPaths(form.files()), expectedPaths);
+    QCOMPARE(form.files()->entry(form.files()->count() - 1).reference,
+             u"9dd4e461268c8034f5c8564e155c67a6"_s);
     QCOMPARE(started.size(), 1);
     QCOMPARE(started.at(0).at(0).toString(), expected);
     QVERIFY(finishRuns(form));

@@ -63,13 +63,6 @@ struct RawFiles {
 const QByteArrayList SpecialNames = {"a\\b",   "n\nl",        "c\rr",        "*star",    " lead",
                                      "trail ", "\tx (1) = y", "caf\xe9.txt", "plain.bin"};
 
-// Restores the current folder when a test leaves, passing or failing.
-struct CurrentFolder {
-    QString saved = QDir::currentPath();
-    explicit CurrentFolder(const QString &path) { QDir::setCurrent(path); }
-    ~CurrentFolder() { QDir::setCurrent(saved); }
-};
-
 } // namespace
 
 class TestChecksumList : public QObject {

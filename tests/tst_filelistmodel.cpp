@@ -277,6 +277,9 @@ void TestFileListModel::updateKeepsRowOrder() {
 
 void TestFileListModel::firstPending() {
     FileListModel model(PathSyntax::Posix);
+    // Only an entry queued again is told: the queue checks what it read ahead
+    // then, and not after every result.
+    QSignalSpy requeued(&model, &FileListModel::pendingChanged);
     QCOMPARE(model.firstPendingRow(), -1);
     // Rows 2 and 4, counted from 1, are pending.
     model.UpdateFileEntry("/1"_ba, DigestA, QString());
@@ -288,12 +291,15 @@ void TestFileListModel::firstPending() {
     // Its result moves the queue on to row 4.
     model.UpdateFileEntry("/2"_ba, DigestA, QString());
     QCOMPARE(model.firstPendingRow(), 3);
+    QCOMPARE(requeued.size(), 0);
     // An entry above it that is queued again comes first.
     model.UpdateFileEntry("/1"_ba, QString(), QString());
     QCOMPARE(model.firstPendingRow(), 0);
+    QCOMPARE(requeued.size(), 1);
     model.UpdateFileEntry("/1"_ba, DigestA, QString());
     model.UpdateFileEntry("/4"_ba, DigestEmpty, QString());
     QCOMPARE(model.firstPendingRow(), -1);
+    QCOMPARE(requeued.size(), 1);
     // A new pending entry goes to the bottom.
     model.UpdateFileEntry("/6"_ba, QString(), QString());
     QCOMPARE(model.firstPendingRow(), 5);
