@@ -59,8 +59,16 @@ void ExistingFileCache::readFolder(const QByteArray &folderPath, Folder &folder)
     const QByteArray dir = folderPath.isEmpty() ? QByteArrayLiteral(".") : folderPath;
     // stat(2) of a name needs search permission on its folder, a reading
     // needs read permission: only where both agree is the reading used.
-    if (::faccessat(AT_FDCWD, dir.constData(), X_OK, AT_EACCESS) != 0)
+    if (::faccessat(AT_FDCWD, dir.constData(), X_OK, AT_EACCESS) != 0) {
+        // A folder that cannot be searched, or is none: no name in it can
+        // be stat'ed, so none is an existing file. An empty reading says so.
+        if (errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == ELOOP ||
+            errno == ENAMETOOLONG) {
+            folder.read = true;
+            folder.useStat = false;
+        }
         return;
+    }
     const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;

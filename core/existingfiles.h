@@ -9,7 +9,8 @@
 // thousands of names) and its names are answered from that reading; other
 // names get one stat(2) each, as isExistingFile() does. Names whose folder
 // entry cannot tell (a symbolic link, a file system without entry types)
-// are stat'ed too, so links to files count and links to folders do not.
+// are stat'ed too, so links to files count and links to folders do not. A
+// folder that does not exist, or cannot be searched, holds no existing file.
 //
 // The readings are taken once and kept: the cache is for one pass over a
 // list, not for files that change meanwhile. Main thread only.

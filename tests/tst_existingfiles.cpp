@@ -77,6 +77,14 @@ void TestExistingFiles::readFolderNeedsNoStat() {
         QVERIFY(!cache(base + "g" + QByteArray::number(i)));
     }
     QCOMPARE(cache.statCalls(), ExistingFileCache::ReadAfter - 1);
+
+    // A folder that is not there, or a file taken for one: nothing in it.
+    for (const QByteArray &folder : QByteArrayList{base + "none/", base + "f0/", "none/"}) {
+        ExistingFileCache fresh(1 << 20);
+        for (int i = 0; i < 50; ++i)
+            QVERIFY(!fresh(folder + "f" + QByteArray::number(i)));
+        QCOMPARE(fresh.statCalls(), ExistingFileCache::ReadAfter - 1);
+    }
 }
 
 // A folder larger than the budget is not held: names are stat'ed instead,
