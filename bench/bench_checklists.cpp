@@ -85,7 +85,10 @@ void benchList(TMainForm &form, const Options &options, const QByteArray &folder
     for (int r = 0; r < options.rounds; ++r) {
         for (int step = 0; step < 2; ++step) {
             if ((step == 0) == oursFirst(r)) {
+                const auto threadsBefore = threadCpuSeconds();
                 ours.add(measure([&] { verifyInWindow(form, listPath); }));
+                if (options.oursOnly)
+                    printThreadCpu(threadsBefore, threadCpuSeconds(), count);
                 checkStatuses(form, count, status);
             } else if (options.oursOnly) {
                 peer.add(Times{1.0, 1.0}); // no peer run: its ratios mean nothing

@@ -15,7 +15,9 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
@@ -32,6 +34,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <map>
 #include <random>
 #include <sched.h>
 #include <spawn.h>
@@ -202,6 +205,32 @@ template <typename F> Times measure(F &&work) {
     const double cpu = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
     work();
     return {clockSeconds(CLOCK_MONOTONIC) - wall, clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu};
+}
+
+// CPU time so far of each thread of this process, in seconds, by thread id
+// (from /proc: for --ours-only runs, to see which thread bounds a figure).
+inline std::map<int, double> threadCpuSeconds() {
+    std::map<int, double> times;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(tid) + QStringLiteral("/schedstat"));
+        if (stat.open(QIODevice::ReadOnly))
+            times[tid.toInt()] = stat.readAll().split(' ').value(0).toDouble() / 1e9;
+    }
+    return times;
+}
+
+// Prints the CPU time per item of the threads that ran during a measurement.
+inline void printThreadCpu(const std::map<int, double> &before, const std::map<int, double> &after,
+                           double items) {
+    std::printf("  CPU per item by thread:");
+    for (const auto &[tid, seconds] : after) {
+        const auto it = before.find(tid);
+        const double used = seconds - (it == before.end() ? 0.0 : it->second);
+        if (used > 1e-4)
+            std::printf(" %s%d %.2f us", tid == getpid() ? "main " : "", tid, used / items * 1e6);
+    }
+    std::printf("\n");
 }
 
 // Runs a program in folder (or here) with its output dropped; CPU time from

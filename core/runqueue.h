@@ -115,7 +115,7 @@ public:
     // How many pending files are handed ahead at most: enough that the
     // hashing thread never runs dry between two drains, few enough that
     // the memory stays small whatever the list's length.
-    static constexpr qsizetype DefaultDepth = 64;
+    static constexpr qsizetype DefaultDepth = 256;
     // A run is shown (the begin handler) only when it still runs this long
     // after its start: shorter ones would only flicker.
     static constexpr std::chrono::milliseconds BeginDelay{150};
@@ -125,7 +125,7 @@ public:
     // thread once this many results are waiting, or once the first of them
     // has waited PostDelay, rather than for each: a wake-up costs more than
     // hashing a small file. With nothing more to read it wakes it at once.
-    static constexpr std::size_t PostBatch = 16;
+    static constexpr std::size_t PostBatch = 64;
     static constexpr std::chrono::microseconds PostDelay{1000};
 
     explicit RunQueue(QObject *parent = nullptr);

@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
@@ -72,6 +73,9 @@ TMainForm::TMainForm(const QList<QByteArray> &commandLine, QWidget *parent)
     m_files->setStatusIcons(ImageList1);
 
     m_queue = new RunQueue(this);
+    m_showTimer = new QTimer(this);
+    m_showTimer->setSingleShot(true);
+    connect(m_showTimer, &QTimer::timeout, this, &TMainForm::showPendingEntry);
     m_queue->setLookahead([this](const QByteArray &current, qsizetype max) {
         return m_files->pendingFiles(current, max);
     });
@@ -273,16 +277,10 @@ QModelIndex TMainForm::UpdateFileEntry(const QByteArray &path, const QString &di
 
 void TMainForm::showEntryLater(const QModelIndex &entry) {
     m_pendingEntry = entry;
-    if (m_showPosted)
+    if (m_showTimer->isActive())
         return;
-    m_showPosted = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_showPosted = false;
-            showPendingEntry();
-        },
-        Qt::QueuedConnection);
+    const qint64 since = m_lastShown.isValid() ? m_lastShown.elapsed() : PaneRefresh;
+    m_showTimer->start(static_cast<int>(std::max<qint64>(0, PaneRefresh - since)));
 }
 
 void TMainForm::showPendingEntry() {
@@ -292,6 +290,8 @@ void TMainForm::showPendingEntry() {
 
 void TMainForm::ShowEntry(const QModelIndex &entry) {
     m_pendingEntry = QPersistentModelIndex();
+    m_showTimer->stop();
+    m_lastShown.start();
     if (!entry.isValid() || entry.model() != m_files)
         return;
     const FileEntry &e = m_files->entry(entry.row());

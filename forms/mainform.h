@@ -4,6 +4,7 @@
 
 #include "checksumlist.h"
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
@@ -20,6 +21,7 @@ class QFileDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 class QTreeView;
 class TMD5Thread;
 
@@ -84,8 +86,9 @@ public:
     // an invalid index does nothing.
     void ShowEntry(const QModelIndex &entry);
     // A run's end shows its entry at the next turn of the event loop, once
-    // for all the runs that ended in this one: laying out the pane's texts
-    // after every small file costs about as much as hashing it.
+    // for all the runs that ended in this one, and while a queue goes on at
+    // most every PaneRefresh: laying out and painting the pane's texts costs
+    // more than hashing a small file, and nobody reads them faster.
     // showPendingEntry shows the entry put off last, if any; ShowEntry drops
     // it.
     void showEntryLater(const QModelIndex &entry);
@@ -142,7 +145,9 @@ private:
     RunQueue *m_queue = nullptr;
     // The run objects by their queue's run, until their end.
     QHash<const RunQueue::Run *, TMD5Thread *> m_jobs;
-    bool m_showPosted = false;
+    static constexpr int PaneRefresh = 50; // ms
+    QTimer *m_showTimer = nullptr;
+    QElapsedTimer m_lastShown;
     QList<QByteArray> m_commandLine;
     // The bytes behind the path that txtFile shows; see filePath().
     QByteArray m_shownPath;
