@@ -77,43 +77,52 @@ FileHashResult FileHasher::hash(const QByteArray &path, const FileHashControl &c
     }
 }
 
-bool FileHasher::openFile(const QByteArray &path, int &fd, qint64 &size, FileHashResult &failed) {
-    fd = -1;
-    // The system would stop at an embedded zero and open another file.
-    if (path.contains('\0')) {
-        failed = failure(cannotOpenText(path, systemErrorText(ENOENT)));
-        return false;
-    }
-    // Not blocking, so that a FIFO without a writer cannot hold the run at
-    // the open; plain open(2) denies nobody else reading or writing.
-    int opened;
-    do {
-        opened = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    } while (opened < 0 && errno == EINTR);
-    if (opened < 0) {
-        failed = failure(cannotOpenText(path, systemErrorText(errno)));
-        return false;
-    }
-    Descriptor file(opened);
+FileHashResult FileHasher::openFailure(const QByteArray &path, int error) {
+    return failure(cannotOpenText(path, systemErrorText(error)));
+}
 
+bool FileHasher::checkOpened(const QByteArray &path, int fd, qint64 &size, FileHashResult &failed) {
     // Only a regular file has an end that a run can rely on: a FIFO or a
     // device such as /dev/zero could keep it going forever.
     struct stat status {};
     QString reason;
-    if (::fstat(opened, &status) != 0)
+    if (::fstat(fd, &status) != 0)
         reason = systemErrorText(errno);
     else if (S_ISDIR(status.st_mode))
         reason = systemErrorText(EISDIR);
     else if (!S_ISREG(status.st_mode))
         reason = QStringLiteral("Not a regular file");
-    // O_NONBLOCK stays: it has no effect on a regular file's reads, and a
-    // system call per file is worth saving in a queue of small files.
     if (!reason.isEmpty()) {
         failed = failure(cannotOpenText(path, reason));
         return false;
     }
-    fd = file.release();
     size = status.st_size;
+    return true;
+}
+
+bool FileHasher::openFile(const QByteArray &path, int &fd, qint64 &size, FileHashResult &failed) {
+    fd = -1;
+    // The system would stop at an embedded zero and open another file.
+    if (path.contains('\0')) {
+        failed = openFailure(path, ENOENT);
+        return false;
+    }
+    // Not blocking, so that a FIFO without a writer cannot hold the run at
+    // the open; plain open(2) denies nobody else reading or writing.
+    // O_NONBLOCK stays: it has no effect on a regular file's reads, and a
+    // system call per file is worth saving in a queue of small files.
+    int opened;
+    do {
+        opened = ::open(path.constData(), OpenFlags);
+    } while (opened < 0 && errno == EINTR);
+    if (opened < 0) {
+        failed = openFailure(path, errno);
+        return false;
+    }
+    Descriptor file(opened);
+    if (!checkOpened(path, opened, size, failed))
+        return false;
+    fd = file.release();
     return true;
 }
 

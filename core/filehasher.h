@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <fcntl.h>
 #include <sys/types.h>
 
 // The read step of a run. Tests put a reader in its place that fails part-way
@@ -69,6 +70,13 @@ public:
     // On success the caller owns fd (blocking reads) and has the size taken
     // at the open; else `failed` holds the run's result ("Cannot open file").
     static bool openFile(const QByteArray &path, int &fd, qint64 &size, FileHashResult &failed);
+    // The two halves of openFile, for callers that open many files at once:
+    // the flags of the open, the result of an open that failed with error,
+    // and the check of an opened descriptor (which the caller still owns
+    // and closes when this fails).
+    static constexpr int OpenFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    static FileHashResult openFailure(const QByteArray &path, int error);
+    static bool checkOpened(const QByteArray &path, int fd, qint64 &size, FileHashResult &failed);
 
 private:
     FileHashResult run(const QByteArray &path, const FileHashControl &control);

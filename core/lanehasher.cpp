@@ -34,16 +34,49 @@ ssize_t readSome(int fd, unsigned char *buffer, std::size_t count) {
 
 } // namespace
 
-LaneHasher::LaneHasher(LaneVariant variant, std::size_t chunk)
+LaneHasher::LaneHasher(LaneVariant variant, std::size_t chunk, int openBatch)
     : m_engine(variant), m_chunk(std::max(Block, chunk / Block * Block)),
       // Room for the bytes of a block that a chunk left over, ahead of the next chunk.
-      m_buffers(m_engine.laneCount(), m_chunk + Block) {}
+      m_buffers(m_engine.laneCount(), m_chunk + Block) {
+    if (openBatch > 0) {
+        m_opener = std::make_unique<BatchOpener>(m_chunk, openBatch);
+        if (!m_opener->available())
+            m_opener.reset();
+    }
+}
 
 LaneHasher::~LaneHasher() {
     for (Lane &lane : m_lanes) {
         if (lane.busy)
             ::close(lane.fd);
     }
+    // Files opened in a batch that no lane took (a run that stopped early).
+    for (std::size_t i = m_batchNext; i < m_batchOpened.size(); ++i) {
+        if (m_batchOpened[i].fd >= 0)
+            ::close(m_batchOpened[i].fd);
+    }
+}
+
+bool LaneHasher::takeOpened(const Next &next, LaneJob &job, BatchOpener::Opened &opened) {
+    if (m_batchNext == m_batchOpened.size()) {
+        m_batchJobs.clear();
+        m_batchPaths.clear();
+        LaneJob asked;
+        while (static_cast<int>(m_batchJobs.size()) < m_opener->batch() && next(asked)) {
+            m_batchPaths.push_back(asked.path);
+            m_batchJobs.push_back(std::move(asked));
+            asked = LaneJob();
+        }
+        m_batchNext = 0;
+        m_batchOpened.clear();
+        if (m_batchJobs.empty())
+            return false;
+        m_opener->open(m_batchPaths, m_batchOpened);
+    }
+    job = std::move(m_batchJobs[m_batchNext]);
+    opened = m_batchOpened[m_batchNext];
+    ++m_batchNext;
+    return true;
 }
 
 void LaneHasher::run(const Next &next, const Finished &finished,
@@ -102,44 +135,80 @@ void LaneHasher::run(const Next &next, const Finished &finished,
     } catch (const std::exception &e) {
         // Whatever went wrong ends the files in hand with an error text; it
         // must never take the caller's thread down.
-        for (Lane &lane : m_lanes) {
-            if (lane.busy)
-                endLane(lane, finished, {true, QString::fromLocal8Bit(e.what())});
-        }
+        endEverything(finished, QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        for (Lane &lane : m_lanes) {
-            if (lane.busy)
-                endLane(lane, finished, {true, QStringLiteral("Unknown error")});
-        }
+        endEverything(finished, QStringLiteral("Unknown error"));
+    }
+}
+
+void LaneHasher::endEverything(const Finished &finished, const QString &text) {
+    for (Lane &lane : m_lanes) {
+        if (lane.busy)
+            endLane(lane, finished, {true, text});
+    }
+    for (; m_batchNext < m_batchOpened.size(); ++m_batchNext) {
+        if (m_batchOpened[m_batchNext].fd >= 0)
+            ::close(m_batchOpened[m_batchNext].fd);
+        finished(m_batchJobs[m_batchNext].tag, {true, text});
     }
 }
 
 bool LaneHasher::startLane(Lane &lane, int index, const Next &next, const Finished &finished) {
     LaneJob job;
-    while (next(job)) {
-        int fd = -1;
-        qint64 size = 0;
-        FileHashResult failed;
-        if (!FileHasher::openFile(job.path, fd, size, failed)) {
-            finished(job.tag, std::move(failed));
+    BatchOpener::Opened opened;
+    for (;;) {
+        if (m_opener) {
+            if (!takeOpened(next, job, opened))
+                return false;
+        } else {
+            if (!next(job))
+                return false;
+            opened = BatchOpener::Opened();
+            FileHasher::openFile(job.path, opened.fd, opened.size, opened.failed);
+        }
+        if (opened.fd < 0) {
+            finished(job.tag, std::move(opened.failed));
             job = LaneJob();
             continue;
         }
-        if (size > static_cast<qint64>(m_chunk))
-            ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL); // only a hint
+        if (opened.size > static_cast<qint64>(m_chunk))
+            ::posix_fadvise(opened.fd, 0, 0, POSIX_FADV_SEQUENTIAL); // only a hint
         lane = Lane();
         lane.job = std::move(job);
-        lane.fd = fd;
-        lane.size = size;
+        job = LaneJob();
+        lane.fd = opened.fd;
+        lane.size = opened.size;
         lane.busy = true;
         if (lane.job.control.bytesRead)
             lane.job.control.bytesRead->store(0, std::memory_order_relaxed);
         if (lane.job.control.begin)
-            lane.job.control.begin(size);
+            lane.job.control.begin(opened.size);
         m_engine.begin(index);
+        if (opened.readAhead && !takeReadAhead(lane, index, opened, finished))
+            continue;
         return true;
     }
-    return false;
+}
+
+bool LaneHasher::takeReadAhead(Lane &lane, int index, const BatchOpener::Opened &opened,
+                               const Finished &finished) {
+    // As refill() would have read it.
+    if (opened.readError != 0) {
+        endLane(lane, finished, {true, systemErrorText(opened.readError)});
+        return false;
+    }
+    std::memcpy(m_buffers.lane(index), opened.data, opened.read);
+    lane.filled = opened.read;
+    lane.total = static_cast<qint64>(opened.read);
+    if (lane.job.control.bytesRead)
+        lane.job.control.bytesRead->store(lane.total, std::memory_order_relaxed);
+    if (cancelled(lane.job.control)) {
+        endLane(lane, finished, {true, QStringLiteral("User canceled")});
+        return false;
+    }
+    if (opened.read == 0 || lane.total == lane.size)
+        lane.atEnd = true;
+    return true;
 }
 
 bool LaneHasher::refill(Lane &lane, int index, const Finished &finished) {
@@ -171,7 +240,10 @@ bool LaneHasher::refill(Lane &lane, int index, const Finished &finished) {
 }
 
 void LaneHasher::endLane(Lane &lane, const Finished &finished, FileHashResult &&result) {
-    ::close(lane.fd);
+    if (m_opener)
+        m_opener->close(lane.fd);
+    else
+        ::close(lane.fd);
     lane.fd = -1;
     lane.busy = false;
     void *tag = lane.job.tag;

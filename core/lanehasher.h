@@ -11,6 +11,7 @@
 // widgets: the caller decides which thread runs it.
 #pragma once
 
+#include "batchopener.h"
 #include "filehasher.h"
 #include "md5lanes.h"
 
@@ -21,6 +22,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // One file for the lanes; the hasher only reads and updates what is here.
 struct LaneJob {
@@ -35,12 +37,18 @@ public:
     // cache together, large enough that reads cost little.
     static constexpr std::size_t DefaultChunk = 64 * 1024;
 
-    explicit LaneHasher(LaneVariant variant = bestLaneVariant(), std::size_t chunk = DefaultChunk);
+    // How many files are opened together when the system allows it (see
+    // BatchOpener); 0 opens one file at a time.
+    static constexpr int DefaultOpenBatch = 32;
+    explicit LaneHasher(LaneVariant variant = bestLaneVariant(), std::size_t chunk = DefaultChunk,
+                        int openBatch = DefaultOpenBatch);
     ~LaneHasher();
     LaneHasher(const LaneHasher &) = delete;
     LaneHasher &operator=(const LaneHasher &) = delete;
 
     int laneCount() const { return m_engine.laneCount(); }
+    // Files are opened in batches (the system has io_uring and allows it).
+    bool opensInBatches() const { return m_opener && m_opener->available(); }
     LaneVariant variant() const { return m_engine.variant(); }
 
     // Asks next() for a file whenever a lane is free; next() fills in the job
@@ -67,10 +75,20 @@ private:
     };
 
     bool startLane(Lane &lane, int index, const Next &next, const Finished &finished);
+    // The next file opened in a batch, with what was read ahead of it; asks
+    // next() for a new batch when the last one is used up. False when
+    // next() has none.
+    bool takeOpened(const Next &next, LaneJob &job, BatchOpener::Opened &opened);
+    // Puts what was read ahead of a lane's file into its buffer. False when
+    // that ended the file's run (a failed read, a cancel).
+    bool takeReadAhead(Lane &lane, int index, const BatchOpener::Opened &opened,
+                       const Finished &finished);
     // Reads the lane's next chunk behind what it has not absorbed. False
     // when the file's run has ended (its result delivered).
     bool refill(Lane &lane, int index, const Finished &finished);
     void endLane(Lane &lane, const Finished &finished, FileHashResult &&result);
+    // Ends every file in hand, in the lanes or opened in a batch, with text.
+    void endEverything(const Finished &finished, const QString &text);
     void finishLane(Lane &lane, int index, const Finished &finished);
     // The last busy lane goes on with the one-stream engine to its end.
     void finishAlone(Lane &lane, int index, const Finished &finished,
@@ -80,4 +98,9 @@ private:
     std::size_t m_chunk;
     LaneBuffers m_buffers;
     std::array<Lane, MaxLanes> m_lanes;
+    std::unique_ptr<BatchOpener> m_opener;
+    std::vector<LaneJob> m_batchJobs;
+    std::vector<QByteArray> m_batchPaths;
+    std::vector<BatchOpener::Opened> m_batchOpened;
+    std::size_t m_batchNext = 0;
 };
