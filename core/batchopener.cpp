@@ -92,8 +92,7 @@ bool BatchOpener::submitAndReap(std::size_t awaited, bool untilClosed) {
     const auto waiting = [&] { return done < awaited || (untilClosed && ring.closesInFlight > 0); };
     if (!waiting()) {
         const int submitted = io_uring_submit(&ring.ring);
-        return submitted >= 0 || submitted == -EINTR || submitted == -EAGAIN ||
-               submitted == -EBUSY;
+        return submitted >= 0 || submitted == -EINTR || submitted == -EAGAIN || submitted == -EBUSY;
     }
     // Closes are collected whenever they come.
     while (waiting()) {

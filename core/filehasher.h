@@ -8,9 +8,9 @@
 
 #include <atomic>
 #include <cstddef>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
-#include <fcntl.h>
 #include <sys/types.h>
 
 // The read step of a run. Tests put a reader in its place that fails part-way

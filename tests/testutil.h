@@ -71,6 +71,18 @@ inline bool makeSparseFile(const QString &path, qint64 size) {
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.resize(size);
 }
 
+// Asks the system to forget the file's pages, so that its next read comes
+// from the disk. Only a hint: it tells whether the system took it.
+inline bool dropFromPageCache(const QString &path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool dropped =
+        ::fdatasync(fd) == 0 && ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+    ::close(fd);
+    return dropped;
+}
+
 // md5sum's digest of a file (32 lower-case digits), or empty when it fails.
 // The file comes on standard input, so that no name needs escaping.
 inline QString md5sumOf(const QString &path) {

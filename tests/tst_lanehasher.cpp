@@ -108,16 +108,23 @@ void TestLaneHasher::digestsMatchMd5sum_data() {
     QTest::addColumn<int>("variant");
     QTest::addColumn<int>("burst");
     QTest::addColumn<int>("chunk");
+    QTest::addColumn<int>("openBatch");
     for (LaneVariant v : variantsHere()) {
-        const QByteArray name = laneVariantName(v);
-        // Every file at once; a few at a time, so that lanes run dry and the
-        // last one left goes on alone; small chunks, so that files span many.
-        QTest::newRow(QByteArray(name + ", all at once").constData())
-            << int(v) << 0 << int(LaneHasher::DefaultChunk);
-        QTest::newRow(QByteArray(name + ", three at a time").constData())
-            << int(v) << 3 << int(LaneHasher::DefaultChunk);
-        QTest::newRow(QByteArray(name + ", small chunks").constData()) << int(v) << 0 << 128;
-        QTest::newRow(QByteArray(name + ", one at a time").constData()) << int(v) << 1 << 4096;
+        for (const int batch : {LaneHasher::DefaultOpenBatch, 0}) {
+            const QByteArray name = QByteArray(laneVariantName(v)) +
+                                    (batch > 0 ? ", opened in batches" : ", opened one by one");
+            // Every file at once; a few at a time, so that lanes run dry and
+            // the last one left goes on alone; small chunks, so that files
+            // span many.
+            QTest::newRow(QByteArray(name + ", all at once").constData())
+                << int(v) << 0 << int(LaneHasher::DefaultChunk) << batch;
+            QTest::newRow(QByteArray(name + ", three at a time").constData())
+                << int(v) << 3 << int(LaneHasher::DefaultChunk) << batch;
+            QTest::newRow(QByteArray(name + ", small chunks").constData())
+                << int(v) << 0 << 128 << batch;
+            QTest::newRow(QByteArray(name + ", one at a time").constData())
+                << int(v) << 1 << 4096 << batch;
+        }
     }
 }
 
@@ -127,6 +134,7 @@ void TestLaneHasher::digestsMatchMd5sum() {
     QFETCH(int, variant);
     QFETCH(int, burst);
     QFETCH(int, chunk);
+    QFETCH(int, openBatch);
     const QList<qint64> sizes{0,    1,     55,     56,     63,     64,      65,    127,    128,
                               4095, 4096,  4097,   65535,  65536,  65537,   65600, 200000, 3,
                               130,  70000, 131072, 262151, 999999, 1 << 20, 17};
@@ -139,7 +147,14 @@ void TestLaneHasher::digestsMatchMd5sum() {
     const QMap<QString, QString> expected = md5sumsOf(files);
     QCOMPARE(expected.size(), files.size());
 
-    LaneHasher hasher{static_cast<LaneVariant>(variant), static_cast<std::size_t>(chunk)};
+    // Half of them out of the page cache, so that reading ahead without
+    // blocking finds nothing and the lane reads them itself.
+    for (qsizetype i = 0; i < files.size(); i += 2)
+        QVERIFY(dropFromPageCache(files[i]));
+    LaneHasher hasher{static_cast<LaneVariant>(variant), static_cast<std::size_t>(chunk),
+                      openBatch};
+    if (openBatch > 0 && !hasher.opensInBatches())
+        QSKIP("This system gives no io_uring to open files in batches.");
     Feeder feeder(files, burst);
     feeder.run(hasher);
     for (qsizetype i = 0; i < files.size(); ++i) {
@@ -153,32 +168,45 @@ void TestLaneHasher::digestsMatchMd5sum() {
 
 void TestLaneHasher::failuresTakeTheirOwnLane_data() {
     QTest::addColumn<int>("variant");
-    for (LaneVariant v : variantsHere())
-        QTest::newRow(laneVariantName(v)) << int(v);
+    QTest::addColumn<int>("openBatch");
+    for (LaneVariant v : variantsHere()) {
+        QTest::addRow("%s, opened in batches", laneVariantName(v))
+            << int(v) << LaneHasher::DefaultOpenBatch;
+        QTest::addRow("%s, opened one by one", laneVariantName(v)) << int(v) << 0;
+    }
 }
 
-// A file that cannot be opened ends at once with the text a single run
-// gives, never shows a begin, and the files around it are hashed.
+// A file that cannot be opened, or is no regular file, ends at once with
+// the text a single run gives, never shows a begin, and the files around it
+// are hashed; more files than a batch, with failures in each.
 void TestLaneHasher::failuresTakeTheirOwnLane() {
     QFETCH(int, variant);
+    QFETCH(int, openBatch);
     QDir(m_dir.path()).mkdir(u"folder"_s);
+    const QString fifo = path(u"fifo"_s);
+    if (!QFile::exists(fifo))
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QStringList failing{path(u"missing.bin"_s), path(u"folder"_s), fifo,
+                              path(u"zero\0byte"_s), u"/dev/null"_s};
     QStringList files;
-    for (int i = 0; i < 40; ++i) {
-        if (i == 5)
-            files.append(path(u"missing.bin"_s));
-        else if (i == 6)
-            files.append(path(u"folder"_s));
+    for (int i = 0; i < 100; ++i) {
+        if (i % 20 < failing.size() && i % 20 == i / 20)
+            files.append(failing[i % 20]);
         else {
             files.append(path(u"mix-%1.bin"_s.arg(i)));
             QVERIFY(writeFile(files.last(), (i * 997) % 9000, i));
         }
     }
     QStringList hashable = files;
-    hashable.removeAll(path(u"missing.bin"_s));
-    hashable.removeAll(path(u"folder"_s));
+    for (const QString &file : failing) {
+        QVERIFY(files.contains(file));
+        hashable.removeAll(file);
+    }
     const QMap<QString, QString> expected = md5sumsOf(hashable);
 
-    LaneHasher hasher{static_cast<LaneVariant>(variant)};
+    LaneHasher hasher{static_cast<LaneVariant>(variant), LaneHasher::DefaultChunk, openBatch};
+    if (openBatch > 0 && !hasher.opensInBatches())
+        QSKIP("This system gives no io_uring to open files in batches.");
     Feeder feeder(files);
     feeder.run(hasher);
     FileHasher single;
