@@ -1,11 +1,11 @@
 #include "batchopener.h"
 
 #include "filepath.h"
+#include "uring.h"
 
 #include <cerrno>
 #include <cstdint>
 
-#include <liburing.h>
 #include <unistd.h>
 
 namespace {
@@ -21,34 +21,25 @@ std::uint64_t tagOf(Kind kind, std::size_t index) {
 } // namespace
 
 struct BatchOpener::Ring {
-    io_uring ring{};
+    Uring ring;
     unsigned closesInFlight = 0;
     std::vector<int> results; // per path: the result of its open, then of its read
 
-    ~Ring() { io_uring_queue_exit(&ring); }
-
-    io_uring_sqe *sqe() {
-        io_uring_sqe *entry = io_uring_get_sqe(&ring);
-        if (entry == nullptr) {
-            // Full: what is queued goes to the kernel first.
-            io_uring_submit(&ring);
-            entry = io_uring_get_sqe(&ring);
-        }
-        return entry;
+    // Runs queue(); when the ring is full, what is queued goes to the
+    // kernel first and queue() is tried once more.
+    template <typename Queue> bool add(Queue &&queue) {
+        if (queue())
+            return true;
+        ring.submit(0);
+        return queue();
     }
 };
 
 BatchOpener::BatchOpener(std::size_t chunk, int batch)
     : m_chunk(chunk), m_batch(batch < 1 ? 1 : batch) {
     auto ring = std::make_unique<Ring>();
-    io_uring_params params{};
     // Room for a batch of opens or reads and the closes of two batches.
-    const unsigned entries = 4 * static_cast<unsigned>(m_batch);
-    if (io_uring_queue_init_params(entries, &ring->ring, &params) < 0)
-        return;
-    // Reads at the file's own position (Linux 5.6), which also brought the
-    // opens and closes used here.
-    if ((params.features & IORING_FEAT_RW_CUR_POS) == 0)
+    if (!ring->ring.setUp(4 * static_cast<unsigned>(m_batch)))
         return;
     ring->results.resize(static_cast<std::size_t>(m_batch));
     m_buffers = std::make_unique_for_overwrite<unsigned char[]>(m_chunk * std::size_t(m_batch));
@@ -64,14 +55,10 @@ BatchOpener::~BatchOpener() {
 
 void BatchOpener::queueCloses() {
     for (const int fd : m_closing) {
-        io_uring_sqe *entry = m_ring->sqe();
-        if (entry == nullptr) {
+        if (m_ring->add([&] { return m_ring->ring.close(fd, tagOf(CloseKind, 0)); }))
+            ++m_ring->closesInFlight;
+        else
             ::close(fd);
-            continue;
-        }
-        io_uring_prep_close(entry, fd);
-        io_uring_sqe_set_data64(entry, tagOf(CloseKind, 0));
-        ++m_ring->closesInFlight;
     }
     m_closing.clear();
 }
@@ -90,29 +77,23 @@ bool BatchOpener::submitAndReap(std::size_t awaited, bool untilClosed) {
     Ring &ring = *m_ring;
     std::size_t done = 0;
     const auto waiting = [&] { return done < awaited || (untilClosed && ring.closesInFlight > 0); };
-    if (!waiting()) {
-        const int submitted = io_uring_submit(&ring.ring);
-        return submitted >= 0 || submitted == -EINTR || submitted == -EAGAIN || submitted == -EBUSY;
-    }
+    const auto usable = [](int status) {
+        return status == 0 || status == -EINTR || status == -EAGAIN || status == -EBUSY;
+    };
+    if (!waiting())
+        return usable(ring.ring.submit(0));
     // Closes are collected whenever they come.
     while (waiting()) {
-        const int submitted = io_uring_submit_and_wait(&ring.ring, 1);
-        if (submitted < 0 && submitted != -EINTR && submitted != -EAGAIN && submitted != -EBUSY)
+        if (!usable(ring.ring.submit(1)))
             return false;
-        io_uring_cqe *cqe = nullptr;
-        unsigned head = 0;
-        unsigned seen = 0;
-        io_uring_for_each_cqe(&ring.ring, head, cqe) {
-            ++seen;
-            const std::uint64_t tag = io_uring_cqe_get_data64(cqe);
+        ring.ring.reap([&](std::uint64_t tag, int res) {
             if ((tag >> 32) == CloseKind) {
                 --ring.closesInFlight;
-                continue;
+                return;
             }
-            ring.results[static_cast<std::size_t>(tag & 0xffffffffu)] = cqe->res;
+            ring.results[static_cast<std::size_t>(tag & 0xffffffffu)] = res;
             ++done;
-        }
-        io_uring_cq_advance(&ring.ring, seen);
+        });
     }
     return true;
 }
@@ -149,11 +130,11 @@ void BatchOpener::open(const std::vector<QByteArray> &paths, std::vector<Opened>
         // The system would stop at an embedded zero and open another file.
         if (paths[i].contains('\0'))
             continue;
-        io_uring_sqe *entry = ring.sqe();
-        if (entry == nullptr)
+        if (!ring.add([&] {
+                return ring.ring.openAt(paths[i].constData(), FileHasher::OpenFlags,
+                                        tagOf(OpenKind, i));
+            }))
             return fail(results, paths, EAGAIN);
-        io_uring_prep_openat(entry, AT_FDCWD, paths[i].constData(), FileHasher::OpenFlags, 0);
-        io_uring_sqe_set_data64(entry, tagOf(OpenKind, i));
         ++awaited;
     }
     queueCloses();
@@ -177,13 +158,13 @@ void BatchOpener::open(const std::vector<QByteArray> &paths, std::vector<Opened>
         opened.fd = res;
         if (opened.size > static_cast<qint64>(m_chunk))
             continue;
-        io_uring_sqe *entry = ring.sqe();
-        if (entry == nullptr)
+        unsigned char *buffer = m_buffers.get() + i * m_chunk;
+        if (!ring.add([&] {
+                return ring.ring.read(res, buffer, static_cast<unsigned>(m_chunk),
+                                      tagOf(ReadKind, i));
+            }))
             continue; // read by the caller
         ring.results[i] = -EAGAIN;
-        unsigned char *buffer = m_buffers.get() + i * m_chunk;
-        io_uring_prep_read(entry, res, buffer, static_cast<unsigned>(m_chunk), std::uint64_t(-1));
-        io_uring_sqe_set_data64(entry, tagOf(ReadKind, i));
         opened.data = buffer;
         ++awaited;
     }
