@@ -196,6 +196,7 @@ int main(int argc, char **argv) {
 
     TMainForm form{QList<QByteArray>()};
     form.runQueue()->setLaneVariant(bench::chosenEngine());
+    form.runQueue()->setOpenBatch(bench::chosenOpenBatch());
     new TProgressForm(&form);
     form.show();
     form.openDialogMD5sum(); // built once, as the first click would

@@ -179,6 +179,7 @@ int main(int argc, char *argv[]) {
 
     TMainForm form{QList<QByteArray>()};
     form.runQueue()->setLaneVariant(bench::chosenEngine());
+    form.runQueue()->setOpenBatch(bench::chosenOpenBatch());
     new TProgressForm(&form);
     form.show();
     QCoreApplication::processEvents();

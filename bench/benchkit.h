@@ -10,6 +10,7 @@
 
 #include "filelistmodel.h"
 #include "mainform.h"
+#include "lanehasher.h"
 #include "md5lanes.h"
 #include "progressform.h"
 
@@ -55,6 +56,12 @@ inline std::optional<LaneVariant> &chosenEngine() {
     return engine;
 }
 
+// How many files the lanes open together: what --open-batch chose.
+inline int &chosenOpenBatch() {
+    static int batch = LaneHasher::DefaultOpenBatch;
+    return batch;
+}
+
 // ---- options ---------------------------------------------------------------
 
 struct Options {
@@ -67,6 +74,8 @@ struct Options {
     // The queue's engine: the lanes of this variant, or none for the
     // one-stream engine alone (--engine onestream|portable|avx2|avx512).
     std::optional<LaneVariant> engine = bestLaneVariant();
+    // Files the lanes open together (--open-batch N; 0: one at a time).
+    int openBatch = LaneHasher::DefaultOpenBatch;
     bool wants(const char *part) const {
         return parts.empty() || std::find(parts.begin(), parts.end(), part) != parts.end();
     }
@@ -87,6 +96,8 @@ inline Options parseOptions(int &argc, char **argv, const std::vector<std::strin
             options.pin = true;
         } else if (arg == "--ours-only") {
             options.oursOnly = true;
+        } else if (arg == "--open-batch" && i + 1 < argc) {
+            options.openBatch = std::max(0, std::atoi(argv[++i]));
         } else if (arg == "--engine" && i + 1 < argc) {
             const std::string name = argv[++i];
             options.engine.reset();
@@ -112,6 +123,7 @@ inline Options parseOptions(int &argc, char **argv, const std::vector<std::strin
     argc = kept;
     argv[argc] = nullptr;
     chosenEngine() = options.engine;
+    chosenOpenBatch() = options.openBatch;
     return options;
 }
 
@@ -178,7 +190,9 @@ inline void printHeader(const char *name, const Options &options, int pinnedCpu)
         std::printf("pinned: the process and its children on CPU %d only\n", pinnedCpu);
     else
         std::printf("not pinned: %d CPUs allowed\n", allowedCpus());
-    std::printf("queue engine: %s\n", queueEngine().c_str());
+    std::printf("queue engine: %s; files opened %s\n", queueEngine().c_str(),
+                chosenOpenBatch() > 0 ? "in batches (io_uring where the system has it)"
+                                      : "one by one");
     std::printf("load at start: %s\n", loadAverage().c_str());
     std::fflush(stdout);
 }

@@ -112,6 +112,7 @@ void RunQueue::hashingLoop() {
     PacedReader reader(*this);
     FileHasher hasher(FileHasher::DefaultBlockSize, &reader);
     std::unique_ptr<LaneHasher> lanes;
+    int lanesBatch = 0;
     std::unique_lock lock(m_mutex);
     for (;;) {
         if (m_todoStarted.empty() && m_todoAhead.empty()) {
@@ -127,8 +128,11 @@ void RunQueue::hashingLoop() {
         // Several files waiting: they share the lanes. One file alone is
         // read with the one-stream engine, which hashes one message fastest.
         if (m_laneVariant && m_todoStarted.size() + m_todoAhead.size() > 1) {
-            if (!lanes || lanes->variant() != *m_laneVariant)
-                lanes = std::make_unique<LaneHasher>(*m_laneVariant);
+            if (!lanes || lanes->variant() != *m_laneVariant || lanesBatch != m_openBatch) {
+                lanes = std::make_unique<LaneHasher>(*m_laneVariant, LaneHasher::DefaultChunk,
+                                                     m_openBatch);
+                lanesBatch = m_openBatch;
+            }
             lock.unlock();
             hashInLanes(*lanes);
             lock.lock();
@@ -172,6 +176,11 @@ void RunQueue::hashInLanes(LaneHasher &lanes) {
 void RunQueue::setLaneVariant(std::optional<LaneVariant> variant) {
     std::lock_guard lock(m_mutex);
     m_laneVariant = variant;
+}
+
+void RunQueue::setOpenBatch(int batch) {
+    std::lock_guard lock(m_mutex);
+    m_openBatch = batch;
 }
 
 std::optional<LaneVariant> RunQueue::laneVariant() const {

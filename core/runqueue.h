@@ -178,6 +178,9 @@ public:
     // the other with the one-stream engine. For tests and benchmarks.
     void setLaneVariant(std::optional<LaneVariant> variant);
     std::optional<LaneVariant> laneVariant() const;
+    // How many files the lanes open together (LaneHasher's openBatch; 0 opens
+    // one at a time). For tests and benchmarks.
+    void setOpenBatch(int batch);
 
     // Cancels the current run and everything handed ahead, and waits until
     // the hashing thread has left the file it reads (one block at most).
@@ -238,6 +241,7 @@ private:
     std::vector<Run *> m_hashing;   // the runs being read
     // The lanes' variant, or none for the one-stream engine only.
     std::optional<LaneVariant> m_laneVariant = bestLaneVariant();
+    int m_openBatch = LaneHasher::DefaultOpenBatch;
     bool m_drainPosted = false; // a drain event is on its way
     bool m_quit = false;
     // Hashing thread only: results went to m_done since the last post.
