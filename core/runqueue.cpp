@@ -231,10 +231,22 @@ RunQueue::RunPtr RunQueue::start(const QByteArray &path, std::uint64_t stamp) {
             run->m_finished.store(true, std::memory_order_release);
             run->m_ready = true;
         } else {
+            // The files after it go ahead in the same step: seeing the
+            // current file alone, the hashing thread would read all of it
+            // with the one-stream engine before the others could join it in
+            // the lanes.
+            const QList<PendingFile> wanted =
+                m_lookahead ? m_lookahead(path, m_depth) : QList<PendingFile>();
             {
                 std::lock_guard lock(m_mutex);
                 run->m_queued = true;
                 m_todoStarted.push_back(run);
+                for (const PendingFile &file : wanted) {
+                    auto ahead = std::make_shared<Run>(file.path, file.stamp);
+                    ahead->m_queued = true;
+                    m_todoAhead.push_back(ahead);
+                    m_ahead.push_back(std::move(ahead));
+                }
             }
             m_wake.notify_one();
         }

@@ -278,6 +278,31 @@ private slots:
         QCOMPARE(driver.faults, QStringList());
     }
 
+    // A run started on a list hands the files after it ahead in the same
+    // step, so that the hashing thread finds them together and reads them in
+    // the lanes, not the first one alone to its end.
+    void startHandsTheRestAheadAtOnce() {
+        const QByteArray first = makeHuge(QStringLiteral("together-first"));
+        const QByteArray second = makeFile(QStringLiteral("together-second"), 3000, 51);
+        const QByteArray third = makeFile(QStringLiteral("together-third"), 5000, 52);
+        Driver driver;
+        for (const QByteArray &path : {first, second, third})
+            driver.add(path);
+        driver.startNextPending();
+        // No turn of the event loop yet.
+        QCOMPARE(driver.queue->handedAhead().size(), std::size_t(2));
+        QCOMPARE(driver.queue->handedAhead().front()->path(), second);
+        QCOMPARE(driver.queue->handedAhead().back()->path(), third);
+        // In the lanes the small files end while the huge one still runs;
+        // one after the other they wait for it.
+        if (engineOfThisPass)
+            QTRY_VERIFY_WITH_TIMEOUT(driver.queue->handedAhead().back()->finished(), Long);
+        driver.worker->cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.idle(), Long);
+        QCOMPARE(driver.endedPaths(), (QList<QByteArray>{first, second, third}));
+        QCOMPARE(driver.faults, QStringList());
+    }
+
     // The ends of runs are not held back while the file after them, a large
     // one, is read ahead.
     void endNotHeldBackByReadAhead() {
