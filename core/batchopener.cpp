@@ -47,10 +47,15 @@ BatchOpener::BatchOpener(std::size_t chunk, int batch)
 }
 
 BatchOpener::~BatchOpener() {
-    if (!m_ring)
+    flush();
+}
+
+void BatchOpener::flush() {
+    if (!m_ring || (m_closing.empty() && m_ring->closesInFlight == 0))
         return;
     queueCloses();
-    submitAndReap(0, true);
+    if (!submitAndReap(0, true))
+        m_ring.reset(); // closing the ring ends what it had in hand
 }
 
 void BatchOpener::queueCloses() {

@@ -48,8 +48,11 @@ public:
     // Opens every path (at most batch()) and reads ahead the small ones;
     // results[i] is for paths[i]. Never throws for a file's failure.
     void open(const std::vector<QByteArray> &paths, std::vector<Opened> &results);
-    // Closes an open descriptor with the next batch (or at the end).
+    // Closes an open descriptor with the next batch, or at flush().
     void close(int fd);
+    // Closes now what waits for the next batch, so that no file stays open
+    // while nothing is hashed (a USB stick could not be unmounted).
+    void flush();
 
 private:
     struct Ring;

@@ -108,8 +108,11 @@ void LaneHasher::run(const Next &next, const Finished &finished,
                     last = i;
                 }
             }
-            if (busy == 0)
+            if (busy == 0) {
+                if (m_opener)
+                    m_opener->flush();
                 return;
+            }
             if (busy == 1 && noMore) {
                 finishAlone(m_lanes[static_cast<std::size_t>(last)], last, finished, tick);
                 continue;
@@ -139,6 +142,8 @@ void LaneHasher::run(const Next &next, const Finished &finished,
     } catch (...) {
         endEverything(finished, QStringLiteral("Unknown error"));
     }
+    if (m_opener)
+        m_opener->flush();
 }
 
 void LaneHasher::endEverything(const Finished &finished, const QString &text) {

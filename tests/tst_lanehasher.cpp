@@ -74,6 +74,10 @@ private:
     int m_given = 0;
 };
 
+qsizetype openDescriptors() {
+    return QDir(u"/proc/self/fd"_s).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
+}
+
 QList<LaneVariant> variantsHere() {
     QList<LaneVariant> variants;
     for (LaneVariant v : {LaneVariant::Portable, LaneVariant::Avx2, LaneVariant::Avx512}) {
@@ -207,8 +211,12 @@ void TestLaneHasher::failuresTakeTheirOwnLane() {
     LaneHasher hasher{static_cast<LaneVariant>(variant), LaneHasher::DefaultChunk, openBatch};
     if (openBatch > 0 && !hasher.opensInBatches())
         QSKIP("This system gives no io_uring to open files in batches.");
+    const qsizetype openBefore = openDescriptors();
     Feeder feeder(files);
     feeder.run(hasher);
+    // Once the run is over no file stays open, also none whose close waited
+    // for a batch that never came.
+    QCOMPARE(openDescriptors(), openBefore);
     FileHasher single;
     for (const QString &file : std::as_const(files)) {
         const Outcome &outcome = feeder.outcomes[file];
