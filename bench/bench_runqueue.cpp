@@ -19,6 +19,7 @@
 //
 // Fixtures go to $KELVR8_BENCH_DIR (default /tmp/kelvr8-bench-runqueue),
 // made on the first run.
+#include "benchproc.h"
 #include "checksumlist.h"
 #include "filelistmodel.h"
 #include "listfile.h"
@@ -41,62 +42,21 @@
 #include <fcntl.h>
 #include <random>
 #include <sched.h>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-extern char **environ;
-
 namespace {
+
+using bench::clockSeconds;
+using bench::loadAverage;
+using bench::runProcess;
+using bench::Spread;
+using bench::spreadOf;
+using bench::Times;
 
 constexpr int FileCount = 10000;
 constexpr qint64 FileSize = 4096;
-
-struct Times {
-    double wall = 0; // seconds
-    double cpu = 0;  // user + system seconds
-};
-
-double now(clockid_t clock) {
-    timespec t{};
-    clock_gettime(clock, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-// Runs a program to its end, its output dropped; CPU time from wait4. With
-// failureExpected, exit status 1 is what it should give.
-Times runProcess(const std::vector<std::string> &arguments, bool failureExpected = false) {
-    std::vector<char *> argv;
-    for (const std::string &a : arguments)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const double wall = now(CLOCK_MONOTONIC);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        std::fprintf(stderr, "cannot start %s\n", argv[0]);
-        std::exit(1);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    const double elapsed = now(CLOCK_MONOTONIC) - wall;
-    posix_spawn_file_actions_destroy(&actions);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != (failureExpected ? 1 : 0)) {
-        std::fprintf(stderr, "%s ended unexpectedly\n", argv[0]);
-        std::exit(1);
-    }
-    const auto seconds = [](const timeval &t) {
-        return double(t.tv_sec) + double(t.tv_usec) * 1e-6;
-    };
-    return {elapsed, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
-}
 
 // What the main window does with the queue, without the window.
 class Driver {
@@ -192,24 +152,6 @@ QHash<QByteArray, QString> md5sumDigests(const QString &dir) {
     return digests;
 }
 
-struct Spread {
-    double min = 0, median = 0, max = 0;
-};
-
-Spread spread(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    const double mid = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    return {values.front(), mid, values.back()};
-}
-
-std::string loadAverage() {
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return "?";
-    return file.readAll().split(' ').mid(0, 3).join(' ').toStdString();
-}
-
 template <typename Ours, typename Peer>
 void compare(const char *title, const char *peerName, int rounds, Ours ours, Peer peer) {
     std::vector<double> oursWall, oursCpu, peerWall, peerCpu, wallRatio, cpuRatio;
@@ -217,13 +159,14 @@ void compare(const char *title, const char *peerName, int rounds, Ours ours, Pee
     for (int round = 0; round < rounds; ++round) {
         Times o, p;
         const auto runOurs = [&] {
-            const double wall = now(CLOCK_MONOTONIC);
-            const double cpu = now(CLOCK_PROCESS_CPUTIME_ID);
+            const double wall = clockSeconds(CLOCK_MONOTONIC);
+            const double cpu = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
             if (ours() != 0) {
                 std::fprintf(stderr, "%s: wrong results\n", title);
                 std::exit(1);
             }
-            o = {now(CLOCK_MONOTONIC) - wall, now(CLOCK_PROCESS_CPUTIME_ID) - cpu};
+            o = {clockSeconds(CLOCK_MONOTONIC) - wall,
+                 clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu};
         };
         // Alternate which side goes first, so that a warm cache or a quiet
         // moment favours neither.
@@ -243,7 +186,7 @@ void compare(const char *title, const char *peerName, int rounds, Ours ours, Pee
     }
     const auto line = [](const char *name, const std::vector<double> &values, double scale,
                          const char *unit) {
-        const Spread s = spread(values);
+        const Spread s = spreadOf(values);
         std::printf("  %-24s min %8.3f  median %8.3f  max %8.3f %s\n", name, s.min * scale,
                     s.median * scale, s.max * scale, unit);
     };
@@ -299,11 +242,11 @@ void idleCpu() {
         driver.model.UpdateFileEntry("/dev/null", QString(), QString());
         driver.startNextPending();
         driver.workOff();
-        const double cpu = now(CLOCK_PROCESS_CPUTIME_ID);
+        const double cpu = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
         QTimer::singleShot(5000, &driver.loop, &QEventLoop::quit);
         driver.loop.exec();
         std::printf("\n== after a queue has ended: %.3f ms CPU in 5 s of an idle event loop\n",
-                    (now(CLOCK_PROCESS_CPUTIME_ID) - cpu) * 1e3);
+                    (clockSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu) * 1e3);
     }
 }
 
@@ -352,7 +295,7 @@ int main(int argc, char *argv[]) {
             "missing: a list of 10,000 missing files, import + queue vs md5sum -c", "md5sum -c",
             rounds, [&] { return missingRound(list); },
             [&] {
-                return runProcess({"md5sum", "-c", list.toStdString()}, true);
+                return runProcess({"md5sum", "-c", list.toStdString()}, nullptr, 1);
             });
     }
     idleCpu();
