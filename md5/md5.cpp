@@ -1,4 +1,5 @@
 #include "md5.h"
+#include "md5words.h"
 
 #include <bit>
 #include <cstring>
@@ -7,19 +8,7 @@ namespace {
 
 const unsigned char PADDING[64] = {0x80};
 
-// Words are little-endian on the wire. On a little-endian host one unaligned
-// load does it; elsewhere assemble byte by byte so results never depend on
-// the host's byte order.
-inline std::uint32_t loadWord(const unsigned char *p) {
-    if constexpr (std::endian::native == std::endian::little) {
-        std::uint32_t w;
-        std::memcpy(&w, p, 4);
-        return w;
-    } else {
-        return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-               std::uint32_t(p[3]) << 24;
-    }
-}
+using md5words::loadWord;
 
 inline void storeWord(unsigned char *p, std::uint32_t w) {
     p[0] = static_cast<unsigned char>(w);

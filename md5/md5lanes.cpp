@@ -1,6 +1,7 @@
 #include "md5lanes.h"
 
 #include "md5.h"
+#include "md5words.h"
 
 #include <algorithm>
 #include <bit>
@@ -132,16 +133,7 @@ constexpr WideConstants TWide = makeWideConstants();
     I(c, d, a, b, 2, 15, 62);                                                                      \
     I(b, c, d, a, 9, 21, 63)
 
-inline std::uint32_t loadWord(const unsigned char *p) {
-    if constexpr (std::endian::native == std::endian::little) {
-        std::uint32_t w;
-        std::memcpy(&w, p, 4);
-        return w;
-    } else {
-        return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-               std::uint32_t(p[3]) << 24;
-    }
-}
+using md5words::loadWord;
 
 // Every kernel: compress `blocks` blocks of each lane's rows[i] into the
 // lane's words of state; only lanes whose bit is set in `active` keep the
