@@ -7,7 +7,10 @@
 #include "progressform.h"
 #include "testutil.h"
 
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QList>
+#include <QStringList>
 #include <QTest>
 #include <QWidget>
 
@@ -25,6 +28,30 @@ inline QList<QWidget *> tabSequence(QWidget *first, int count) {
             sequence.append(w);
     }
     return sequence;
+}
+
+// The paths of the list's entries, top to bottom, as the window shows them.
+inline QStringList listedPaths(const FileListModel *model) {
+    QStringList paths;
+    for (int row = 0; row < model->count(); ++row)
+        paths.append(model->entry(row).displayPath);
+    return paths;
+}
+
+// The files that the dialog's current filter lets the user see, sorted.
+inline QStringList visibleFileNames(QFileDialog *dialog) {
+    auto *model = dialog->findChild<QFileSystemModel *>();
+    if (model == nullptr)
+        return {};
+    const QModelIndex folder = model->index(dialog->directory().absolutePath());
+    QStringList names;
+    for (int row = 0; row < model->rowCount(folder); ++row) {
+        const QModelIndex index = model->index(row, 0, folder);
+        if (!model->isDir(index))
+            names.append(index.data().toString());
+    }
+    names.sort();
+    return names;
 }
 
 // The main window and its progress dialog, as a run needs them; shown and

@@ -53,13 +53,6 @@ QByteArray runTool(const QString &program, const QStringList &arguments, const Q
     return process.readAllStandardOutput();
 }
 
-QStringList listedPaths(const FileListModel *model) {
-    QStringList paths;
-    for (int row = 0; row < model->count(); ++row)
-        paths.append(model->entry(row).displayPath);
-    return paths;
-}
-
 QStringList canonicalPaths(const QStringList &paths) {
     QStringList canonical;
     for (const QString &path : paths)
@@ -89,22 +82,6 @@ QList<int> statuses(const FileListModel *model) {
     for (int row = 0; row < model->count(); ++row)
         list.append(model->entry(row).status);
     return list;
-}
-
-// The files that the dialog's current filter lets the user see.
-QStringList visibleFileNames(QFileDialog *dialog) {
-    auto *model = dialog->findChild<QFileSystemModel *>();
-    if (model == nullptr)
-        return {};
-    const QModelIndex folder = model->index(dialog->directory().absolutePath());
-    QStringList names;
-    for (int row = 0; row < model->rowCount(folder); ++row) {
-        const QModelIndex index = model->index(row, 0, folder);
-        if (!model->isDir(index))
-            names.append(index.data().toString());
-    }
-    names.sort();
-    return names;
 }
 
 // The peak of this process's resident memory so far, in bytes.

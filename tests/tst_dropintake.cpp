@@ -62,7 +62,7 @@ bool dropUrls(QWidget *target, const QList<QUrl> &urls) {
     return drop(target, &data);
 }
 
-QList<QByteArray> listedPaths(const FileListModel *files) {
+QList<QByteArray> listedPathBytes(const FileListModel *files) {
     QList<QByteArray> paths;
     for (int row = 0; row < files->count(); ++row)
         paths.append(files->entry(row).path);
@@ -150,7 +150,7 @@ void TestDropIntake::files() {
     const QList<QByteArray> paths{m_root + "c.txt", m_root + "a.txt"};
     QVERIFY(dropUrls(m_form.get(), fileUrls(paths)));
     QVERIFY(settle());
-    QCOMPARE(listedPaths(m_form->files()), paths);
+    QCOMPARE(listedPathBytes(m_form->files()), paths);
     QCOMPARE(started.size(), 2);
     QCOMPARE(started.at(0).at(0).toByteArray(), paths.at(0));
     QCOMPARE(entryOf(paths.at(0))->digestText, md5sumOfBytes("content of c.txt"));
@@ -160,7 +160,7 @@ void TestDropIntake::files() {
     // Dropped again: hashed again, not listed twice.
     QVERIFY(dropUrls(m_form.get(), fileUrls({paths.at(1)})));
     QVERIFY(settle());
-    QCOMPARE(listedPaths(m_form->files()), paths);
+    QCOMPARE(listedPathBytes(m_form->files()), paths);
     QCOMPARE(started.size(), 3);
 }
 
@@ -173,7 +173,7 @@ void TestDropIntake::ontoEditBox() {
     data.setText(u"file name as text"_s);
     QVERIFY(drop(m_form->txtFile, &data));
     QVERIFY(settle());
-    QCOMPARE(listedPaths(m_form->files()), QList<QByteArray>{m_root + "b.txt"});
+    QCOMPARE(listedPathBytes(m_form->files()), QList<QByteArray>{m_root + "b.txt"});
     // The pane shows the finished run, not the dropped text.
     QCOMPARE(m_form->txtFile->text(), QString::fromUtf8(m_root + "b.txt"));
 
@@ -199,7 +199,7 @@ void TestDropIntake::folderTree() {
     QVERIFY(settle());
     const QList<QByteArray> expected = findFiles(tree);
     QCOMPARE(expected.size(), 5);
-    QCOMPARE(listedPaths(m_form->files()), expected);
+    QCOMPARE(listedPathBytes(m_form->files()), expected);
     // A list inside a folder is one of its files: hashed, not verified.
     QCOMPARE(entryOf(tree + "/sub/deeper/sums.md5")->digestText,
              md5sumOfBytes("/sub/deeper/sums.md5"));
@@ -218,7 +218,8 @@ void TestDropIntake::list() {
     QVERIFY(settle());
     QCOMPARE(imported.size(), 1);
     QCOMPARE(imported.at(0).at(0).toByteArray(), list);
-    QCOMPARE(listedPaths(m_form->files()), (QList<QByteArray>{m_root + "a.txt", m_root + "b.txt"}));
+    QCOMPARE(listedPathBytes(m_form->files()),
+             (QList<QByteArray>{m_root + "a.txt", m_root + "b.txt"}));
     QCOMPARE(entryOf(m_root + "a.txt")->status, int(StatusMatch));
     QCOMPARE(entryOf(m_root + "b.txt")->status, int(StatusNoMatch));
 }
@@ -234,7 +235,7 @@ void TestDropIntake::mix() {
 
     QVERIFY(dropUrls(m_form.get(), fileUrls({m_root + "c.txt", list, folder, m_root + "a.txt"})));
     QVERIFY(settle());
-    QCOMPARE(listedPaths(m_form->files()),
+    QCOMPARE(listedPathBytes(m_form->files()),
              (QList<QByteArray>{m_root + "c.txt", m_root + "b.txt", folder + "/1", folder + "/2",
                                 m_root + "a.txt"}));
     QCOMPARE(entryOf(m_root + "b.txt")->status, int(StatusMatch));
@@ -280,7 +281,7 @@ void TestDropIntake::nameNotUtf8() {
     QVERIFY(writeFile(path, "latin-1"));
     QVERIFY(dropUrls(m_form.get(), {fileUrl(path)}));
     QVERIFY(settle());
-    QCOMPARE(listedPaths(m_form->files()), QList<QByteArray>{path});
+    QCOMPARE(listedPathBytes(m_form->files()), QList<QByteArray>{path});
     QCOMPARE(entryOf(path)->digestText, md5sumOfBytes("latin-1"));
     // Qt could not name it to remove it with the folder.
     QCOMPARE(::unlink(path.constData()), 0);

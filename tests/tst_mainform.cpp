@@ -57,28 +57,6 @@ private:
     QTemporaryDir m_dir;
 };
 
-QStringList listedPaths(const FileListModel *model) {
-    QStringList list;
-    for (int row = 0; row < model->count(); ++row)
-        list.append(model->entry(row).displayPath);
-    return list;
-}
-
-QStringList visibleFileNames(QFileDialog *dialog) {
-    auto *model = dialog->findChild<QFileSystemModel *>();
-    if (model == nullptr)
-        return {};
-    const QModelIndex folder = model->index(dialog->directory().absolutePath());
-    QStringList names;
-    for (int row = 0; row < model->rowCount(folder); ++row) {
-        const QModelIndex index = model->index(row, 0, folder);
-        if (!model->isDir(index))
-            names.append(index.data().toString());
-    }
-    names.sort();
-    return names;
-}
-
 } // namespace
 
 class TestMainForm : public QObject {
