@@ -182,14 +182,12 @@ void BatchOpener::open(const std::vector<QByteArray> &paths, std::vector<Opened>
             continue;
         const int res = ring.results[i];
         if (res >= 0) {
-            opened.readAhead = true;
             opened.read = static_cast<std::size_t>(res);
         } else if (res == -EAGAIN || res == -EINTR) {
             // Not in memory yet (the file is open without blocking): the
             // caller's own read waits for it.
             opened.data = nullptr;
         } else {
-            opened.readAhead = true;
             opened.readError = -res;
         }
     }

@@ -26,13 +26,13 @@ public:
         qint64 size = 0;
         FileHashResult failed;
         // The file's first bytes, read from its start when it is no larger
-        // than a chunk; valid until the next open(). readAhead is false when
-        // nothing was read ahead (a larger file, or pages not in memory):
-        // the caller then reads the file from its start itself.
-        bool readAhead = false;
+        // than a chunk; valid until the next open(). Null when nothing was
+        // read ahead (a larger file, or pages not in memory): the caller
+        // then reads the file from its start itself.
         const unsigned char *data = nullptr;
         std::size_t read = 0;
         int readError = 0; // the read ahead failed with this error
+        bool readAhead() const { return data != nullptr; }
     };
 
     // At most batch paths per open(); chunk bytes are read ahead at most.

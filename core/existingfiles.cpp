@@ -43,9 +43,10 @@ bool ExistingFileCache::operator()(const QByteArray &path) {
     if (name.isEmpty() || name == "." || name == "..")
         return statFile(path);
 
-    Folder &folder = m_folders[path.left(slash + 1)];
+    const QByteArray folderPath = path.left(slash + 1);
+    Folder &folder = m_folders[folderPath];
     if (!folder.read && !folder.useStat && ++folder.asked >= ReadAfter)
-        readFolder(path.left(slash + 1), folder);
+        readFolder(folderPath, folder);
     if (!folder.read)
         return statFile(path);
     const auto it = folder.names.constFind(name);

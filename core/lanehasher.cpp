@@ -74,7 +74,7 @@ bool LaneHasher::takeOpened(const Next &next, LaneJob &job, BatchOpener::Opened 
         m_opener->open(m_batchPaths, m_batchOpened);
     }
     job = std::move(m_batchJobs[m_batchNext]);
-    opened = m_batchOpened[m_batchNext];
+    opened = std::move(m_batchOpened[m_batchNext]);
     ++m_batchNext;
     return true;
 }
@@ -189,7 +189,7 @@ bool LaneHasher::startLane(Lane &lane, int index, const Next &next, const Finish
         if (lane.job.control.begin)
             lane.job.control.begin(opened.size);
         m_engine.begin(index);
-        if (opened.readAhead && !takeReadAhead(lane, index, opened, finished))
+        if (opened.readAhead() && !takeReadAhead(lane, index, opened, finished))
             continue;
         return true;
     }

@@ -241,12 +241,7 @@ RunQueue::RunPtr RunQueue::start(const QByteArray &path, std::uint64_t stamp) {
                 std::lock_guard lock(m_mutex);
                 run->m_queued = true;
                 m_todoStarted.push_back(run);
-                for (const PendingFile &file : wanted) {
-                    auto ahead = std::make_shared<Run>(file.path, file.stamp);
-                    ahead->m_queued = true;
-                    m_todoAhead.push_back(ahead);
-                    m_ahead.push_back(std::move(ahead));
-                }
+                handAhead(wanted, 0);
             }
             m_wake.notify_one();
         }
@@ -394,14 +389,18 @@ void RunQueue::topUp() {
         return;
     {
         std::lock_guard lock(m_mutex);
-        for (qsizetype i = static_cast<qsizetype>(same); i < wanted.size(); ++i) {
-            auto run = std::make_shared<Run>(wanted[i].path, wanted[i].stamp);
-            run->m_queued = true;
-            m_todoAhead.push_back(run);
-            m_ahead.push_back(std::move(run));
-        }
+        handAhead(wanted, static_cast<qsizetype>(same));
     }
     m_wake.notify_one();
+}
+
+void RunQueue::handAhead(const QList<PendingFile> &wanted, qsizetype from) {
+    for (qsizetype i = from; i < wanted.size(); ++i) {
+        auto run = std::make_shared<Run>(wanted[i].path, wanted[i].stamp);
+        run->m_queued = true;
+        m_todoAhead.push_back(run);
+        m_ahead.push_back(std::move(run));
+    }
 }
 
 void RunQueue::dropAhead(std::size_t first, std::size_t last) {

@@ -212,6 +212,9 @@ private:
     void takeFinished();
     void postDrain();
     void topUp();
+    // Hands wanted[from...] ahead, after what is handed ahead already. Holds
+    // m_mutex.
+    void handAhead(const QList<PendingFile> &wanted, qsizetype from);
     // Drops the runs handed ahead in [first, last) of m_ahead.
     void dropAhead(std::size_t first, std::size_t last);
     void armBeginTimer(std::chrono::steady_clock::duration after);
