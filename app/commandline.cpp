@@ -1,6 +1,6 @@
 #include "commandline.h"
 
-#include "filepath.h"
+#include "base/filepath.h"
 
 #include <QCommandLineParser>
 

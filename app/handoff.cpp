@@ -1,12 +1,12 @@
 #include "handoff.h"
 
-#include "checksumlist.h"
+#include "lists/checksumlist.h"
 #include "commandline.h"
-#include "filepath.h"
-#include "handoffframe.h"
+#include "base/filepath.h"
+#include "desktop/handoffframe.h"
 #include "handoffserver.h"
 #include "instancelock.h"
-#include "logging.h"
+#include "base/logging.h"
 
 #include <QDeadlineTimer>
 #include <QList>

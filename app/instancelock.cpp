@@ -1,7 +1,7 @@
 #include "instancelock.h"
 
-#include "filepath.h"
-#include "logging.h"
+#include "base/filepath.h"
+#include "base/logging.h"
 
 #include <QFile>
 

@@ -1,10 +1,10 @@
 #include "startup.h"
 
 #include "aboutform.h"
-#include "checksumlist.h"
+#include "lists/checksumlist.h"
 #include "commandline.h"
 #include "filelistform.h"
-#include "filepath.h"
+#include "base/filepath.h"
 #include "handoff.h"
 #include "handoffserver.h"
 #include "instancelock.h"

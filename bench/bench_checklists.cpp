@@ -16,9 +16,9 @@
 //   bench_checklists [--rounds N] [--pin] [--ours-only] [--files N]
 //                    [verify] [missing] [large] [import]
 #include "benchkit.h"
-#include "checksumlist.h"
+#include "lists/checksumlist.h"
 #include "prompts.h"
-#include "status.h"
+#include "model/status.h"
 
 #include <QApplication>
 #include <QPushButton>

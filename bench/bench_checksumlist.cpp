@@ -1,7 +1,7 @@
 // Reading and writing checksum lists of 100,000 lines. The peer is the bare
 // cost of cutting the same bytes into lines with QByteArray::split, so the
 // figure that matters is the ratio between the two.
-#include "checksumlist.h"
+#include "lists/checksumlist.h"
 
 #include <benchmark/benchmark.h>
 

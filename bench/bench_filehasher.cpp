@@ -11,7 +11,7 @@
 //
 // Fixtures go to $KELVR8_BENCH_DIR (default /tmp/kelvr8-bench-filehasher) and
 // are made on the first run. bench/filehasher.sh adds the md5sum comparisons.
-#include "filehasher.h"
+#include "hashing/filehasher.h"
 #include "md5.h"
 #include "median.h"
 #include "runbenchmarks.h"

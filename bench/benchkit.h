@@ -9,8 +9,8 @@
 #pragma once
 
 #include "benchproc.h"
-#include "filelistmodel.h"
-#include "lanehasher.h"
+#include "model/filelistmodel.h"
+#include "hashing/lanehasher.h"
 #include "mainform.h"
 #include "md5lanes.h"
 #include "progressform.h"

@@ -3,7 +3,7 @@
 // does, one hasher per file as each run of the window makes its own.
 //   kelvr8_hashfiles [--rss] FILE...
 // --rss adds the peak resident memory of the process to stderr.
-#include "filehasher.h"
+#include "hashing/filehasher.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "aboutinfo.h"
+#include "desktop/aboutinfo.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #include "dropintake.h"
 
-#include "droplist.h"
-#include "filelistmodel.h"
+#include "desktop/droplist.h"
+#include "model/filelistmodel.h"
 #include "mainform.h"
 #include "prompts.h"
 

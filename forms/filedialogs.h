@@ -1,7 +1,7 @@
 // File dialogs that list what their filters promise.
 #pragma once
 
-#include "namefilter.h"
+#include "desktop/namefilter.h"
 
 #include <QFileDialog>
 #include <QList>

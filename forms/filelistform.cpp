@@ -2,9 +2,9 @@
 
 #include "controls.h"
 #include "filedialogs.h"
-#include "filelistmodel.h"
-#include "filepath.h"
-#include "listfile.h"
+#include "model/filelistmodel.h"
+#include "base/filepath.h"
+#include "lists/listfile.h"
 #include "mainform.h"
 #include "prompts.h"
 

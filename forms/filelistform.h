@@ -4,7 +4,7 @@
 // options stay as they were until the program ends.
 #pragma once
 
-#include "listtext.h"
+#include "lists/listtext.h"
 
 #include <QByteArray>
 #include <QDialog>

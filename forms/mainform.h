@@ -2,7 +2,7 @@
 // that open the other dialogs.
 #pragma once
 
-#include "checksumlist.h"
+#include "lists/checksumlist.h"
 
 #include <QElapsedTimer>
 #include <QIcon>
@@ -12,7 +12,7 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 
-#include "runqueue.h"
+#include "hashing/runqueue.h"
 #include <QByteArray>
 #include <QHash>
 

@@ -6,7 +6,7 @@
 // object goes.
 #pragma once
 
-#include "runqueue.h"
+#include "hashing/runqueue.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "statusbar.h"
 
-#include "filelistmodel.h"
+#include "model/filelistmodel.h"
 #include "mainform.h"
 #include "md5thread.h"
 

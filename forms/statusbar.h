@@ -4,7 +4,7 @@
 // at all while the program is idle.
 #pragma once
 
-#include "queuestatus.h"
+#include "model/queuestatus.h"
 
 #include <QElapsedTimer>
 #include <QLabel>

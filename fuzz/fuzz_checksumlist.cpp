@@ -2,7 +2,7 @@
 // digest and a name a file can bear; reading in pieces gives what reading
 // whole gives; and what the writer writes from its entries reads back to the
 // same entries.
-#include "checksumlist.h"
+#include "lists/checksumlist.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The reference filter and the comparison line over any texts: the reference
 // keeps at most 32 characters of 0-9 and a-f, taken in order from the text,
 // and the line has one mark per compared position and the right suffix.
-#include "comparison.h"
+#include "model/comparison.h"
 
 #include <cstdlib>
 #include <cstring>

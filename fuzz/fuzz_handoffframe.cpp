@@ -1,7 +1,7 @@
 // The hand-off frame decoder over any bytes: it accepts only well-formed
 // frames within the bound, an accepted frame encodes back to the same bytes,
 // and feeding the bytes in pieces never changes its decision.
-#include "handoffframe.h"
+#include "desktop/handoffframe.h"
 
 #include <QtEndian>
 

@@ -1,7 +1,7 @@
 // Helpers for tests that drive the windows.
 #pragma once
 
-#include "filelistmodel.h"
+#include "model/filelistmodel.h"
 #include "mainform.h"
 #include "md5thread.h"
 #include "progressform.h"

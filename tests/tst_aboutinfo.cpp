@@ -1,4 +1,4 @@
-#include "aboutinfo.h"
+#include "desktop/aboutinfo.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "checksumlist.h"
+#include "lists/checksumlist.h"
 #include "testutil.h"
 
 #include <QDir>

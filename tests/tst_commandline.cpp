@@ -1,6 +1,6 @@
 // The command line as a user types it: the program started as a process,
 // alone or beside a running first instance.
-#include "status.h"
+#include "model/status.h"
 #include "testhost/hoststate.h"
 #include "testutil.h"
 

@@ -1,4 +1,4 @@
-#include "comparison.h"
+#include "model/comparison.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
 // Files, folders and lists dropped on the real main window.
-#include "filelistmodel.h"
+#include "model/filelistmodel.h"
 #include "mainform.h"
 #include "md5thread.h"
 #include "prompts.h"
-#include "status.h"
+#include "model/status.h"
 #include "testutil.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "droplist.h"
+#include "desktop/droplist.h"
 #include "testutil.h"
 
 #include <QDir>

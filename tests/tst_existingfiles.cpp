@@ -1,7 +1,7 @@
 // The cache of existing files answers as stat(2) does, from one reading of
 // each folder asked about often.
-#include "checksumlist.h"
-#include "existingfiles.h"
+#include "lists/checksumlist.h"
+#include "lists/existingfiles.h"
 #include "testutil.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "filehasher.h"
+#include "hashing/filehasher.h"
 #include "testutil.h"
 
 #include <QCoreApplication>

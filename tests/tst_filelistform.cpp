@@ -2,7 +2,7 @@
 // this host's path syntax, the base path box and chooser, the clipboard copy,
 // and saving.
 #include "filelistform.h"
-#include "filelistmodel.h"
+#include "model/filelistmodel.h"
 #include "mainform.h"
 #include "testprompts.h"
 

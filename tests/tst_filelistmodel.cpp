@@ -1,5 +1,5 @@
-#include "filelistmodel.h"
-#include "status.h"
+#include "model/filelistmodel.h"
+#include "model/status.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

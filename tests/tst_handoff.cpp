@@ -1,6 +1,6 @@
-#include "filelistmodel.h"
+#include "model/filelistmodel.h"
 #include "handoff.h"
-#include "handoffframe.h"
+#include "desktop/handoffframe.h"
 #include "handoffserver.h"
 #include "instancelock.h"
 #include "mainform.h"

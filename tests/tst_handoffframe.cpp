@@ -1,4 +1,4 @@
-#include "handoffframe.h"
+#include "desktop/handoffframe.h"
 
 #include <QTest>
 

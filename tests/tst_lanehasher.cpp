@@ -1,4 +1,4 @@
-#include "lanehasher.h"
+#include "hashing/lanehasher.h"
 #include "testutil.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "listpaths.h"
+#include "lists/listpaths.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 #include "aboutform.h"
-#include "filelistmodel.h"
+#include "model/filelistmodel.h"
 #include "mainform.h"
 #include "prompts.h"
-#include "status.h"
+#include "model/status.h"
 
 #include "testforms.h"
 

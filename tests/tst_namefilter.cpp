@@ -1,4 +1,4 @@
-#include "namefilter.h"
+#include "desktop/namefilter.h"
 
 #include <QTest>
 

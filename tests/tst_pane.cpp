@@ -1,7 +1,7 @@
-#include "filelistmodel.h"
+#include "model/filelistmodel.h"
 #include "mainform.h"
 #include "prompts.h"
-#include "status.h"
+#include "model/status.h"
 
 #include <QApplication>
 #include <QClipboard>

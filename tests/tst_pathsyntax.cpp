@@ -1,4 +1,4 @@
-#include "pathsyntax.h"
+#include "base/pathsyntax.h"
 
 #include <QTest>
 

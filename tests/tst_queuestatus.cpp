@@ -1,6 +1,6 @@
-#include "filelistmodel.h"
-#include "queuestatus.h"
-#include "status.h"
+#include "model/filelistmodel.h"
+#include "model/queuestatus.h"
+#include "model/status.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,6 +1,6 @@
 // The status bar of the real main window: its place, the live counts, the
 // queue's progress and the summary of a verified list.
-#include "filelistmodel.h"
+#include "model/filelistmodel.h"
 #include "mainform.h"
 #include "md5thread.h"
 #include "progressform.h"

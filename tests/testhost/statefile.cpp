@@ -1,6 +1,6 @@
 #include "statefile.h"
 
-#include "filelistmodel.h"
+#include "model/filelistmodel.h"
 #include "mainform.h"
 #include "md5thread.h"
 

@@ -1,0 +1,4 @@
+#include "base/logging.h"
+
+Q_LOGGING_CATEGORY(lcHandoff, "kelvr8.handoff")
+Q_LOGGING_CATEGORY(lcInstance, "kelvr8.instance")

@@ -1,0 +1,112 @@
+#include "desktop/handoffframe.h"
+
+#include <QtEndian>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+quint32 u32At(QByteArrayView bytes, qsizetype at) {
+    return qFromLittleEndian<quint32>(bytes.data() + at);
+}
+
+void appendU32(QByteArray &bytes, quint32 value) {
+    char raw[4];
+    qToLittleEndian(value, raw);
+    bytes.append(raw, 4);
+}
+
+QByteArray frame(HandoffKind kind, QByteArrayView data) {
+    QByteArray bytes;
+    bytes.reserve(HandoffHeaderSize + data.size());
+    bytes.append(static_cast<char>(HandoffVersion));
+    appendU32(bytes, static_cast<quint32>(kind));
+    appendU32(bytes, static_cast<quint32>(data.size()));
+    bytes.append(data);
+    return bytes;
+}
+
+HandoffDecoded malformed(QString why) {
+    HandoffDecoded result;
+    result.status = HandoffStatus::Malformed;
+    result.error = std::move(why);
+    return result;
+}
+
+QByteArray pathFrame(HandoffKind kind, QByteArrayView path) {
+    if (path.isEmpty() || path.contains('\0') || path.size() >= qsizetype(HandoffMaxLength))
+        return {};
+    QByteArray data(path.data(), path.size());
+    data.append('\0');
+    return frame(kind, data);
+}
+
+} // namespace
+
+QByteArray encodeHandoffFile(QByteArrayView path) {
+    return pathFrame(HandoffKind::File, path);
+}
+
+QByteArray encodeHandoffList(QByteArrayView path) {
+    return pathFrame(HandoffKind::List, path);
+}
+
+QByteArray encodeHandoffActivate() {
+    return frame(HandoffKind::Activate, {});
+}
+
+QByteArray encodeHandoffReply() {
+    QByteArray bytes;
+    appendU32(bytes, 0);
+    return bytes;
+}
+
+HandoffDecoded decodeHandoffFrame(QByteArrayView buffer) {
+    HandoffDecoded result;
+    if (buffer.isEmpty())
+        return result;
+    if (static_cast<quint8>(buffer.at(0)) != HandoffVersion)
+        return malformed(u"unknown version %1"_s.arg(static_cast<quint8>(buffer.at(0))));
+    if (buffer.size() < 5)
+        return result;
+    const quint32 kind = u32At(buffer, 1);
+    if (kind != quint32(HandoffKind::File) && kind != quint32(HandoffKind::Activate) &&
+        kind != quint32(HandoffKind::List))
+        return malformed(u"unknown kind %1"_s.arg(kind));
+    if (buffer.size() < HandoffHeaderSize)
+        return result;
+    const quint32 length = u32At(buffer, 5);
+    if (length > HandoffMaxLength)
+        return malformed(u"length %1 over the limit"_s.arg(length));
+    if (kind == quint32(HandoffKind::Activate) && length != 0)
+        return malformed(u"activation with data"_s);
+    const bool carriesPath = kind != quint32(HandoffKind::Activate);
+    // A path has at least one byte besides its final zero.
+    if (carriesPath && length < 2)
+        return malformed(u"no path"_s);
+    if (buffer.size() < HandoffHeaderSize + qsizetype(length))
+        return result;
+
+    result.kind = static_cast<HandoffKind>(kind);
+    if (carriesPath) {
+        const QByteArrayView data = buffer.sliced(HandoffHeaderSize, length);
+        if (data.back() != '\0')
+            return malformed(u"path without its final zero"_s);
+        // The bytes as they are: a file name need not be text.
+        const QByteArrayView bytes = data.chopped(1);
+        if (bytes.contains('\0'))
+            return malformed(u"zero inside the path"_s);
+        result.path = bytes.toByteArray();
+    }
+    result.status = HandoffStatus::Frame;
+    result.used = HandoffHeaderSize + length;
+    return result;
+}
+
+HandoffStatus decodeHandoffReply(QByteArrayView buffer) {
+    for (qsizetype i = 0; i < std::min(buffer.size(), HandoffReplySize); ++i) {
+        if (buffer.at(i) != '\0')
+            return HandoffStatus::Malformed;
+    }
+    return buffer.size() < HandoffReplySize ? HandoffStatus::NeedMore : HandoffStatus::Frame;
+}

@@ -1,0 +1,194 @@
+#include "hashing/batchopener.h"
+
+#include "base/filepath.h"
+#include "hashing/uring.h"
+
+#include <cerrno>
+#include <cstdint>
+
+#include <unistd.h>
+
+namespace {
+
+// What a completion is for: the kind in the upper half, the path's index in
+// the lower one.
+enum Kind : std::uint64_t { OpenKind = 1, ReadKind = 2, CloseKind = 3 };
+
+std::uint64_t tagOf(Kind kind, std::size_t index) {
+    return (std::uint64_t(kind) << 32) | std::uint64_t(index);
+}
+
+} // namespace
+
+struct BatchOpener::Ring {
+    Uring ring;
+    unsigned closesInFlight = 0;
+    std::vector<int> results; // per path: the result of its open, then of its read
+
+    // Runs queue(); when the ring is full, what is queued goes to the
+    // kernel first and queue() is tried once more.
+    template <typename Queue> bool add(Queue &&queue) {
+        if (queue())
+            return true;
+        ring.submit(0);
+        return queue();
+    }
+};
+
+BatchOpener::BatchOpener(std::size_t chunk, int batch)
+    : m_chunk(chunk), m_batch(batch < 1 ? 1 : batch) {
+    auto ring = std::make_unique<Ring>();
+    // Room for a batch of opens or reads and the closes of two batches.
+    if (!ring->ring.setUp(4 * static_cast<unsigned>(m_batch)))
+        return;
+    ring->results.resize(static_cast<std::size_t>(m_batch));
+    m_buffers = std::make_unique_for_overwrite<unsigned char[]>(m_chunk * std::size_t(m_batch));
+    m_ring = std::move(ring);
+}
+
+BatchOpener::~BatchOpener() {
+    flush();
+}
+
+void BatchOpener::flush() {
+    if (!m_ring || (m_closing.empty() && m_ring->closesInFlight == 0))
+        return;
+    queueCloses();
+    if (!submitAndReap(0, true))
+        m_ring.reset(); // closing the ring ends what it had in hand
+}
+
+void BatchOpener::queueCloses() {
+    for (const int fd : m_closing) {
+        if (m_ring->add([&] { return m_ring->ring.close(fd, tagOf(CloseKind, 0)); }))
+            ++m_ring->closesInFlight;
+        else
+            ::close(fd);
+    }
+    m_closing.clear();
+}
+
+void BatchOpener::close(int fd) {
+    if (fd < 0)
+        return;
+    if (!m_ring) {
+        ::close(fd);
+        return;
+    }
+    m_closing.push_back(fd);
+}
+
+bool BatchOpener::submitAndReap(std::size_t awaited, bool untilClosed) {
+    Ring &ring = *m_ring;
+    std::size_t done = 0;
+    const auto waiting = [&] { return done < awaited || (untilClosed && ring.closesInFlight > 0); };
+    const auto usable = [](int status) {
+        return status == 0 || status == -EINTR || status == -EAGAIN || status == -EBUSY;
+    };
+    if (!waiting())
+        return usable(ring.ring.submit(0));
+    // Closes are collected whenever they come.
+    while (waiting()) {
+        if (!usable(ring.ring.submit(1)))
+            return false;
+        ring.ring.reap([&](std::uint64_t tag, int res) {
+            if ((tag >> 32) == CloseKind) {
+                --ring.closesInFlight;
+                return;
+            }
+            ring.results[static_cast<std::size_t>(tag & 0xffffffffu)] = res;
+            ++done;
+        });
+    }
+    return true;
+}
+
+void BatchOpener::fail(std::vector<Opened> &results, const std::vector<QByteArray> &paths,
+                       int error) {
+    // The ring cannot be used any more: the files of this batch end with the
+    // error, later ones are opened one by one.
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        if (results[i].fd >= 0)
+            ::close(results[i].fd);
+        results[i] = Opened();
+        results[i].failed = FileHasher::openFailure(paths[i], error);
+    }
+    for (const int fd : m_closing)
+        ::close(fd);
+    m_closing.clear();
+    m_ring.reset();
+}
+
+void BatchOpener::open(const std::vector<QByteArray> &paths, std::vector<Opened> &results) {
+    results.assign(paths.size(), Opened());
+    if (!m_ring || paths.size() > static_cast<std::size_t>(m_batch)) {
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            FileHasher::openFile(paths[i], results[i].fd, results[i].size, results[i].failed);
+        return;
+    }
+    Ring &ring = *m_ring;
+
+    // The opens of the whole batch, and the closes queued since the last one.
+    std::size_t awaited = 0;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        ring.results[i] = -ENOENT;
+        // The system would stop at an embedded zero and open another file.
+        if (paths[i].contains('\0'))
+            continue;
+        if (!ring.add([&] {
+                return ring.ring.openAt(paths[i].constData(), FileHasher::OpenFlags,
+                                        tagOf(OpenKind, i));
+            }))
+            return fail(results, paths, EAGAIN);
+        ++awaited;
+    }
+    queueCloses();
+    if (!submitAndReap(awaited, false))
+        return fail(results, paths, EIO);
+
+    // Each opened file is checked as a single open checks it; the small
+    // regular ones are read from their start, all in one go.
+    awaited = 0;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        Opened &opened = results[i];
+        const int res = ring.results[i];
+        if (res < 0) {
+            opened.failed = FileHasher::openFailure(paths[i], -res);
+            continue;
+        }
+        if (!FileHasher::checkOpened(paths[i], res, opened.size, opened.failed)) {
+            close(res);
+            continue;
+        }
+        opened.fd = res;
+        if (opened.size > static_cast<qint64>(m_chunk))
+            continue;
+        unsigned char *buffer = m_buffers.get() + i * m_chunk;
+        if (!ring.add([&] {
+                return ring.ring.read(res, buffer, static_cast<unsigned>(m_chunk),
+                                      tagOf(ReadKind, i));
+            }))
+            continue; // read by the caller
+        ring.results[i] = -EAGAIN;
+        opened.data = buffer;
+        ++awaited;
+    }
+    queueCloses();
+    if (!submitAndReap(awaited, false))
+        return fail(results, paths, EIO);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        Opened &opened = results[i];
+        if (opened.data == nullptr)
+            continue;
+        const int res = ring.results[i];
+        if (res >= 0) {
+            opened.read = static_cast<std::size_t>(res);
+        } else if (res == -EAGAIN || res == -EINTR) {
+            // Not in memory yet (the file is open without blocking): the
+            // caller's own read waits for it.
+            opened.data = nullptr;
+        } else {
+            opened.readError = -res;
+        }
+    }
+}

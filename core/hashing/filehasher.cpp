@@ -1,0 +1,180 @@
+#include "hashing/filehasher.h"
+
+#include "base/filepath.h"
+#include "md5.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// MD5Update takes a 32-bit length.
+constexpr std::size_t MaxBlockSize = std::size_t{1} << 30;
+
+class SystemReader final : public BlockReader {
+public:
+    ssize_t read(int fd, void *buffer, std::size_t count) override {
+        return ::read(fd, buffer, count);
+    }
+};
+
+SystemReader systemReader;
+
+FileHashResult failure(const QString &message) {
+    return {true, message};
+}
+
+QString cannotOpenText(const QByteArray &path, const QString &reason) {
+    return QStringLiteral("Cannot open file \"%1\". %2").arg(pathDisplayText(path), reason);
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    // close(2) is not retried on EINTR: on Linux the descriptor is gone anyway.
+    ~Descriptor() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+QString FileHashResult::runResultText() const {
+    return failed ? QStringLiteral("error: ") + text : text;
+}
+
+FileHasher::FileHasher(std::size_t blockSize, BlockReader *reader)
+    : m_blockSize(std::clamp<std::size_t>(blockSize, 1, MaxBlockSize)),
+      m_reader(reader ? reader : &systemReader) {}
+
+FileHasher::~FileHasher() = default;
+
+FileHashResult FileHasher::hash(const QByteArray &path, const FileHashControl &control) {
+    // Whatever goes wrong inside a run ends that run with an error text; it
+    // must never take the caller's thread down.
+    try {
+        return run(path, control);
+    } catch (const std::exception &e) {
+        return failure(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        return failure(QStringLiteral("Unknown error"));
+    }
+}
+
+FileHashResult FileHasher::openFailure(const QByteArray &path, int error) {
+    return failure(cannotOpenText(path, systemErrorText(error)));
+}
+
+bool FileHasher::checkOpened(const QByteArray &path, int fd, qint64 &size, FileHashResult &failed) {
+    // Only a regular file has an end that a run can rely on: a FIFO or a
+    // device such as /dev/zero could keep it going forever.
+    struct stat status {};
+    QString reason;
+    if (::fstat(fd, &status) != 0)
+        reason = systemErrorText(errno);
+    else if (S_ISDIR(status.st_mode))
+        reason = systemErrorText(EISDIR);
+    else if (!S_ISREG(status.st_mode))
+        reason = QStringLiteral("Not a regular file");
+    if (!reason.isEmpty()) {
+        failed = failure(cannotOpenText(path, reason));
+        return false;
+    }
+    size = status.st_size;
+    return true;
+}
+
+bool FileHasher::openFile(const QByteArray &path, int &fd, qint64 &size, FileHashResult &failed) {
+    fd = -1;
+    // The system would stop at an embedded zero and open another file.
+    if (path.contains('\0')) {
+        failed = openFailure(path, ENOENT);
+        return false;
+    }
+    // Not blocking, so that a FIFO without a writer cannot hold the run at
+    // the open; plain open(2) denies nobody else reading or writing.
+    // O_NONBLOCK stays: it has no effect on a regular file's reads, and a
+    // system call per file is worth saving in a queue of small files.
+    int opened;
+    do {
+        opened = ::open(path.constData(), OpenFlags);
+    } while (opened < 0 && errno == EINTR);
+    if (opened < 0) {
+        failed = openFailure(path, errno);
+        return false;
+    }
+    Descriptor file(opened);
+    if (!checkOpened(path, opened, size, failed))
+        return false;
+    fd = file.release();
+    return true;
+}
+
+FileHashResult FileHasher::run(const QByteArray &path, const FileHashControl &control) {
+    int fd = -1;
+    qint64 size = 0;
+    FileHashResult failed;
+    if (!openFile(path, fd, size, failed))
+        return failed;
+    const Descriptor file(fd);
+
+    if (size > static_cast<qint64>(m_blockSize))
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL); // only a hint; failure is harmless
+
+    if (!m_buffer)
+        m_buffer = std::make_unique_for_overwrite<unsigned char[]>(m_blockSize);
+    unsigned char *const buffer = m_buffer.get();
+
+    if (control.bytesRead)
+        control.bytesRead->store(0, std::memory_order_relaxed);
+    if (control.begin)
+        control.begin(size);
+
+    TMD5Context context;
+    MD5Init(context);
+    qint64 total = 0;
+    for (;;) {
+        ssize_t n;
+        do {
+            n = m_reader->read(fd, buffer, m_blockSize);
+        } while (n < 0 && errno == EINTR);
+        // A failed read is not the end of the file: the digest of the bytes
+        // read so far would be reported as the file's.
+        if (n < 0)
+            return failure(systemErrorText(errno));
+
+        total += n;
+        MD5Update(context, buffer, static_cast<std::uint32_t>(n));
+        if (control.bytesRead)
+            control.bytesRead->store(total, std::memory_order_relaxed);
+
+        // The cancel comes first, so that one arriving with the last block
+        // still cancels the run.
+        if (control.cancel && control.cancel->load(std::memory_order_relaxed))
+            return failure(QStringLiteral("User canceled"));
+        // Equality only: a file that grew past its size ends at a read of 0
+        // bytes, one that shrank ends there too.
+        if (n == 0 || total == size)
+            break;
+    }
+
+    unsigned char digest[16];
+    MD5Final(digest, context);
+    return {false, QString::fromStdString(DigestToHex(digest)).toLower()};
+}

@@ -1,0 +1,294 @@
+#include "hashing/lanehasher.h"
+
+#include "base/filepath.h"
+#include "md5.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t Block = 64;
+
+FileHashResult digestResult(const unsigned char digest[16]) {
+    return {false, QString::fromStdString(DigestToHex(digest)).toLower()};
+}
+
+bool cancelled(const FileHashControl &control) {
+    return control.cancel && control.cancel->load(std::memory_order_relaxed);
+}
+
+ssize_t readSome(int fd, unsigned char *buffer, std::size_t count) {
+    ssize_t n;
+    do {
+        n = ::read(fd, buffer, count);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+} // namespace
+
+LaneHasher::LaneHasher(LaneVariant variant, std::size_t chunk, int openBatch)
+    : m_engine(variant), m_chunk(std::max(Block, chunk / Block * Block)),
+      // Room for the bytes of a block that a chunk left over, ahead of the next chunk.
+      m_buffers(m_engine.laneCount(), m_chunk + Block) {
+    if (openBatch > 0) {
+        m_opener = std::make_unique<BatchOpener>(m_chunk, openBatch);
+        if (!m_opener->available())
+            m_opener.reset();
+    }
+}
+
+LaneHasher::~LaneHasher() {
+    for (Lane &lane : m_lanes) {
+        if (lane.busy)
+            ::close(lane.fd);
+    }
+    // Files opened in a batch that no lane took (a run that stopped early).
+    for (std::size_t i = m_batchNext; i < m_batchOpened.size(); ++i) {
+        if (m_batchOpened[i].fd >= 0)
+            ::close(m_batchOpened[i].fd);
+    }
+}
+
+bool LaneHasher::takeOpened(const Next &next, LaneJob &job, BatchOpener::Opened &opened) {
+    if (m_batchNext == m_batchOpened.size()) {
+        m_batchJobs.clear();
+        m_batchPaths.clear();
+        LaneJob asked;
+        while (static_cast<int>(m_batchJobs.size()) < m_opener->batch() && next(asked)) {
+            m_batchPaths.push_back(asked.path);
+            m_batchJobs.push_back(std::move(asked));
+            asked = LaneJob();
+        }
+        m_batchNext = 0;
+        m_batchOpened.clear();
+        if (m_batchJobs.empty())
+            return false;
+        m_opener->open(m_batchPaths, m_batchOpened);
+    }
+    job = std::move(m_batchJobs[m_batchNext]);
+    opened = std::move(m_batchOpened[m_batchNext]);
+    ++m_batchNext;
+    return true;
+}
+
+void LaneHasher::run(const Next &next, const Finished &finished,
+                     const std::function<void()> &tick) {
+    try {
+        const int lanes = laneCount();
+        for (;;) {
+            // Every lane either holds a whole block to absorb, or is free
+            // because no file is waiting.
+            bool noMore = false;
+            int busy = 0;
+            int last = -1;
+            for (int i = 0; i < lanes; ++i) {
+                Lane &lane = m_lanes[static_cast<std::size_t>(i)];
+                for (;;) {
+                    if (!lane.busy && (noMore || !startLane(lane, i, next, finished))) {
+                        noMore = true;
+                        break;
+                    }
+                    if (lane.filled - lane.used >= Block)
+                        break;
+                    if (lane.atEnd)
+                        finishLane(lane, i, finished);
+                    else
+                        refill(lane, i, finished);
+                }
+                if (lane.busy) {
+                    ++busy;
+                    last = i;
+                }
+            }
+            if (busy == 0) {
+                if (m_opener)
+                    m_opener->flush();
+                return;
+            }
+            if (busy == 1 && noMore) {
+                finishAlone(m_lanes[static_cast<std::size_t>(last)], last, finished, tick);
+                continue;
+            }
+
+            std::size_t blocks = SIZE_MAX;
+            const unsigned char *data[MaxLanes] = {};
+            for (int i = 0; i < lanes; ++i) {
+                const Lane &lane = m_lanes[static_cast<std::size_t>(i)];
+                if (!lane.busy)
+                    continue;
+                data[i] = m_buffers.lane(i) + lane.used;
+                blocks = std::min(blocks, (lane.filled - lane.used) / Block);
+            }
+            m_engine.absorb(data, blocks);
+            for (Lane &lane : m_lanes) {
+                if (lane.busy)
+                    lane.used += blocks * Block;
+            }
+            if (tick)
+                tick();
+        }
+    } catch (const std::exception &e) {
+        // Whatever went wrong ends the files in hand with an error text; it
+        // must never take the caller's thread down.
+        endEverything(finished, QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        endEverything(finished, QStringLiteral("Unknown error"));
+    }
+    if (m_opener)
+        m_opener->flush();
+}
+
+void LaneHasher::endEverything(const Finished &finished, const QString &text) {
+    for (Lane &lane : m_lanes) {
+        if (lane.busy)
+            endLane(lane, finished, {true, text});
+    }
+    for (; m_batchNext < m_batchOpened.size(); ++m_batchNext) {
+        if (m_batchOpened[m_batchNext].fd >= 0)
+            ::close(m_batchOpened[m_batchNext].fd);
+        finished(m_batchJobs[m_batchNext].tag, {true, text});
+    }
+}
+
+bool LaneHasher::startLane(Lane &lane, int index, const Next &next, const Finished &finished) {
+    LaneJob job;
+    BatchOpener::Opened opened;
+    for (;;) {
+        if (m_opener) {
+            if (!takeOpened(next, job, opened))
+                return false;
+        } else {
+            if (!next(job))
+                return false;
+            opened = BatchOpener::Opened();
+            FileHasher::openFile(job.path, opened.fd, opened.size, opened.failed);
+        }
+        if (opened.fd < 0) {
+            finished(job.tag, std::move(opened.failed));
+            job = LaneJob();
+            continue;
+        }
+        if (opened.size > static_cast<qint64>(m_chunk))
+            ::posix_fadvise(opened.fd, 0, 0, POSIX_FADV_SEQUENTIAL); // only a hint
+        lane = Lane();
+        lane.job = std::move(job);
+        job = LaneJob();
+        lane.fd = opened.fd;
+        lane.size = opened.size;
+        lane.busy = true;
+        if (lane.job.control.bytesRead)
+            lane.job.control.bytesRead->store(0, std::memory_order_relaxed);
+        if (lane.job.control.begin)
+            lane.job.control.begin(opened.size);
+        m_engine.begin(index);
+        if (opened.readAhead() && !takeReadAhead(lane, index, opened, finished))
+            continue;
+        return true;
+    }
+}
+
+bool LaneHasher::takeReadAhead(Lane &lane, int index, const BatchOpener::Opened &opened,
+                               const Finished &finished) {
+    // As refill() would have read it.
+    if (opened.readError != 0) {
+        endLane(lane, finished, {true, systemErrorText(opened.readError)});
+        return false;
+    }
+    std::memcpy(m_buffers.lane(index), opened.data, opened.read);
+    lane.filled = opened.read;
+    lane.total = static_cast<qint64>(opened.read);
+    if (lane.job.control.bytesRead)
+        lane.job.control.bytesRead->store(lane.total, std::memory_order_relaxed);
+    if (cancelled(lane.job.control)) {
+        endLane(lane, finished, {true, QStringLiteral("User canceled")});
+        return false;
+    }
+    if (opened.read == 0 || lane.total == lane.size)
+        lane.atEnd = true;
+    return true;
+}
+
+bool LaneHasher::refill(Lane &lane, int index, const Finished &finished) {
+    unsigned char *buffer = m_buffers.lane(index);
+    const std::size_t left = lane.filled - lane.used;
+    std::memmove(buffer, buffer + lane.used, left);
+    lane.filled = left;
+    lane.used = 0;
+    const ssize_t n = readSome(lane.fd, buffer + left, m_chunk);
+    // A failed read is not the end of the file: the digest of the bytes
+    // read so far would be reported as the file's.
+    if (n < 0) {
+        endLane(lane, finished, {true, systemErrorText(errno)});
+        return false;
+    }
+    lane.filled += static_cast<std::size_t>(n);
+    lane.total += n;
+    if (lane.job.control.bytesRead)
+        lane.job.control.bytesRead->store(lane.total, std::memory_order_relaxed);
+    if (cancelled(lane.job.control)) {
+        endLane(lane, finished, {true, QStringLiteral("User canceled")});
+        return false;
+    }
+    // Equality only: a file that grew past its size ends at a read of 0
+    // bytes, one that shrank ends there too.
+    if (n == 0 || lane.total == lane.size)
+        lane.atEnd = true;
+    return true;
+}
+
+void LaneHasher::endLane(Lane &lane, const Finished &finished, FileHashResult &&result) {
+    if (m_opener)
+        m_opener->close(lane.fd);
+    else
+        ::close(lane.fd);
+    lane.fd = -1;
+    lane.busy = false;
+    void *tag = lane.job.tag;
+    lane.job = LaneJob();
+    finished(tag, std::move(result));
+}
+
+void LaneHasher::finishLane(Lane &lane, int index, const Finished &finished) {
+    unsigned char digest[16];
+    m_engine.finish(index, m_buffers.lane(index) + lane.used, lane.filled - lane.used, digest);
+    endLane(lane, finished, digestResult(digest));
+}
+
+void LaneHasher::finishAlone(Lane &lane, int index, const Finished &finished,
+                             const std::function<void()> &tick) {
+    TMD5Context context;
+    m_engine.takeContext(index, context);
+    unsigned char *buffer = m_buffers.lane(index);
+    MD5Update(context, buffer + lane.used, static_cast<std::uint32_t>(lane.filled - lane.used));
+    lane.used = lane.filled = 0;
+    while (!lane.atEnd) {
+        const ssize_t n = readSome(lane.fd, buffer, m_chunk);
+        if (n < 0) {
+            endLane(lane, finished, {true, systemErrorText(errno)});
+            return;
+        }
+        lane.total += n;
+        MD5Update(context, buffer, static_cast<std::uint32_t>(n));
+        if (lane.job.control.bytesRead)
+            lane.job.control.bytesRead->store(lane.total, std::memory_order_relaxed);
+        if (cancelled(lane.job.control)) {
+            endLane(lane, finished, {true, QStringLiteral("User canceled")});
+            return;
+        }
+        if (n == 0 || lane.total == lane.size)
+            lane.atEnd = true;
+        if (tick)
+            tick();
+    }
+    unsigned char digest[16];
+    MD5Final(digest, context);
+    endLane(lane, finished, digestResult(digest));
+}

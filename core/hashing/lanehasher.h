@@ -1,0 +1,106 @@
+// Hashing several files at once in the lanes of the multi-lane MD5 engine:
+// up to one file per lane is open, each read in chunks into its lane's
+// buffer, and all lanes advance together by the whole blocks they have. A
+// lane whose file has ended takes the next file while the others go on. A
+// file left alone in the lanes goes on with the one-stream engine, which
+// hashes one message faster than a lane does.
+//
+// Every file gets exactly the result FileHasher would give it: the digest, a
+// "Cannot open file" failure, a read failure, or "User canceled" when its
+// cancel flag is seen (after the chunk being read). No Qt threads, no
+// widgets: the caller decides which thread runs it.
+#pragma once
+
+#include "hashing/batchopener.h"
+#include "hashing/filehasher.h"
+#include "md5lanes.h"
+
+#include <QByteArray>
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// One file for the lanes; the hasher only reads and updates what is here.
+struct LaneJob {
+    QByteArray path;
+    FileHashControl control;
+    void *tag = nullptr; // the caller's, handed back with the result
+};
+
+class LaneHasher {
+public:
+    // Per lane: small enough that the lanes' buffers stay in the core's
+    // cache together, large enough that reads cost little.
+    static constexpr std::size_t DefaultChunk = 64 * 1024;
+
+    // How many files are opened together when the system allows it (see
+    // BatchOpener); 0 opens one file at a time.
+    static constexpr int DefaultOpenBatch = 32;
+    explicit LaneHasher(LaneVariant variant = bestLaneVariant(), std::size_t chunk = DefaultChunk,
+                        int openBatch = DefaultOpenBatch);
+    ~LaneHasher();
+    LaneHasher(const LaneHasher &) = delete;
+    LaneHasher &operator=(const LaneHasher &) = delete;
+
+    int laneCount() const { return m_engine.laneCount(); }
+    // Files are opened in batches (the system has io_uring and allows it).
+    bool opensInBatches() const { return m_opener && m_opener->available(); }
+    LaneVariant variant() const { return m_engine.variant(); }
+
+    // Asks next() for a file whenever a lane is free; next() fills in the job
+    // and returns true, or returns false when it has none now. Each file's
+    // result goes to finished() as soon as the file has ended, in whatever
+    // order the files end. Returns once next() has nothing and every lane
+    // has ended. Never throws.
+    using Next = std::function<bool(LaneJob &job)>;
+    using Finished = std::function<void(void *tag, FileHashResult &&result)>;
+    // tick, when given, is called after every step of the lanes (a chunk or
+    // less of each file), so that the caller can look at the time.
+    void run(const Next &next, const Finished &finished, const std::function<void()> &tick = {});
+
+private:
+    struct Lane {
+        LaneJob job;
+        int fd = -1;
+        qint64 size = 0;
+        qint64 total = 0;       // bytes read from the file
+        std::size_t filled = 0; // bytes in the buffer
+        std::size_t used = 0;   // bytes of the buffer absorbed
+        bool atEnd = false;     // every byte of the file is in the buffer
+        bool busy = false;
+    };
+
+    bool startLane(Lane &lane, int index, const Next &next, const Finished &finished);
+    // The next file opened in a batch, with what was read ahead of it; asks
+    // next() for a new batch when the last one is used up. False when
+    // next() has none.
+    bool takeOpened(const Next &next, LaneJob &job, BatchOpener::Opened &opened);
+    // Puts what was read ahead of a lane's file into its buffer. False when
+    // that ended the file's run (a failed read, a cancel).
+    bool takeReadAhead(Lane &lane, int index, const BatchOpener::Opened &opened,
+                       const Finished &finished);
+    // Reads the lane's next chunk behind what it has not absorbed. False
+    // when the file's run has ended (its result delivered).
+    bool refill(Lane &lane, int index, const Finished &finished);
+    void endLane(Lane &lane, const Finished &finished, FileHashResult &&result);
+    // Ends every file in hand, in the lanes or opened in a batch, with text.
+    void endEverything(const Finished &finished, const QString &text);
+    void finishLane(Lane &lane, int index, const Finished &finished);
+    // The last busy lane goes on with the one-stream engine to its end.
+    void finishAlone(Lane &lane, int index, const Finished &finished,
+                     const std::function<void()> &tick);
+
+    MD5Lanes m_engine;
+    std::size_t m_chunk;
+    LaneBuffers m_buffers;
+    std::array<Lane, MaxLanes> m_lanes;
+    std::unique_ptr<BatchOpener> m_opener;
+    std::vector<LaneJob> m_batchJobs;
+    std::vector<QByteArray> m_batchPaths;
+    std::vector<BatchOpener::Opened> m_batchOpened;
+    std::size_t m_batchNext = 0;
+};

@@ -1,0 +1,459 @@
+#include "hashing/runqueue.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimerEvent>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const QEvent::Type DrainEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// How often a run that is due to be shown is looked at again while it has
+// not opened its file yet (a slow file system).
+constexpr std::chrono::milliseconds OpenPoll{20};
+
+bool sameFile(const RunQueue::Run &run, const PendingFile &file) {
+    return run.stamp() == file.stamp && run.path() == file.path;
+}
+
+void eraseRun(std::deque<RunQueue::RunPtr> &list, const RunQueue::Run *run) {
+    const auto it = std::find_if(list.begin(), list.end(),
+                                 [run](const RunQueue::RunPtr &r) { return r.get() == run; });
+    if (it != list.end())
+        list.erase(it);
+}
+
+} // namespace
+
+// read(2), and after each read a look whether finished results have waited
+// too long for the main thread: a large file must not hold back the end of
+// the small one before it.
+class PacedReader final : public BlockReader {
+public:
+    explicit PacedReader(RunQueue &queue) : m_queue(queue) {}
+    ssize_t read(int fd, void *buffer, std::size_t count) override {
+        const ssize_t n = ::read(fd, buffer, count);
+        const int error = errno;
+        m_queue.postIfOverdue();
+        errno = error;
+        return n;
+    }
+
+private:
+    RunQueue &m_queue;
+};
+
+RunQueue::RunQueue(QObject *parent) : QObject(parent) {
+    try {
+        m_thread = std::thread([this] { hashingLoop(); });
+    } catch (const std::system_error &) {
+        // Every run then ends with an error text; the windows go on.
+        m_noThread = true;
+    }
+}
+
+RunQueue::~RunQueue() {
+    stop();
+    {
+        std::lock_guard lock(m_mutex);
+        m_quit = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+FileHashControl RunQueue::controlFor(Run &run) {
+    FileHashControl control;
+    control.cancel = &run.m_stop;
+    control.bytesRead = &run.m_bytesRead;
+    Run *const r = &run;
+    control.begin = [r](qint64 size) {
+        r->m_size.store(size, std::memory_order_relaxed);
+        r->m_opened.store(true, std::memory_order_release);
+    };
+    return control;
+}
+
+RunQueue::RunPtr RunQueue::takeTodo() {
+    std::deque<RunPtr> &from = m_todoStarted.empty() ? m_todoAhead : m_todoStarted;
+    RunPtr run = std::move(from.front());
+    from.pop_front();
+    run->m_queued = false;
+    m_hashing.push_back(run.get());
+    return run;
+}
+
+void RunQueue::finishRun(std::unique_lock<std::mutex> &lock, RunPtr run, FileHashResult &&result) {
+    run->m_result = std::move(result);
+    run->m_finished.store(true, std::memory_order_release);
+    std::erase(m_hashing, run.get());
+    m_idle.notify_all();
+    m_done.push_back(std::move(run));
+    const auto now = Clock::now();
+    if (!m_unposted) {
+        m_unposted = true;
+        m_unpostedSince = now;
+    }
+    if (m_done.size() >= PostBatch || now - m_unpostedSince >= PostDelay)
+        postFinished(lock);
+}
+
+void RunQueue::hashingLoop() {
+    // One hasher for the thread's life: its buffer is allocated once.
+    PacedReader reader(*this);
+    FileHasher hasher(FileHasher::DefaultBlockSize, &reader);
+    std::unique_ptr<LaneHasher> lanes;
+    int lanesBatch = 0;
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        if (m_todoStarted.empty() && m_todoAhead.empty()) {
+            // Nothing more to read: what is finished goes to the main
+            // thread before this one sleeps.
+            postFinished(lock);
+            m_wake.wait(
+                lock, [this] { return m_quit || !m_todoStarted.empty() || !m_todoAhead.empty(); });
+        }
+        if (m_quit)
+            return;
+
+        // Several files waiting: they share the lanes. One file alone is
+        // read with the one-stream engine, which hashes one message fastest.
+        if (m_laneVariant && m_todoStarted.size() + m_todoAhead.size() > 1) {
+            if (!lanes || lanes->variant() != *m_laneVariant || lanesBatch != m_openBatch) {
+                lanes = std::make_unique<LaneHasher>(*m_laneVariant, LaneHasher::DefaultChunk,
+                                                     m_openBatch);
+                lanesBatch = m_openBatch;
+            }
+            lock.unlock();
+            hashInLanes(*lanes);
+            lock.lock();
+            continue;
+        }
+
+        RunPtr run = takeTodo();
+        lock.unlock();
+        FileHashResult result = hasher.hash(run->m_path, controlFor(*run));
+        lock.lock();
+        finishRun(lock, std::move(run), std::move(result));
+    }
+}
+
+void RunQueue::hashInLanes(LaneHasher &lanes) {
+    // The runs in the lanes, kept alive until their results are in.
+    std::vector<RunPtr> inLanes;
+    lanes.run(
+        [this, &inLanes](LaneJob &job) {
+            std::lock_guard lock(m_mutex);
+            if (m_quit || (m_todoStarted.empty() && m_todoAhead.empty()))
+                return false;
+            RunPtr run = takeTodo();
+            job.path = run->m_path;
+            job.control = controlFor(*run);
+            job.tag = run.get();
+            inLanes.push_back(std::move(run));
+            return true;
+        },
+        [this, &inLanes](void *tag, FileHashResult &&result) {
+            const auto it = std::find_if(inLanes.begin(), inLanes.end(),
+                                         [tag](const RunPtr &run) { return run.get() == tag; });
+            RunPtr run = std::move(*it);
+            inLanes.erase(it);
+            std::unique_lock lock(m_mutex);
+            finishRun(lock, std::move(run), std::move(result));
+        },
+        [this] { postIfOverdue(); });
+}
+
+void RunQueue::setLaneVariant(std::optional<LaneVariant> variant) {
+    std::lock_guard lock(m_mutex);
+    m_laneVariant = variant;
+}
+
+void RunQueue::setOpenBatch(int batch) {
+    std::lock_guard lock(m_mutex);
+    m_openBatch = batch;
+}
+
+std::optional<LaneVariant> RunQueue::laneVariant() const {
+    std::lock_guard lock(m_mutex);
+    return m_laneVariant;
+}
+
+void RunQueue::postFinished(std::unique_lock<std::mutex> &lock) {
+    m_unposted = false;
+    // A drain on its way takes everything that is finished by then.
+    if (m_drainPosted || m_done.empty())
+        return;
+    m_drainPosted = true;
+    lock.unlock();
+    QCoreApplication::postEvent(this, new QEvent(DrainEvent));
+    lock.lock();
+}
+
+void RunQueue::postIfOverdue() {
+    if (!m_unposted || Clock::now() - m_unpostedSince < PostDelay)
+        return;
+    std::unique_lock lock(m_mutex);
+    postFinished(lock);
+}
+
+RunQueue::RunPtr RunQueue::start(const QByteArray &path, std::uint64_t stamp) {
+    // Only the first run handed ahead: a result read ahead belongs to this
+    // run only while nothing above its file has changed.
+    const bool reuse = stamp != 0 && !m_ahead.empty() && m_ahead.front()->m_stamp == stamp &&
+                       m_ahead.front()->m_path == path;
+
+    RunPtr run;
+    if (reuse) {
+        run = std::move(m_ahead.front());
+        m_ahead.pop_front();
+        std::lock_guard lock(m_mutex);
+        if (run->m_queued) {
+            eraseRun(m_todoAhead, run.get());
+            m_todoStarted.push_back(run);
+        }
+    } else {
+        // Whatever was read ahead is for another queue: the current file
+        // must not wait behind it.
+        dropAhead(0, m_ahead.size());
+        run = std::make_shared<Run>(path, stamp);
+        if (m_noThread) {
+            run->m_result = {true, QStringLiteral("Cannot start a thread for the run")};
+            run->m_finished.store(true, std::memory_order_release);
+            run->m_ready = true;
+        } else {
+            // The files after it go ahead in the same step: seeing the
+            // current file alone, the hashing thread would read all of it
+            // with the one-stream engine before the others could join it in
+            // the lanes.
+            const QList<PendingFile> wanted =
+                m_lookahead ? m_lookahead(path, m_depth) : QList<PendingFile>();
+            {
+                std::lock_guard lock(m_mutex);
+                run->m_queued = true;
+                m_todoStarted.push_back(run);
+                handAhead(wanted, 0);
+            }
+            m_wake.notify_one();
+        }
+    }
+
+    run->m_startedAt = Clock::now();
+    m_started.push_back(run);
+    if (!run->m_ready && !m_beginTimer.isActive())
+        armBeginTimer(BeginDelay);
+    // Inside a drain the loop goes on with this run; otherwise a drain
+    // delivers it if it is ready already, and hands the next files ahead.
+    if (!m_draining)
+        postDrain();
+    return run;
+}
+
+void RunQueue::listChanged() {
+    if (m_started.empty() && m_ahead.empty())
+        return;
+    m_recheck = true;
+    if (!m_draining)
+        postDrain();
+}
+
+void RunQueue::stop() {
+    m_beginTimer.stop();
+    {
+        std::unique_lock lock(m_mutex);
+        for (std::deque<RunPtr> *list : {&m_todoStarted, &m_todoAhead}) {
+            for (const RunPtr &run : *list) {
+                run->m_queued = false;
+                run->m_stop.store(true, std::memory_order_relaxed);
+            }
+            list->clear();
+        }
+        for (Run *run : m_hashing)
+            run->m_stop.store(true, std::memory_order_relaxed);
+        m_idle.wait(lock, [this] { return m_hashing.empty(); });
+        m_done.clear();
+    }
+    for (const RunPtr &run : m_started)
+        run->m_stop.store(true, std::memory_order_relaxed);
+    for (const RunPtr &run : m_ahead)
+        run->m_stop.store(true, std::memory_order_relaxed);
+    m_started.clear();
+    m_ahead.clear();
+    m_recheck = false;
+}
+
+bool RunQueue::event(QEvent *event) {
+    if (event->type() == DrainEvent) {
+        drain();
+        return true;
+    }
+    return QObject::event(event);
+}
+
+void RunQueue::takeFinished() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_drainPosted = false;
+        m_taken.swap(m_done);
+    }
+    for (const RunPtr &run : m_taken)
+        run->m_ready = true;
+    m_taken.clear();
+}
+
+void RunQueue::postDrain() {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_drainPosted)
+            return;
+        m_drainPosted = true;
+    }
+    QCoreApplication::postEvent(this, new QEvent(DrainEvent));
+}
+
+void RunQueue::drain() {
+    takeFinished();
+    // An event loop run by a handler: the outer drain goes on once the
+    // handler returns, so that ends never overlap and keep their order.
+    if (m_draining) {
+        m_drainAgain = true;
+        return;
+    }
+    m_draining = true;
+    const auto deadline = Clock::now() + DrainSlice;
+    bool sliceOver = false;
+    while (!m_started.empty()) {
+        const RunPtr run = m_started.front();
+        if (!run->m_ready) {
+            takeFinished();
+            if (!run->m_ready)
+                break;
+        }
+        if (Clock::now() >= deadline) {
+            sliceOver = true;
+            break;
+        }
+        m_started.pop_front();
+        // A cancel that came with the last block, or after it, still counts.
+        if (run->cancelled())
+            run->m_result = {true, QStringLiteral("User canceled")};
+        run->m_ended = true;
+        if (m_endHandler)
+            m_endHandler(run);
+        topUp();
+    }
+    topUp();
+    m_draining = false;
+    if (m_started.empty())
+        m_beginTimer.stop();
+    if (sliceOver || m_drainAgain) {
+        m_drainAgain = false;
+        postDrain();
+    }
+}
+
+void RunQueue::topUp() {
+    if (m_started.empty()) {
+        // The queue has ended: nothing handed ahead will be started.
+        dropAhead(0, m_ahead.size());
+        m_recheck = false;
+        return;
+    }
+    if (!m_lookahead || m_noThread)
+        return;
+    // Asking for the pending files costs a walk over the hand-ahead, so it
+    // is done when half of it is used up, or when the list changed.
+    if (!m_recheck && static_cast<qsizetype>(m_ahead.size()) > m_depth / 2)
+        return;
+    m_recheck = false;
+    const QList<PendingFile> wanted = m_lookahead(m_started.back()->m_path, m_depth);
+
+    std::size_t same = 0;
+    while (same < m_ahead.size() && same < static_cast<std::size_t>(wanted.size()) &&
+           sameFile(*m_ahead[same], wanted[same]))
+        ++same;
+
+    // A result read ahead counts only while everything above its file is as
+    // it was: what no longer matches is dropped and read again in its turn.
+    dropAhead(same, m_ahead.size());
+    if (same == static_cast<std::size_t>(wanted.size()))
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        handAhead(wanted, static_cast<qsizetype>(same));
+    }
+    m_wake.notify_one();
+}
+
+void RunQueue::handAhead(const QList<PendingFile> &wanted, qsizetype from) {
+    for (qsizetype i = from; i < wanted.size(); ++i) {
+        auto run = std::make_shared<Run>(wanted[i].path, wanted[i].stamp);
+        run->m_queued = true;
+        m_todoAhead.push_back(run);
+        m_ahead.push_back(std::move(run));
+    }
+}
+
+void RunQueue::dropAhead(std::size_t first, std::size_t last) {
+    if (first >= last)
+        return;
+    bool queued = false;
+    {
+        std::lock_guard lock(m_mutex);
+        for (std::size_t i = first; i < last; ++i) {
+            Run &run = *m_ahead[i];
+            run.m_stop.store(true, std::memory_order_relaxed);
+            queued = queued || run.m_queued;
+            run.m_queued = false;
+        }
+        if (queued) {
+            std::erase_if(m_todoAhead, [](const RunPtr &run) { return !run->m_queued; });
+        }
+    }
+    m_ahead.erase(m_ahead.begin() + static_cast<std::ptrdiff_t>(first),
+                  m_ahead.begin() + static_cast<std::ptrdiff_t>(last));
+}
+
+void RunQueue::armBeginTimer(Clock::duration after) {
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(after).count();
+    m_beginTimer.start(static_cast<int>(std::max<decltype(ms)>(ms, 1)), this);
+}
+
+void RunQueue::timerEvent(QTimerEvent *event) {
+    if (event->timerId() != m_beginTimer.timerId()) {
+        QObject::timerEvent(event);
+        return;
+    }
+    m_beginTimer.stop();
+    if (m_started.empty())
+        return;
+    const RunPtr run = m_started.front();
+    // A run that has ended is never shown; the drain is on its way.
+    if (run->m_begun || run->m_ready || run->finished())
+        return;
+    if (m_draining) {
+        armBeginTimer(OpenPoll);
+        return;
+    }
+    const auto age = Clock::now() - run->m_startedAt;
+    if (age < BeginDelay) {
+        armBeginTimer(BeginDelay - age);
+        return;
+    }
+    if (!run->opened()) {
+        armBeginTimer(OpenPoll);
+        return;
+    }
+    run->m_begun = true;
+    if (m_beginHandler)
+        m_beginHandler(run);
+}

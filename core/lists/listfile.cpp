@@ -1,0 +1,130 @@
+#include "lists/listfile.h"
+
+#include "base/filepath.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QScopeGuard>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString shownPath(const QString &path) {
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+} // namespace
+
+QString readChecksumListFile(const QByteArray &path, const ChecksumEntrySink &take,
+                             ChecksumListReport &report) {
+    report = {};
+    const QString shown = shownPath(pathDisplayText(path));
+    const auto tooLarge = [&shown](qint64 size) {
+        const QLocale locale;
+        return u"Cannot read file \"%1\". It is too large for a checksum list (%2 bytes; the "
+               u"limit is %3)."_s.arg(shown, locale.toString(size),
+                                      locale.formattedDataSize(ChecksumListSizeLimit, 0));
+    };
+    ChecksumListReader reader(take);
+    const std::unique_ptr<char[]> buffer(new char[ChecksumListPieceSize]);
+    qint64 total = 0;
+    // Without O_NONBLOCK a FIFO would block the window until a writer comes;
+    // it, a device or a folder is refused once open, from what was opened.
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return u"Cannot open file \"%1\". %2"_s.arg(shown, systemErrorText(errno));
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return u"Cannot open file \"%1\". %2"_s.arg(shown, systemErrorText(errno));
+    if (!S_ISREG(info.st_mode))
+        return u"Cannot open file \"%1\". Not a regular file"_s.arg(shown);
+    if (info.st_size > ChecksumListSizeLimit)
+        return tooLarge(info.st_size);
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.get(), ChecksumListPieceSize);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return u"Cannot read file \"%1\". %2"_s.arg(shown, systemErrorText(errno));
+        if (n == 0)
+            break;
+        // The file may grow while it is read.
+        total += n;
+        if (total > ChecksumListSizeLimit)
+            return tooLarge(total);
+        if (!reader.feed(QByteArrayView(buffer.get(), n)))
+            break;
+    }
+    reader.finish();
+    report = reader.report();
+    return {};
+}
+
+QString saveListFile(const QByteArray &path, QByteArrayView bytes) {
+    const QString shown = shownPath(pathDisplayText(path));
+    if (path.isEmpty() || path.contains('\0'))
+        return u"Cannot create file \"%1\". %2"_s.arg(shown, systemErrorText(ENOENT));
+    // Renaming over a device or a FIFO would replace it (as root even /dev
+    // nodes); writing into it is not saving a list either.
+    struct stat target {};
+    const bool exists = ::stat(path.constData(), &target) == 0;
+    if (exists && !S_ISREG(target.st_mode))
+        return u"Cannot create file \"%1\". It exists and is not a regular file."_s.arg(shown);
+
+    // Written beside the target under a temporary name and renamed over it
+    // only once complete, so that a failure leaves an earlier file as it was.
+    QByteArray temporary = path + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return u"Cannot create file \"%1\". %2"_s.arg(shown, systemErrorText(errno));
+    const auto fail = [&](int error) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        return u"Cannot write file \"%1\". %2"_s.arg(shown, systemErrorText(error));
+    };
+    // The mode a new file would get, or the one the replaced file had.
+    mode_t mode = exists ? (target.st_mode & 07777) : 0666;
+    if (!exists) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode &= ~mask;
+    }
+    if (::fchmod(fd, mode) != 0)
+        return fail(errno);
+    // A short write is retried with the rest: only a write that stores
+    // nothing reports the system's reason (a full disk, the size limit).
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            ::write(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return fail(n < 0 ? errno : ENOSPC);
+        done += n;
+    }
+    if (::fsync(fd) != 0)
+        return fail(errno);
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return u"Cannot write file \"%1\". %2"_s.arg(shown, systemErrorText(error));
+    }
+    if (::rename(temporary.constData(), path.constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return u"Cannot create file \"%1\". %2"_s.arg(shown, systemErrorText(error));
+    }
+    return {};
+}

@@ -1,0 +1,43 @@
+#include "lists/listtext.h"
+
+#include "lists/checksumlist.h"
+#include "model/filelistmodel.h"
+#include "base/filepath.h"
+#include "model/status.h"
+
+QString listDigestText(const FileListModel &files, int row, const ListTextOptions &options) {
+    return entryDigestText(files.entry(row).digestText, options.upperCase);
+}
+
+QByteArray listPathBytes(const FileListModel &files, int row, const ListTextOptions &options) {
+    return entryPathText(options.mode, files.entry(row).path, options.base, files.pathSyntax());
+}
+
+QString listPathText(const FileListModel &files, int row, const ListTextOptions &options) {
+    return pathDisplayText(listPathBytes(files, row, options));
+}
+
+QByteArray checksumListText(const FileListModel &files, const ListTextOptions &options) {
+    QByteArray text;
+    const int count = files.count();
+    for (int row = 0; row < count; ++row) {
+        const int status = files.entry(row).status;
+        if (status != StatusMatch && status != StatusNoMatch)
+            continue;
+        text.append(checksumListLine(listDigestText(files, row, options).toUtf8(),
+                                     listPathBytes(files, row, options)));
+    }
+    return text;
+}
+
+QString chosenFolderText(const QString &folder, PathSyntax syntax) {
+    QString text = folder;
+    while (!text.isEmpty() && isPathSeparator(text.back(), syntax) && text.back() != u':') {
+        QStringView rest = QStringView(text).chopped(1);
+        // A root keeps its separator: "/", "\" and "C:\".
+        if (rest.isEmpty() || (syntax == PathSyntax::Windows && rest.endsWith(u':')))
+            break;
+        text.chop(1);
+    }
+    return text;
+}

@@ -1,0 +1,32 @@
+// The text of the checksum list dialog: one line for every entry that has a
+// digest, in list order, as a list file holds it.
+#pragma once
+
+#include "lists/listpaths.h"
+
+#include <QByteArray>
+#include <QString>
+
+class FileListModel;
+
+struct ListTextOptions {
+    ListPathMode mode = ListPathMode::NoPath;
+    QByteArray base; // the base path of the based-on-path mode, as the system's bytes
+    bool upperCase = false;
+};
+
+// The digest text of the entry in row, in the chosen case.
+QString listDigestText(const FileListModel &files, int row, const ListTextOptions &options);
+// The name of the entry in row, in the chosen path mode, as a list holds it
+// and as the window shows it.
+QByteArray listPathBytes(const FileListModel &files, int row, const ListTextOptions &options);
+QString listPathText(const FileListModel &files, int row, const ListTextOptions &options);
+
+// The lines of every entry whose status is match or no match; pending entries
+// and failed runs give none. Names are written as the file system's bytes;
+// those md5sum would misread are written as tag lines (see checksumListLine).
+QByteArray checksumListText(const FileListModel &files, const ListTextOptions &options);
+
+// A folder as the folder chooser gives it: without a final separator, except
+// for a root folder ("/", "C:\", "\"), which keeps it.
+QString chosenFolderText(const QString &folder, PathSyntax syntax);

@@ -1,4 +1,0 @@
-#include "logging.h"
-
-Q_LOGGING_CATEGORY(lcHandoff, "kelvr8.handoff")
-Q_LOGGING_CATEGORY(lcInstance, "kelvr8.instance")

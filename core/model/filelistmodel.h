@@ -1,0 +1,123 @@
+// The list of files: one entry per file that was queued, hashed or compared,
+// in the order they were first added. Entries are found by a hash of their
+// key, the pending ones are kept in list order, and a removal touches no
+// other entry, so that every operation stays cheap however long the list.
+#pragma once
+
+#include "base/pathsyntax.h"
+#include "model/pendingfile.h"
+#include "model/status.h"
+
+#include <QAbstractTableModel>
+#include <QByteArray>
+#include <QHash>
+#include <QIcon>
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+struct FileEntry {
+    QByteArray path;     // the system's bytes, exactly as given; its key identifies the entry
+    QString displayPath; // the path as the window shows it
+    QString digestText;  // empty, 32 hexadecimal digits, or "error: " and a message
+    QString reference;   // the expected digest as given, or empty
+    int status = StatusPending;
+    int nameStart = 0; // where the file name begins in displayPath
+    // Grows with every entry added: the list's order, which never changes.
+    std::uint64_t order = 0;
+    // Set anew each time the entry becomes pending: a run's result that was
+    // read for an earlier stamp does not belong to this queuing.
+    std::uint64_t stamp = 0;
+
+    // The path's file name; the row's caption.
+    QString name() const { return displayPath.mid(nameStart); }
+};
+
+class FileListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { ColumnFile, ColumnMD5, ColumnCompare, ColumnCount };
+    enum Role {
+        PathRole = Qt::UserRole, // the entry's path as text (any column)
+        StatusRole,              // the entry's status, 0..3 (any column)
+        PathBytesRole,           // the entry's path as the system's bytes (any column)
+    };
+
+    explicit FileListModel(PathSyntax syntax = hostPathSyntax(), QObject *parent = nullptr);
+    ~FileListModel() override;
+
+    PathSyntax pathSyntax() const { return m_syntax; }
+
+    // Adds the entry for path, or updates the one with the same key, and
+    // returns its index (column 0). An empty path changes nothing and gives
+    // an invalid index. An empty reference keeps an existing entry's one; an
+    // empty digest text makes the entry pending again. Within a batch a new
+    // entry is not a row yet, and its index is invalid.
+    QModelIndex UpdateFileEntry(const QByteArray &path, const QString &digestText,
+                                const QString &reference);
+
+    // Entries added between these two calls become rows in one insertion at
+    // the end, so that the view and assistive technology see one change
+    // rather than one per row. Batches do not nest.
+    void beginBatch();
+    void endBatch();
+
+    // The row of the topmost pending entry, or -1 when none is pending.
+    int firstPendingRow() const;
+    // The row of the entry whose key matches path, or -1.
+    int rowOfPath(const QByteArray &path) const;
+    // The entry whose key matches path, or null.
+    const FileEntry *findEntry(const QByteArray &path) const;
+    // Up to max pending entries in list order, leaving out the one whose
+    // key matches skip (the file being hashed).
+    QList<PendingFile> pendingFiles(const QByteArray &skip, qsizetype max) const;
+
+    int count() const { return static_cast<int>(m_rows.size()); }
+    const FileEntry &entry(int row) const { return *m_rows[static_cast<size_t>(row)]; }
+    // How many entries hold each status.
+    int statusCount(int status) const { return m_statusCounts.at(static_cast<size_t>(status)); }
+
+    // Icons per status for the first column; without them the list shows none.
+    void setStatusIcons(const QList<QIcon> &icons);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool removeRows(int row, int count, const QModelIndex &parent = {}) override;
+
+signals:
+    // The number of entries of some status changed.
+    void statusCountsChanged();
+    // An entry already in the list became pending again (a new stamp).
+    // New entries are told by rowsInserted, removed ones by rowsRemoved; an
+    // entry that gets its result is not told here.
+    void pendingChanged();
+
+private:
+    void setStatus(FileEntry &e, int status);
+    int rowOf(const FileEntry &e) const;
+    void flushBatch();
+
+    PathSyntax m_syntax;
+    // Rows hold pointers, so that a removal moves pointers only, and the
+    // index below never has to be rebuilt.
+    std::vector<std::unique_ptr<FileEntry>> m_rows;
+    // Added within a batch, not yet rows.
+    std::vector<std::unique_ptr<FileEntry>> m_staged;
+    bool m_batching = false;
+    QHash<QByteArray, FileEntry *> m_index;
+    // The pending entries by their order, which is also list order.
+    std::map<std::uint64_t, FileEntry *> m_pending;
+    std::array<int, StatusCount> m_statusCounts{};
+    std::uint64_t m_nextOrder = 0;
+    std::uint64_t m_nextStamp = 0;
+    QList<QIcon> m_icons;
+};

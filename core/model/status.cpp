@@ -1,0 +1,125 @@
+#include "model/status.h"
+
+#include <array>
+
+int StatusIndex(const QString &digestText, const QString &reference) {
+    if (digestText.isEmpty())
+        return StatusPending;
+    if (digestText.startsWith(QLatin1StringView("error"), Qt::CaseSensitive))
+        return StatusError;
+    if (digestText.toLower() == reference.toLower())
+        return StatusMatch;
+    return StatusNoMatch;
+}
+
+namespace {
+
+constexpr QRgb Black = 0xff000000;
+constexpr QRgb Red = 0xffff0000;
+constexpr QRgb Green = 0xff00ff00;
+
+QImage blankIcon() {
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+// Draws rows of a glyph given as text: 'X' is a black pixel, anything else
+// leaves the pixel transparent.
+void plot(QImage &image, int left, int top, std::initializer_list<const char *> rows) {
+    int y = top;
+    for (const char *row : rows) {
+        for (int x = 0; row[x] != '\0'; ++x) {
+            if (row[x] == 'X')
+                image.setPixel(left + x, y, Black);
+        }
+        ++y;
+    }
+}
+
+QImage questionMark() {
+    QImage image = blankIcon();
+    plot(image, 5, 3,
+         {
+             ".XXX.", //
+             "X...X", //
+             "....X", //
+             "...X.", //
+             "..X..", //
+             "..X..", //
+             ".....", //
+             "..X..", //
+             "..X..", //
+         });
+    return image;
+}
+
+// A disc 10 pixels across at columns and rows 3 to 12; pixels that touch the
+// outside (left, right, above or below) form the black rim.
+QImage disc(QRgb fill) {
+    // First and last column of the disc in each of its rows, relative to 3.
+    static constexpr std::array<std::array<int, 2>, 10> spans{
+        {{3, 6}, {1, 8}, {1, 8}, {0, 9}, {0, 9}, {0, 9}, {0, 9}, {1, 8}, {1, 8}, {3, 6}}};
+    const auto inside = [](int x, int y) {
+        return y >= 0 && y < 10 && x >= spans[y][0] && x <= spans[y][1];
+    };
+    QImage image = blankIcon();
+    for (int y = 0; y < 10; ++y) {
+        for (int x = spans[y][0]; x <= spans[y][1]; ++x) {
+            const bool rim =
+                !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1);
+            image.setPixel(3 + x, 3 + y, rim ? Black : fill);
+        }
+    }
+    return image;
+}
+
+QImage capitalE() {
+    QImage image = blankIcon();
+    plot(image, 4, 3,
+         {
+             "XXXXXXX", //
+             "X......", //
+             "X......", //
+             "X......", //
+             "XXXXXXX", //
+             "X......", //
+             "X......", //
+             "X......", //
+             "X......", //
+             "XXXXXXX", //
+         });
+    return image;
+}
+
+} // namespace
+
+QImage statusIconImage(int status) {
+    switch (status) {
+    case StatusPending:
+        return questionMark();
+    case StatusNoMatch:
+        return disc(Red);
+    case StatusMatch:
+        return disc(Green);
+    case StatusError:
+        return capitalE();
+    default:
+        return {};
+    }
+}
+
+QString statusDescription(int status) {
+    switch (status) {
+    case StatusPending:
+        return QStringLiteral("Pending");
+    case StatusNoMatch:
+        return QStringLiteral("No match");
+    case StatusMatch:
+        return QStringLiteral("Match");
+    case StatusError:
+        return QStringLiteral("Error");
+    default:
+        return {};
+    }
+}
