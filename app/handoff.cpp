@@ -1,12 +1,12 @@
 #include "handoff.h"
 
-#include "lists/checksumlist.h"
-#include "commandline.h"
 #include "base/filepath.h"
+#include "base/logging.h"
+#include "commandline.h"
 #include "desktop/handoffframe.h"
 #include "handoffserver.h"
 #include "instancelock.h"
-#include "base/logging.h"
+#include "lists/checksumlist.h"
 
 #include <QDeadlineTimer>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "handoffserver.h"
 
-#include "desktop/handoffframe.h"
 #include "base/logging.h"
+#include "desktop/handoffframe.h"
 #include "mainform.h"
 #include "peercheck.h"
 

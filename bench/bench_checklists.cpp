@@ -17,8 +17,8 @@
 //                    [verify] [missing] [large] [import]
 #include "benchkit.h"
 #include "lists/checksumlist.h"
-#include "prompts.h"
 #include "model/status.h"
+#include "prompts.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -8,9 +8,9 @@
 // Prints the wall time of each side (min / median / max) and the ratio with /
 // without per round (min / median / max). Fixtures go to $KELVR8_BENCH_DIR
 // (default /tmp/kelvr8-bench-statusbar), made on the first run.
-#include "model/filelistmodel.h"
 #include "mainform.h"
 #include "median.h"
+#include "model/filelistmodel.h"
 #include "progressform.h"
 #include "statusbar.h"
 

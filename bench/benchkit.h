@@ -9,10 +9,10 @@
 #pragma once
 
 #include "benchproc.h"
-#include "model/filelistmodel.h"
 #include "hashing/lanehasher.h"
 #include "mainform.h"
 #include "md5lanes.h"
+#include "model/filelistmodel.h"
 #include "progressform.h"
 
 #include <QByteArray>

@@ -1,8 +1,8 @@
 #include "dropintake.h"
 
 #include "desktop/droplist.h"
-#include "model/filelistmodel.h"
 #include "mainform.h"
+#include "model/filelistmodel.h"
 #include "prompts.h"
 
 #include <QApplication>

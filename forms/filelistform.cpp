@@ -1,11 +1,11 @@
 #include "filelistform.h"
 
+#include "base/filepath.h"
 #include "controls.h"
 #include "filedialogs.h"
-#include "model/filelistmodel.h"
-#include "base/filepath.h"
 #include "lists/listfile.h"
 #include "mainform.h"
+#include "model/filelistmodel.h"
 #include "prompts.h"
 
 #include <QApplication>

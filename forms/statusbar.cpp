@@ -1,8 +1,8 @@
 #include "statusbar.h"
 
-#include "model/filelistmodel.h"
 #include "mainform.h"
 #include "md5thread.h"
+#include "model/filelistmodel.h"
 
 #include <QResizeEvent>
 

@@ -1,9 +1,9 @@
 // Helpers for tests that drive the windows.
 #pragma once
 
-#include "model/filelistmodel.h"
 #include "mainform.h"
 #include "md5thread.h"
+#include "model/filelistmodel.h"
 #include "progressform.h"
 #include "testutil.h"
 

@@ -1,12 +1,12 @@
 // Checksum lists end to end: the import behind "md5sum", lists that md5sum
 // writes, and lists that the list dialog writes, read back by both.
-#include "lists/existingfiles.h"
 #include "filelistform.h"
-#include "model/filelistmodel.h"
+#include "lists/existingfiles.h"
 #include "mainform.h"
 #include "md5thread.h"
-#include "progressform.h"
+#include "model/filelistmodel.h"
 #include "model/status.h"
+#include "progressform.h"
 #include "testprompts.h"
 
 #include "testforms.h"

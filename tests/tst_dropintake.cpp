@@ -1,9 +1,9 @@
 // Files, folders and lists dropped on the real main window.
-#include "model/filelistmodel.h"
 #include "mainform.h"
 #include "md5thread.h"
-#include "prompts.h"
+#include "model/filelistmodel.h"
 #include "model/status.h"
+#include "prompts.h"
 #include "testutil.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 // this host's path syntax, the base path box and chooser, the clipboard copy,
 // and saving.
 #include "filelistform.h"
-#include "model/filelistmodel.h"
 #include "mainform.h"
+#include "model/filelistmodel.h"
 #include "testprompts.h"
 
 #include "testforms.h"

@@ -1,7 +1,7 @@
 // Reading and saving list files, and the list text built from the file list.
-#include "model/filelistmodel.h"
 #include "lists/listfile.h"
 #include "lists/listtext.h"
+#include "model/filelistmodel.h"
 
 #include "testutil.h"
 

@@ -1,8 +1,8 @@
 #include "aboutform.h"
-#include "model/filelistmodel.h"
 #include "mainform.h"
-#include "prompts.h"
+#include "model/filelistmodel.h"
 #include "model/status.h"
+#include "prompts.h"
 
 #include "testforms.h"
 

@@ -1,7 +1,7 @@
-#include "model/filelistmodel.h"
 #include "mainform.h"
-#include "prompts.h"
+#include "model/filelistmodel.h"
 #include "model/status.h"
+#include "prompts.h"
 
 #include <QApplication>
 #include <QClipboard>

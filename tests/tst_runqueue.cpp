@@ -1,8 +1,8 @@
 // The run queue without windows: a small driver does what the main window
 // does (record a run's result in the list, then start the first pending
 // entry), over real files; expected digests come from md5sum.
-#include "model/filelistmodel.h"
 #include "hashing/runqueue.h"
+#include "model/filelistmodel.h"
 #include "testutil.h"
 
 #include <QCoreApplication>

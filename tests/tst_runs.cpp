@@ -1,10 +1,10 @@
 // Hashing runs in the window: the worker, the progress dialog, the busy flag
 // and the queue, driven through the real forms.
-#include "model/filelistmodel.h"
 #include "mainform.h"
 #include "md5thread.h"
-#include "progressform.h"
+#include "model/filelistmodel.h"
 #include "model/status.h"
+#include "progressform.h"
 #include "testforms.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 // The status bar of the real main window: its place, the live counts, the
 // queue's progress and the summary of a verified list.
-#include "model/filelistmodel.h"
 #include "mainform.h"
 #include "md5thread.h"
+#include "model/filelistmodel.h"
 #include "progressform.h"
 #include "prompts.h"
 #include "statusbar.h"

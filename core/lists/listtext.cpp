@@ -1,8 +1,8 @@
 #include "lists/listtext.h"
 
+#include "base/filepath.h"
 #include "lists/checksumlist.h"
 #include "model/filelistmodel.h"
-#include "base/filepath.h"
 #include "model/status.h"
 
 QString listDigestText(const FileListModel &files, int row, const ListTextOptions &options) {

@@ -1,8 +1,8 @@
 #include "model/queuestatus.h"
 
-#include "model/filelistmodel.h"
 #include "base/filepath.h"
 #include "base/pathsyntax.h"
+#include "model/filelistmodel.h"
 #include "model/status.h"
 
 #include <QLocale>
