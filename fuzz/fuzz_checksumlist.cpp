@@ -1,6 +1,6 @@
-// The checksum-list reader over any bytes: every entry it gives has a 32-byte
-// digest and a name a file can bear; reading in pieces gives what reading
-// whole gives; and what the writer writes from its entries reads back to the
+// The checksum-list reader over any bytes: every entry it gives has a digest
+// of its kind's length (hexadecimal but for MD5) and a name a file can bear; reading in pieces
+// gives what reading whole gives; and what the writer writes from its entries reads back to the
 // same entries.
 #include "lists/checksumlist.h"
 
@@ -26,15 +26,20 @@ bool isHex(const QByteArray &digest) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    // The first byte also picks whether the list is read as a BLAKE2b list.
+    const bool blake2bList = size > 0 && (data[0] & 0x80) != 0;
     ChecksumListReport report;
-    const QList<ChecksumEntry> entries = readChecksumList(bytes, &report);
+    const QList<ChecksumEntry> entries = readChecksumList(bytes, &report, blake2bList);
 
     check(report.accepted == entries.size());
-    // Each entry or skipped line needs a line of at least 33 bytes.
-    check((report.accepted + report.nameTooLong) * 33 <= qsizetype(size));
+    // Each entry or skipped line needs a line of a few bytes (a BLAKE2b-8
+    // line is "5e x"); without a BLAKE2b list at least 33.
+    check((report.accepted + report.nameTooLong) * (blake2bList ? 4 : 33) <= qsizetype(size));
+    check(report.uncheckedKinds.size() <= UncheckedKindsMax);
     check(report.notUnderstood <= qsizetype(size));
     for (const ChecksumEntry &entry : entries) {
-        check(entry.digest.size() == ChecksumDigestLength);
+        check(entry.digest.size() == entry.kind.hexLength());
+        check(entry.kind == Md5Kind || isHex(entry.digest));
         check(!entry.digest.contains('\r') && !entry.digest.contains('\n'));
         check(!entry.digest.contains('\0'));
         check(!entry.name.contains('\0') && !entry.md5sumName.contains('\0'));
@@ -49,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const qsizetype pieceSize = 1 + data[0] % 64;
         QList<ChecksumEntry> streamed;
         ChecksumListReader reader(
-            [&streamed](ChecksumEntry &&entry) { streamed.append(std::move(entry)); });
+            [&streamed](ChecksumEntry &&entry) { streamed.append(std::move(entry)); }, blake2bList);
         for (qsizetype at = 0; at < bytes.size(); at += pieceSize)
             reader.feed(bytes.sliced(at, std::min(pieceSize, bytes.size() - at)));
         reader.finish();
@@ -62,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     QList<ChecksumEntry> hexEntries;
     for (const ChecksumEntry &entry : entries) {
         if (isHex(entry.digest))
-            hexEntries.append({entry.digest, entry.name});
+            hexEntries.append({entry.digest, entry.name, {}, entry.kind});
     }
     ChecksumListReport again;
     QList<ChecksumEntry> readBack = readChecksumList(writeChecksumList(hexEntries), &again);
@@ -71,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (qsizetype i = 0; i < readBack.size(); ++i) {
         check(readBack[i].digest == hexEntries[i].digest);
         check(readBack[i].name == hexEntries[i].name);
+        check(readBack[i].kind == hexEntries[i].kind);
     }
     return 0;
 }

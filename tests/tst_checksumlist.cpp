@@ -63,6 +63,26 @@ struct RawFiles {
 const QByteArrayList SpecialNames = {"a\\b",   "n\nl",        "c\rr",        "*star",    " lead",
                                      "trail ", "\tx (1) = y", "caf\xe9.txt", "plain.bin"};
 
+// Entries as "KIND|digest|name".
+QByteArrayList shownWithKind(const QList<ChecksumEntry> &entries) {
+    QByteArrayList lines;
+    for (const ChecksumEntry &entry : entries)
+        lines.append(QByteArray::fromStdString(digestName(entry.kind)) + '|' + entry.digest + '|' +
+                     entry.name);
+    return lines;
+}
+
+// Runs a checksum tool over the given names in folder through the shell, so
+// that it gets the names as bytes.
+QByteArray toolList(const QString &folder, const QString &command, int *exitCode) {
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(u"sh"_s, {u"-c"_s, u"exec "_s + command + u" -- *"_s});
+    process.waitForFinished(60000);
+    *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return process.readAllStandardOutput();
+}
+
 } // namespace
 
 class TestChecksumList : public QObject {
@@ -88,6 +108,13 @@ private slots:
     void md5sumChecksWrittenSpecialNames_data();
     void md5sumChecksWrittenSpecialNames();
     void md5sumChecksWrittenList();
+    void readsKinds_data();
+    void readsKinds();
+    void readsToolLists_data();
+    void readsToolLists();
+    void blake2bListNames_data();
+    void blake2bListNames();
+    void writesTagOfKind();
 };
 
 void TestChecksumList::read_data() {
@@ -615,6 +642,205 @@ void TestChecksumList::md5sumChecksWrittenList() {
     const QByteArray report = md5sum(root.path(), {u"-c"_s, u"list.md5sum"_s}, &exitCode);
     QCOMPARE(exitCode, 0);
     QCOMPARE(report.count(": OK\n"), 3);
+}
+
+void TestChecksumList::readsKinds_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("blake2bList");
+    QTest::addColumn<QByteArrayList>("expected");
+    QTest::addColumn<int>("notUnderstood");
+    QTest::addColumn<QByteArrayList>("uncheckedKinds");
+
+    const QByteArray s1 = "a9993e364706816aba3e25717850c26c9cd0d89d";
+    const QByteArray s224 = "23097d223405d8228642a477bda255b32aadbce4bda0b3f7e36c9da7";
+    const QByteArray s256 = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    const QByteArray s384 = "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded163"
+                            "1a8b605a43ff5bed8086072ba1e7cc2358baeca134c825a7";
+    const QByteArray s512 = "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a"
+                            "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f";
+    const QByteArray none;
+    using L = QByteArrayList;
+
+    QTest::newRow("plain lines by length")
+        << s1 + "  a\n" + s224 + "  b\n" + s256 + " *c\n" + s384 + "\td\n" + s512 + "  e\n"
+        << false
+        << L{"SHA-1|" + s1 + "|a", "SHA-224|" + s224 + "|b", "SHA-256|" + s256 + "|*c",
+             "SHA-384|" + s384 + "|d", "SHA-512|" + s512 + "|e"}
+        << 0 << L{};
+    QTest::newRow("128 digits in a BLAKE2b list")
+        << s512 + "  e\n" + s256 + "  c\n"
+        << true << L{"BLAKE2b-512|" + s512 + "|e", "BLAKE2b-256|" + s256 + "|c"} << 0 << L{};
+    QTest::newRow("32 digits stay MD5, also in a BLAKE2b list")
+        << D + "  m\n"
+        << true << L{"MD5|" + D + "|m"} << 0 << L{};
+    QTest::newRow("upper-case digits kept as they stand")
+        << s256.toUpper() + "  u\n"
+        << false << L{"SHA-256|" + s256.toUpper() + "|u"} << 0 << L{};
+    QTest::newRow("tag lines of every tool")
+        << "SHA1 (a) = " + s1 + "\nSHA224 (b) = " + s224 + "\nSHA256 (c d) = " + s256 +
+               "\nSHA384 (e) = " + s384 + "\nSHA512 (f) = " + s512 + "\nBLAKE2b (g) = " + s512 +
+               "\nBLAKE2b-256 (h) = " + s256 + "\nMD5 (i) = " + D + "\n"
+        << false
+        << L{"SHA-1|" + s1 + "|a",         "SHA-224|" + s224 + "|b", "SHA-256|" + s256 + "|c d",
+             "SHA-384|" + s384 + "|e",     "SHA-512|" + s512 + "|f", "BLAKE2b-512|" + s512 + "|g",
+             "BLAKE2b-256|" + s256 + "|h", "MD5|" + D + "|i"}
+        << 0 << L{};
+    QTest::newRow("openssl's lines") << "SHA2-256(a)= " + s256 + "\nSHA1(b)= " + s1 +
+                                            "\nBLAKE2B-512(c)= " + s512 + "\nMD5(d)= " + D + "\n"
+                                     << false
+                                     << L{"SHA-256|" + s256 + "|a", "SHA-1|" + s1 + "|b",
+                                          "BLAKE2b-512|" + s512 + "|c", "MD5|" + D + "|d"}
+                                     << 0 << L{};
+    QTest::newRow("escaped lines")
+        << "\\" + s256 + "  a\\\\b\n\\SHA256 (n\\nl) = " + s256 + "\n"
+        << false << L{"SHA-256|" + s256 + "|a\\b", "SHA-256|" + s256 + "|n\nl"} << 0 << L{};
+    QTest::newRow("a mixed list") << D + "  a\n" + s256 + "  b\nSHA1 (c) = " + s1 + "\n"
+                                  << false
+                                  << L{"MD5|" + D + "|a", "SHA-256|" + s256 + "|b",
+                                       "SHA-1|" + s1 + "|c"}
+                                  << 0 << L{};
+    QTest::newRow("kinds not hashed here are named")
+        << "SHA3-256 (a) = " + s256 + "\nSHA3-256(b)= " + s256 + "\nCRC32 (c) = 352441c2\n" + s256 +
+               "  d\n"
+        << false << L{"SHA-256|" + s256 + "|d"} << 3 << L{"SHA3-256", "CRC32"};
+    QTest::newRow("lengths no kind has")
+        << s256.left(48) + "  a\n" + s1 + "0  b\n" + s512 + "00  c\n"
+        << false << L{} << 3 << L{};
+    QTest::newRow("odd length in a BLAKE2b list") << s256.left(63) + "  a\n"
+                                                  << true << L{} << 1 << L{};
+    QTest::newRow("tag with a digest of the wrong length")
+        << "SHA256 (a) = " + s1 + "\nBLAKE2b (b) = " + s256 + "\n"
+        << false << L{} << 2 << L{};
+    QTest::newRow("tag with a digest that is not hexadecimal")
+        << "SHA1 (a) = " + s1.left(39) + "g\n"
+        << false << L{} << 1 << L{};
+    QTest::newRow("md5 spelled otherwise is no tag") << "md5 (a) = " + D + "\n"
+                                                     << false << L{} << 1 << L{};
+    QTest::newRow("hexadecimal name after an MD5 digest")
+        << D + " (x) = " + s256 + "\n"
+        << false << L{"MD5|" + D + "|(x) = " + s256} << 0 << L{};
+}
+
+void TestChecksumList::readsKinds() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, blake2bList);
+    QFETCH(QByteArrayList, expected);
+    QFETCH(int, notUnderstood);
+    QFETCH(QByteArrayList, uncheckedKinds);
+    ChecksumListReport report;
+    QCOMPARE(shownWithKind(readChecksumList(bytes, &report, blake2bList)), expected);
+    QCOMPARE(report.notUnderstood, notUnderstood);
+    QCOMPARE(report.uncheckedKinds, uncheckedKinds);
+    // Byte by byte, the same.
+    QList<ChecksumEntry> entries;
+    ChecksumListReader reader(
+        [&entries](ChecksumEntry &&entry) { entries.append(std::move(entry)); }, blake2bList);
+    for (const char c : std::as_const(bytes))
+        reader.feed(QByteArrayView(&c, 1));
+    reader.finish();
+    QCOMPARE(shownWithKind(entries), expected);
+    QCOMPARE(reader.report(), report);
+}
+
+void TestChecksumList::readsToolLists_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("blake2bList");
+    const QList<std::pair<QString, QString>> tools{{u"sha1sum"_s, u"SHA-1"_s},
+                                                   {u"sha224sum"_s, u"SHA-224"_s},
+                                                   {u"sha256sum"_s, u"SHA-256"_s},
+                                                   {u"sha384sum"_s, u"SHA-384"_s},
+                                                   {u"sha512sum"_s, u"SHA-512"_s},
+                                                   {u"b2sum"_s, u"BLAKE2b-512"_s},
+                                                   {u"b2sum -l 256"_s, u"BLAKE2b-256"_s},
+                                                   {u"b2sum -l 8"_s, u"BLAKE2b-8"_s}};
+    for (const auto &[tool, kind] : tools) {
+        const bool b2 = tool.startsWith(u"b2sum"_s);
+        for (const QString &mode : {u"-t"_s, u"-b"_s, u"--tag"_s})
+            QTest::addRow("%s %s", qPrintable(tool), qPrintable(mode))
+                << tool + u' ' + mode << kind << b2;
+    }
+}
+
+// What the tools write, names with escapes, outer blanks and Latin-1 bytes
+// among them, reads back to each tool's digest, kind and file.
+void TestChecksumList::readsToolLists() {
+    QFETCH(QString, command);
+    QFETCH(QString, kind);
+    QFETCH(bool, blake2bList);
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkpath(u"files"_s) && QDir(root.path()).mkpath(u"elsewhere"_s));
+    const QByteArray files = QFile::encodeName(root.filePath(u"files"_s)) + '/';
+    RawFiles made;
+    for (const QByteArray &name : SpecialNames)
+        QVERIFY(made.write(files + name, name + " content"));
+    int exitCode = -1;
+    const QByteArray list = toolList(QFile::decodeName(files), command, &exitCode);
+    QCOMPARE(exitCode, 0);
+    // The plain lines' digests of the tool, by the order of the names.
+    QByteArrayList digests;
+    for (const QByteArray &line : list.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const qsizetype equals = command.endsWith(u"--tag"_s) ? line.lastIndexOf(" = ") : -1;
+        digests.append(equals >= 0 ? line.mid(equals + 3)
+                                   : line.mid(line.startsWith('\\') ? 1 : 0).split(' ').first());
+    }
+
+    ChecksumListReport report;
+    const QList<ChecksumEntry> entries = readChecksumList(list, &report, blake2bList);
+    QCOMPARE(report.notUnderstood, 0);
+    QCOMPARE(entries.size(), SpecialNames.size());
+    const QByteArray listPath = files + "LIST";
+    CurrentFolder cwd(root.filePath(u"elsewhere"_s));
+    QSet<QByteArray> seen;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const ChecksumEntry &entry = entries.at(i);
+        QCOMPARE(QString::fromStdString(digestName(entry.kind)), kind);
+        QCOMPARE(entry.digest, digests.value(i));
+        const QByteArray path = resolveListEntry(entry, listPath);
+        QVERIFY2(isExistingFile(path), path.constData());
+        // The name as bytes: a Latin-1 name is no text.
+        const QByteArray content = path.mid(files.size()) + " content";
+        QCOMPARE(QByteArray::fromStdString(
+                     digestHexOf(entry.kind, content.constData(), size_t(content.size()))),
+                 entry.digest);
+        seen.insert(path);
+    }
+    QCOMPARE(seen.size(), SpecialNames.size());
+}
+
+void TestChecksumList::blake2bListNames_data() {
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<bool>("blake2b");
+    QTest::newRow("B2SUMS") << QByteArray("/x/B2SUMS") << true;
+    QTest::newRow("b2sums.txt") << QByteArray("b2sums.txt") << true;
+    QTest::newRow("*.b2") << QByteArray("/x/image.iso.b2") << true;
+    QTest::newRow("*.B2SUM") << QByteArray("list.B2SUM") << true;
+    QTest::newRow("*.blake2b") << QByteArray("list.blake2b") << true;
+    QTest::newRow("SHA512SUMS") << QByteArray("/x/SHA512SUMS") << false;
+    QTest::newRow("folder named B2SUMS") << QByteArray("/B2SUMS/list.sha512") << false;
+    QTest::newRow("*.b2x") << QByteArray("a.b2x") << false;
+}
+
+void TestChecksumList::blake2bListNames() {
+    QFETCH(QByteArray, path);
+    QFETCH(bool, blake2b);
+    QCOMPARE(isBlake2bListName(path), blake2b);
+}
+
+// A name md5sum would misread goes into a tag line of the digest's own kind,
+// which reads back as that kind; so does every BLAKE2b digest, whose length
+// alone would read as SHA-2.
+void TestChecksumList::writesTagOfKind() {
+    const QByteArray s256 = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    const DigestKind sha256 = DigestKind::of(DigestAlgorithm::Sha256);
+    QCOMPARE(checksumListLine(s256, " lead", sha256), "SHA256 ( lead) = " + s256 + "\r\n");
+    QCOMPARE(checksumListLine(s256, "plain", sha256), s256 + " plain\r\n");
+    const QList<ChecksumEntry> entries{{s256, " lead", {}, sha256},
+                                       {s256, "b", {}, *DigestKind::blake2b(32)},
+                                       {D, "*star", {}, Md5Kind}};
+    QCOMPARE(readChecksumList(writeChecksumList(entries)), entries);
 }
 
 QTEST_GUILESS_MAIN(TestChecksumList)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -62,11 +63,30 @@ bool unescape(QByteArrayView escaped, QByteArray &name) {
     return true;
 }
 
-// Where a tag line's "MD5" stands, past blanks and md5sum's escape mark.
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool allHex(QByteArrayView bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), isHexDigit);
+}
+
+bool isTagChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '/';
+}
+
+// Where a tag line's name stands, past blanks, md5sum's escape mark and the
+// tag itself.
 struct TagStart {
     qsizetype at = -1; // -1: no tag line
     bool escaped = false;
+    QByteArrayView tag;
+    std::optional<DigestKind> kind; // none: a kind not hashed here
+    bool known = false;             // the tag names a kind hashed here, if oddly spelled
 };
+
+constexpr qsizetype TagMax = 32;
 
 TagStart tagStart(QByteArrayView line) {
     qsizetype i = 0;
@@ -77,25 +97,33 @@ TagStart tagStart(QByteArrayView line) {
         start.escaped = true;
         ++i;
     }
-    if (!line.sliced(i).startsWith("MD5"))
+    const qsizetype tagAt = i;
+    while (i < line.size() && i - tagAt <= TagMax && isTagChar(line[i]))
+        ++i;
+    if (i == tagAt || i - tagAt > TagMax)
         return {};
-    qsizetype open = i + 3;
+    start.tag = line.sliced(tagAt, i - tagAt);
+    qsizetype open = i;
     if (open < line.size() && line[open] == ' ')
         ++open;
     if (open >= line.size() || line[open] != '(')
         return {};
+    start.kind = digestKindOfTag(std::string_view(start.tag.data(), size_t(start.tag.size())));
+    start.known = start.kind.has_value();
+    // md5sum writes "MD5" only; other spellings were never read as MD5.
+    if (start.kind == Md5Kind && start.tag != "MD5")
+        start.kind.reset();
     start.at = open + 1;
     return start;
 }
 
 enum class LineKind { Blank, Entry, NameTooLong, NotUnderstood };
 
-// "MD5 (name) = digest": the digest is the 32 bytes after the last "=", so
-// that the name may hold "=" and parentheses itself.
-LineKind readTagLine(QByteArrayView line, ChecksumEntry &entry) {
-    const TagStart start = tagStart(line);
-    if (start.at < 0)
-        return LineKind::NotUnderstood;
+// "TAG (name) = digest": the digest is the bytes after the last "=", so that
+// the name may hold "=" and parentheses itself. With tagOnly, only checks the
+// shape of the line (for a kind not hashed here).
+LineKind readTagLine(QByteArrayView line, const TagStart &start, ChecksumEntry &entry,
+                     bool shapeOnly = false) {
     qsizetype end = line.size();
     while (end > start.at && isBlank(line[end - 1]))
         --end;
@@ -105,12 +133,16 @@ LineKind readTagLine(QByteArrayView line, ChecksumEntry &entry) {
     qsizetype digestAt = start.at + equals + 1;
     while (digestAt < end && isBlank(line[digestAt]))
         ++digestAt;
-    if (end - digestAt != ChecksumDigestLength)
-        return LineKind::NotUnderstood;
     qsizetype close = start.at + equals;
     while (close > start.at && isBlank(line[close - 1]))
         --close;
     if (close == start.at || line[close - 1] != ')')
+        return LineKind::NotUnderstood;
+    if (shapeOnly)
+        return digestAt < end ? LineKind::Entry : LineKind::NotUnderstood;
+    const DigestKind kind = *start.kind;
+    const QByteArrayView digest = line.sliced(digestAt, end - digestAt);
+    if (digest.size() != kind.hexLength() || (kind != Md5Kind && !allHex(digest)))
         return LineKind::NotUnderstood;
     const QByteArrayView name = line.sliced(start.at, close - 1 - start.at);
     if (start.escaped) {
@@ -119,14 +151,17 @@ LineKind readTagLine(QByteArrayView line, ChecksumEntry &entry) {
     } else {
         entry.name = name.toByteArray();
     }
-    entry.digest = line.sliced(digestAt, ChecksumDigestLength).toByteArray();
+    entry.digest = digest.toByteArray();
+    entry.kind = kind;
     entry.md5sumName.clear();
     return entry.name.size() > ChecksumNameMax ? LineKind::NameTooLong : LineKind::Entry;
 }
 
-// A digest, a blank, a name; escaped when the line began with "\".
-LineKind readPlainLine(QByteArrayView line, bool escaped, ChecksumEntry &entry) {
-    const QByteArrayView rest = line.sliced(ChecksumDigestLength + 1);
+// A digest of digestLength bytes, a blank, a name; escaped when the line
+// began with "\".
+LineKind readPlainLine(QByteArrayView line, qsizetype digestLength, DigestKind kind, bool escaped,
+                       ChecksumEntry &entry) {
+    const QByteArrayView rest = line.sliced(digestLength + 1);
     const QByteArrayView name = trimmed(rest);
     // md5sum keeps every byte after the blank and one mode mark ("*" or " ").
     QByteArrayView exact = rest;
@@ -148,7 +183,8 @@ LineKind readPlainLine(QByteArrayView line, bool escaped, ChecksumEntry &entry) 
     // An empty name makes no entry, whatever md5sum would make of the blanks.
     if (entry.name.isEmpty() || entry.md5sumName.size() > ChecksumNameMax)
         entry.md5sumName.clear();
-    entry.digest = line.first(ChecksumDigestLength).toByteArray();
+    entry.digest = line.first(digestLength).toByteArray();
+    entry.kind = kind;
     return entry.name.size() > ChecksumNameMax ? LineKind::NameTooLong : LineKind::Entry;
 }
 
@@ -161,29 +197,68 @@ bool isEscapedPlainLine(QByteArrayView line) {
            isSeparator(line[ChecksumDigestLength + 1]);
 }
 
-LineKind readLine(QByteArrayView line, ChecksumEntry &entry) {
+// The kind of a plain line of another length than MD5's, by the number of
+// hexadecimal digits it begins with; none when no kind has that length.
+std::optional<DigestKind> hexLineKind(QByteArrayView line, bool blake2bList) {
+    qsizetype digits = 0;
+    const qsizetype most = std::min<qsizetype>(line.size(), 2 * MaxDigestBytes + 1);
+    while (digits < most && isHexDigit(line[digits]))
+        ++digits;
+    if (digits == line.size() || !isSeparator(line[digits]) || digits == ChecksumDigestLength ||
+        digits % 2 != 0)
+        return std::nullopt;
+    if (blake2bList)
+        return DigestKind::blake2b(int(digits / 2));
+    for (const DigestAlgorithm algorithm :
+         {DigestAlgorithm::Sha1, DigestAlgorithm::Sha224, DigestAlgorithm::Sha256,
+          DigestAlgorithm::Sha384, DigestAlgorithm::Sha512}) {
+        if (DigestKind::of(algorithm).hexLength() == digits)
+            return DigestKind::of(algorithm);
+    }
+    return std::nullopt;
+}
+
+LineKind readLine(QByteArrayView line, bool blake2bList, ChecksumEntry &entry,
+                  QByteArrayView *uncheckedTag) {
     // A tag line first: its 33rd byte is often a blank inside the name.
-    if (tagStart(line).at >= 0) {
-        const LineKind kind = readTagLine(line, entry);
+    const TagStart start = tagStart(line);
+    if (start.at >= 0 && start.kind) {
+        const LineKind kind = readTagLine(line, start, entry);
         if (kind != LineKind::NotUnderstood)
             return kind;
     }
     if (isPlainLine(line))
-        return readPlainLine(line, false, entry);
+        return readPlainLine(line, ChecksumDigestLength, Md5Kind, false, entry);
+    if (const auto kind = hexLineKind(line, blake2bList))
+        return readPlainLine(line, kind->hexLength(), *kind, false, entry);
     if (isEscapedPlainLine(line))
-        return readPlainLine(line.sliced(1), true, entry);
-    return allBlank(line) ? LineKind::Blank : LineKind::NotUnderstood;
+        return readPlainLine(line.sliced(1), ChecksumDigestLength, Md5Kind, true, entry);
+    if (!line.isEmpty() && line.front() == '\\') {
+        if (const auto kind = hexLineKind(line.sliced(1), blake2bList))
+            return readPlainLine(line.sliced(1), kind->hexLength(), *kind, true, entry);
+    }
+    if (allBlank(line))
+        return LineKind::Blank;
+    // A tag line of a kind not hashed here: the summary can name it.
+    if (start.at >= 0 && !start.known && readTagLine(line, start, entry, true) == LineKind::Entry)
+        *uncheckedTag = start.tag;
+    return LineKind::NotUnderstood;
 }
 
 // A line too long to hold, judged by its start: a checksum line whose name
 // no file can bear, or something else.
-bool startsLikeChecksumLine(QByteArrayView start) {
-    return tagStart(start).at >= 0 || isPlainLine(start) || isEscapedPlainLine(start);
+bool startsLikeChecksumLine(QByteArrayView start, bool blake2bList) {
+    if (const TagStart tag = tagStart(start); tag.at >= 0 && tag.kind)
+        return true;
+    if (isPlainLine(start) || hexLineKind(start, blake2bList) || isEscapedPlainLine(start))
+        return true;
+    return start.startsWith('\\') && hexLineKind(start.sliced(1), blake2bList);
 }
 
 } // namespace
 
-ChecksumListReader::ChecksumListReader(ChecksumEntrySink take) : m_take(std::move(take)) {}
+ChecksumListReader::ChecksumListReader(ChecksumEntrySink take, bool blake2bList)
+    : m_take(std::move(take)), m_blake2bList(blake2bList) {}
 
 void ChecksumListReader::takeLine(QByteArrayView line) {
     if (!m_started) {
@@ -194,7 +269,8 @@ void ChecksumListReader::takeLine(QByteArrayView line) {
             line = line.sliced(3);
     }
     ChecksumEntry entry;
-    switch (readLine(line, entry)) {
+    QByteArrayView uncheckedTag;
+    switch (readLine(line, m_blake2bList, entry, &uncheckedTag)) {
     case LineKind::Blank:
         break;
     case LineKind::Entry:
@@ -206,6 +282,9 @@ void ChecksumListReader::takeLine(QByteArrayView line) {
         break;
     case LineKind::NotUnderstood:
         ++m_report.notUnderstood;
+        if (!uncheckedTag.isEmpty() && m_report.uncheckedKinds.size() < UncheckedKindsMax &&
+            !m_report.uncheckedKinds.contains(uncheckedTag))
+            m_report.uncheckedKinds.append(uncheckedTag.toByteArray());
         break;
     }
 }
@@ -222,7 +301,7 @@ void ChecksumListReader::takeOverlongLine() {
         if (start.startsWith("\xEF\xBB\xBF"))
             start = start.sliced(3);
     }
-    if (startsLikeChecksumLine(start))
+    if (startsLikeChecksumLine(start, m_blake2bList))
         ++m_report.nameTooLong;
     else
         ++m_report.notUnderstood;
@@ -299,10 +378,11 @@ void ChecksumListReader::finish() {
     m_overlongBlank = true;
 }
 
-QList<ChecksumEntry> readChecksumList(QByteArrayView bytes, ChecksumListReport *report) {
+QList<ChecksumEntry> readChecksumList(QByteArrayView bytes, ChecksumListReport *report,
+                                      bool blake2bList) {
     QList<ChecksumEntry> entries;
     ChecksumListReader reader(
-        [&entries](ChecksumEntry &&entry) { entries.append(std::move(entry)); });
+        [&entries](ChecksumEntry &&entry) { entries.append(std::move(entry)); }, blake2bList);
     reader.feed(bytes);
     reader.finish();
     if (report != nullptr)
@@ -312,11 +392,14 @@ QList<ChecksumEntry> readChecksumList(QByteArrayView bytes, ChecksumListReport *
 
 namespace {
 
-void appendChecksumLine(QByteArray &text, QByteArrayView digest, QByteArrayView name) {
+void appendChecksumLine(QByteArray &text, QByteArrayView digest, QByteArrayView name,
+                        DigestKind kind) {
     const bool lineEnd = name.contains('\n') || name.contains('\r');
     const bool misread =
         !name.isEmpty() && (name.front() == '*' || isBlank(name.front()) || isBlank(name.back()));
-    if (!lineEnd && !misread) {
+    // A plain line's length reads as SHA-2, never as BLAKE2b.
+    const bool tagged = kind.algorithm == DigestAlgorithm::Blake2b;
+    if (!lineEnd && !misread && !tagged) {
         text.append(digest).append(' ').append(name).append("\r\n");
         return;
     }
@@ -325,7 +408,7 @@ void appendChecksumLine(QByteArray &text, QByteArrayView digest, QByteArrayView 
     // reads the same anywhere, and this reader keeps its name as it stands.
     if (lineEnd)
         text.append('\\');
-    text.append("MD5 (");
+    text.append(QByteArrayView(digestTag(kind))).append(" (");
     if (lineEnd) {
         for (const char c : name) {
             if (c == '\\')
@@ -345,10 +428,10 @@ void appendChecksumLine(QByteArray &text, QByteArrayView digest, QByteArrayView 
 
 } // namespace
 
-QByteArray checksumListLine(QByteArrayView digest, QByteArrayView name) {
+QByteArray checksumListLine(QByteArrayView digest, QByteArrayView name, DigestKind kind) {
     QByteArray line;
     line.reserve(digest.size() + name.size() + 3);
-    appendChecksumLine(line, digest, name);
+    appendChecksumLine(line, digest, name, kind);
     return line;
 }
 
@@ -360,8 +443,19 @@ QByteArray writeChecksumList(const QList<ChecksumEntry> &entries) {
     QByteArray text;
     text.reserve(size);
     for (const ChecksumEntry &entry : entries)
-        appendChecksumLine(text, entry.digest, entry.name);
+        appendChecksumLine(text, entry.digest, entry.name, entry.kind);
     return text;
+}
+
+bool isBlake2bListName(QByteArrayView path) {
+    const QByteArrayView name = path.sliced(path.lastIndexOf('/') + 1);
+    const auto endsWith = [name](QByteArrayView suffix) {
+        return name.size() >= suffix.size() &&
+               name.last(suffix.size()).compare(suffix, Qt::CaseInsensitive) == 0;
+    };
+    return name.first(std::min<qsizetype>(6, name.size())).compare("B2SUMS", Qt::CaseInsensitive) ==
+               0 ||
+           endsWith(".b2") || endsWith(".b2sum") || endsWith(".blake2b");
 }
 
 bool isExistingFile(const QByteArray &path) {

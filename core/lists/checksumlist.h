@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/pathsyntax.h"
+#include "digest.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -13,13 +14,16 @@
 #include <functional>
 
 struct ChecksumEntry {
-    QByteArray digest; // any 32 bytes as they stand in the line
-    QByteArray name;   // plain lines: without leading and trailing bytes 0x00-0x20
+    // MD5: any 32 bytes as they stand in the line; other kinds: their
+    // hexadecimal digits as they stand.
+    QByteArray digest;
+    QByteArray name; // plain lines: without leading and trailing bytes 0x00-0x20
     // The name as md5sum -c takes the same line (blanks kept, one "*" or blank
     // after the digest's blank dropped), when that differs from name and name
     // is not empty; else empty. Tried when name finds no file, so that md5sum's
     // lists of names with outer blanks reach their files.
     QByteArray md5sumName = {};
+    DigestKind kind = Md5Kind; // what the digest is, by the line's tag or its length
     friend bool operator==(const ChecksumEntry &, const ChecksumEntry &) = default;
 };
 Q_DECLARE_TYPEINFO(ChecksumEntry, Q_RELOCATABLE_TYPE);
@@ -29,6 +33,9 @@ struct ChecksumListReport {
     qsizetype accepted = 0;      // entries handed on
     qsizetype notUnderstood = 0; // lines that are neither a checksum line nor blank
     qsizetype nameTooLong = 0;   // checksum lines skipped: no file can have that name
+    // The tags of kinds not hashed here ("SHA3-256", "CRC32") that lines not
+    // understood named, in the order first seen; a few at most.
+    QList<QByteArray> uncheckedKinds = {};
     friend bool operator==(const ChecksumListReport &, const ChecksumListReport &) = default;
 };
 
@@ -43,25 +50,35 @@ inline constexpr qsizetype ChecksumLineMax = 16 * 1024;
 
 using ChecksumEntrySink = std::function<void(ChecksumEntry &&)>;
 
+// The tags a reader keeps in ChecksumListReport::uncheckedKinds at most.
+inline constexpr qsizetype UncheckedKindsMax = 4;
+
 // Reads a list handed over in pieces of any size, with memory bounded by
 // ChecksumLineMax whatever the list's size or its lines' lengths.
 //
 // CR LF, a lone CR and a lone LF each end a line; a NUL byte ends the text;
 // a UTF-8 byte-order mark at the very start is skipped. A line is taken:
-// - as a tag line "MD5 (name) = digest" (md5sum --tag, BSD md5; also
-//   openssl's "MD5(name)= digest"): the digest is the 32 bytes after the last
-//   "=", the name is everything between the first "(" and the ")" before
-//   that "=", kept as it is;
-// - else as a plain line when its 33rd byte is a space or a tab: the digest
-//   is its first 32 bytes, the name the rest without outer bytes 0x00-0x20;
-// - else, when it begins with "\" and its 34th byte is a blank, as md5sum's
+// - as a tag line "TAG (name) = digest" (md5sum, sha256sum, b2sum --tag, BSD
+//   md5; also openssl's "SHA2-256(name)= digest"), TAG naming a kind hashed
+//   here (digestKindOfTag; MD5 only as "MD5"): the digest is the bytes after
+//   the last "=" (for MD5 any 32 bytes, else the kind's hexadecimal digits),
+//   the name is everything between the first "(" and the ")" before that "=",
+//   kept as it is;
+// - else as a plain MD5 line when its 33rd byte is a space or a tab: the
+//   digest is its first 32 bytes, the name the rest without outer bytes
+//   0x00-0x20;
+// - else as a plain line of another kind when it begins with 40, 56, 64, 96
+//   or 128 hexadecimal digits and a blank: SHA-1, SHA-224, SHA-256, SHA-384,
+//   SHA-512 by that length. In a BLAKE2b list (see isBlake2bListName) any
+//   even number of digits up to 128 but 32 is BLAKE2b of that length.
+// - else, when it begins with "\" and the rest is a plain line, as md5sum's
 //   escaped line: the plain line after the "\".
 // A "\" before a tag line or a plain line marks md5sum's escapes in the name:
 // "\\", "\n" and "\r" stand for a backslash, LF and CR; any other escape
 // makes the line not understood.
 class ChecksumListReader {
 public:
-    explicit ChecksumListReader(ChecksumEntrySink take);
+    explicit ChecksumListReader(ChecksumEntrySink take, bool blake2bList = false);
 
     // Reads the next piece. False once a NUL has ended the text: later pieces
     // are ignored.
@@ -77,6 +94,7 @@ private:
 
     ChecksumEntrySink m_take;
     ChecksumListReport m_report;
+    bool m_blake2bList;
     QByteArray m_partial;        // the start of a line cut by the end of a piece
     bool m_overlong = false;     // the current line went past ChecksumLineMax
     bool m_overlongBlank = true; // ... and all it had past that were blanks
@@ -86,14 +104,20 @@ private:
 };
 
 // Every entry of a list held in memory, in file order (see ChecksumListReader).
-QList<ChecksumEntry> readChecksumList(QByteArrayView bytes, ChecksumListReport *report = nullptr);
+QList<ChecksumEntry> readChecksumList(QByteArrayView bytes, ChecksumListReport *report = nullptr,
+                                      bool blake2bList = false);
+
+// True for the names b2sum's lists go by: "B2SUMS" (also with something
+// after it, "B2SUMS.txt"), "*.b2", "*.b2sum", "*.blake2b", in any letter
+// case. Their 128-digit lines are BLAKE2b-512, not SHA-512.
+bool isBlake2bListName(QByteArrayView path);
 
 // One line as the writer writes it: digest, one space, name, CR LF. A name
 // that md5sum or this reader would take otherwise (one that begins with "*"
-// or a blank, ends with a blank, or holds a line end) is written as a tag
-// line, which both read back exactly; one with a line end is escaped as md5sum
-// escapes it.
-QByteArray checksumListLine(QByteArrayView digest, QByteArrayView name);
+// or a blank, ends with a blank, or holds a line end), and every BLAKE2b
+// digest, is written as a tag line of the digest's kind, which both read back
+// exactly; one with a line end is escaped as md5sum escapes it.
+QByteArray checksumListLine(QByteArrayView digest, QByteArrayView name, DigestKind kind = Md5Kind);
 QByteArray writeChecksumList(const QList<ChecksumEntry> &entries);
 
 // True for an existing file; a folder or a missing name gives false.

@@ -35,7 +35,7 @@ QString readChecksumListFile(const QByteArray &path, const ChecksumEntrySink &ta
                u"limit is %3)."_s.arg(shown, locale.toString(size),
                                       locale.formattedDataSize(ChecksumListSizeLimit, 0));
     };
-    ChecksumListReader reader(take);
+    ChecksumListReader reader(take, isBlake2bListName(path));
     const std::unique_ptr<char[]> buffer(new char[ChecksumListPieceSize]);
     qint64 total = 0;
     // Without O_NONBLOCK a FIFO would block the window until a writer comes;
