@@ -3,10 +3,8 @@
 #include "md5.h"
 #include "md5words.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstring>
-#include <new>
 
 #if defined(__x86_64__) || defined(__i386__)
 #define MD5LANES_X86 1
@@ -37,6 +35,8 @@ constexpr int PortableLanes = 16;
 // held the lanes to about half this speed).
 constexpr int Avx2Width = 8;
 constexpr int Avx2Groups = 2;
+static_assert(PortableLanes == MaxLanes && Avx2Width * Avx2Groups == MaxLanes,
+              "laneCountOf() says 16 lanes for every variant");
 
 // The additive constants of the 64 steps, in order.
 constexpr std::uint32_t T[64] = {
@@ -415,63 +415,7 @@ __attribute__((target("avx512f"))) void absorbAvx512(std::uint32_t state[4][MaxL
 
 #undef MD5_ROUNDS
 
-LaneVariant detectBestVariant() {
-    if (laneVariantSupported(LaneVariant::Avx512))
-        return LaneVariant::Avx512;
-    if (laneVariantSupported(LaneVariant::Avx2))
-        return LaneVariant::Avx2;
-    return LaneVariant::Portable;
-}
-
 } // namespace
-
-bool laneVariantSupported(LaneVariant variant) {
-    switch (variant) {
-    case LaneVariant::Portable:
-        return true;
-#if MD5LANES_X86
-    // These also check that the operating system saves the wide registers.
-    case LaneVariant::Avx2:
-        return __builtin_cpu_supports("avx2");
-    case LaneVariant::Avx512:
-        return __builtin_cpu_supports("avx512f");
-#else
-    case LaneVariant::Avx2:
-    case LaneVariant::Avx512:
-        return false;
-#endif
-    }
-    return false;
-}
-
-LaneVariant bestLaneVariant() {
-    static const LaneVariant best = detectBestVariant();
-    return best;
-}
-
-int laneCountOf(LaneVariant variant) {
-    switch (variant) {
-    case LaneVariant::Avx512:
-        return 16;
-    case LaneVariant::Avx2:
-        return Avx2Width * Avx2Groups;
-    case LaneVariant::Portable:
-        break;
-    }
-    return PortableLanes;
-}
-
-const char *laneVariantName(LaneVariant variant) {
-    switch (variant) {
-    case LaneVariant::Avx512:
-        return "avx512";
-    case LaneVariant::Avx2:
-        return "avx2";
-    case LaneVariant::Portable:
-        break;
-    }
-    return "portable";
-}
 
 MD5Lanes::MD5Lanes(LaneVariant variant)
     : variant_(laneVariantSupported(variant) ? variant : LaneVariant::Portable),
@@ -555,25 +499,4 @@ void MD5Lanes::finish(int lane, const unsigned char *tail, std::size_t tailLengt
     }
     MD5Update(context, tail, static_cast<std::uint32_t>(tailLength));
     MD5Final(digest, context);
-}
-
-namespace {
-
-constexpr std::size_t PageSize = 4096;
-// One page divided among the 16 lanes plus one cache line: consecutive lanes'
-// buffers start 5 lines apart within a page, so the same offset in up to 64
-// lanes' buffers falls into 64 different cache sets.
-constexpr std::size_t StaggerBytes = PageSize / MaxLanes + 64;
-
-} // namespace
-
-LaneBuffers::LaneBuffers(int lanes, std::size_t bytesPerLane)
-    : stride_((bytesPerLane + PageSize - 1) / PageSize * PageSize + StaggerBytes),
-      bytesPerLane_(bytesPerLane), lanes_(lanes) {
-    storage_ = static_cast<unsigned char *>(
-        ::operator new(stride_ *std::size_t(std::max(lanes, 1)), std::align_val_t(PageSize)));
-}
-
-LaneBuffers::~LaneBuffers() {
-    ::operator delete(storage_, std::align_val_t(PageSize));
 }
