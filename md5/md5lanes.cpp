@@ -1,28 +1,11 @@
 #include "md5lanes.h"
 
+#include "lanetranspose.h"
 #include "md5.h"
 #include "md5words.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstring>
-#include <new>
-
-#if defined(__x86_64__) || defined(__i386__)
-#define MD5LANES_X86 1
-// GCC 12 takes the deliberately undefined vectors inside its own AVX-512
-// intrinsics for uninitialised variables (GCC bug 105593).
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-#else
-#define MD5LANES_X86 0
-#endif
 
 namespace {
 
@@ -37,6 +20,8 @@ constexpr int PortableLanes = 16;
 // held the lanes to about half this speed).
 constexpr int Avx2Width = 8;
 constexpr int Avx2Groups = 2;
+static_assert(PortableLanes == MaxLanes && Avx2Width * Avx2Groups == MaxLanes,
+              "laneCountOf() says 16 lanes for every variant");
 
 // The additive constants of the 64 steps, in order.
 constexpr std::uint32_t T[64] = {
@@ -195,7 +180,7 @@ void absorbPortable(std::uint32_t state[4][MaxLanes], const unsigned char *const
     }
 }
 
-#if MD5LANES_X86
+#if LANETRANSPOSE_X86
 
 // Empty asm statements that the compiler must assume change their operand:
 // one pins the order of a step's additions (so that the terms free of b are
@@ -203,41 +188,6 @@ void absorbPortable(std::uint32_t state[4][MaxLanes], const unsigned char *const
 // pointer points to.
 #define MD5LANES_BARRIER(v) __asm__("" : "+v"(v))
 #define MD5LANES_BARRIER_POINTER(p) __asm__("" : "+r"(p))
-
-// Loads one block of 8 lanes, each two 256-bit rows of 8 words, and
-// transposes them: x[k] holds word k of every lane. A transpose of whole rows
-// loads each cache line once, where gathers would touch all the lanes' lines
-// for every word (gathers measured slower).
-__attribute__((target("avx2"), always_inline)) inline void
-loadBlockAvx2(const unsigned char *const rows[], std::size_t offset, __m256i x[16]) {
-#pragma GCC unroll 2
-    for (int half = 0; half < 2; ++half) {
-        __m256i r[8];
-#pragma GCC unroll 8
-        for (int l = 0; l < 8; ++l)
-            r[l] =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i *>(rows[l] + offset + 32 * half));
-        // Within each 128-bit half: 4 x 4 transposes of lanes 0-3 and 4-7.
-        __m256i u[2][4];
-#pragma GCC unroll 2
-        for (int g = 0; g < 2; ++g) {
-            const __m256i t0 = _mm256_unpacklo_epi32(r[4 * g], r[4 * g + 1]);
-            const __m256i t1 = _mm256_unpackhi_epi32(r[4 * g], r[4 * g + 1]);
-            const __m256i t2 = _mm256_unpacklo_epi32(r[4 * g + 2], r[4 * g + 3]);
-            const __m256i t3 = _mm256_unpackhi_epi32(r[4 * g + 2], r[4 * g + 3]);
-            u[g][0] = _mm256_unpacklo_epi64(t0, t2);
-            u[g][1] = _mm256_unpackhi_epi64(t0, t2);
-            u[g][2] = _mm256_unpacklo_epi64(t1, t3);
-            u[g][3] = _mm256_unpackhi_epi64(t1, t3);
-        }
-        // Then the halves: words 0-3 from the low ones, 4-7 from the high.
-#pragma GCC unroll 4
-        for (int m = 0; m < 4; ++m) {
-            x[8 * half + m] = _mm256_permute2x128_si256(u[0][m], u[1][m], 0x20);
-            x[8 * half + 4 + m] = _mm256_permute2x128_si256(u[0][m], u[1][m], 0x31);
-        }
-    }
-}
 
 __attribute__((target("avx2"))) void absorbAvx2(std::uint32_t state[4][MaxLanes],
                                                 const unsigned char *const rows[], unsigned active,
@@ -264,7 +214,7 @@ __attribute__((target("avx2"))) void absorbAvx2(std::uint32_t state[4][MaxLanes]
         __m256i a0[n], b0[n], c0[n], d0[n];
 #pragma GCC unroll 2
         for (int g = 0; g < n; ++g) {
-            loadBlockAvx2(rows + Avx2Width * g, offset, x[g]);
+            lanetranspose::loadBlockAvx2(rows + Avx2Width * g, offset, x[g]);
             a0[g] = a[g];
             b0[g] = b[g];
             c0[g] = c[g];
@@ -341,37 +291,8 @@ __attribute__((target("avx512f"))) void absorbAvx512(std::uint32_t state[4][MaxL
     MD5LANES_BARRIER_POINTER(constants);
 
     for (std::size_t offset = 0; offset < blocks * 64; offset += 64) {
-        __m512i u[4][4];
-        // Lanes 4g to 4g+3: 4 x 4 transposes within each 128-bit quarter, so
-        // that u[g][m]'s quarter j holds word 4j + m of those four lanes.
-#pragma GCC unroll 4
-        for (int g = 0; g < 4; ++g) {
-            const __m512i r0 = _mm512_loadu_si512(rows[4 * g] + offset);
-            const __m512i r1 = _mm512_loadu_si512(rows[4 * g + 1] + offset);
-            const __m512i r2 = _mm512_loadu_si512(rows[4 * g + 2] + offset);
-            const __m512i r3 = _mm512_loadu_si512(rows[4 * g + 3] + offset);
-            const __m512i t0 = _mm512_unpacklo_epi32(r0, r1);
-            const __m512i t1 = _mm512_unpackhi_epi32(r0, r1);
-            const __m512i t2 = _mm512_unpacklo_epi32(r2, r3);
-            const __m512i t3 = _mm512_unpackhi_epi32(r2, r3);
-            u[g][0] = _mm512_unpacklo_epi64(t0, t2);
-            u[g][1] = _mm512_unpackhi_epi64(t0, t2);
-            u[g][2] = _mm512_unpacklo_epi64(t1, t3);
-            u[g][3] = _mm512_unpackhi_epi64(t1, t3);
-        }
-        // Then a 4 x 4 transpose of the quarters: word 4j + m of all lanes.
         __m512i x[16];
-#pragma GCC unroll 4
-        for (int m = 0; m < 4; ++m) {
-            const __m512i v0 = _mm512_shuffle_i32x4(u[0][m], u[1][m], 0x44);
-            const __m512i v1 = _mm512_shuffle_i32x4(u[0][m], u[1][m], 0xee);
-            const __m512i v2 = _mm512_shuffle_i32x4(u[2][m], u[3][m], 0x44);
-            const __m512i v3 = _mm512_shuffle_i32x4(u[2][m], u[3][m], 0xee);
-            x[m] = _mm512_shuffle_i32x4(v0, v2, 0x88);
-            x[4 + m] = _mm512_shuffle_i32x4(v0, v2, 0xdd);
-            x[8 + m] = _mm512_shuffle_i32x4(v1, v3, 0x88);
-            x[12 + m] = _mm512_shuffle_i32x4(v1, v3, 0xdd);
-        }
+        lanetranspose::loadBlockAvx512(rows, offset, x);
         const __m512i a0 = a, b0 = b, c0 = c, d0 = d;
 
         // The ternary-logic tables (b = 0xf0, c = 0xcc, d = 0xaa):
@@ -411,67 +332,11 @@ __attribute__((target("avx512f"))) void absorbAvx512(std::uint32_t state[4][MaxL
 #undef MD5LANES_BARRIER
 #undef MD5LANES_BARRIER_POINTER
 
-#endif // MD5LANES_X86
+#endif // LANETRANSPOSE_X86
 
 #undef MD5_ROUNDS
 
-LaneVariant detectBestVariant() {
-    if (laneVariantSupported(LaneVariant::Avx512))
-        return LaneVariant::Avx512;
-    if (laneVariantSupported(LaneVariant::Avx2))
-        return LaneVariant::Avx2;
-    return LaneVariant::Portable;
-}
-
 } // namespace
-
-bool laneVariantSupported(LaneVariant variant) {
-    switch (variant) {
-    case LaneVariant::Portable:
-        return true;
-#if MD5LANES_X86
-    // These also check that the operating system saves the wide registers.
-    case LaneVariant::Avx2:
-        return __builtin_cpu_supports("avx2");
-    case LaneVariant::Avx512:
-        return __builtin_cpu_supports("avx512f");
-#else
-    case LaneVariant::Avx2:
-    case LaneVariant::Avx512:
-        return false;
-#endif
-    }
-    return false;
-}
-
-LaneVariant bestLaneVariant() {
-    static const LaneVariant best = detectBestVariant();
-    return best;
-}
-
-int laneCountOf(LaneVariant variant) {
-    switch (variant) {
-    case LaneVariant::Avx512:
-        return 16;
-    case LaneVariant::Avx2:
-        return Avx2Width * Avx2Groups;
-    case LaneVariant::Portable:
-        break;
-    }
-    return PortableLanes;
-}
-
-const char *laneVariantName(LaneVariant variant) {
-    switch (variant) {
-    case LaneVariant::Avx512:
-        return "avx512";
-    case LaneVariant::Avx2:
-        return "avx2";
-    case LaneVariant::Portable:
-        break;
-    }
-    return "portable";
-}
 
 MD5Lanes::MD5Lanes(LaneVariant variant)
     : variant_(laneVariantSupported(variant) ? variant : LaneVariant::Portable),
@@ -507,7 +372,7 @@ void MD5Lanes::absorb(const unsigned char *const data[], std::size_t blocks) {
         rows[i] = data[i] ? data[i] : busy;
 
     switch (variant_) {
-#if MD5LANES_X86
+#if LANETRANSPOSE_X86
     case LaneVariant::Avx512:
         absorbAvx512(state_, rows, active, blocks);
         break;
@@ -555,25 +420,4 @@ void MD5Lanes::finish(int lane, const unsigned char *tail, std::size_t tailLengt
     }
     MD5Update(context, tail, static_cast<std::uint32_t>(tailLength));
     MD5Final(digest, context);
-}
-
-namespace {
-
-constexpr std::size_t PageSize = 4096;
-// One page divided among the 16 lanes plus one cache line: consecutive lanes'
-// buffers start 5 lines apart within a page, so the same offset in up to 64
-// lanes' buffers falls into 64 different cache sets.
-constexpr std::size_t StaggerBytes = PageSize / MaxLanes + 64;
-
-} // namespace
-
-LaneBuffers::LaneBuffers(int lanes, std::size_t bytesPerLane)
-    : stride_((bytesPerLane + PageSize - 1) / PageSize * PageSize + StaggerBytes),
-      bytesPerLane_(bytesPerLane), lanes_(lanes) {
-    storage_ = static_cast<unsigned char *>(
-        ::operator new(stride_ *std::size_t(std::max(lanes, 1)), std::align_val_t(PageSize)));
-}
-
-LaneBuffers::~LaneBuffers() {
-    ::operator delete(storage_, std::align_val_t(PageSize));
 }
