@@ -271,8 +271,8 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
 }
 
 QModelIndex TMainForm::UpdateFileEntry(const QByteArray &path, const QString &digestText,
-                                       const QString &reference) {
-    return m_files->UpdateFileEntry(path, digestText, reference);
+                                       const QString &reference, std::optional<DigestKind> kind) {
+    return m_files->UpdateFileEntry(path, digestText, reference, kind);
 }
 
 void TMainForm::showEntryLater(const QModelIndex &entry) {
@@ -344,7 +344,11 @@ RunQueue::RunPtr TMainForm::queueRun(TMD5Thread *job) {
     const FileEntry *entry = m_files->findEntry(job->FileName);
     const std::uint64_t stamp =
         entry != nullptr && entry->status == StatusPending ? entry->stamp : 0;
-    RunQueue::RunPtr run = m_queue->start(job->FileName, stamp);
+    // A listed file is hashed in its entry's kind, whichever start site
+    // asks: its reference is of that kind ("md5" on a file of a SHA-256 list
+    // computes SHA-256).
+    job->Kind = entry != nullptr ? entry->kind : Md5Kind;
+    RunQueue::RunPtr run = m_queue->start(job->FileName, stamp, job->Kind);
     m_jobs.insert(run.get(), job);
     return run;
 }
@@ -396,7 +400,15 @@ QFileDialog *TMainForm::openDialogMD5sum() {
                            QFileDialog::AcceptOpen,
                            {{QStringLiteral("md5sum (*.md5sum)"), QStringLiteral("*.md5sum")},
                             {QStringLiteral("md5 (*.md5)"), QStringLiteral("*.md5")},
-                            {QStringLiteral("All Files (*.*)"), QStringLiteral("*.*")}});
+                            {QStringLiteral("All Files (*.*)"), QStringLiteral("*.*")},
+                            // The lists sha256sum, sha512sum, b2sum and the
+                            // download pages give; after the others, which
+                            // keep their places.
+                            {QStringLiteral("SHA, BLAKE2b (*.sha1 *.sha224 *.sha256 *.sha384 "
+                                            "*.sha512 *.sha*sum *.b2 *.b2sum *SUMS *SUMS.txt)"),
+                             QStringLiteral("*.sha1;*.sha1sum;*.sha224;*.sha224sum;*.sha256;"
+                                            "*.sha256sum;*.sha384;*.sha384sum;*.sha512;"
+                                            "*.sha512sum;*.b2;*.b2sum;*SUMS;*SUMS.txt")}});
     }
     return OpenDialogMD5sum;
 }
@@ -439,9 +451,14 @@ void TMainForm::btnCopyClick() {
 // end state is that of one pass over the final text.
 void TMainForm::txtCompareMD5Change() {
     const QString referenceText = txtCompareMD5->text();
-    const Comparison comparison = compareDigests(referenceText, txtFileMD5->text());
+    // The box keeps as many digits as the digest of the file's entry has:
+    // an entry from a SHA-256 list compares all 64.
+    const FileEntry *entry = m_files->findEntry(filePath());
+    const qsizetype length = (entry != nullptr ? entry->kind : Md5Kind).hexLength();
+    const Comparison comparison = compareDigests(referenceText, txtFileMD5->text(), length);
     if (comparison.reference != referenceText) {
-        const qsizetype caret = filteredPosition(referenceText, txtCompareMD5->cursorPosition());
+        const qsizetype caret =
+            filteredPosition(referenceText, txtCompareMD5->cursorPosition(), length);
         txtCompareMD5->setText(comparison.reference);
         txtCompareMD5->setCursorPosition(static_cast<int>(caret));
     }
@@ -501,13 +518,16 @@ void TMainForm::importChecksumList(const QByteArray &listPath) {
     m_files->beginBatch();
     for (const ChecksumEntry &line : std::as_const(lines)) {
         last = resolveListEntry(line, listPath, syntax, exists);
-        UpdateFileEntry(last, QString(), QString::fromLatin1(line.digest));
+        UpdateFileEntry(last, QString(), QString::fromLatin1(line.digest), line.kind);
         queued.append(last);
         taken = true;
     }
     m_files->endBatch();
     lines = QList<ChecksumEntry>();
-    emit listImported(listPath, queued, report.notUnderstood);
+    QStringList uncheckedKinds;
+    for (const QByteArray &kind : std::as_const(report.uncheckedKinds))
+        uncheckedKinds.append(QString::fromLatin1(kind));
+    emit listImported(listPath, queued, report.notUnderstood, uncheckedKinds);
     // Read only now: a run may have ended while the dialog was showing.
     if (!taken || Busy)
         return;

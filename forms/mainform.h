@@ -12,6 +12,8 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 
+#include <optional>
+
 #include "hashing/runqueue.h"
 #include <QByteArray>
 #include <QHash>
@@ -68,7 +70,8 @@ public:
 
     // Adds or updates the entry of path; see FileListModel::UpdateFileEntry.
     QModelIndex UpdateFileEntry(const QByteArray &path, const QString &digestText,
-                                const QString &reference);
+                                const QString &reference,
+                                std::optional<DigestKind> kind = std::nullopt);
 
     // The path that txtFile names, as the system's bytes: the bytes of the
     // entry or the chosen file while the box shows it unchanged, else the
@@ -114,9 +117,10 @@ signals:
     // bytes is what it read.
     void runFinished(const QByteArray &path, const QString &resultText, qint64 bytes);
     // A checksum list was imported: the paths it queued, in list order, and
-    // how many of its lines were not understood.
+    // how many of its lines were not understood, with the kinds of digests
+    // not hashed here that they named.
     void listImported(const QByteArray &listPath, const QList<QByteArray> &paths,
-                      qsizetype notUnderstood);
+                      qsizetype notUnderstood, const QStringList &uncheckedKinds);
 
 public slots:
     void FormCreate();

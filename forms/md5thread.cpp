@@ -72,7 +72,7 @@ void TMD5Thread::FinishRun() {
         ProgressForm->unfollow(this);
     MainForm->Busy = false;
     MainForm->btnmd5->setEnabled(true);
-    const QModelIndex entry = MainForm->UpdateFileEntry(FileName, text, QString());
+    const QModelIndex entry = MainForm->UpdateFileEntry(FileName, text, QString(), Kind);
     emit MainForm->runFinished(FileName, text, bytesRead());
     MainForm->showEntryLater(entry);
 }

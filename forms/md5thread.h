@@ -27,6 +27,8 @@ public:
 
     // The file's path, exactly as given (the system's bytes).
     const QByteArray FileName;
+    // What the run computes: its entry's kind, set by Start().
+    DigestKind Kind = Md5Kind;
     // The digest, or the failure's message without the "error: " prefix;
     // set when the run has ended.
     QString ResultText;

@@ -88,10 +88,11 @@ QueueStatusBar::QueueStatusBar(TMainForm *form)
             [this](const QByteArray &path, const QString &, qint64 bytes) {
                 onRunFinished(path, bytes);
             });
-    connect(
-        form, &TMainForm::listImported, this,
-        [this](const QByteArray &listPath, const QList<QByteArray> &paths,
-               qsizetype notUnderstood) { m_status.listImported(listPath, paths, notUnderstood); });
+    connect(form, &TMainForm::listImported, this,
+            [this](const QByteArray &listPath, const QList<QByteArray> &paths,
+                   qsizetype notUnderstood, const QStringList &uncheckedKinds) {
+                m_status.listImported(listPath, paths, notUnderstood, uncheckedKinds);
+            });
     connect(&m_status, &QueueStatus::summaryChanged, this, &QueueStatusBar::showSummary);
     showCounts();
 }

@@ -7,9 +7,12 @@
 #include "model/filelistmodel.h"
 #include "model/status.h"
 #include "progressform.h"
+#include "statusbar.h"
 #include "testprompts.h"
 
 #include "testforms.h"
+
+#include "digest.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -106,6 +109,26 @@ QByteArray md5sumAll(const QString &mode, const QString &folder) {
     return process.exitCode() == 0 ? process.readAllStandardOutput() : QByteArray();
 }
 
+// Runs a checksum tool over every file in folder through the shell, which
+// hands it the names as bytes.
+QByteArray toolAll(const QString &command, const QString &folder) {
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(u"sh"_s, {u"-c"_s, u"exec "_s + command + u" -- *"_s});
+    process.waitForFinished(60000);
+    return process.exitCode() == 0 ? process.readAllStandardOutput() : QByteArray();
+}
+
+QByteArray digestOfFile(DigestKind kind, const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    return QByteArray::fromStdString(digestHexOf(kind, bytes.constData(), size_t(bytes.size())));
+}
+
+const DigestKind Sha256 = DigestKind::of(DigestAlgorithm::Sha256);
+
 } // namespace
 
 class TestChecklists : public QObject {
@@ -132,6 +155,11 @@ private slots:
     void md5sumSpecialNamesVerify_data();
     void md5sumSpecialNamesVerify();
     void md5sumLatin1NameVerifies();
+    void toolListsVerify_data();
+    void toolListsVerify();
+    void mixedListVerifies();
+    void uncheckedKindsNamed();
+    void kindsMeet();
 };
 
 void TestChecklists::importOrder() {
@@ -604,7 +632,8 @@ void TestChecklists::dialogListsReadBack() {
     }
 }
 
-// The "md5sum" dialog offers ".md5" lists as well, after ".md5sum" ones.
+// The "md5sum" dialog offers ".md5" lists as well, after ".md5sum" ones, and
+// last the SHA and BLAKE2b lists.
 void TestChecklists::openDialogShowsMd5Files() {
     QTemporaryDir dir;
     for (const char *name : {"a.md5sum", "b.md5", "c.txt", "d.md5.txt"})
@@ -623,6 +652,17 @@ void TestChecklists::openDialogShowsMd5Files() {
     QTest::keyClick(types, Qt::Key_Down);
     QTRY_COMPARE(visibleFileNames(dialog),
                  (QStringList{u"a.md5sum"_s, u"b.md5"_s, u"c.txt"_s, u"d.md5.txt"_s}));
+    dialog->hide();
+    for (const char *name : {"SHA256SUMS", "e.sha256", "f.b2", "g.sha512sum", "h.sha3"})
+        QVERIFY(writeFile(dir.filePath(QLatin1StringView(name)), "x"));
+    dialog->setDirectory(QDir::tempPath());
+    dialog->setDirectory(dir.path());
+    dialog->show();
+    types->setFocus();
+    QTest::keyClick(types, Qt::Key_Down);
+    QVERIFY(types->currentText().startsWith(u"SHA, BLAKE2b ("_s));
+    QTRY_COMPARE(visibleFileNames(dialog),
+                 (QStringList{u"SHA256SUMS"_s, u"e.sha256"_s, u"f.b2"_s, u"g.sha512sum"_s}));
     dialog->hide();
 }
 
@@ -803,6 +843,187 @@ void TestChecklists::md5sumLatin1NameVerifies() {
     QVERIFY(finishRuns(form));
     QCOMPARE(form.files()->count(), 2);
     QCOMPARE(statuses(form.files()), (QList<int>{StatusMatch, StatusMatch}));
+}
+
+void TestChecklists::toolListsVerify_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("listName");
+    QTest::addColumn<QString>("kind");
+    const QList<std::tuple<QString, QString, QString>> tools{
+        {u"sha1sum"_s, u"SHA1SUMS"_s, u"SHA-1"_s},
+        {u"sha224sum"_s, u"list.sha224"_s, u"SHA-224"_s},
+        {u"sha256sum"_s, u"SHA256SUMS"_s, u"SHA-256"_s},
+        {u"sha384sum"_s, u"list.sha384sum"_s, u"SHA-384"_s},
+        {u"sha512sum"_s, u"SHA512SUMS"_s, u"SHA-512"_s},
+        {u"b2sum"_s, u"B2SUMS"_s, u"BLAKE2b-512"_s},
+        {u"b2sum -l 256"_s, u"files.b2"_s, u"BLAKE2b-256"_s}};
+    for (const auto &[tool, listName, kind] : tools) {
+        for (const QString &mode : {u"-t"_s, u"-b"_s, u"--tag"_s})
+            QTest::addRow("%s %s", qPrintable(tool), qPrintable(mode))
+                << tool + u' ' + mode << listName << kind;
+    }
+}
+
+// Lists that each tool writes, with names it escapes, verified through
+// "md5sum" from another folder: every file in the list's kind, one changed
+// since and one gone.
+void TestChecklists::toolListsVerify() {
+    QFETCH(QString, command);
+    QFETCH(QString, listName);
+    QFETCH(QString, kind);
+    QTemporaryDir root;
+    const QString data = root.filePath(u"data"_s);
+    const QStringList names{u"a.bin"_s,    u"b\\c.bin"_s,       u"gone.bin"_s,
+                            u"n\nl.bin"_s, u"with space.txt"_s, u"wrong.bin"_s};
+    for (const QString &name : names)
+        QVERIFY(writeFile(data + u'/' + name, name.toUtf8().repeated(3000)));
+    const QByteArray list = toolAll(command, data);
+    // The two names with a backslash and a line end are escaped.
+    QCOMPARE(std::count_if(list.cbegin(), list.cend(), [](char c) { return c == '\n'; }), 6);
+    QCOMPARE(list.count("\n\\") + (list.startsWith('\\') ? 1 : 0), 2);
+    QVERIFY(writeFile(data + u'/' + listName, list));
+    QVERIFY(QFile::remove(data + u"/gone.bin"_s));
+    QVERIFY(writeFile(data + u"/wrong.bin"_s, "changed"));
+
+    QVERIFY(QDir(root.path()).mkdir(u"elsewhere"_s));
+    CurrentFolder current(root.filePath(u"elsewhere"_s));
+    PromptAnswers answers;
+    answers.chosenFile = data + u'/' + listName;
+    Forms forms({}, Forms::Hidden);
+    TMainForm &form = *forms.main;
+    form.btnmd5sum->click();
+    QVERIFY(finishRuns(form));
+    QVERIFY(answers.errors.isEmpty());
+    QCOMPARE(form.lastListReport.notUnderstood, 0);
+
+    // The missing file keeps its name as the list gives it.
+    QStringList expectedPaths;
+    for (const QString &name : names)
+        expectedPaths.append(data + u'/' + name);
+    expectedPaths[2] = listedPaths(form.files()).value(2);
+    QVERIFY(expectedPaths[2].endsWith(u"gone.bin"_s));
+    QCOMPARE(listedPaths(form.files()), expectedPaths);
+    QCOMPARE(statuses(form.files()), (QList<int>{StatusMatch, StatusMatch, StatusError, StatusMatch,
+                                                 StatusMatch, StatusNoMatch}));
+    for (int row = 0; row < form.files()->count(); ++row) {
+        const FileEntry &entry = form.files()->entry(row);
+        QCOMPARE(QString::fromStdString(digestName(entry.kind)), kind);
+        // Shown in full, as the tool wrote it.
+        if (entry.status == StatusMatch) {
+            QCOMPARE(entry.digestText.size(), entry.kind.hexLength());
+            QVERIFY(list.contains(entry.digestText.toLatin1()));
+            QCOMPARE(entry.digestText.toLatin1(),
+                     digestOfFile(entry.kind, QFile::decodeName(entry.path)));
+        }
+    }
+    // The changed file shows its digest in full beside the list's.
+    const FileEntry &wrong = form.files()->entry(5);
+    QCOMPARE(wrong.digestText.toLatin1(), digestOfFile(wrong.kind, data + u"/wrong.bin"_s));
+    QCOMPARE(wrong.reference.size(), wrong.kind.hexLength());
+}
+
+// One list of several kinds, plain and tagged: each file in its own.
+void TestChecklists::mixedListVerifies() {
+    QTemporaryDir dir;
+    QStringList paths;
+    for (const QString &name : {u"m.bin"_s, u"s.bin"_s, u"t.bin"_s, u"u.bin"_s, u"v.bin"_s})
+        paths.append(dir.filePath(name));
+    for (const QString &path : paths)
+        QVERIFY(writeFile(path, path.toUtf8().repeated(5000)));
+    QByteArray list;
+    list += runTool(u"md5sum"_s, {u"m.bin"_s}, dir.path());
+    list += runTool(u"sha256sum"_s, {u"s.bin"_s}, dir.path());
+    list += runTool(u"sha1sum"_s, {u"--tag"_s, u"t.bin"_s}, dir.path());
+    list += runTool(u"b2sum"_s, {u"-l"_s, u"160"_s, u"--tag"_s, u"u.bin"_s}, dir.path());
+    list += runTool(u"sha256sum"_s, {u"v.bin"_s}, dir.path());
+    QCOMPARE(list.count('\n'), 5);
+    QVERIFY(writeFile(dir.filePath(u"mixed.txt"_s), list));
+
+    PromptAnswers answers;
+    answers.chosenFile = dir.filePath(u"mixed.txt"_s);
+    Forms forms({}, Forms::Hidden);
+    TMainForm &form = *forms.main;
+    form.btnmd5sum->click();
+    QVERIFY(finishRuns(form));
+    QCOMPARE(listedPaths(form.files()), paths);
+    QCOMPARE(statuses(form.files()), QList<int>(5, StatusMatch));
+    QCOMPARE(form.files()->entry(0).digestText.size(), 32);
+    QCOMPARE(form.files()->entry(1).digestText.size(), 64);
+    QCOMPARE(form.files()->entry(2).digestText.size(), 40);
+    QCOMPARE(form.files()->entry(3).digestText.size(), 40);
+    QCOMPARE(QString::fromStdString(digestName(form.files()->entry(3).kind)), u"BLAKE2b-160"_s);
+}
+
+// Lines of kinds not hashed here: the status bar's summary says which.
+void TestChecklists::uncheckedKindsNamed() {
+    QTemporaryDir dir;
+    const QString a = dir.filePath(u"a.bin"_s);
+    QVERIFY(writeFile(a, "a"));
+    QByteArray list = runTool(u"sha256sum"_s, {u"a.bin"_s}, dir.path());
+    list += "SHA3-256 (a.bin) = " + QByteArray(64, 'e') + "\n";
+    list += "SHA3-256 (b.bin) = " + QByteArray(64, 'e') + "\n";
+    QVERIFY(writeFile(dir.filePath(u"SHA256SUMS"_s), list));
+
+    PromptAnswers answers;
+    answers.chosenFile = dir.filePath(u"SHA256SUMS"_s);
+    Forms forms({}, Forms::Hidden);
+    TMainForm &form = *forms.main;
+    form.btnmd5sum->click();
+    QVERIFY(finishRuns(form));
+    QCOMPARE(statuses(form.files()), QList<int>{StatusMatch});
+    auto *bar = form.findChild<QueueStatusBar *>();
+    QVERIFY(bar != nullptr);
+    QTRY_VERIFY(bar->queueStatus().summaryReady());
+    QVERIFY2(bar->queueStatus().summary().endsWith(
+                 u"; 2 lines not understood (SHA3-256 is not checked)"_s),
+             qPrintable(bar->queueStatus().summary()));
+    QCOMPARE(bar->summaryLabel->accessibleName().isEmpty(), false);
+}
+
+// A digest of one kind never meets a reference of another: "md5" on a file
+// of a SHA-256 list computes SHA-256, and a later MD5 list makes the entry
+// MD5 again, hashed anew in MD5.
+void TestChecklists::kindsMeet() {
+    QTemporaryDir dir;
+    const QString f = dir.filePath(u"f.bin"_s);
+    QVERIFY(writeFile(f, QByteArray(10000, 'f')));
+    QVERIFY(writeFile(dir.filePath(u"SHA256SUMS"_s),
+                      runTool(u"sha256sum"_s, {u"f.bin"_s}, dir.path())));
+    QVERIFY(writeFile(dir.filePath(u"f.md5sum"_s), runTool(u"md5sum"_s, {u"f.bin"_s}, dir.path())));
+
+    PromptAnswers answers;
+    answers.chosenFile = dir.filePath(u"SHA256SUMS"_s);
+    Forms forms({}, Forms::Hidden);
+    TMainForm &form = *forms.main;
+    form.btnmd5sum->click();
+    QVERIFY(finishRuns(form));
+    QCOMPARE(statuses(form.files()), QList<int>{StatusMatch});
+    const QString sha = form.files()->entry(0).digestText;
+    QCOMPARE(sha.size(), 64);
+
+    // The pane shows and compares all 64 digits.
+    form.ShowEntry(form.files()->index(0, 0));
+    QCOMPARE(form.txtFileMD5->text(), sha);
+    QCOMPARE(form.txtCompareMD5->text(), sha);
+    QCOMPARE(form.txtCompareResult->text(), QString(64, u'-') + u" (ok)"_s);
+    // Leaving the box keeps the whole reference.
+    form.txtCompareMD5Exit();
+    QCOMPARE(form.files()->entry(0).reference, sha);
+
+    form.btnmd5->click();
+    QVERIFY(finishRuns(form));
+    QCOMPARE(form.files()->count(), 1);
+    QCOMPARE(form.files()->entry(0).digestText, sha);
+    QCOMPARE(form.files()->entry(0).status, int(StatusMatch));
+
+    answers.chosenFile = dir.filePath(u"f.md5sum"_s);
+    form.btnmd5sum->click();
+    QCOMPARE(form.files()->entry(0).kind, Md5Kind);
+    QVERIFY(finishRuns(form));
+    QCOMPARE(form.files()->entry(0).digestText, md5sumOf(f));
+    QCOMPARE(form.files()->entry(0).status, int(StatusMatch));
+    QCOMPARE(form.files()->entry(0).kind, Md5Kind);
+    QVERIFY(Sha256 != Md5Kind);
 }
 
 QTEST_MAIN(TestChecklists)

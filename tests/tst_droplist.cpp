@@ -95,6 +95,18 @@ void TestDropList::listNames_data() {
     QTest::newRow("folder named like a list") << QByteArray("/d.md5/a") << false;
     QTest::newRow("no dot") << QByteArray("/d/amd5") << false;
     QTest::newRow("non-UTF-8 name") << QByteArray("/d/\xff\xfe.md5sum") << true;
+    QTest::newRow("SHA256SUMS") << QByteArray("/d/SHA256SUMS") << true;
+    QTest::newRow("SHA512SUMS.txt") << QByteArray("/d/SHA512SUMS.txt") << true;
+    QTest::newRow("B2SUMS") << QByteArray("/d/B2SUMS") << true;
+    QTest::newRow("sha1sums") << QByteArray("/d/sha1sums") << true;
+    QTest::newRow("*.sha256") << QByteArray("/d/image.iso.sha256") << true;
+    QTest::newRow("*.sha256sum") << QByteArray("/d/a.sha256sum") << true;
+    QTest::newRow("*.sha1") << QByteArray("/d/a.SHA1") << true;
+    QTest::newRow("*.sha512sum") << QByteArray("/d/a.sha512sum") << true;
+    QTest::newRow("*.b2") << QByteArray("/d/a.b2") << true;
+    QTest::newRow("SUMS alone") << QByteArray("/d/SUMS") << false;
+    QTest::newRow("*.sha3") << QByteArray("/d/a.sha3") << false;
+    QTest::newRow("SHA256SUMS.gpg") << QByteArray("/d/SHA256SUMS.gpg") << false;
 }
 
 void TestDropList::listNames() {

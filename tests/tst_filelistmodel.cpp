@@ -60,6 +60,7 @@ class TestFileListModel : public QObject {
     Q_OBJECT
 private slots:
     void batchInsertsOnce();
+    void kindsNeverMeet();
     void keyRule_data();
     void keyRule();
     void emptyPathChangesNothing();
@@ -520,6 +521,37 @@ void TestFileListModel::batchInsertsOnce() {
     QCOMPARE(next.size(), 3);
     QCOMPARE(next.at(0).path, "/new/0"_ba);
     QCOMPARE(next.at(2).path, "/new/2"_ba);
+}
+
+// A result is compared only with a reference of its own kind: a SHA-256
+// result that comes back after an MD5 list queued the file again is not
+// recorded; the entry waits for its MD5 run.
+void TestFileListModel::kindsNeverMeet() {
+    const DigestKind sha256 = DigestKind::of(DigestAlgorithm::Sha256);
+    const QString shaDigest(64, u'a');
+    const QString md5Digest(32, u'b');
+    FileListModel model(PathSyntax::Posix);
+    model.UpdateFileEntry("/f", QString(), shaDigest, sha256);
+    QCOMPARE(model.entry(0).kind, sha256);
+    model.UpdateFileEntry("/f", QString(), md5Digest, Md5Kind);
+    QCOMPARE(model.entry(0).kind, Md5Kind);
+    QCOMPARE(model.entry(0).reference, md5Digest);
+    model.UpdateFileEntry("/f", shaDigest, QString(), sha256);
+    QCOMPARE(model.entry(0).status, int(StatusPending));
+    QVERIFY(model.entry(0).digestText.isEmpty());
+    QCOMPARE(model.pendingFiles({}, 10).value(0).kind, Md5Kind);
+    model.UpdateFileEntry("/f", md5Digest, QString(), Md5Kind);
+    QCOMPARE(model.entry(0).status, int(StatusMatch));
+    // The pane's texts carry no kind: the entry keeps its own.
+    model.UpdateFileEntry("/f", md5Digest, md5Digest);
+    QCOMPARE(model.entry(0).kind, Md5Kind);
+    // A new entry from a run's result takes the result's kind; one from
+    // the command line is MD5.
+    model.UpdateFileEntry("/g", shaDigest, QString(), sha256);
+    QCOMPARE(model.entry(1).kind, sha256);
+    QCOMPARE(model.entry(1).status, int(StatusNoMatch));
+    model.UpdateFileEntry("/h", QString(), QString());
+    QCOMPARE(model.entry(2).kind, Md5Kind);
 }
 
 QTEST_MAIN(TestFileListModel)

@@ -66,18 +66,25 @@ void TestQueueStatus::summaryWording_data() {
     QTest::addColumn<int>("noMatch");
     QTest::addColumn<int>("errors");
     QTest::addColumn<int>("notUnderstood");
+    QTest::addColumn<QStringList>("kinds");
     QTest::addColumn<QString>("text");
     QTest::newRow("all kinds")
-        << 198 << 2 << 1 << 3
+        << 198 << 2 << 1 << 3 << QStringList()
         << u"list.md5sum: 198 match, 2 no match, 1 error; 3 lines not understood"_s;
-    QTest::newRow("all well") << 5 << 0 << 0 << 0
+    QTest::newRow("all well") << 5 << 0 << 0 << 0 << QStringList()
                               << u"list.md5sum: 5 match, 0 no match, 0 errors"_s;
     QTest::newRow("one line not understood")
-        << 0 << 1 << 2 << 1
+        << 0 << 1 << 2 << 1 << QStringList()
         << u"list.md5sum: 0 match, 1 no match, 2 errors; 1 line not understood"_s;
     QTest::newRow("nothing understood")
-        << 0 << 0 << 0 << 4
+        << 0 << 0 << 0 << 4 << QStringList()
         << u"list.md5sum: 0 match, 0 no match, 0 errors; 4 lines not understood"_s;
+    QTest::newRow("a kind not checked")
+        << 1 << 0 << 0 << 2 << QStringList{u"SHA3-256"_s}
+        << u"list.md5sum: 1 match, 0 no match, 0 errors; 2 lines not understood (SHA3-256 is not checked)"_s;
+    QTest::newRow("three kinds not checked")
+        << 1 << 0 << 0 << 5 << QStringList{u"SHA3-256"_s, u"CRC32"_s, u"SM3"_s}
+        << u"list.md5sum: 1 match, 0 no match, 0 errors; 5 lines not understood (SHA3-256, CRC32 and SM3 are not checked)"_s;
 }
 
 void TestQueueStatus::summaryWording() {
@@ -85,8 +92,9 @@ void TestQueueStatus::summaryWording() {
     QFETCH(int, noMatch);
     QFETCH(int, errors);
     QFETCH(int, notUnderstood);
+    QFETCH(QStringList, kinds);
     QFETCH(QString, text);
-    QCOMPARE(summaryText({u"list.md5sum"_s, match, noMatch, errors, notUnderstood}), text);
+    QCOMPARE(summaryText({u"list.md5sum"_s, match, noMatch, errors, notUnderstood, kinds}), text);
 }
 
 void TestQueueStatus::progressWording_data() {

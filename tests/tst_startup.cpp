@@ -120,11 +120,22 @@ void TestStartup::desktopFilesAgree() {
     QCOMPARE(captured(entry, u"^Exec=(.*)$"_s), u"kelvr8 --check -- %F"_s);
     QCOMPARE(captured(entry, u"^Icon=(.*)$"_s), u"kelvr8"_s);
     QCOMPARE(captured(entry, u"^StartupWMClass=(.*)$"_s), u"KelVR8"_s);
-    const QString types = captured(entry, u"^MimeType=(.*)$"_s);
-    QCOMPARE(types, u"text/x-md5sum;"_s);
-    QCOMPARE(captured(mime, u"<mime-type type=\"([^\"]*)\""_s), u"text/x-md5sum"_s);
-    QVERIFY(mime.contains("<glob pattern=\"*.md5sum\"/>"));
-    QVERIFY(mime.contains("<glob pattern=\"*.md5\"/>"));
+    // Every list type the entry opens is one the MIME file defines, and no
+    // other.
+    const QStringList types = captured(entry, u"^MimeType=(.*)$"_s).split(u';', Qt::SkipEmptyParts);
+    QStringList defined;
+    const QRegularExpression typeLine(u"<mime-type type=\"([^\"]*)\""_s);
+    for (auto it = typeLine.globalMatch(QString::fromUtf8(mime)); it.hasNext();)
+        defined.append(it.next().captured(1));
+    QCOMPARE(types, defined);
+    QCOMPARE(types.value(0), u"text/x-md5sum"_s);
+    for (const char *glob :
+         {"*.md5sum", "*.md5", "*.sha256sum", "*.sha256", "*.sha1", "*.sha512sum", "*.b2"})
+        QVERIFY2(mime.contains("<glob pattern=\"" + QByteArray(glob) + "\"/>"), glob);
+    for (const char *name : {"SHA256SUMS", "SHA512SUMS", "B2SUMS"})
+        QVERIFY2(
+            mime.contains("<glob pattern=\"" + QByteArray(name) + "\" case-sensitive=\"true\"/>"),
+            name);
 
     // The newest release and the manual are those of this version.
     const QString version = QString::fromLatin1(versionLine()).section(u' ', 1);

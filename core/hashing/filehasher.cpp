@@ -66,11 +66,12 @@ FileHasher::FileHasher(std::size_t blockSize, BlockReader *reader)
 
 FileHasher::~FileHasher() = default;
 
-FileHashResult FileHasher::hash(const QByteArray &path, const FileHashControl &control) {
+FileHashResult FileHasher::hash(const QByteArray &path, const FileHashControl &control,
+                                DigestKind kind) {
     // Whatever goes wrong inside a run ends that run with an error text; it
     // must never take the caller's thread down.
     try {
-        return run(path, control);
+        return run(path, control, kind);
     } catch (const std::exception &e) {
         return failure(QString::fromLocal8Bit(e.what()));
     } catch (...) {
@@ -146,7 +147,8 @@ bool FileHasher::openFile(const QByteArray &path, int &fd, qint64 &size, FileHas
     }
 }
 
-FileHashResult FileHasher::run(const QByteArray &path, const FileHashControl &control) {
+FileHashResult FileHasher::run(const QByteArray &path, const FileHashControl &control,
+                               DigestKind kind) {
     int fd = -1;
     qint64 size = 0;
     FileHashResult failed;
@@ -166,8 +168,7 @@ FileHashResult FileHasher::run(const QByteArray &path, const FileHashControl &co
     if (control.begin)
         control.begin(size);
 
-    TMD5Context context;
-    MD5Init(context);
+    m_engine.begin(kind);
     qint64 total = 0;
     for (;;) {
         ssize_t n;
@@ -180,7 +181,7 @@ FileHashResult FileHasher::run(const QByteArray &path, const FileHashControl &co
             return failure(systemErrorText(errno));
 
         total += n;
-        MD5Update(context, buffer, static_cast<std::uint32_t>(n));
+        m_engine.update(buffer, static_cast<std::size_t>(n));
         if (control.bytesRead)
             control.bytesRead->store(total, std::memory_order_relaxed);
 
@@ -194,7 +195,7 @@ FileHashResult FileHasher::run(const QByteArray &path, const FileHashControl &co
             break;
     }
 
-    unsigned char digest[16];
-    MD5Final(digest, context);
-    return {false, QString::fromStdString(DigestToHex(digest)).toLower()};
+    unsigned char digest[MaxDigestBytes];
+    m_engine.finish(digest);
+    return {false, QString::fromStdString(digestHex(digest, kind.bytes))};
 }

@@ -1,7 +1,9 @@
-// Hashing one file: open, read in blocks into an MD5 context, cancel, publish
+// Hashing one file: open, read in blocks into a digest engine, cancel, publish
 // progress, and the run's result text. No Qt threads and no widgets, so the
 // caller decides which thread runs it and how progress reaches the screen.
 #pragma once
+
+#include "digest.h"
 
 #include <QByteArray>
 #include <QString>
@@ -64,7 +66,9 @@ public:
 
     // Hashes the file at path (the system's bytes). Blocks until the run has ended: at the end of
     // the file, on a cancel, or on a failure. Never throws.
-    FileHashResult hash(const QByteArray &path, const FileHashControl &control = {});
+    // The digest is of kind: MD5 unless told.
+    FileHashResult hash(const QByteArray &path, const FileHashControl &control = {},
+                        DigestKind kind = Md5Kind);
 
     // Opens path for a run: read-only, denying nobody, a regular file only.
     // On success the caller owns fd (blocking reads) and has the size taken
@@ -87,10 +91,11 @@ public:
     static bool checkOpened(const QByteArray &path, int fd, qint64 &size, FileHashResult &failed);
 
 private:
-    FileHashResult run(const QByteArray &path, const FileHashControl &control);
+    FileHashResult run(const QByteArray &path, const FileHashControl &control, DigestKind kind);
 
     std::size_t m_blockSize;
     BlockReader *m_reader;
     // Allocated by the first run and reused by later ones; never per block.
     std::unique_ptr<unsigned char[]> m_buffer;
+    DigestEngine m_engine;
 };

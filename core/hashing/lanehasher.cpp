@@ -2,6 +2,7 @@
 
 #include "base/filepath.h"
 #include "md5.h"
+#include "sha256.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,8 +17,8 @@ namespace {
 
 constexpr std::size_t Block = 64;
 
-FileHashResult digestResult(const unsigned char digest[16]) {
-    return {false, QString::fromStdString(DigestToHex(digest)).toLower()};
+FileHashResult digestResult(const unsigned char *digest, std::size_t length) {
+    return {false, QString::fromStdString(digestHex(digest, length))};
 }
 
 bool cancelled(const FileHashControl &control) {
@@ -35,9 +36,9 @@ ssize_t readSome(int fd, unsigned char *buffer, std::size_t count) {
 } // namespace
 
 LaneHasher::LaneHasher(LaneVariant variant, std::size_t chunk, int openBatch)
-    : m_engine(variant), m_chunk(std::max(Block, chunk / Block * Block)),
+    : m_md5(variant), m_sha256(variant), m_chunk(std::max(Block, chunk / Block * Block)),
       // Room for the bytes of a block that a chunk left over, ahead of the next chunk.
-      m_buffers(m_engine.laneCount(), m_chunk + Block) {
+      m_buffers(std::max(m_md5.laneCount(), m_sha256.laneCount()), m_chunk + Block) {
     if (openBatch > 0) {
         m_opener = std::make_unique<BatchOpener>(m_chunk, openBatch);
         if (!m_opener->available())
@@ -119,10 +120,15 @@ bool LaneHasher::reopen(LaneJob &job, BatchOpener::Opened &opened, const Finishe
     }
 }
 
-void LaneHasher::run(const Next &next, const Finished &finished,
-                     const std::function<void()> &tick) {
+bool LaneHasher::hasLanes(DigestKind kind) {
+    return kind == Md5Kind || kind == DigestKind::of(DigestAlgorithm::Sha256);
+}
+
+void LaneHasher::run(const Next &next, const Finished &finished, const std::function<void()> &tick,
+                     DigestKind kind) {
+    m_sha = kind.algorithm == DigestAlgorithm::Sha256;
     try {
-        const int lanes = laneCount();
+        const int lanes = m_sha ? m_sha256.laneCount() : m_md5.laneCount();
         for (;;) {
             // Every lane either holds a whole block to absorb, or is free
             // because no file is waiting.
@@ -172,7 +178,10 @@ void LaneHasher::run(const Next &next, const Finished &finished,
                 data[i] = m_buffers.lane(i) + lane.used;
                 blocks = std::min(blocks, (lane.filled - lane.used) / Block);
             }
-            m_engine.absorb(data, blocks);
+            if (m_sha)
+                m_sha256.absorb(data, blocks);
+            else
+                m_md5.absorb(data, blocks);
             for (Lane &lane : m_lanes) {
                 if (lane.busy)
                     lane.used += blocks * Block;
@@ -250,7 +259,10 @@ bool LaneHasher::startLane(Lane &lane, int index, const Next &next, const Finish
             lane.job.control.bytesRead->store(0, std::memory_order_relaxed);
         if (lane.job.control.begin)
             lane.job.control.begin(opened.size);
-        m_engine.begin(index);
+        if (m_sha)
+            m_sha256.begin(index);
+        else
+            m_md5.begin(index);
         if (opened.readAhead() && !takeReadAhead(lane, index, opened, finished))
             continue;
         return true;
@@ -319,17 +331,35 @@ void LaneHasher::endLane(Lane &lane, const Finished &finished, FileHashResult &&
 }
 
 void LaneHasher::finishLane(Lane &lane, int index, const Finished &finished) {
-    unsigned char digest[16];
-    m_engine.finish(index, m_buffers.lane(index) + lane.used, lane.filled - lane.used, digest);
-    endLane(lane, finished, digestResult(digest));
+    unsigned char digest[32];
+    const unsigned char *tail = m_buffers.lane(index) + lane.used;
+    const std::size_t tailLength = lane.filled - lane.used;
+    if (m_sha) {
+        m_sha256.finish(index, tail, tailLength, digest);
+        endLane(lane, finished, digestResult(digest, 32));
+    } else {
+        m_md5.finish(index, tail, tailLength, digest);
+        endLane(lane, finished, digestResult(digest, 16));
+    }
 }
 
 void LaneHasher::finishAlone(Lane &lane, int index, const Finished &finished,
                              const std::function<void()> &tick) {
-    TMD5Context context;
-    m_engine.takeContext(index, context);
+    // Both one-stream engines go on from where the lane left the message.
+    TMD5Context md5;
+    Sha256Context sha256;
+    if (m_sha)
+        m_sha256.takeContext(index, sha256);
+    else
+        m_md5.takeContext(index, md5);
+    const auto update = [&](const unsigned char *data, std::size_t length) {
+        if (m_sha)
+            sha256.update(data, length);
+        else
+            MD5Update(md5, data, static_cast<std::uint32_t>(length));
+    };
     unsigned char *buffer = m_buffers.lane(index);
-    MD5Update(context, buffer + lane.used, static_cast<std::uint32_t>(lane.filled - lane.used));
+    update(buffer + lane.used, lane.filled - lane.used);
     lane.used = lane.filled = 0;
     while (!lane.atEnd) {
         const ssize_t n = readSome(lane.fd, buffer, m_chunk);
@@ -338,7 +368,7 @@ void LaneHasher::finishAlone(Lane &lane, int index, const Finished &finished,
             return;
         }
         lane.total += n;
-        MD5Update(context, buffer, static_cast<std::uint32_t>(n));
+        update(buffer, static_cast<std::size_t>(n));
         if (lane.job.control.bytesRead)
             lane.job.control.bytesRead->store(lane.total, std::memory_order_relaxed);
         if (cancelled(lane.job.control)) {
@@ -350,7 +380,12 @@ void LaneHasher::finishAlone(Lane &lane, int index, const Finished &finished,
         if (tick)
             tick();
     }
-    unsigned char digest[16];
-    MD5Final(digest, context);
-    endLane(lane, finished, digestResult(digest));
+    unsigned char digest[32];
+    if (m_sha) {
+        sha256.final(digest);
+        endLane(lane, finished, digestResult(digest, 32));
+    } else {
+        MD5Final(digest, md5);
+        endLane(lane, finished, digestResult(digest, 16));
+    }
 }

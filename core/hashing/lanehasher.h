@@ -11,10 +11,12 @@
 // widgets: the caller decides which thread runs it.
 #pragma once
 
+#include "digest.h"
 #include "hashing/batchopener.h"
 #include "hashing/descriptors.h"
 #include "hashing/filehasher.h"
 #include "md5lanes.h"
+#include "sha256lanes.h"
 
 #include <QByteArray>
 
@@ -48,10 +50,13 @@ public:
     LaneHasher(const LaneHasher &) = delete;
     LaneHasher &operator=(const LaneHasher &) = delete;
 
-    int laneCount() const { return m_engine.laneCount(); }
+    int laneCount() const { return m_md5.laneCount(); }
     // Files are opened in batches (the system has io_uring and allows it).
     bool opensInBatches() const { return m_opener && m_opener->available(); }
-    LaneVariant variant() const { return m_engine.variant(); }
+    LaneVariant variant() const { return m_md5.variant(); }
+
+    // The kinds that have lanes: MD5 and SHA-256.
+    static bool hasLanes(DigestKind kind);
 
     // Asks next() for a file whenever a lane is free; next() fills in the job
     // and returns true, or returns false when it has none now. Each file's
@@ -62,7 +67,9 @@ public:
     using Finished = std::function<void(void *tag, FileHashResult &&result)>;
     // tick, when given, is called after every step of the lanes (a chunk or
     // less of each file), so that the caller can look at the time.
-    void run(const Next &next, const Finished &finished, const std::function<void()> &tick = {});
+    // Every file of one run is hashed in kind (one that hasLanes).
+    void run(const Next &next, const Finished &finished, const std::function<void()> &tick = {},
+             DigestKind kind = Md5Kind);
 
 private:
     struct Lane {
@@ -105,7 +112,9 @@ private:
     void finishAlone(Lane &lane, int index, const Finished &finished,
                      const std::function<void()> &tick);
 
-    MD5Lanes m_engine;
+    MD5Lanes m_md5;
+    Sha256Lanes m_sha256;
+    bool m_sha = false; // this run's files are SHA-256
     std::size_t m_chunk;
     LaneBuffers m_buffers;
     std::array<Lane, MaxLanes> m_lanes;

@@ -21,7 +21,7 @@ const QEvent::Type DrainEvent = static_cast<QEvent::Type>(QEvent::registerEventT
 constexpr std::chrono::milliseconds OpenPoll{20};
 
 bool sameFile(const RunQueue::Run &run, const PendingFile &file) {
-    return run.stamp() == file.stamp && run.path() == file.path;
+    return run.stamp() == file.stamp && run.kind() == file.kind && run.path() == file.path;
 }
 
 void eraseRun(std::deque<RunQueue::RunPtr> &list, const RunQueue::Run *run) {
@@ -125,35 +125,54 @@ void RunQueue::hashingLoop() {
         if (m_quit)
             return;
 
-        // Several files waiting: they share the lanes. One file alone is
-        // read with the one-stream engine, which hashes one message fastest.
-        if (m_laneVariant && m_todoStarted.size() + m_todoAhead.size() > 1) {
+        // Several files of a kind with lanes waiting: they share the lanes.
+        // One file alone is read with the one-stream engine, which hashes
+        // one message fastest.
+        bool secondAlike = false;
+        const DigestKind kind = nextKind(&secondAlike);
+        if (m_laneVariant && secondAlike && LaneHasher::hasLanes(kind)) {
             if (!lanes || lanes->variant() != *m_laneVariant || lanesBatch != m_openBatch) {
                 lanes = std::make_unique<LaneHasher>(*m_laneVariant, LaneHasher::DefaultChunk,
                                                      m_openBatch);
                 lanesBatch = m_openBatch;
             }
             lock.unlock();
-            hashInLanes(*lanes);
+            hashInLanes(*lanes, kind);
             lock.lock();
             continue;
         }
 
         RunPtr run = takeTodo();
         lock.unlock();
-        FileHashResult result = hasher.hash(run->m_path, controlFor(*run));
+        FileHashResult result = hasher.hash(run->m_path, controlFor(*run), run->m_kind);
         lock.lock();
         finishRun(lock, std::move(run), std::move(result));
     }
 }
 
-void RunQueue::hashInLanes(LaneHasher &lanes) {
+DigestKind RunQueue::nextKind(bool *secondAlike) const {
+    const RunQueue::Run *first = nullptr;
+    const RunQueue::Run *second = nullptr;
+    for (const std::deque<RunPtr> *list : {&m_todoStarted, &m_todoAhead}) {
+        for (auto it = list->begin(); it != list->end() && second == nullptr; ++it)
+            (first == nullptr ? first : second) = it->get();
+    }
+    *secondAlike = second != nullptr && second->m_kind == first->m_kind;
+    return first->m_kind;
+}
+
+void RunQueue::hashInLanes(LaneHasher &lanes, DigestKind kind) {
     // The runs in the lanes, kept alive until their results are in.
     std::vector<RunPtr> inLanes;
     lanes.run(
-        [this, &inLanes](LaneJob &job) {
+        [this, &inLanes, kind](LaneJob &job) {
             std::lock_guard lock(m_mutex);
             if (m_quit || (m_todoStarted.empty() && m_todoAhead.empty()))
+                return false;
+            // A file of another kind waits until the lanes have ended: the
+            // results go to the window in list order all the same.
+            const std::deque<RunPtr> &from = m_todoStarted.empty() ? m_todoAhead : m_todoStarted;
+            if (from.front()->m_kind != kind)
                 return false;
             RunPtr run = takeTodo();
             job.path = run->m_path;
@@ -170,7 +189,7 @@ void RunQueue::hashInLanes(LaneHasher &lanes) {
             std::unique_lock lock(m_mutex);
             finishRun(lock, std::move(run), std::move(result));
         },
-        [this] { postIfOverdue(); });
+        [this] { postIfOverdue(); }, kind);
 }
 
 void RunQueue::setLaneVariant(std::optional<LaneVariant> variant) {
@@ -206,11 +225,11 @@ void RunQueue::postIfOverdue() {
     postFinished(lock);
 }
 
-RunQueue::RunPtr RunQueue::start(const QByteArray &path, std::uint64_t stamp) {
+RunQueue::RunPtr RunQueue::start(const QByteArray &path, std::uint64_t stamp, DigestKind kind) {
     // Only the first run handed ahead: a result read ahead belongs to this
     // run only while nothing above its file has changed.
     const bool reuse = stamp != 0 && !m_ahead.empty() && m_ahead.front()->m_stamp == stamp &&
-                       m_ahead.front()->m_path == path;
+                       m_ahead.front()->m_kind == kind && m_ahead.front()->m_path == path;
 
     RunPtr run;
     if (reuse) {
@@ -225,7 +244,7 @@ RunQueue::RunPtr RunQueue::start(const QByteArray &path, std::uint64_t stamp) {
         // Whatever was read ahead is for another queue: the current file
         // must not wait behind it.
         dropAhead(0, m_ahead.size());
-        run = std::make_shared<Run>(path, stamp);
+        run = std::make_shared<Run>(path, stamp, kind);
         if (m_noThread) {
             run->m_result = {true, QStringLiteral("Cannot start a thread for the run")};
             run->m_finished.store(true, std::memory_order_release);
@@ -396,7 +415,7 @@ void RunQueue::topUp() {
 
 void RunQueue::handAhead(const QList<PendingFile> &wanted, qsizetype from) {
     for (qsizetype i = from; i < wanted.size(); ++i) {
-        auto run = std::make_shared<Run>(wanted[i].path, wanted[i].stamp);
+        auto run = std::make_shared<Run>(wanted[i].path, wanted[i].stamp, wanted[i].kind);
         run->m_queued = true;
         m_todoAhead.push_back(run);
         m_ahead.push_back(std::move(run));

@@ -54,12 +54,15 @@ public:
     // file or by start(); the windows see the ones that start() returned.
     class Run {
     public:
-        Run(const QByteArray &path, std::uint64_t stamp) : m_path(path), m_stamp(stamp) {}
+        Run(const QByteArray &path, std::uint64_t stamp, DigestKind kind = Md5Kind)
+            : m_path(path), m_stamp(stamp), m_kind(kind) {}
         Run(const Run &) = delete;
         Run &operator=(const Run &) = delete;
 
         const QByteArray &path() const { return m_path; }
         std::uint64_t stamp() const { return m_stamp; }
+        // What the run computes.
+        DigestKind kind() const { return m_kind; }
 
         // Ends the run with the failure "User canceled" after the block being
         // read; also when the file has been read to its end but the end
@@ -92,6 +95,7 @@ public:
 
         const QByteArray m_path;
         const std::uint64_t m_stamp;
+        const DigestKind m_kind;
         // What the hasher reads: a user's cancel, or the queue dropping the run.
         std::atomic_bool m_stop{false};
         std::atomic_bool m_cancelled{false};
@@ -154,12 +158,13 @@ public:
         m_endHandler = std::move(handler);
     }
 
-    // Makes a run on path current. When the first run handed ahead is for
-    // the same path and stamp, it is taken with whatever it has read;
+    // Makes a run on path current, computing kind. When the first run handed
+    // ahead is for the same path, stamp and kind, it is taken with whatever
+    // it has read;
     // otherwise everything handed ahead is dropped and the file is hashed
     // next. Stamp 0 matches nothing. The end handler is never called from
     // inside start(); a run that is ready at once ends at the next drain.
-    RunPtr start(const QByteArray &path, std::uint64_t stamp);
+    RunPtr start(const QByteArray &path, std::uint64_t stamp, DigestKind kind = Md5Kind);
     // The run most recently started whose end handler has not been called,
     // or null.
     RunPtr current() const { return m_started.empty() ? nullptr : m_started.back(); }
@@ -193,7 +198,11 @@ protected:
 
 private:
     void hashingLoop();
-    void hashInLanes(LaneHasher &lanes);
+    // The files waiting from the first on, as long as they are of kind.
+    void hashInLanes(LaneHasher &lanes, DigestKind kind);
+    // The kind of the next run the hashing thread takes, and whether the one
+    // after it is of the same kind. Holds m_mutex; something is to do.
+    DigestKind nextKind(bool *secondAlike) const;
     // The hashing thread's side, under the mutex: the next run to read, and
     // a run's result handed to the main thread.
     RunPtr takeTodo();

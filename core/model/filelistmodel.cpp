@@ -10,13 +10,24 @@ FileListModel::FileListModel(PathSyntax syntax, QObject *parent)
 FileListModel::~FileListModel() = default;
 
 QModelIndex FileListModel::UpdateFileEntry(const QByteArray &path, const QString &digestText,
-                                           const QString &reference) {
+                                           const QString &reference,
+                                           std::optional<DigestKind> kind) {
     if (path.isEmpty())
         return {};
     const QByteArray key = pathKey(path, m_syntax);
     if (FileEntry *found = m_index.value(key)) {
         FileEntry &e = *found;
         const QString effectiveReference = reference.isEmpty() ? e.reference : reference;
+        if (kind && *kind != e.kind) {
+            // A result of another kind than the reference it would meet
+            // (the file was queued again from a list of that kind meanwhile)
+            // is dropped: the entry waits for its run in its own kind.
+            if (reference.isEmpty() && !e.reference.isEmpty() && !digestText.isEmpty()) {
+                const int row = rowOf(e);
+                return row < 0 ? QModelIndex() : index(row, 0);
+            }
+            e.kind = *kind;
+        }
         setStatus(e, StatusIndex(digestText, effectiveReference));
         if (e.path != path) {
             // A path that differs only in letter case replaces the old one;
@@ -44,6 +55,7 @@ QModelIndex FileListModel::UpdateFileEntry(const QByteArray &path, const QString
     e.nameStart = static_cast<int>(fileNameStart(QStringView(e.displayPath), m_syntax));
     e.digestText = digestText;
     e.reference = reference;
+    e.kind = kind.value_or(Md5Kind);
     e.order = ++m_nextOrder;
     e.stamp = ++m_nextStamp;
     e.status = -1;
@@ -130,7 +142,7 @@ QList<PendingFile> FileListModel::pendingFiles(const QByteArray &skip, qsizetype
     const FileEntry *skipped = skip.isEmpty() ? nullptr : findEntry(skip);
     for (auto it = m_pending.begin(); it != m_pending.end() && files.size() < max; ++it) {
         if (it->second != skipped)
-            files.append(PendingFile{it->second->path, it->second->stamp});
+            files.append(PendingFile{it->second->path, it->second->stamp, it->second->kind});
     }
     return files;
 }

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct FileEntry {
@@ -28,6 +29,9 @@ struct FileEntry {
     QString reference;   // the expected digest as given, or empty
     int status = StatusPending;
     int nameStart = 0; // where the file name begins in displayPath
+    // The digest's kind: its run computes it, and its reference is one of
+    // it. MD5 unless a checksum list of another kind named the file.
+    DigestKind kind = Md5Kind;
     // Grows with every entry added: the list's order, which never changes.
     std::uint64_t order = 0;
     // Set anew each time the entry becomes pending: a run's result that was
@@ -58,8 +62,15 @@ public:
     // an invalid index. An empty reference keeps an existing entry's one; an
     // empty digest text makes the entry pending again. Within a batch a new
     // entry is not a row yet, and its index is invalid.
+    //
+    // kind, when given, is the kind of the reference (a list's line) or of
+    // the digest text (a run's result): a new reference makes it the entry's
+    // kind; a result of another kind than an entry's reference is never
+    // compared with it: the entry stays pending for a run in its own kind.
+    // Without it an entry keeps its kind, and a new one is MD5.
     QModelIndex UpdateFileEntry(const QByteArray &path, const QString &digestText,
-                                const QString &reference);
+                                const QString &reference,
+                                std::optional<DigestKind> kind = std::nullopt);
 
     // Entries added between these two calls become rows in one insertion at
     // the end, so that the view and assistive technology see one change

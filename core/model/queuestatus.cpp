@@ -65,9 +65,17 @@ QString summaryText(const ListSummary &summary) {
     QString text = summary.name + QStringLiteral(": ") + count(summary.match, "match", "match") +
                    QStringLiteral(", ") + count(summary.noMatch, "no match", "no match") +
                    QStringLiteral(", ") + count(summary.errors, "error", "errors");
-    if (summary.notUnderstood > 0)
+    if (summary.notUnderstood > 0) {
         text += QStringLiteral("; ") +
                 count(summary.notUnderstood, "line not understood", "lines not understood");
+        const QStringList &kinds = summary.uncheckedKinds;
+        if (kinds.size() == 1)
+            text += QStringLiteral(" (%1 is not checked)").arg(kinds.first());
+        else if (kinds.size() > 1)
+            text +=
+                QStringLiteral(" (%1 and %2 are not checked)")
+                    .arg(kinds.first(kinds.size() - 1).join(QStringLiteral(", ")), kinds.last());
+    }
     return text;
 }
 
@@ -108,12 +116,13 @@ void QueueStatus::runFinished(const QByteArray &path, qint64 bytes) {
 }
 
 void QueueStatus::listImported(const QByteArray &listPath, const QList<QByteArray> &paths,
-                               qsizetype notUnderstood) {
+                               qsizetype notUnderstood, const QStringList &uncheckedKinds) {
     const PathSyntax syntax = m_files->pathSyntax();
     m_summary = ListSummary();
     m_summary.name = pathDisplayText(
         QByteArrayView(listPath).sliced(fileNameStart(QByteArrayView(listPath), syntax)));
     m_summary.notUnderstood = notUnderstood;
+    m_summary.uncheckedKinds = uncheckedKinds;
     m_outstanding.clear();
     m_outstanding.reserve(paths.size());
     for (const QByteArray &path : paths)
