@@ -12,15 +12,23 @@
 //   import   a list of 100,000 lines through "md5sum" into an empty list
 //            (no run started); against the bare list reader on the same
 //            bytes. Also the time per line at 1,000 lines, imported 100 times.
+//   sha256   a SHA256SUMS of N files of 4 KiB written by sha256sum, to the
+//            last icon; against `sha256sum -c`.
+//   sha256large  a SHA256SUMS of 8 files of 128 MiB; against `sha256sum -c`.
+//   gib      one file of 1 GiB in a SHA-256, SHA-1, SHA-512 and BLAKE2b
+//            list; against `sha256sum -c`, `sha1sum -c`, `sha512sum -c`,
+//            `b2sum -c`.
 //
 //   bench_checklists [--rounds N] [--pin] [--ours-only] [--files N]
-//                    [verify] [missing] [large] [import]
+//                    [verify] [missing] [large] [import] [sha256] [sha256large]
+//                    [gib]
 #include "benchkit.h"
 #include "lists/checksumlist.h"
 #include "model/status.h"
 #include "prompts.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QPushButton>
 
 using namespace bench;
@@ -53,6 +61,30 @@ QByteArray md5sumList(const QByteArray &folder, const std::vector<QByteArray> &n
     return path;
 }
 
+// The list a checksum tool (sha256sum, b2sum, ...) writes for the names in
+// folder, saved there as listName.
+QByteArray toolList(const QString &tool, const QByteArray &folder,
+                    const std::vector<QByteArray> &names, const QByteArray &listName) {
+    QByteArray list;
+    for (std::size_t at = 0; at < names.size(); at += 1000) {
+        QStringList arguments{QStringLiteral("--")};
+        for (std::size_t i = at; i < std::min(names.size(), at + 1000); ++i)
+            arguments.append(QString::fromLocal8Bit(names[i]));
+        QProcess process;
+        process.setWorkingDirectory(QString::fromLocal8Bit(folder));
+        process.start(tool, arguments);
+        process.waitForFinished(-1);
+        list += process.readAllStandardOutput();
+    }
+    if (list.count('\n') != qsizetype(names.size())) {
+        std::fprintf(stderr, "%s gave no list\n", qPrintable(tool));
+        std::exit(1);
+    }
+    const QByteArray path = folder + '/' + listName;
+    writeBytes(path, list);
+    return path;
+}
+
 // Chooses the list through "md5sum" and waits for the last icon.
 void verifyInWindow(TMainForm &form, const QByteArray &listPath) {
     promptHooks().chooseFile = [&](QFileDialog *) { return QString::fromLocal8Bit(listPath); };
@@ -74,13 +106,15 @@ void checkStatuses(TMainForm &form, int count, int status) {
 // in a plain loop beside.
 void benchList(TMainForm &form, const Options &options, const QByteArray &folder,
                const QByteArray &listPath, int count, int status, int peerStatus,
-               const std::vector<QByteArray> &floorPaths, const char *title, const char *goal) {
+               const std::vector<QByteArray> &floorPaths, const char *title, const char *goal,
+               const char *peerTool = "md5sum") {
     if (!floorPaths.empty())
         readLoop(floorPaths);
     verifyInWindow(form, listPath); // warm-up
     checkStatuses(form, count, status);
-    const std::vector<std::string> command{"md5sum", "-c", "--quiet", listPath.toStdString()};
-    Side ours{"window, \"md5sum\"", {}, {}}, peer{"md5sum -c", {}, {}};
+    const std::vector<std::string> command{peerTool, "-c", "--quiet", listPath.toStdString()};
+    const std::string peerName = std::string(peerTool) + " -c";
+    Side ours{"window, \"md5sum\"", {}, {}}, peer{peerName.c_str(), {}, {}};
     Side floor{"floor: open/read/close", {}, {}};
     for (int r = 0; r < options.rounds; ++r) {
         for (int step = 0; step < 2; ++step) {
@@ -178,10 +212,10 @@ void benchImport(TMainForm &form, const Options &options) {
 } // namespace
 
 int main(int argc, char **argv) {
-    const Options options =
-        parseOptions(argc, argv, {"verify", "missing", "large", "import"}, true,
-                     "[--rounds N] [--pin] [--ours-only] [--files N] [verify] [missing] [large] "
-                     "[import]");
+    const Options options = parseOptions(
+        argc, argv, {"verify", "missing", "large", "import", "sha256", "sha256large", "gib"}, true,
+        "[--rounds N] [--pin] [--ours-only] [--files N] [verify] [missing] [large] "
+        "[import] [sha256] [sha256large] [gib]");
     // Before Qt starts any thread: they all inherit the one CPU.
     const int cpu = options.pin ? pinToOneCpu() : -1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -236,6 +270,53 @@ int main(int argc, char **argv) {
     }
     if (options.wants("import"))
         benchImport(form, options);
+    std::printf("lanes: %s\n", form.runQueue()->laneVariant()
+                                   ? laneVariantName(*form.runQueue()->laneVariant())
+                                   : "none (one-stream engines)");
+    if (options.wants("sha256")) {
+        const std::vector<QByteArray> paths = smallFiles(options.files);
+        std::vector<QByteArray> names;
+        for (int i = 0; i < options.files; ++i)
+            names.push_back(smallName(i));
+        const QByteArray list =
+            toolList(QStringLiteral("sha256sum"), smallFolder(), names, "SHA256SUMS-" + count);
+        benchList(form, options, smallFolder(), list, options.files, StatusMatch, 0, paths,
+                  QByteArray("a SHA256SUMS of " + count + " files of 4 KiB").constData(),
+                  "<= 0.35 x sha256sum -c", "sha256sum");
+    }
+    if (options.wants("sha256large")) {
+        const std::vector<QByteArray> paths = largeFiles(LargeCount);
+        std::vector<QByteArray> names;
+        for (int i = 0; i < LargeCount; ++i)
+            names.push_back(largeName(i));
+        const QByteArray list =
+            toolList(QStringLiteral("sha256sum"), largeFolder(), names, "SHA256SUMS-8");
+        benchList(form, options, largeFolder(), list, LargeCount, StatusMatch, 0, paths,
+                  "a SHA256SUMS of 8 files of 128 MiB", "<= 0.25 x sha256sum -c", "sha256sum");
+    }
+    if (options.wants("gib")) {
+        const QByteArray folder = fixtureDir() + "/gib";
+        makeFolder(fixtureDir());
+        makeFolder(folder);
+        const QByteArray path = folder + "/one.bin";
+        writeIfMissing(path, qint64(1) << 30, 77);
+        const std::vector<QByteArray> names{"one.bin"};
+        struct Peer {
+            const char *tool;
+            const char *listName;
+            const char *goal;
+        };
+        for (const Peer &peer : {Peer{"sha256sum", "SHA256SUMS", "<= 0.6 x sha256sum -c"},
+                                 Peer{"sha1sum", "SHA1SUMS", "<= 1.0 x sha1sum -c"},
+                                 Peer{"sha512sum", "SHA512SUMS", "<= 1.0 x sha512sum -c"},
+                                 Peer{"b2sum", "B2SUMS", "<= 1.0 x b2sum -c"}}) {
+            const QByteArray list =
+                toolList(QString::fromLatin1(peer.tool), folder, names, peer.listName);
+            benchList(form, options, folder, list, 1, StatusMatch, 0, {path},
+                      QByteArray(QByteArray("one file of 1 GiB in a ") + peer.listName).constData(),
+                      peer.goal, peer.tool);
+        }
+    }
     printFooter();
     return 0;
 }
