@@ -29,9 +29,8 @@ inline void storeBigEndian(unsigned char *p, std::uint32_t w) {
 
 // Plain C++: the message schedule kept as a ring of 16 words, so that the
 // whole block's state stays in registers where the processor has enough.
-} // namespace
-
-void sha256BlocksPortable(std::uint32_t state[8], const unsigned char *data, std::size_t blocks) {
+__attribute__((always_inline)) inline void
+blocksPlainBody(std::uint32_t state[8], const unsigned char *data, std::size_t blocks) {
     using std::rotr;
     for (; blocks != 0; --blocks, data += 64) {
         std::uint32_t w[16];
@@ -69,9 +68,23 @@ void sha256BlocksPortable(std::uint32_t state[8], const unsigned char *data, std
     }
 }
 
-namespace {
+void blocksPlain(std::uint32_t state[8], const unsigned char *data, std::size_t blocks) {
+    blocksPlainBody(state, data, blocks);
+}
 
 #if SHA256_X86
+
+// The same with BMI2's rotations that leave their source alone (rorx), which
+// spares the copies before each rotation.
+__attribute__((target("bmi2"))) void
+blocksPlainBmi2(std::uint32_t state[8], const unsigned char *data, std::size_t blocks) {
+    blocksPlainBody(state, data, blocks);
+}
+
+bool hasBmi2() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) && (ebx >> 8 & 1);
+}
 
 bool hasShaInstructions() {
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
@@ -136,26 +149,35 @@ blocksSha(std::uint32_t state[8], const unsigned char *data, std::size_t blocks)
 
 using BlocksFunction = void (*)(std::uint32_t[8], const unsigned char *, std::size_t);
 
-BlocksFunction chooseBlocks() {
+BlocksFunction choosePlain() {
+#if SHA256_X86
+    if (hasBmi2())
+        return blocksPlainBmi2;
+#endif
+    return blocksPlain;
+}
+
+BlocksFunction chooseBest() {
 #if SHA256_X86
     if (hasShaInstructions())
         return blocksSha;
 #endif
-    return sha256BlocksPortable;
+    return choosePlain();
 }
 
-const BlocksFunction bestBlocks = chooseBlocks();
+const BlocksFunction plainBlocks = choosePlain();
+const BlocksFunction bestBlocks = chooseBest();
 
 } // namespace
 
-void sha256Blocks(std::uint32_t state[8], const unsigned char *data, std::size_t blocks) {
-    if (blocks != 0)
-        bestBlocks(state, data, blocks);
+Sha256Context::Sha256Context(Sha256Code code)
+    : blocks_(code == Sha256Code::Plain ? plainBlocks : bestBlocks) {
+    reset();
 }
 
-bool Sha256Context::usesShaInstructions() {
+bool Sha256Context::usesShaInstructions() const {
 #if SHA256_X86
-    return bestBlocks == blocksSha;
+    return blocks_ == blocksSha;
 #else
     return false;
 #endif
@@ -182,10 +204,11 @@ void Sha256Context::update(const unsigned char *data, std::size_t length) {
         held += take;
         if (held < 64)
             return;
-        sha256Blocks(state_, buffer_, 1);
+        blocks_(state_, buffer_, 1);
     }
     // Whole blocks straight from the caller's bytes.
-    sha256Blocks(state_, data, length / 64);
+    if (length >= 64)
+        blocks_(state_, data, length / 64);
     data += length / 64 * 64;
     length %= 64;
     if (length != 0)
