@@ -38,25 +38,41 @@ blocksPlainBody(std::uint32_t state[8], const unsigned char *data, std::size_t b
             w[t] = loadBigEndian(data + 4 * t);
         std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
         std::uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
-        for (int t = 0; t < 64; ++t) {
-            if (t >= 16) {
-                const std::uint32_t w15 = w[(t - 15) & 15], w2 = w[(t - 2) & 15];
-                w[t & 15] += (rotr(w15, 7) ^ rotr(w15, 18) ^ (w15 >> 3)) + w[(t - 7) & 15] +
-                             (rotr(w2, 17) ^ rotr(w2, 19) ^ (w2 >> 10));
-            }
-            const std::uint32_t t1 = h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) +
-                                     (g ^ (e & (f ^ g))) + Sha256K[t] + w[t & 15];
-            const std::uint32_t t2 =
-                (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) | (c & (a | b)));
-            h = g;
-            g = f;
-            f = e;
-            e = d + t1;
-            d = c;
-            c = b;
-            b = a;
-            a = t1 + t2;
+        // Eight rounds per pass with the working words in their rotating
+        // roles (a round writes its new e into d and its new a into h), so
+        // that no word is copied from round to round.
+#define PLAIN_ROUND(a, b, c, d, e, f, g, h, t)                                                     \
+    do {                                                                                           \
+        const std::uint32_t t1 = h + Sha256K[t] + w[(t)&15] + (g ^ (e & (f ^ g))) +                \
+                                 (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25));                         \
+        d += t1;                                                                                   \
+        h = t1 + (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) | (c & (a | b)));             \
+    } while (0)
+#define PLAIN_SCHEDULE_ROUND(a, b, c, d, e, f, g, h, t)                                            \
+    do {                                                                                           \
+        const std::uint32_t w15 = w[((t)-15) & 15], w2 = w[((t)-2) & 15];                          \
+        w[(t)&15] += (rotr(w15, 7) ^ rotr(w15, 18) ^ (w15 >> 3)) + w[((t)-7) & 15] +               \
+                     (rotr(w2, 17) ^ rotr(w2, 19) ^ (w2 >> 10));                                   \
+        PLAIN_ROUND(a, b, c, d, e, f, g, h, t);                                                    \
+    } while (0)
+#define PLAIN_EIGHT(R, t)                                                                          \
+    R(a, b, c, d, e, f, g, h, (t));                                                                \
+    R(h, a, b, c, d, e, f, g, (t) + 1);                                                            \
+    R(g, h, a, b, c, d, e, f, (t) + 2);                                                            \
+    R(f, g, h, a, b, c, d, e, (t) + 3);                                                            \
+    R(e, f, g, h, a, b, c, d, (t) + 4);                                                            \
+    R(d, e, f, g, h, a, b, c, (t) + 5);                                                            \
+    R(c, d, e, f, g, h, a, b, (t) + 6);                                                            \
+    R(b, c, d, e, f, g, h, a, (t) + 7)
+        for (int t = 0; t < 16; t += 8) {
+            PLAIN_EIGHT(PLAIN_ROUND, t);
         }
+        for (int t = 16; t < 64; t += 8) {
+            PLAIN_EIGHT(PLAIN_SCHEDULE_ROUND, t);
+        }
+#undef PLAIN_EIGHT
+#undef PLAIN_SCHEDULE_ROUND
+#undef PLAIN_ROUND
         state[0] += a;
         state[1] += b;
         state[2] += c;
