@@ -216,8 +216,8 @@ int main(int argc, char **argv) {
                 Messages, size >> 20, rounds, processorOffers().c_str(),
                 laneVariantName(bestLaneVariant()));
     std::printf("load average before: %s, after: %s\n", loadBefore.c_str(), loadAfter.c_str());
-    std::printf("%-11s %6s  %10s   %-30s\n", "side", "lanes", "GB/s (med)",
-                "OpenSSL time / side time: min / median / max");
+    std::printf("%-11s %6s  %10s   %-46s %s\n", "side", "lanes", "GB/s (med)",
+                "OpenSSL time / side time: min / median / max", "lanes chosen here");
     const std::vector<double> &peer = sides[0].times;
     for (const Side &side : sides) {
         const double rate = total / median(side.times) / 1e9;
@@ -228,10 +228,16 @@ int main(int argc, char **argv) {
         std::vector<double> ratios;
         for (std::size_t r = 0; r < peer.size(); ++r)
             ratios.push_back(peer[r] / side.times[r]);
-        std::printf("%-11s %6d  %10.2f   %.2f / %.2f / %.2f\n", side.name.c_str(),
-                    side.kind == Kind::Lanes ? laneCountOf(side.variant) : 1, rate,
-                    *std::min_element(ratios.begin(), ratios.end()), median(ratios),
-                    *std::max_element(ratios.begin(), ratios.end()));
+        char figures[64];
+        std::snprintf(figures, sizeof figures, "%.2f / %.2f / %.2f",
+                      *std::min_element(ratios.begin(), ratios.end()), median(ratios),
+                      *std::max_element(ratios.begin(), ratios.end()));
+        const char *chosen = side.kind != Kind::Lanes                 ? ""
+                             : sha256LanesBeatOneStream(side.variant) ? "yes"
+                                                                      : "no (one stream)";
+        std::printf("%-11s %6d  %10.2f   %-46s %s\n", side.name.c_str(),
+                    side.kind == Kind::Lanes ? laneCountOf(side.variant) : 1, rate, figures,
+                    chosen);
     }
     return 0;
 }
