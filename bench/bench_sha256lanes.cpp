@@ -86,10 +86,11 @@ Digests openSsl(const std::vector<unsigned char *> &messages, std::size_t size) 
     return digests;
 }
 
-Digests ownOneStream(const std::vector<unsigned char *> &messages, std::size_t size) {
+Digests ownOneStream(Sha256Code code, const std::vector<unsigned char *> &messages,
+                     std::size_t size) {
     Digests digests(messages.size());
     for (std::size_t m = 0; m < messages.size(); ++m) {
-        Sha256Context context;
+        Sha256Context context(code);
         for (std::size_t at = 0; at < size; at += ChunkBytes)
             context.update(messages[m] + at, std::min(ChunkBytes, size - at));
         context.final(digests[m].data());
@@ -122,7 +123,7 @@ Digests inLanes(LaneVariant variant, const std::vector<unsigned char *> &message
     return digests;
 }
 
-enum class Kind { OpenSsl, OwnOneStream, Lanes };
+enum class Kind { OpenSsl, OwnOneStream, OwnPlain, Lanes };
 
 struct Side {
     std::string name;
@@ -136,7 +137,9 @@ Digests run(const Side &side, const std::vector<unsigned char *> &messages, std:
     case Kind::OpenSsl:
         return openSsl(messages, size);
     case Kind::OwnOneStream:
-        return ownOneStream(messages, size);
+        return ownOneStream(Sha256Code::Best, messages, size);
+    case Kind::OwnPlain:
+        return ownOneStream(Sha256Code::Plain, messages, size);
     case Kind::Lanes:
         break;
     }
@@ -167,11 +170,16 @@ int main(int argc, char **argv) {
         fill(messages[std::size_t(m)], size, std::uint64_t(m));
     }
 
-    std::vector<Side> sides{{"openssl", Kind::OpenSsl, LaneVariant::Portable, {}},
-                            {Sha256Context::usesShaInstructions() ? "own-sha-ni" : "own-plain",
-                             Kind::OwnOneStream,
-                             LaneVariant::Portable,
-                             {}}};
+    // Our one-stream engine as it runs here, and, where that is on the SHA
+    // instructions, the plain code of processors without them.
+    const bool shaInstructions = Sha256Context().usesShaInstructions();
+    std::vector<Side> sides{{"openssl", Kind::OpenSsl, LaneVariant::Portable, {}}};
+    sides.push_back({shaInstructions ? "own-sha-ni" : "own-plain",
+                     Kind::OwnOneStream,
+                     LaneVariant::Portable,
+                     {}});
+    if (shaInstructions)
+        sides.push_back({"own-plain", Kind::OwnPlain, LaneVariant::Portable, {}});
     for (LaneVariant v : {LaneVariant::Avx512, LaneVariant::Avx2, LaneVariant::Portable})
         if (laneVariantSupported(v))
             sides.push_back({laneVariantName(v), Kind::Lanes, v, {}});
@@ -208,8 +216,8 @@ int main(int argc, char **argv) {
                 Messages, size >> 20, rounds, processorOffers().c_str(),
                 laneVariantName(bestLaneVariant()));
     std::printf("load average before: %s, after: %s\n", loadBefore.c_str(), loadAfter.c_str());
-    std::printf("%-11s %6s  %10s   %-30s\n", "side", "lanes", "GB/s (med)",
-                "OpenSSL time / side time: min / median / max");
+    std::printf("%-11s %6s  %10s   %-46s %s\n", "side", "lanes", "GB/s (med)",
+                "OpenSSL time / side time: min / median / max", "lanes chosen here");
     const std::vector<double> &peer = sides[0].times;
     for (const Side &side : sides) {
         const double rate = total / median(side.times) / 1e9;
@@ -220,10 +228,16 @@ int main(int argc, char **argv) {
         std::vector<double> ratios;
         for (std::size_t r = 0; r < peer.size(); ++r)
             ratios.push_back(peer[r] / side.times[r]);
-        std::printf("%-11s %6d  %10.2f   %.2f / %.2f / %.2f\n", side.name.c_str(),
-                    side.kind == Kind::Lanes ? laneCountOf(side.variant) : 1, rate,
-                    *std::min_element(ratios.begin(), ratios.end()), median(ratios),
-                    *std::max_element(ratios.begin(), ratios.end()));
+        char figures[64];
+        std::snprintf(figures, sizeof figures, "%.2f / %.2f / %.2f",
+                      *std::min_element(ratios.begin(), ratios.end()), median(ratios),
+                      *std::max_element(ratios.begin(), ratios.end()));
+        const char *chosen = side.kind != Kind::Lanes                 ? ""
+                             : sha256LanesBeatOneStream(side.variant) ? "yes"
+                                                                      : "no (one stream)";
+        std::printf("%-11s %6d  %10.2f   %-46s %s\n", side.name.c_str(),
+                    side.kind == Kind::Lanes ? laneCountOf(side.variant) : 1, rate, figures,
+                    chosen);
     }
     return 0;
 }

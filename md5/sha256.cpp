@@ -29,9 +29,8 @@ inline void storeBigEndian(unsigned char *p, std::uint32_t w) {
 
 // Plain C++: the message schedule kept as a ring of 16 words, so that the
 // whole block's state stays in registers where the processor has enough.
-} // namespace
-
-void sha256BlocksPortable(std::uint32_t state[8], const unsigned char *data, std::size_t blocks) {
+__attribute__((always_inline)) inline void
+blocksPlainBody(std::uint32_t state[8], const unsigned char *data, std::size_t blocks) {
     using std::rotr;
     for (; blocks != 0; --blocks, data += 64) {
         std::uint32_t w[16];
@@ -39,25 +38,41 @@ void sha256BlocksPortable(std::uint32_t state[8], const unsigned char *data, std
             w[t] = loadBigEndian(data + 4 * t);
         std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
         std::uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
-        for (int t = 0; t < 64; ++t) {
-            if (t >= 16) {
-                const std::uint32_t w15 = w[(t - 15) & 15], w2 = w[(t - 2) & 15];
-                w[t & 15] += (rotr(w15, 7) ^ rotr(w15, 18) ^ (w15 >> 3)) + w[(t - 7) & 15] +
-                             (rotr(w2, 17) ^ rotr(w2, 19) ^ (w2 >> 10));
-            }
-            const std::uint32_t t1 = h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) +
-                                     (g ^ (e & (f ^ g))) + Sha256K[t] + w[t & 15];
-            const std::uint32_t t2 =
-                (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) | (c & (a | b)));
-            h = g;
-            g = f;
-            f = e;
-            e = d + t1;
-            d = c;
-            c = b;
-            b = a;
-            a = t1 + t2;
+        // Eight rounds per pass with the working words in their rotating
+        // roles (a round writes its new e into d and its new a into h), so
+        // that no word is copied from round to round.
+#define PLAIN_ROUND(a, b, c, d, e, f, g, h, t)                                                     \
+    do {                                                                                           \
+        const std::uint32_t t1 = h + Sha256K[t] + w[(t)&15] + (g ^ (e & (f ^ g))) +                \
+                                 (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25));                         \
+        d += t1;                                                                                   \
+        h = t1 + (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) | (c & (a | b)));             \
+    } while (0)
+#define PLAIN_SCHEDULE_ROUND(a, b, c, d, e, f, g, h, t)                                            \
+    do {                                                                                           \
+        const std::uint32_t w15 = w[((t)-15) & 15], w2 = w[((t)-2) & 15];                          \
+        w[(t)&15] += (rotr(w15, 7) ^ rotr(w15, 18) ^ (w15 >> 3)) + w[((t)-7) & 15] +               \
+                     (rotr(w2, 17) ^ rotr(w2, 19) ^ (w2 >> 10));                                   \
+        PLAIN_ROUND(a, b, c, d, e, f, g, h, t);                                                    \
+    } while (0)
+#define PLAIN_EIGHT(R, t)                                                                          \
+    R(a, b, c, d, e, f, g, h, (t));                                                                \
+    R(h, a, b, c, d, e, f, g, (t) + 1);                                                            \
+    R(g, h, a, b, c, d, e, f, (t) + 2);                                                            \
+    R(f, g, h, a, b, c, d, e, (t) + 3);                                                            \
+    R(e, f, g, h, a, b, c, d, (t) + 4);                                                            \
+    R(d, e, f, g, h, a, b, c, (t) + 5);                                                            \
+    R(c, d, e, f, g, h, a, b, (t) + 6);                                                            \
+    R(b, c, d, e, f, g, h, a, (t) + 7)
+        for (int t = 0; t < 16; t += 8) {
+            PLAIN_EIGHT(PLAIN_ROUND, t);
         }
+        for (int t = 16; t < 64; t += 8) {
+            PLAIN_EIGHT(PLAIN_SCHEDULE_ROUND, t);
+        }
+#undef PLAIN_EIGHT
+#undef PLAIN_SCHEDULE_ROUND
+#undef PLAIN_ROUND
         state[0] += a;
         state[1] += b;
         state[2] += c;
@@ -69,9 +84,23 @@ void sha256BlocksPortable(std::uint32_t state[8], const unsigned char *data, std
     }
 }
 
-namespace {
+void blocksPlain(std::uint32_t state[8], const unsigned char *data, std::size_t blocks) {
+    blocksPlainBody(state, data, blocks);
+}
 
 #if SHA256_X86
+
+// The same with BMI2's rotations that leave their source alone (rorx), which
+// spares the copies before each rotation.
+__attribute__((target("bmi2"))) void
+blocksPlainBmi2(std::uint32_t state[8], const unsigned char *data, std::size_t blocks) {
+    blocksPlainBody(state, data, blocks);
+}
+
+bool hasBmi2() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) && (ebx >> 8 & 1);
+}
 
 bool hasShaInstructions() {
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
@@ -136,26 +165,35 @@ blocksSha(std::uint32_t state[8], const unsigned char *data, std::size_t blocks)
 
 using BlocksFunction = void (*)(std::uint32_t[8], const unsigned char *, std::size_t);
 
-BlocksFunction chooseBlocks() {
+BlocksFunction choosePlain() {
+#if SHA256_X86
+    if (hasBmi2())
+        return blocksPlainBmi2;
+#endif
+    return blocksPlain;
+}
+
+BlocksFunction chooseBest() {
 #if SHA256_X86
     if (hasShaInstructions())
         return blocksSha;
 #endif
-    return sha256BlocksPortable;
+    return choosePlain();
 }
 
-const BlocksFunction bestBlocks = chooseBlocks();
+const BlocksFunction plainBlocks = choosePlain();
+const BlocksFunction bestBlocks = chooseBest();
 
 } // namespace
 
-void sha256Blocks(std::uint32_t state[8], const unsigned char *data, std::size_t blocks) {
-    if (blocks != 0)
-        bestBlocks(state, data, blocks);
+Sha256Context::Sha256Context(Sha256Code code)
+    : blocks_(code == Sha256Code::Plain ? plainBlocks : bestBlocks) {
+    reset();
 }
 
-bool Sha256Context::usesShaInstructions() {
+bool Sha256Context::usesShaInstructions() const {
 #if SHA256_X86
-    return bestBlocks == blocksSha;
+    return blocks_ == blocksSha;
 #else
     return false;
 #endif
@@ -182,10 +220,11 @@ void Sha256Context::update(const unsigned char *data, std::size_t length) {
         held += take;
         if (held < 64)
             return;
-        sha256Blocks(state_, buffer_, 1);
+        blocks_(state_, buffer_, 1);
     }
     // Whole blocks straight from the caller's bytes.
-    sha256Blocks(state_, data, length / 64);
+    if (length >= 64)
+        blocks_(state_, data, length / 64);
     data += length / 64 * 64;
     length %= 64;
     if (length != 0)

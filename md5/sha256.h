@@ -7,9 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 
+// The code a context compresses with: the best this processor runs (SHA
+// instructions where it has them), or the plain code that every processor
+// without them runs, for tests and benchmarks on one that has them.
+enum class Sha256Code { Best, Plain };
+
 class Sha256Context {
 public:
-    Sha256Context() { reset(); }
+    explicit Sha256Context(Sha256Code code = Sha256Code::Best);
 
     // Starts a new message: the initial words, nothing absorbed.
     void reset();
@@ -23,21 +28,15 @@ public:
     // Pads, writes the 32-byte digest and resets the context.
     void final(unsigned char digest[32]);
 
-    // Whether update() runs on the processor's SHA instructions.
-    static bool usesShaInstructions();
+    // Whether this context runs on the processor's SHA instructions.
+    bool usesShaInstructions() const;
 
 private:
+    void (*blocks_)(std::uint32_t state[8], const unsigned char *data, std::size_t blocks);
     std::uint32_t state_[8];
     std::uint64_t bytes_; // message bytes taken so far, buffered ones included
     unsigned char buffer_[64];
 };
-
-// Compresses `blocks` consecutive 64-byte blocks into the eight chaining words
-// with the best one-stream code this processor runs. Internal to md5/.
-void sha256Blocks(std::uint32_t state[8], const unsigned char *data, std::size_t blocks);
-// The same in plain C++ on any processor, for tests on a processor with SHA
-// instructions.
-void sha256BlocksPortable(std::uint32_t state[8], const unsigned char *data, std::size_t blocks);
 
 // The initial chaining words, H(0).
 inline constexpr std::uint32_t Sha256Initial[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,

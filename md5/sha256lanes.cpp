@@ -304,6 +304,13 @@ __attribute__((target("avx512f"))) void absorbAvx512(std::uint32_t state[8][MaxL
 
 } // namespace
 
+bool sha256LanesBeatOneStream(LaneVariant variant) {
+    if (!laneVariantSupported(variant))
+        variant = LaneVariant::Portable;
+    static const bool shaInstructions = Sha256Context().usesShaInstructions();
+    return variant == LaneVariant::Avx512 || !shaInstructions;
+}
+
 Sha256Lanes::Sha256Lanes(LaneVariant variant)
     : variant_(laneVariantSupported(variant) ? variant : LaneVariant::Portable),
       lanes_(laneCountOf(variant_)) {

@@ -20,6 +20,13 @@
 
 class Sha256Context;
 
+// Whether lanes of the variant hash many messages faster than the one-stream
+// engine hashes them one after another, on this processor. Not so where it
+// has SHA instructions and the variant is not AVX-512: there the AVX2 lanes
+// measured about 0.6 to 0.8 times and the portable ones 0.2 times the
+// one-stream speed, where the AVX-512 lanes reach about twice it.
+bool sha256LanesBeatOneStream(LaneVariant variant);
+
 class Sha256Lanes {
 public:
     // The variant must be supported (laneVariantSupported); an unsupported

@@ -15,6 +15,7 @@
 #include <vector>
 
 Q_DECLARE_METATYPE(LaneVariant)
+Q_DECLARE_METATYPE(Sha256Code)
 
 namespace {
 
@@ -218,8 +219,8 @@ private slots:
     void fallsBackToPortable();
     void standardExamples_data();
     void standardExamples();
+    void oneStreamAgainstOpenSsl_data();
     void oneStreamAgainstOpenSsl();
-    void portableBlocksAgainstBest();
     void againstOpenSsl_data();
     void againstOpenSsl();
     void filesAgainstSha256sum_data();
@@ -269,11 +270,13 @@ void TestSha256Lanes::standardExamples() {
     QFETCH(QByteArray, digest);
     QCOMPARE(openSslHex(message), digest);
 
-    Sha256Context context;
-    context.update(bytesOf(message), std::size_t(message.size()));
-    unsigned char out[32];
-    context.final(out);
-    QCOMPARE(hexOf(out), digest);
+    for (const Sha256Code code : {Sha256Code::Best, Sha256Code::Plain}) {
+        Sha256Context context(code);
+        context.update(bytesOf(message), std::size_t(message.size()));
+        unsigned char out[32];
+        context.final(out);
+        QCOMPARE(hexOf(out), digest);
+    }
 
     for (const LaneVariant variant : allVariants) {
         if (!laneVariantSupported(variant))
@@ -285,14 +288,24 @@ void TestSha256Lanes::standardExamples() {
     }
 }
 
+void TestSha256Lanes::oneStreamAgainstOpenSsl_data() {
+    QTest::addColumn<Sha256Code>("code");
+    QTest::newRow(Sha256Context().usesShaInstructions() ? "SHA instructions" : "plain (best here)")
+        << Sha256Code::Best;
+    // What processors without SHA instructions run, also on one that has them.
+    QTest::newRow("plain") << Sha256Code::Plain;
+}
+
 // Lengths around the block edges, fed in pieces of every size up to two
 // blocks, so that the context's buffer meets every fill.
 void TestSha256Lanes::oneStreamAgainstOpenSsl() {
+    QFETCH(Sha256Code, code);
+    QVERIFY(!Sha256Context(Sha256Code::Plain).usesShaInstructions());
     for (qsizetype length = 0; length <= 300; ++length) {
         const QByteArray message = messageBytes(int(length), length);
         const QByteArray expected = openSslHex(message);
         for (qsizetype piece : {1, 3, 55, 63, 64, 65, 128, 301}) {
-            Sha256Context context;
+            Sha256Context context(code);
             for (qsizetype at = 0; at < length; at += piece)
                 context.update(bytesOf(message) + at, std::size_t(std::min(piece, length - at)));
             unsigned char digest[32];
@@ -304,29 +317,13 @@ void TestSha256Lanes::oneStreamAgainstOpenSsl() {
         }
     }
     // A context is reset by final() and hashes the next message from scratch.
-    Sha256Context context;
+    Sha256Context context(code);
     context.update(bytesOf("abc"), 3);
     unsigned char digest[32];
     context.final(digest);
     context.update(bytesOf("abc"), 3);
     context.final(digest);
     QCOMPARE(hexOf(digest), openSslHex("abc"));
-}
-
-// Where the one-stream engine runs on the SHA instructions, the plain code
-// that other processors run must compress the same.
-void TestSha256Lanes::portableBlocksAgainstBest() {
-    if (!Sha256Context::usesShaInstructions())
-        QSKIP("this processor runs the plain code, which the other tests check");
-    for (int blocks : {1, 2, 7, 64}) {
-        const QByteArray data = messageBytes(blocks, blocks * 64);
-        std::uint32_t best[8], portable[8];
-        for (int w = 0; w < 8; ++w)
-            best[w] = portable[w] = 0x01234567u * std::uint32_t(w + blocks);
-        sha256Blocks(best, bytesOf(data), std::size_t(blocks));
-        sha256BlocksPortable(portable, bytesOf(data), std::size_t(blocks));
-        QVERIFY(std::equal(best, best + 8, portable));
-    }
 }
 
 void TestSha256Lanes::againstOpenSsl_data() {
