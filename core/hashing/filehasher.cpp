@@ -30,7 +30,7 @@ public:
 SystemReader systemReader;
 
 FileHashResult failure(const QString &message) {
-    return {true, message};
+    return FileHashResult::failedWith(RunFailure::Other, message);
 }
 
 QString cannotOpenText(const QByteArray &path, const QString &reason) {
@@ -57,7 +57,7 @@ private:
 } // namespace
 
 QString FileHashResult::runResultText() const {
-    return failed ? QStringLiteral("error: ") + text : text;
+    return failed() ? QStringLiteral("error: ") + text : text;
 }
 
 FileHasher::FileHasher(std::size_t blockSize, BlockReader *reader)
@@ -80,7 +80,8 @@ FileHashResult FileHasher::hash(const QByteArray &path, const FileHashControl &c
 }
 
 FileHashResult FileHasher::openFailure(const QByteArray &path, int error) {
-    return failure(cannotOpenText(path, systemErrorText(error)));
+    return FileHashResult::failedWith(RunFailure::Open,
+                                      cannotOpenText(path, systemErrorText(error)));
 }
 
 bool FileHasher::checkOpened(const QByteArray &path, int fd, qint64 &size, FileHashResult &failed) {
@@ -95,7 +96,7 @@ bool FileHasher::checkOpened(const QByteArray &path, int fd, qint64 &size, FileH
     else if (!S_ISREG(status.st_mode))
         reason = QStringLiteral("Not a regular file");
     if (!reason.isEmpty()) {
-        failed = failure(cannotOpenText(path, reason));
+        failed = FileHashResult::failedWith(RunFailure::Open, cannotOpenText(path, reason));
         return false;
     }
     size = status.st_size;
@@ -178,7 +179,7 @@ FileHashResult FileHasher::run(const QByteArray &path, const FileHashControl &co
         // A failed read is not the end of the file: the digest of the bytes
         // read so far would be reported as the file's.
         if (n < 0)
-            return failure(systemErrorText(errno));
+            return FileHashResult::failedWith(RunFailure::Read, systemErrorText(errno));
 
         total += n;
         m_engine.update(buffer, static_cast<std::size_t>(n));
@@ -188,14 +189,12 @@ FileHashResult FileHasher::run(const QByteArray &path, const FileHashControl &co
         // The cancel comes first, so that one arriving with the last block
         // still cancels the run.
         if (control.cancel && control.cancel->load(std::memory_order_relaxed))
-            return failure(QStringLiteral("User canceled"));
-        // Equality only: a file that grew past its size ends at a read of 0
-        // bytes, one that shrank ends there too.
-        if (n == 0 || total == size)
+            return FileHashResult::canceled();
+        if (readAtEndOfFile(n))
             break;
     }
 
     unsigned char digest[MaxDigestBytes];
     m_engine.finish(digest);
-    return {false, QString::fromStdString(digestHex(digest, kind.bytes))};
+    return FileHashResult::digest(QString::fromStdString(digestHex(digest, kind.bytes)));
 }
