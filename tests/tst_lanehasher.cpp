@@ -43,7 +43,7 @@ public:
     std::map<QString, std::unique_ptr<std::atomic_bool>> cancels;
     std::map<QString, std::unique_ptr<std::atomic<qint64>>> progress;
 
-    void run(LaneHasher &hasher) {
+    void run(LaneHasher &hasher, DigestKind kind = Md5Kind) {
         do {
             m_given = 0;
             hasher.run([this](LaneJob &job) { return next(job); },
@@ -51,7 +51,8 @@ public:
                            Outcome &outcome = outcomes[*static_cast<QString *>(tag)];
                            outcome.result = std::move(result);
                            ++outcome.calls;
-                       });
+                       },
+                       {}, kind);
         } while (!m_waiting.empty());
     }
 
@@ -167,6 +168,8 @@ private slots:
     void ringFailsMidBatch();
     void endOfFileAsMd5sum_data();
     void endOfFileAsMd5sum();
+    void sha256InLanes_data();
+    void sha256InLanes();
 
 private:
     // Files of mixed sizes, some beyond a chunk, with md5sum's digests.
@@ -571,6 +574,51 @@ void TestLaneHasher::endOfFileAsMd5sum() {
     QCOMPARE(QFileInfo(changing).size(), truncateTo >= 0 ? truncateTo : size + grow);
     QCOMPARE(digest, md5sumOf(changing));
     QCOMPARE(otherDigest, md5sumOf(other));
+}
+
+void TestLaneHasher::sha256InLanes_data() {
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<int>("burst");
+    for (LaneVariant v : variantsHere()) {
+        QTest::addRow("%s, all at once", laneVariantName(v)) << int(v) << 0;
+        // Lanes run dry and are refilled, the last file goes on alone.
+        QTest::addRow("%s, three at a time", laneVariantName(v)) << int(v) << 3;
+    }
+}
+
+// SHA-256 files of unequal lengths in the lanes, refilled as files end, give
+// sha256sum's digests, as the one-stream engine does.
+void TestLaneHasher::sha256InLanes() {
+    QFETCH(int, variant);
+    QFETCH(int, burst);
+    QStringList files;
+    for (int i = 0; i < 40; ++i) {
+        files.append(path(u"sha-%1.bin"_s.arg(i)));
+        const qint64 size = i % 7 == 3 ? 300000 + i : (qint64(i) * 997) % 9000;
+        QVERIFY(writeFile(files.last(), size, i));
+    }
+    files.insert(9, path(u"missing.bin"_s));
+    QProcess tool;
+    tool.start(u"sha256sum"_s, QStringList{u"--"_s} + files.filter(u"sha-"_s));
+    QVERIFY(tool.waitForFinished(60000));
+    QMap<QString, QString> expected;
+    for (const QByteArray &line : tool.readAllStandardOutput().split('\n')) {
+        if (line.size() > 66)
+            expected.insert(QString::fromUtf8(line.mid(66)), QString::fromLatin1(line.left(64)));
+    }
+    QCOMPARE(expected.size(), 40);
+    const DigestKind sha256 = DigestKind::of(DigestAlgorithm::Sha256);
+    LaneHasher hasher{LaneVariant(variant)};
+    Feeder feeder(files, burst);
+    feeder.run(hasher, sha256);
+    FileHasher single;
+    for (const QString &file : std::as_const(files)) {
+        QCOMPARE(feeder.outcomes[file].calls, 1);
+        const QString want = expected.contains(file)
+                                 ? expected.value(file)
+                                 : single.hash(file.toUtf8(), {}, sha256).runResultText();
+        QCOMPARE(feeder.outcomes[file].result.runResultText(), want);
+    }
 }
 
 QTEST_MAIN(TestLaneHasher)

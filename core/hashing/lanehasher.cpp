@@ -120,8 +120,9 @@ bool LaneHasher::reopen(LaneJob &job, BatchOpener::Opened &opened, const Finishe
     }
 }
 
-bool LaneHasher::hasLanes(DigestKind kind) {
-    return kind == Md5Kind || kind == DigestKind::of(DigestAlgorithm::Sha256);
+bool LaneHasher::hasLanes(DigestKind kind, LaneVariant variant) {
+    return kind == Md5Kind ||
+           (kind == DigestKind::of(DigestAlgorithm::Sha256) && sha256LanesBeatOneStream(variant));
 }
 
 void LaneHasher::run(const Next &next, const Finished &finished, const std::function<void()> &tick,

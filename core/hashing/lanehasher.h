@@ -55,8 +55,10 @@ public:
     bool opensInBatches() const { return m_opener && m_opener->available(); }
     LaneVariant variant() const { return m_md5.variant(); }
 
-    // The kinds that have lanes: MD5 and SHA-256.
-    static bool hasLanes(DigestKind kind);
+    // Whether files of kind go faster in lanes of variant than one after
+    // another: MD5 always, SHA-256 where its lanes beat the one-stream engine
+    // on this processor (with SHA instructions only the AVX-512 ones do).
+    static bool hasLanes(DigestKind kind, LaneVariant variant);
 
     // Asks next() for a file whenever a lane is free; next() fills in the job
     // and returns true, or returns false when it has none now. Each file's

@@ -130,7 +130,7 @@ void RunQueue::hashingLoop() {
         // one message fastest.
         bool secondAlike = false;
         const DigestKind kind = nextKind(&secondAlike);
-        if (m_laneVariant && secondAlike && LaneHasher::hasLanes(kind)) {
+        if (m_laneVariant && secondAlike && LaneHasher::hasLanes(kind, *m_laneVariant)) {
             if (!lanes || lanes->variant() != *m_laneVariant || lanesBatch != m_openBatch) {
                 lanes = std::make_unique<LaneHasher>(*m_laneVariant, LaneHasher::DefaultChunk,
                                                      m_openBatch);
