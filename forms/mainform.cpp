@@ -260,6 +260,12 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
             lvFilesKeyDown(key->key());
             return true;
         }
+        // Arrow keys only move the selection; Return shows the selected entry
+        // as a click does, so that keyboard users can bring one into the pane.
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            lvFilesClick();
+            return true;
+        }
     } else if (watched == txtCompareMD5 && event->type() == QEvent::FocusOut) {
         // Only a move to another control of this window leaves the box; a
         // context menu or a switch to another window does not.
