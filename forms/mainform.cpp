@@ -145,8 +145,12 @@ void TMainForm::createControls() {
     txtFileMD5->setReadOnly(true);
     txtFileMD5->setFont(fixedFont);
     lbFileMD5 = makeLabel("lbFileMD5", QStringLiteral("File MD5"));
-    txtCompareMD5 =
-        makeEdit(new LowerCaseLineEdit, "txtCompareMD5", QStringLiteral("Compare with"));
+    auto *reference = new LowerCaseLineEdit;
+    // A pasted "MD5 (f.iso) = <digest>" or "<digest>  f.iso" gives its digest;
+    // through the filter alone the label's and the name's letters a-f would
+    // join it.
+    reference->setPasteFilter(pastedReference);
+    txtCompareMD5 = makeEdit(reference, "txtCompareMD5", QStringLiteral("Compare with"));
     txtCompareMD5->setFont(fixedFont);
     // A pasted text of any length reaches the comparison, which keeps what
     // it needs.
@@ -465,7 +469,7 @@ void TMainForm::btnInsertClick() {
     txtCompareMD5->setText(QString());
     // Nothing to paste leaves the box empty; the empty reference then keeps
     // the entry's earlier one.
-    txtCompareMD5->paste();
+    static_cast<LowerCaseLineEdit *>(txtCompareMD5)->pasteText();
     UpdateFileEntry(filePath(), txtFileMD5->text(), txtCompareMD5->text());
 }
 
