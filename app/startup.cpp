@@ -4,6 +4,7 @@
 #include "base/filepath.h"
 #include "commandline.h"
 #include "filelistform.h"
+#include "graphicalsession.h"
 #include "handoff.h"
 #include "handoffserver.h"
 #include "instancelock.h"
@@ -21,6 +22,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -95,7 +97,9 @@ int runKelvr8(int argc, char *argv[], const StartOptions &options) {
     // file named like one of its options reaches the list.
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
+    std::optional<GraphicalSessionGuard> sessionGuard(std::in_place);
     QApplication app(qtArgc, qtArgv);
+    sessionGuard.reset();
 
     const QString runtimeFolder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (!lock.tryAcquire(runtimeFolder)) {

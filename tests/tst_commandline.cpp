@@ -55,6 +55,8 @@ private slots:
     void cleanup();
     void options_data();
     void options();
+    void withoutDisplay_data();
+    void withoutDisplay();
 
 private:
     QProcess *start(const QString &program, const QList<QByteArray> &arguments, bool display);
@@ -232,6 +234,52 @@ void TestCommandLine::options() {
     QCOMPARE(state.pid, firstPid);
     for (const HostEntry &entry : state.entries)
         QCOMPARE(entry.digest, md5sumOfBytes(contentOf(fileName(entry.path))));
+}
+
+void TestCommandLine::withoutDisplay_data() {
+    QTest::addColumn<QString>("platform"); // QT_QPA_PLATFORM, empty: unset
+    QTest::addColumn<QString>("display");  // DISPLAY, empty: unset
+    QTest::addColumn<QList<QByteArray>>("arguments");
+    QTest::addColumn<QString>("err");
+
+    const QString unset = u"^kelvr8: kelVR8 needs a graphical session: "
+                          "neither DISPLAY nor WAYLAND_DISPLAY is set\n$"_s;
+    QTest::newRow("nothing set") << QString() << QString() << QList<QByteArray>{} << unset;
+    QTest::newRow("xcb asked for") << u"xcb"_s << QString() << QList<QByteArray>{"a.txt"} << unset;
+    QTest::newRow("a list to check")
+        << QString() << QString() << QList<QByteArray>{"--check", "good.md5sum"} << unset;
+    // A display that no server answers.
+    QTest::newRow("display not there")
+        << u"xcb"_s << u":4711"_s << QList<QByteArray>{}
+        << u"^kelvr8: kelVR8 needs a graphical session: the platform could not start\n"
+           "  qt.qpa.xcb: [^\n]*:4711"_s;
+}
+
+void TestCommandLine::withoutDisplay() {
+    QFETCH(QString, platform);
+    QFETCH(QString, display);
+    QFETCH(QList<QByteArray>, arguments);
+    QFETCH(QString, err);
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_RUNTIME_DIR"_s, m_runtime->path());
+    for (const QString &name : {u"QT_QPA_PLATFORM"_s, u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s})
+        environment.remove(name);
+    if (!platform.isEmpty())
+        environment.insert(u"QT_QPA_PLATFORM"_s, platform);
+    if (!display.isEmpty())
+        environment.insert(u"DISPLAY"_s, display);
+    // A dump would be the abort this guards against; none is written here.
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(m_files->path());
+    startWithBytes(process, QStringLiteral(KELVR8_EXE), arguments);
+    QVERIFY(process.waitForFinished(60000));
+    const QString stdErr = QString::fromLocal8Bit(process.readAllStandardError());
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit, qPrintable(stdErr));
+    QVERIFY2(process.exitCode() == 2, qPrintable(stdErr));
+    QVERIFY2(QRegularExpression(err).match(stdErr).hasMatch(), qPrintable(stdErr));
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
