@@ -39,8 +39,8 @@ CommandLine parseCommandLine(const QList<QByteArray> &arguments) {
         u"Verify each argument as a checksum list, as the \"md5sum\" button does."_s);
     const QCommandLineOption recursive(
         {u"r"_s, u"recursive"_s},
-        u"Take a folder among the FILEs as a drop does: its regular files, in all its\n"
-        "sub-folders, sorted by path; links to folders are not followed. More than\n"
+        u"Take each folder among the FILEs as a drop does: its regular files in all "
+        "its sub-folders, sorted by path; links to folders are not followed; more than "
         "1,000 files ask first. Without it folders are skipped."_s);
     parser.addOption(help);
     parser.addOption(version);
