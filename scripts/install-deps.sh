@@ -19,7 +19,7 @@ declare -A groups=(
           coreutils util-linux strace openssl clang-format"
   [bench]="libbenchmark-dev libssl-dev hyperfine coreutils openssl"
   [fuzz]="clang clang-14 libclang-rt-14-dev llvm-14"
-  [desktop]="desktop-file-utils appstream shared-mime-info"
+  [desktop]="desktop-file-utils appstream shared-mime-info xdg-utils"
 )
 order=(run test bench fuzz desktop)
 

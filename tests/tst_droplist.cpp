@@ -95,6 +95,11 @@ void TestDropList::listNames_data() {
     QTest::newRow("folder named like a list") << QByteArray("/d.md5/a") << false;
     QTest::newRow("no dot") << QByteArray("/d/amd5") << false;
     QTest::newRow("non-UTF-8 name") << QByteArray("/d/\xff\xfe.md5sum") << true;
+    // The name distributions publish their lists under.
+    QTest::newRow("MD5SUMS") << QByteArray("/d/MD5SUMS") << true;
+    QTest::newRow("md5sums, no folder") << QByteArray("md5sums") << true;
+    QTest::newRow("MD5SUMS inside the name") << QByteArray("/d/MD5SUMS.old") << false;
+    QTest::newRow("folder named MD5SUMS") << QByteArray("/MD5SUMS/a") << false;
 }
 
 void TestDropList::listNames() {

@@ -19,7 +19,8 @@ bool endsWithIgnoringCase(const QByteArray &text, const char *suffix) {
 
 bool isChecksumListName(const QByteArray &path) {
     const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
-    return endsWithIgnoringCase(name, ".md5sum") || endsWithIgnoringCase(name, ".md5");
+    return endsWithIgnoringCase(name, ".md5sum") || endsWithIgnoringCase(name, ".md5") ||
+           name.compare(QByteArrayView("MD5SUMS"), Qt::CaseInsensitive) == 0;
 }
 
 QByteArray localPathOfUrl(const QUrl &url) {

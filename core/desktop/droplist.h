@@ -10,7 +10,8 @@
 
 #include <vector>
 
-// True for a name that ends in ".md5sum" or ".md5", in any letter case.
+// True for a name that ends in ".md5sum" or ".md5", or is "MD5SUMS" as
+// distributions publish it, in any letter case.
 bool isChecksumListName(const QByteArray &path);
 
 // The exact path bytes of a local file URL, taken from its percent-encoded
