@@ -22,7 +22,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
-#include <QFontDatabase>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -122,7 +121,7 @@ void TMainForm::createControls() {
     setCentralWidget(client);
     client->resize(DesignWidth, DesignHeight);
 
-    const QFont fixedFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QFont fixedFont = digestFont();
 
     const auto makeLabel = [client](const char *name, const QString &caption) {
         auto *label = new QLabel(caption, client);

@@ -169,7 +169,7 @@ void TestCommandLine::options_data() {
     QTest::newRow("check a list named in Latin-1, running instance")
         << false << true << QList<QByteArray>{"--check", "--", "l\xe9.md5"} << 0 << none << none
         << list;
-    // What the desktop entry runs when started from a menu.
+    // What the list-verifying desktop entry runs when given no list.
     QTest::newRow("check without a list")
         << false << false << QList<QByteArray>{"--check", "--"} << -1 << none << none << Statuses{};
     QTest::newRow("check a missing list")

@@ -223,7 +223,9 @@ void TestMainForm::digestFonts() {
     for (QWidget *w :
          {static_cast<QWidget *>(form->txtFileMD5), static_cast<QWidget *>(form->txtCompareMD5),
           static_cast<QWidget *>(form->txtCompareResult), static_cast<QWidget *>(form->lvFiles)}) {
-        QVERIFY2(QFontInfo(w->font()).fixedPitch(), qPrintable(w->objectName()));
+        QVERIFY2(unevenAdvances(w->font()).isEmpty(),
+                 qPrintable(w->objectName() + u": "_s + QFontInfo(w->font()).family() + u": "_s +
+                            unevenAdvances(w->font())));
     }
     // The other controls and the list's column captions keep the window's
     // font.

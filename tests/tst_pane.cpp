@@ -3,6 +3,8 @@
 #include "model/status.h"
 #include "prompts.h"
 
+#include "testforms.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -564,7 +566,9 @@ void TestPane::marksStandUnderDigits() {
     QLineEdit *const boxes[] = {form->txtFileMD5, form->txtCompareMD5, form->txtCompareResult};
     for (QLineEdit *box : boxes) {
         QCOMPARE(box->font(), form->txtFileMD5->font());
-        QVERIFY(QFontInfo(box->font()).fixedPitch());
+        QVERIFY2(
+            unevenAdvances(box->font()).isEmpty(),
+            qPrintable(QFontInfo(box->font()).family() + u": "_s + unevenAdvances(box->font())));
         QCOMPARE(box->x(), 8);
         QCOMPARE(box->width(), 305);
     }
