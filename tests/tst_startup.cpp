@@ -107,24 +107,33 @@ void TestStartup::applicationIdentity() {
 // The installed files name the program, its entry and its version alike.
 void TestStartup::desktopFilesAgree() {
     const QByteArray entry = sourceFile(u"resources/org.kelvr8.kelvr8.desktop"_s);
+    const QByteArray checkEntry = sourceFile(u"resources/org.kelvr8.kelvr8.check.desktop"_s);
     const QByteArray metainfo = sourceFile(u"resources/org.kelvr8.kelvr8.metainfo.xml"_s);
     const QByteArray mime = sourceFile(u"resources/kelvr8-md5sum.xml"_s);
     const QByteArray manual = sourceFile(u"doc/kelvr8.1"_s);
-    QVERIFY(!entry.isEmpty() && !metainfo.isEmpty() && !mime.isEmpty() && !manual.isEmpty());
+    QVERIFY(!entry.isEmpty() && !checkEntry.isEmpty() && !metainfo.isEmpty() && !mime.isEmpty() &&
+            !manual.isEmpty());
 
     QCOMPARE(QString::fromLatin1(DesktopEntryName), u"org.kelvr8.kelvr8"_s);
     QCOMPARE(captured(metainfo, u"<id>([^<]*)</id>"_s), QString::fromLatin1(DesktopEntryName));
     QCOMPARE(captured(metainfo, u"<launchable type=\"desktop-id\">([^<]*)<"_s),
              QString::fromLatin1(DesktopEntryName) + u".desktop"_s);
-    // Opening a list from the file manager verifies it.
-    QCOMPARE(captured(entry, u"^Exec=(.*)$"_s), u"kelvr8 --check -- %F"_s);
-    QCOMPARE(captured(entry, u"^Icon=(.*)$"_s), u"kelvr8"_s);
-    QCOMPARE(captured(entry, u"^StartupWMClass=(.*)$"_s), u"KelVR8"_s);
-    const QString types = captured(entry, u"^MimeType=(.*)$"_s);
-    QCOMPARE(types, u"text/x-md5sum;"_s);
+    // The menu's entry hashes what it opens and is the handler of no list;
+    // the hidden one verifies the lists that the file manager opens.
+    QCOMPARE(captured(entry, u"^Exec=(.*)$"_s), u"kelvr8 -- %F"_s);
+    QCOMPARE(captured(entry, u"^MimeType=(.*)$"_s), QString());
+    QCOMPARE(captured(entry, u"^NoDisplay=(.*)$"_s), QString());
+    QCOMPARE(captured(checkEntry, u"^Exec=(.*)$"_s), u"kelvr8 --check -- %F"_s);
+    QCOMPARE(captured(checkEntry, u"^NoDisplay=(.*)$"_s), u"true"_s);
+    QCOMPARE(captured(checkEntry, u"^MimeType=(.*)$"_s), u"text/x-md5sum;"_s);
+    for (const QByteArray &desktop : {entry, checkEntry}) {
+        QCOMPARE(captured(desktop, u"^Icon=(.*)$"_s), u"kelvr8"_s);
+        QCOMPARE(captured(desktop, u"^StartupWMClass=(.*)$"_s), u"KelVR8"_s);
+    }
     QCOMPARE(captured(mime, u"<mime-type type=\"([^\"]*)\""_s), u"text/x-md5sum"_s);
     QVERIFY(mime.contains("<glob pattern=\"*.md5sum\"/>"));
     QVERIFY(mime.contains("<glob pattern=\"*.md5\"/>"));
+    QVERIFY(mime.contains("<glob pattern=\"MD5SUMS\"/>"));
 
     // The newest release and the manual are those of this version.
     const QString version = QString::fromLatin1(versionLine()).section(u' ', 1);
