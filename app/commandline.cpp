@@ -37,9 +37,15 @@ CommandLine parseCommandLine(const QList<QByteArray> &arguments) {
     const QCommandLineOption check(
         {u"c"_s, u"check"_s},
         u"Verify each argument as a checksum list, as the \"md5sum\" button does."_s);
+    const QCommandLineOption recursive(
+        {u"r"_s, u"recursive"_s},
+        u"Take each folder among the FILEs as a drop does: its regular files in all "
+        "its sub-folders, sorted by path; links to folders are not followed; more than "
+        "1,000 files ask first. Without it folders are skipped."_s);
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(check);
+    parser.addOption(recursive);
     parser.addPositionalArgument(u"FILE"_s, u"A file to hash, or with --check a list to verify."_s,
                                  u"[FILE...]"_s);
 
@@ -81,5 +87,6 @@ CommandLine parseCommandLine(const QList<QByteArray> &arguments) {
     for (const QString &argument : parser.positionalArguments())
         paths.append(argument.toLatin1());
     (parser.isSet(check) ? result.lists : result.files) = paths;
+    result.recursive = parser.isSet(recursive);
     return result;
 }

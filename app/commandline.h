@@ -16,6 +16,8 @@ struct CommandLine {
     // verify, else the files to hash.
     QList<QByteArray> files;
     QList<QByteArray> lists;
+    // -r: a folder among the files gives the files in it.
+    bool recursive = false;
     QByteArray text;
 };
 

@@ -3,17 +3,21 @@
 #include "aboutform.h"
 #include "base/filepath.h"
 #include "commandline.h"
+#include "fileargs.h"
 #include "filelistform.h"
+#include "graphicalsession.h"
 #include "handoff.h"
 #include "handoffserver.h"
 #include "instancelock.h"
 #include "lists/checksumlist.h"
 #include "mainform.h"
 #include "progressform.h"
+#include "prompts.h"
 #include "quitsignals.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QLocale>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStyle>
@@ -21,6 +25,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -95,12 +100,28 @@ int runKelvr8(int argc, char *argv[], const StartOptions &options) {
     // file named like one of its options reaches the list.
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
+    std::optional<GraphicalSessionGuard> sessionGuard(std::in_place);
     QApplication app(qtArgc, qtArgv);
+    sessionGuard.reset();
+    // Here, where the user typed them, rather than in the window: which
+    // arguments were left out and why. The question about many files needs
+    // the application.
+    const QList<QByteArray> files = takeFileArguments(
+        command.files, command.recursive,
+        [] {
+            return confirm(nullptr,
+                           u"The folders hold more than %1 files. Add them all to the list?"_s.arg(
+                               QLocale(QLocale::English).toString(RecursiveConfirmAbove)));
+        },
+        stderr);
 
     const QString runtimeFolder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (!lock.tryAcquire(runtimeFolder)) {
-        if (handOffToFirstInstance(lock, runtimeFolder, command.files, lists) ==
-            HandoffOutcome::Finished)
+        // Arguments that were all left out hand nothing over, nor bring the
+        // running window to the front.
+        if (!command.files.isEmpty() && files.isEmpty() && lists.isEmpty())
+            return 0;
+        if (handOffToFirstInstance(lock, runtimeFolder, files, lists) == HandoffOutcome::Finished)
             return 0;
         // The first instance ended meanwhile and this launch took its place.
     }
@@ -114,7 +135,7 @@ int runKelvr8(int argc, char *argv[], const StartOptions &options) {
         if (MainForm != nullptr)
             MainForm->close();
     });
-    const std::unique_ptr<TMainForm> mainForm(createForms(command.files));
+    const std::unique_ptr<TMainForm> mainForm(createForms(files));
     const std::unique_ptr<QObject> hostExtras =
         options.formsCreated ? options.formsCreated(*mainForm) : nullptr;
     // Left alone, the window manager would put it anywhere.

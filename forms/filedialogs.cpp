@@ -1,6 +1,61 @@
 #include "filedialogs.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QEvent>
 #include <QFileSystemModel>
+#include <QPointer>
+
+namespace {
+
+// The name box's completer can still hold its popup open once the dialog
+// has closed: Enter that accepts a typed path leaves it up. An open popup
+// takes the next click in the window only to close itself, so the user's
+// first click after the dialog would be lost. The popups go with the dialog,
+// and one that comes up while the dialog is hidden goes at once.
+class CompleterPopupGuard : public QObject {
+public:
+    explicit CompleterPopupGuard(QFileDialog *dialog) : QObject(dialog), m_dialog(dialog) {
+        dialog->installEventFilter(this);
+        for (QCompleter *completer : dialog->findChildren<QCompleter *>())
+            completer->popup()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == m_dialog) {
+            if (event->type() == QEvent::Hide)
+                closePopups();
+        } else if (event->type() == QEvent::Show && !m_dialog->isVisible()) {
+            // Not from inside its own show.
+            QPointer<QWidget> popup = qobject_cast<QWidget *>(watched);
+            QMetaObject::invokeMethod(
+                this,
+                [popup] {
+                    if (popup)
+                        popup->hide();
+                },
+                Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void closePopups() {
+        for (QCompleter *completer : m_dialog->findChildren<QCompleter *>()) {
+            if (completer->popup()->isVisible())
+                completer->popup()->hide();
+        }
+    }
+
+    QFileDialog *m_dialog;
+};
+
+} // namespace
+
+void guardCompleterPopups(QFileDialog *dialog) {
+    new CompleterPopupGuard(dialog);
+}
 
 QFileDialog *makeFileDialog(QWidget *parent, const QString &objectName, const QString &title,
                             QFileDialog::AcceptMode mode, const QList<NameFilter> &filters) {
@@ -33,5 +88,15 @@ QFileDialog *makeFileDialog(QWidget *parent, const QString &objectName, const QS
         // choice; ours replaces it.
         QObject::connect(dialog, &QFileDialog::filterSelected, model, apply);
     }
+    guardCompleterPopups(dialog);
+    return dialog;
+}
+
+QFileDialog *makeFolderDialog(QWidget *parent, const QString &objectName, const QString &caption) {
+    auto *dialog = new QFileDialog(parent, caption);
+    dialog->setObjectName(objectName);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    guardCompleterPopups(dialog);
     return dialog;
 }

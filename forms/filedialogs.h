@@ -1,4 +1,5 @@
-// File dialogs that list what their filters promise.
+// File dialogs that list what their filters promise, and that leave the
+// window ready for the next click when they close.
 #pragma once
 
 #include "desktop/namefilter.h"
@@ -12,3 +13,11 @@
 // only an existing file.
 QFileDialog *makeFileDialog(QWidget *parent, const QString &objectName, const QString &title,
                             QFileDialog::AcceptMode mode, const QList<NameFilter> &filters);
+
+// A folder chooser with this caption: folders only, starting in the
+// current folder.
+QFileDialog *makeFolderDialog(QWidget *parent, const QString &objectName, const QString &caption);
+
+// Closes the name completer's popup together with the dialog: left open, it
+// would swallow the first click in the window.
+void guardCompleterPopups(QFileDialog *dialog);

@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFocusEvent>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -65,7 +64,7 @@ void Tmd5filelist::createControls() {
     txtList->setReadOnly(true);
     // Keyboard selection and copying still work in a read-only box.
     txtList->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
-    txtList->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    txtList->setFont(digestFont());
     txtList->setLineWrapMode(QPlainTextEdit::NoWrap);
     txtList->setWordWrapMode(QTextOption::NoWrap);
     txtList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -1,6 +1,14 @@
 #include "lowercaselineedit.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+
 #include <algorithm>
+#include <memory>
 
 QValidator::State LowerCaseValidator::validate(QString &input, int &pos) const {
     const qsizetype before = input.size();
@@ -19,4 +27,55 @@ void LowerCaseValidator::fixup(QString &input) const {
 
 LowerCaseLineEdit::LowerCaseLineEdit(QWidget *parent) : QLineEdit(parent) {
     setValidator(new LowerCaseValidator(this));
+}
+
+void LowerCaseLineEdit::setPasteFilter(std::function<QString(const QString &)> filter) {
+    m_pasteFilter = std::move(filter);
+}
+
+void LowerCaseLineEdit::pasteText(QClipboard::Mode mode) {
+    if (isReadOnly())
+        return;
+    const QString text = QGuiApplication::clipboard()->text(mode);
+    // insert() replaces the selection, as a paste does, and goes through the
+    // validator like any other change.
+    insert(m_pasteFilter ? m_pasteFilter(text) : text);
+}
+
+void LowerCaseLineEdit::keyPressEvent(QKeyEvent *event) {
+    if (m_pasteFilter && event == QKeySequence::Paste && !isReadOnly()) {
+        pasteText();
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void LowerCaseLineEdit::contextMenuEvent(QContextMenuEvent *event) {
+    if (!m_pasteFilter) {
+        QLineEdit::contextMenuEvent(event);
+        return;
+    }
+    const std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    // The menu's Paste is the action wired to paste(); it is rewired here.
+    for (QAction *action : menu->actions()) {
+        // Qt wires it one way or the other, depending on its version.
+        const bool wasPaste = disconnect(action, &QAction::triggered, this, &QLineEdit::paste) ||
+                              disconnect(action, SIGNAL(triggered()), this, SLOT(paste()));
+        if (wasPaste)
+            connect(action, &QAction::triggered, this, [this] { pasteText(); });
+    }
+    menu->exec(event->globalPos());
+}
+
+void LowerCaseLineEdit::mouseReleaseEvent(QMouseEvent *event) {
+    // X11's middle-button paste of the selection.
+    if (m_pasteFilter && event->button() == Qt::MiddleButton &&
+        QGuiApplication::clipboard()->supportsSelection() && !isReadOnly()) {
+        deselect();
+        pasteText(QClipboard::Selection);
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
 }

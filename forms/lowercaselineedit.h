@@ -2,8 +2,11 @@
 // pasted or set by the program.
 #pragma once
 
+#include <QClipboard>
 #include <QLineEdit>
 #include <QValidator>
+
+#include <functional>
 
 // Lower-cases the text instead of refusing it. QLineEdit runs its validator
 // on every change, setText included, before the text is shown or textChanged
@@ -20,4 +23,20 @@ class LowerCaseLineEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit LowerCaseLineEdit(QWidget *parent = nullptr);
+
+    // What every paste inserts, made from the clipboard's text: Ctrl+V,
+    // Shift+Insert, the context menu's Paste, the middle button and
+    // pasteText(). Typing is not a paste. Without a filter a paste inserts
+    // the text as it is.
+    void setPasteFilter(std::function<QString(const QString &)> filter);
+    // Pastes the clipboard's text through the filter at the caret.
+    void pasteText(QClipboard::Mode mode = QClipboard::Clipboard);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    std::function<QString(const QString &)> m_pasteFilter;
 };

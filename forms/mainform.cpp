@@ -23,7 +23,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
-#include <QFontDatabase>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -123,7 +122,7 @@ void TMainForm::createControls() {
     setCentralWidget(client);
     client->resize(DesignWidth, DesignHeight);
 
-    const QFont fixedFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QFont fixedFont = digestFont();
 
     const auto makeLabel = [client](const char *name, const QString &caption) {
         auto *label = new QLabel(caption, client);
@@ -146,8 +145,12 @@ void TMainForm::createControls() {
     txtFileMD5->setReadOnly(true);
     txtFileMD5->setFont(fixedFont);
     lbFileMD5 = makeLabel("lbFileMD5", QStringLiteral("File MD5"));
-    txtCompareMD5 =
-        makeEdit(new LowerCaseLineEdit, "txtCompareMD5", QStringLiteral("Compare with"));
+    auto *reference = new LowerCaseLineEdit;
+    // A pasted "MD5 (f.iso) = <digest>" or "<digest>  f.iso" gives its digest;
+    // through the filter alone the label's and the name's letters a-f would
+    // join it.
+    reference->setPasteFilter(pastedReference);
+    txtCompareMD5 = makeEdit(reference, "txtCompareMD5", QStringLiteral("Compare with"));
     txtCompareMD5->setFont(fixedFont);
     // A pasted text of any length reaches the comparison, which keeps what
     // it needs.
@@ -259,6 +262,12 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Delete) {
             lvFilesKeyDown(key->key());
+            return true;
+        }
+        // Arrow keys only move the selection; Return shows the selected entry
+        // as a click does, so that keyboard users can bring one into the pane.
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            lvFilesClick();
             return true;
         }
     } else if (watched == txtCompareMD5 && event->type() == QEvent::FocusOut) {
@@ -486,7 +495,7 @@ void TMainForm::btnInsertClick() {
     txtCompareMD5->setText(QString());
     // Nothing to paste leaves the box empty; the empty reference then keeps
     // the entry's earlier one.
-    txtCompareMD5->paste();
+    static_cast<LowerCaseLineEdit *>(txtCompareMD5)->pasteText();
     UpdateFileEntry(filePath(), txtFileMD5->text(), txtCompareMD5->text());
 }
 

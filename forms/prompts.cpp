@@ -1,8 +1,11 @@
 #include "prompts.h"
 
+#include "filedialogs.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace {
 
@@ -17,8 +20,12 @@ PromptHooks defaultHooks() {
         return dialog->selectedFiles().value(0);
     };
     hooks.chooseDirectory = [](QWidget *parent, const QString &caption) {
-        return QFileDialog::getExistingDirectory(parent, caption, QString(),
-                                                 QFileDialog::ShowDirsOnly);
+        QPointer<QFileDialog> dialog =
+            makeFolderDialog(parent, QStringLiteral("folderChooser"), caption);
+        const bool chosen = dialog->exec() == QDialog::Accepted && dialog != nullptr;
+        const QString folder = chosen ? dialog->selectedFiles().value(0) : QString();
+        delete dialog;
+        return folder;
     };
     hooks.confirm = [](QWidget *parent, const QString &question) {
         return QMessageBox::question(parent, QApplication::applicationName(), question,

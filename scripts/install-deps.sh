@@ -4,7 +4,9 @@
 #   scripts/install-deps.sh [GROUP...]     (no group: all of them)
 # Groups:
 #   run      build the program and run it
-#   test     the tests: headless and under a virtual X server, their peers
+#   test     the tests: headless and under a virtual X server, their peers,
+#            and the Noto fonts that many desktops have (their monospace
+#            font is not fixed-pitch as a whole)
 #   bench    the benchmarks and their yardsticks
 #   fuzz     the libFuzzer targets (clang-14) and the sanitizers' symbolizer
 #   desktop  validating the installed desktop files
@@ -16,10 +18,10 @@ declare -A groups=(
          qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev libssl-dev
          qt6-qpa-plugins libqt6svg6 libssl3 fonts-dejavu-core"
   [test]="xvfb xauth x11-apps x11-utils imagemagick
-          coreutils util-linux strace openssl clang-format"
+          coreutils util-linux strace openssl clang-format fonts-noto-mono"
   [bench]="libbenchmark-dev libssl-dev hyperfine coreutils openssl"
   [fuzz]="clang clang-14 libclang-rt-14-dev llvm-14"
-  [desktop]="desktop-file-utils appstream shared-mime-info"
+  [desktop]="desktop-file-utils appstream shared-mime-info xdg-utils"
 )
 order=(run test bench fuzz desktop)
 

@@ -9,11 +9,13 @@
 
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFontMetricsF>
 #include <QList>
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
 
+#include <cmath>
 #include <memory>
 
 // The widgets that Tab visits, in order, starting at first.
@@ -28,6 +30,31 @@ inline QList<QWidget *> tabSequence(QWidget *first, int count) {
             sequence.append(w);
     }
     return sequence;
+}
+
+// The characters of a digest and of the comparison line under it that do
+// not advance as far as "0" does in font, each with its advance; empty when
+// all advance equally, so that mark i stands under digit i. This is what
+// matters, not QFontInfo::fixedPitch(): fonts such as Noto Sans Mono are not
+// fixed-pitch as a whole, yet their digits and letters are.
+inline QString unevenAdvances(const QFont &font) {
+    const QFontMetricsF metrics(font);
+    const qreal zero = metrics.horizontalAdvance(u'0');
+    QString uneven;
+    const QString chars = QStringLiteral("0123456789abcdefx- ");
+    for (const QChar c : chars) {
+        const qreal advance = metrics.horizontalAdvance(c);
+        if (advance != zero || advance <= 0)
+            uneven += QStringLiteral("'%1' %2 (not %3); ").arg(c).arg(advance).arg(zero);
+    }
+    // Nor may kerning or ligatures move them once they stand side by side.
+    for (const QString &run : {chars, QStringLiteral("x-x--xx-  -x"), QString(32, u'-')}) {
+        const qreal width = metrics.horizontalAdvance(run);
+        if (std::abs(width - zero * run.size()) > 0.01)
+            uneven +=
+                QStringLiteral("\"%1\" %2 (not %3); ").arg(run).arg(width).arg(zero * run.size());
+    }
+    return uneven;
 }
 
 // The paths of the list's entries, top to bottom, as the window shows them.

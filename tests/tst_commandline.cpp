@@ -55,6 +55,10 @@ private slots:
     void cleanup();
     void options_data();
     void options();
+    void folders_data();
+    void folders();
+    void withoutDisplay_data();
+    void withoutDisplay();
 
 private:
     QProcess *start(const QString &program, const QList<QByteArray> &arguments, bool display);
@@ -165,7 +169,7 @@ void TestCommandLine::options_data() {
     QTest::newRow("check a list named in Latin-1, running instance")
         << false << true << QList<QByteArray>{"--check", "--", "l\xe9.md5"} << 0 << none << none
         << list;
-    // What the desktop entry runs when started from a menu.
+    // What the list-verifying desktop entry runs when given no list.
     QTest::newRow("check without a list")
         << false << false << QList<QByteArray>{"--check", "--"} << -1 << none << none << Statuses{};
     QTest::newRow("check a missing list")
@@ -232,6 +236,165 @@ void TestCommandLine::options() {
     QCOMPARE(state.pid, firstPid);
     for (const HostEntry &entry : state.entries)
         QCOMPARE(entry.digest, md5sumOfBytes(contentOf(fileName(entry.path))));
+}
+
+void TestCommandLine::folders_data() {
+    QTest::addColumn<bool>("firstRunning");
+    QTest::addColumn<QList<QByteArray>>("arguments");
+    QTest::addColumn<QByteArray>("confirm");       // the answer to a question; empty: none asked
+    QTest::addColumn<QList<QByteArray>>("listed"); // the first instance's list, in order
+    QTest::addColumn<QString>("err");
+
+    const QList<QByteArray> photos{"photos/a.jpg", "photos/b.jpg", "photos/link-to-a",
+                                   "photos/sub/c.jpg", "photos/x.md5sum"};
+    const QString folderSkipped =
+        u"kelvr8: photos: skipped: a folder \\(-r takes the files in it\\)\\n"_s;
+    QTest::newRow("folder and missing file skipped with a word")
+        << false << QList<QByteArray>{"photos", "a.txt", "missing.txt"} << QByteArray()
+        << QList<QByteArray>{"a.txt"}
+        << u"^"_s + folderSkipped + u"kelvr8: missing.txt: skipped: no such file\\n$"_s;
+    QTest::newRow("-r takes a folder's files in place")
+        << false << QList<QByteArray>{"-r", "b.txt", "photos/", "a.txt"} << QByteArray()
+        << QList<QByteArray>{"b.txt"} + photos + QList<QByteArray>{"a.txt"} << u"^$"_s;
+    QTest::newRow("--recursive, an empty folder")
+        << false << QList<QByteArray>{"--recursive", "empty", "a.txt"} << QByteArray()
+        << QList<QByteArray>{"a.txt"}
+        << u"^kelvr8: empty: skipped: no regular file in the folder\\n$"_s;
+    QTest::newRow("-r, many files, yes")
+        << false << QList<QByteArray>{"-r", "many", "a.txt"} << QByteArray("yes")
+        << QList<QByteArray>{"1001 files from many", "a.txt"}
+        << u"^asked: The folders hold more than 1,000 files. Add them all to the list\\?\\n$"_s;
+    QTest::newRow("-r, many files, no")
+        << false << QList<QByteArray>{"-r", "many", "a.txt"} << QByteArray("no")
+        << QList<QByteArray>{"a.txt"}
+        << u"^asked: [^\\n]*\\nkelvr8: many: skipped: more than 1,000 files in the folders, "
+           "not confirmed\\n$"_s;
+    QTest::newRow("-r, handed to the running instance")
+        << true << QList<QByteArray>{"-r", "photos"} << QByteArray() << photos << u"^$"_s;
+    // Nothing taken: nothing is handed over, not even a call to the front.
+    QTest::newRow("folder only, running instance")
+        << true << QList<QByteArray>{"photos"} << QByteArray() << QList<QByteArray>{}
+        << u"^"_s + folderSkipped + u"$"_s;
+}
+
+void TestCommandLine::folders() {
+    QFETCH(bool, firstRunning);
+    QFETCH(QList<QByteArray>, arguments);
+    QFETCH(QByteArray, confirm);
+    QFETCH(QList<QByteArray>, listed);
+    QFETCH(QString, err);
+    const QString host = QStringLiteral(KELVR8_TEST_HOST);
+
+    // photos/ holds files, a sub-folder, a link to a file (taken), a link to
+    // the sub-folder (not followed) and a list (hashed like any file).
+    const QByteArray root = QFile::encodeName(m_files->path());
+    for (const char *name : {"photos/b.jpg", "photos/a.jpg", "photos/sub/c.jpg", "photos/x.md5sum"})
+        QVERIFY(writeFile(QString::fromLatin1(root + '/' + name), QByteArray(name)));
+    QVERIFY(::symlink("a.jpg", QByteArray(root + "/photos/link-to-a").constData()) == 0);
+    QVERIFY(::symlink("sub", QByteArray(root + "/photos/link-to-sub").constData()) == 0);
+    QVERIFY(QDir().mkpath(QString::fromLatin1(root + "/empty/nothing")));
+    QVERIFY(QDir().mkpath(QString::fromLatin1(root + "/many")));
+    QList<QByteArray> many;
+    for (int i = 0; i < 1001; ++i) {
+        many.append("many/" + QByteArray::number(10000 + i));
+        QVERIFY(writeFile(root + '/' + many.last(), QByteArray::number(i)));
+    }
+    if (!listed.isEmpty() && listed.first().startsWith("1001 files"))
+        listed = many + listed.mid(1);
+
+    qint64 firstPid = 0;
+    if (firstRunning) {
+        QProcess *first = start(host, {}, true);
+        QTRY_COMPARE_WITH_TIMEOUT(readHostState(stateFile()).pid, first->processId(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_runtime->path() + u"/kelvr8/kelvr8sum.sock"_s),
+                                 30000);
+        firstPid = first->processId();
+    }
+    qputenv("KELVR8_TEST_CONFIRM", confirm);
+    const auto unset = qScopeGuard([] { qunsetenv("KELVR8_TEST_CONFIRM"); });
+    QProcess *launched = start(host, arguments, true);
+    QString stdErr;
+    if (firstRunning) {
+        QVERIFY(launched->waitForFinished(60000));
+        QCOMPARE(launched->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(launched->exitCode(), 0);
+        stdErr = QString::fromLocal8Bit(launched->readAllStandardError());
+    } else {
+        firstPid = launched->processId();
+        QTRY_COMPARE_WITH_TIMEOUT(readHostState(stateFile()).pid, firstPid, 30000);
+    }
+
+    // Every listed file is hashed, and its digest is its own.
+    QTRY_VERIFY_WITH_TIMEOUT(!readHostState(stateFile()).digests().values().contains(u"-"_s),
+                             60000);
+    const HostState state = readHostState(stateFile());
+    QCOMPARE(state.pid, firstPid);
+    QList<QByteArray> paths;
+    for (const HostEntry &entry : state.entries) {
+        const QByteArray relative = entry.path.startsWith(QByteArray(root + '/'))
+                                        ? entry.path.mid(root.size() + 1)
+                                        : entry.path;
+        // md5sum once a file, for a sample of a long list.
+        if (state.entries.size() < 50 || paths.size() % 100 == 0)
+            QCOMPARE(entry.digest,
+                     md5sumOfBytes(readFile(QString::fromLatin1(root + '/' + relative))));
+        paths.append(relative);
+    }
+    QCOMPARE(paths, listed);
+    if (!firstRunning)
+        stdErr = QString::fromLocal8Bit(launched->readAllStandardError());
+    // The offscreen platform's own remarks are not the program's.
+    stdErr.remove(QRegularExpression(u"^This plugin does not support [^\\n]*\\n"_s,
+                                     QRegularExpression::MultilineOption));
+    QVERIFY2(QRegularExpression(err).match(stdErr).hasMatch(), qPrintable(stdErr));
+}
+
+void TestCommandLine::withoutDisplay_data() {
+    QTest::addColumn<QString>("platform"); // QT_QPA_PLATFORM, empty: unset
+    QTest::addColumn<QString>("display");  // DISPLAY, empty: unset
+    QTest::addColumn<QList<QByteArray>>("arguments");
+    QTest::addColumn<QString>("err");
+
+    const QString unset = u"^kelvr8: kelVR8 needs a graphical session: "
+                          "neither DISPLAY nor WAYLAND_DISPLAY is set\n$"_s;
+    QTest::newRow("nothing set") << QString() << QString() << QList<QByteArray>{} << unset;
+    QTest::newRow("xcb asked for") << u"xcb"_s << QString() << QList<QByteArray>{"a.txt"} << unset;
+    QTest::newRow("a list to check")
+        << QString() << QString() << QList<QByteArray>{"--check", "good.md5sum"} << unset;
+    // A display that no server answers.
+    QTest::newRow("display not there")
+        << u"xcb"_s << u":4711"_s << QList<QByteArray>{}
+        << u"^kelvr8: kelVR8 needs a graphical session: the platform could not start\n"
+           "  qt.qpa.xcb: [^\n]*:4711"_s;
+}
+
+void TestCommandLine::withoutDisplay() {
+    QFETCH(QString, platform);
+    QFETCH(QString, display);
+    QFETCH(QList<QByteArray>, arguments);
+    QFETCH(QString, err);
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_RUNTIME_DIR"_s, m_runtime->path());
+    // As a user starts it: the platform's reason is not silenced.
+    for (const QString &name :
+         {u"QT_QPA_PLATFORM"_s, u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_LOGGING_RULES"_s})
+        environment.remove(name);
+    if (!platform.isEmpty())
+        environment.insert(u"QT_QPA_PLATFORM"_s, platform);
+    if (!display.isEmpty())
+        environment.insert(u"DISPLAY"_s, display);
+    // A dump would be the abort this guards against; none is written here.
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(m_files->path());
+    startWithBytes(process, QStringLiteral(KELVR8_EXE), arguments);
+    QVERIFY(process.waitForFinished(60000));
+    const QString stdErr = QString::fromLocal8Bit(process.readAllStandardError());
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit, qPrintable(stdErr));
+    QVERIFY2(process.exitCode() == 2, qPrintable(stdErr));
+    QVERIFY2(QRegularExpression(err).match(stdErr).hasMatch(), qPrintable(stdErr));
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -20,6 +20,8 @@ private slots:
     void compare();
     void caret_data();
     void caret();
+    void pastedDigestWord_data();
+    void pastedDigestWord();
 };
 
 void TestComparison::compare_data() {
@@ -113,4 +115,53 @@ void TestComparison::caret() {
 }
 
 QTEST_GUILESS_MAIN(TestComparison)
+void TestComparison::pastedDigestWord_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<qsizetype>>("lengths");
+    QTest::addColumn<QString>("word");
+
+    const QList<qsizetype> md5{32};
+    const QString upper = emptyDigest.toUpper();
+    const QString sha1 = QStringLiteral("da39a3ee5e6b4b0d3255bfef95601890afd80709");
+    QTest::newRow("BSD tag line") << QStringLiteral("MD5 (file.iso) = ") + upper << md5 << upper;
+    QTest::newRow("label") << QStringLiteral("MD5: ") + emptyDigest << md5 << emptyDigest;
+    QTest::newRow("md5sum line") << emptyDigest + QStringLiteral("  file.iso\n") << md5
+                                 << emptyDigest;
+    QTest::newRow("binary mode, escaped name")
+        << QStringLiteral("\\") + emptyDigest + QStringLiteral(" *dir\\\\a.bin") << md5
+        << emptyDigest;
+    QTest::newRow("in quotes after a tab")
+        << QStringLiteral("md5\t\"") + emptyDigest + QStringLiteral("\"") << md5 << emptyDigest;
+    QTest::newRow("digest alone") << emptyDigest << md5 << emptyDigest;
+    // Not one clear word: the filter decides.
+    QTest::newRow("groups") << QStringLiteral("D41D8CD9 8F00B204 E9800998 ECF8427E") << md5
+                            << QString();
+    QTest::newRow("31 digits") << emptyDigest.left(31) + QStringLiteral(" f") << md5 << QString();
+    QTest::newRow("33 digits") << emptyDigest + QStringLiteral("0 f") << md5 << QString();
+    QTest::newRow("two digests") << emptyDigest + QStringLiteral(" a\n") + upper +
+                                        QStringLiteral(" b")
+                                 << md5 << QString();
+    QTest::newRow("inside a longer word")
+        << QStringLiteral("backup_") + emptyDigest + QStringLiteral(".iso") << md5 << QString();
+    QTest::newRow("a letter beyond f")
+        << emptyDigest.left(31) + QStringLiteral("g  f.iso") << md5 << QString();
+    QTest::newRow("empty") << QString() << md5 << QString();
+    // Other lengths where a caller asks for them.
+    QTest::newRow("40 digits, MD5 only") << QStringLiteral("SHA1: ") + sha1 << md5 << QString();
+    QTest::newRow("40 digits among 32 and 40")
+        << QStringLiteral("SHA1: ") + sha1 << QList<qsizetype>{32, 40} << sha1;
+    QTest::newRow("32 and 40 digits both there")
+        << emptyDigest + QStringLiteral(" ") + sha1 << QList<qsizetype>{32, 40} << QString();
+}
+
+void TestComparison::pastedDigestWord() {
+    QFETCH(QString, text);
+    QFETCH(QList<qsizetype>, lengths);
+    QFETCH(QString, word);
+    QCOMPARE(::pastedDigestWord(text, lengths), word);
+    // What a paste puts in the box: the word, or the whole text.
+    if (lengths == QList<qsizetype>{32})
+        QCOMPARE(pastedReference(text), word.isEmpty() ? text : word);
+}
+
 #include "tst_comparison.moc"

@@ -107,6 +107,11 @@ void TestDropList::listNames_data() {
     QTest::newRow("SUMS alone") << QByteArray("/d/SUMS") << false;
     QTest::newRow("*.sha3") << QByteArray("/d/a.sha3") << false;
     QTest::newRow("SHA256SUMS.gpg") << QByteArray("/d/SHA256SUMS.gpg") << false;
+    // The name distributions publish their lists under.
+    QTest::newRow("MD5SUMS") << QByteArray("/d/MD5SUMS") << true;
+    QTest::newRow("md5sums, no folder") << QByteArray("md5sums") << true;
+    QTest::newRow("MD5SUMS inside the name") << QByteArray("/d/MD5SUMS.old") << false;
+    QTest::newRow("folder named MD5SUMS") << QByteArray("/MD5SUMS/a") << false;
 }
 
 void TestDropList::listNames() {

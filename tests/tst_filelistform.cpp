@@ -94,7 +94,11 @@ void TestFileListForm::window() {
     QCOMPARE(d.minimumSize(), QSize(642, 368));
     QCOMPARE(d.maximumSize(), QSize(642, 368));
     QVERIFY(d.txtList->isReadOnly());
-    QVERIFY(QFontInfo(d.txtList->font()).fixedPitch());
+    // A list's digests stand one above the other, and so do the names that
+    // follow them.
+    QVERIFY2(unevenAdvances(d.txtList->font()).isEmpty(),
+             qPrintable(QFontInfo(d.txtList->font()).family() + u": "_s +
+                        unevenAdvances(d.txtList->font())));
     QCOMPARE(d.txtList->lineWrapMode(), QPlainTextEdit::NoWrap);
     QCOMPARE(d.txtList->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(d.txtList->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);

@@ -82,6 +82,8 @@ private slots:
     void deleteKey_data();
     void deleteKey();
     void clickShowsEntry();
+    void returnShowsEntry_data();
+    void returnShowsEntry();
     void showEntry();
     void startNextPending();
     void typingAPathChangesNothing();
@@ -221,7 +223,9 @@ void TestMainForm::digestFonts() {
     for (QWidget *w :
          {static_cast<QWidget *>(form->txtFileMD5), static_cast<QWidget *>(form->txtCompareMD5),
           static_cast<QWidget *>(form->txtCompareResult), static_cast<QWidget *>(form->lvFiles)}) {
-        QVERIFY2(QFontInfo(w->font()).fixedPitch(), qPrintable(w->objectName()));
+        QVERIFY2(unevenAdvances(w->font()).isEmpty(),
+                 qPrintable(w->objectName() + u": "_s + QFontInfo(w->font()).family() + u": "_s +
+                            unevenAdvances(w->font())));
     }
     // The other controls and the list's column captions keep the window's
     // font.
@@ -605,6 +609,55 @@ void TestMainForm::clickShowsEntry() {
     // the selection, the pane keeps what it shows.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, empty);
     QCOMPARE(form->txtFile->text(), u"/d/b.txt"_s);
+}
+
+void TestMainForm::returnShowsEntry_data() {
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("Return") << Qt::Key_Return << Qt::KeyboardModifiers();
+    QTest::newRow("Enter on the keypad")
+        << Qt::Key_Enter << Qt::KeyboardModifiers(Qt::KeypadModifier);
+}
+
+void TestMainForm::returnShowsEntry() {
+    QFETCH(Qt::Key, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    const auto form = newForm();
+    form->UpdateFileEntry("/d/a.txt"_ba, DigestA, QString());
+    form->UpdateFileEntry("/d/b.txt"_ba, u"error: gone"_s, QString());
+    form->UpdateFileEntry("/d/c.txt"_ba, QString(), u"0CC175B9"_s);
+    QTreeView *list = form->lvFiles;
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    list->setFocus();
+
+    // Nothing selected yet: the key shows nothing.
+    QVERIFY(!list->selectionModel()->hasSelection());
+    QTest::keyClick(list, key, modifiers);
+    QCOMPARE(form->txtFile->text(), QString());
+
+    // The arrows move the selection and leave the pane alone.
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->selectionModel()->selectedRows().value(0).row(), 2);
+    QCOMPARE(form->txtFile->text(), QString());
+
+    // The key shows the selected entry as a click does.
+    QTest::keyClick(list, key, modifiers);
+    QCOMPARE(form->txtFile->text(), u"/d/c.txt"_s);
+    QCOMPARE(form->txtFileMD5->text(), QString());
+    QCOMPARE(form->txtCompareMD5->text(), u"0cc175b9"_s);
+    QCOMPARE(form->txtCompareResult->text(), u" (wrong)"_s);
+
+    QTest::keyClick(list, Qt::Key_Up);
+    QCOMPARE(form->txtFile->text(), u"/d/c.txt"_s);
+    QTest::keyClick(list, key, modifiers);
+    QCOMPARE(form->txtFile->text(), u"/d/b.txt"_s);
+    QCOMPARE(form->txtFileMD5->text(), u"error: gone"_s);
+    // The list keeps the focus and its selection.
+    QCOMPARE(QApplication::focusWidget(), list);
+    QCOMPARE(list->selectionModel()->selectedRows().value(0).row(), 1);
 }
 
 void TestMainForm::showEntry() {

@@ -3,13 +3,17 @@
 #include "model/status.h"
 #include "prompts.h"
 
+#include "testforms.h"
+
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -72,6 +76,8 @@ private slots:
     void showEntryCompares();
     void insert_data();
     void insert();
+    void pasteTakesTheDigestWord_data();
+    void pasteTakesTheDigestWord();
     void leavingRecords_data();
     void leavingRecords();
     void md5ClickRecordsFirst();
@@ -186,9 +192,14 @@ void TestPane::insert_data() {
     QTest::newRow("checksum line, digest first")
         << u"D41D8CD98F00B204E9800998ECF8427E *empty.txt"_s << DigestEmpty << agreeing(32, Ok)
         << DigestEmpty << int(StatusMatch);
-    // The name's letters a-f come first and spoil the match.
+    // One word of 32 digits is the digest, wherever it stands.
     QTest::newRow("checksum line, name first")
-        << u"bad.txt d41d8cd98f00b204e9800998ecf8427e"_s << u"badd41d8cd98f00b204e9800998ecf84"_s
+        << u"bad.txt d41d8cd98f00b204e9800998ecf8427e"_s << DigestEmpty << agreeing(32, Ok)
+        << DigestEmpty << int(StatusMatch);
+    // Without such a word the name's letters a-f come first and spoil the
+    // match.
+    QTest::newRow("checksum line, name first, digits in groups")
+        << u"bad.txt d41d8cd9 8f00b204 e9800998 ecf8427e"_s << u"badd41d8cd98f00b204e9800998ecf84"_s
         << u"xxx-xx-xxxxxxx-xxxxxxxxxxxxxxxxx"_s + Wrong << u"badd41d8cd98f00b204e9800998ecf84"_s
         << int(StatusNoMatch);
 }
@@ -216,6 +227,94 @@ void TestPane::insert() {
     QCOMPARE(entry.digestText, DigestEmpty);
     QCOMPARE(entry.status, status);
     QCOMPARE(form->files()->index(0, 0).data(FileListModel::StatusRole).toInt(), status);
+}
+
+void TestPane::pasteTakesTheDigestWord_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("box");
+
+    const QString upper = DigestEmpty.toUpper();
+    const struct {
+        const char *name;
+        QString text;
+        QString box;
+    } cases[] = {
+        {"BSD tag line", u"MD5 (cafe.iso) = "_s + upper, DigestEmpty},
+        {"label", u"MD5: "_s + DigestEmpty + u"\n"_s, DigestEmpty},
+        {"md5sum line", DigestEmpty + u"  cafe.iso"_s, DigestEmpty},
+        {"name first", u"bad.txt: "_s + DigestEmpty, DigestEmpty},
+        // No single word of 32 digits: the filter as before.
+        {"groups", u"D41D8CD9 8F00B204 E9800998 ECF8427E"_s, DigestEmpty},
+        {"two lines", u"a.txt "_s + DigestEmpty + u"\nb.txt "_s + DigestA,
+         u"ad41d8cd98f00b204e9800998ecf8427"_s},
+        {"31 digits", u"MD5: "_s + DigestEmpty.left(31), u"d5"_s + DigestEmpty.left(30)},
+    };
+    for (const char *way : {"I", "Ctrl+V", "Shift+Insert", "menu", "middle button"}) {
+        for (const auto &c : cases)
+            QTest::addRow("%s, %s", way, c.name) << QString::fromLatin1(way) << c.text << c.box;
+    }
+    // Typing is no paste: every hexadecimal letter counts.
+    QTest::newRow("typed, BSD tag line")
+        << u"typed"_s << u"MD5 (cafe.iso) = "_s + upper << u"d5cafed41d8cd98f00b204e9800998ec"_s;
+}
+
+void TestPane::pasteTakesTheDigestWord() {
+    QFETCH(QString, way);
+    QFETCH(QString, text);
+    QFETCH(QString, box);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (way == u"middle button" && !clipboard->supportsSelection())
+        QSKIP("no selection clipboard on this platform");
+
+    const auto form = newForm();
+    form->ShowEntry(form->UpdateFileEntry("/d/empty.txt"_ba, DigestEmpty, DigestA));
+    QLineEdit *reference = form->txtCompareMD5;
+    clipboard->setText(text);
+    if (clipboard->supportsSelection())
+        clipboard->setText(text, QClipboard::Selection);
+    if (way == u"I") {
+        QTest::mouseClick(form->btnInsert, Qt::LeftButton);
+    } else {
+        // The pasted text replaces the selected one, as in any edit box.
+        reference->setFocus();
+        reference->selectAll();
+        if (way == u"Ctrl+V") {
+            QTest::keyClick(reference, Qt::Key_V, Qt::ControlModifier);
+        } else if (way == u"Shift+Insert") {
+            QTest::keyClick(reference, Qt::Key_Insert, Qt::ShiftModifier);
+        } else if (way == u"middle button") {
+            reference->clear();
+            QTest::mouseClick(reference, Qt::MiddleButton);
+        } else if (way == u"typed") {
+            QTest::keyClicks(reference, text);
+        } else {
+            // The menu's Paste, picked as a user picks it.
+            QStringList seen;
+            QTimer::singleShot(50, [&seen] {
+                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                if (menu == nullptr)
+                    return;
+                for (QAction *action : menu->actions()) {
+                    seen.append(action->text());
+                    if (action->text().startsWith(u"&Paste"_s))
+                        action->trigger();
+                }
+                menu->close();
+            });
+            const QPoint at = reference->rect().center();
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, reference->mapToGlobal(at));
+            QApplication::sendEvent(reference, &event);
+            QVERIFY2(seen.filter(u"&Paste"_s).size() == 1, qPrintable(seen.join(u'|')));
+        }
+    }
+    QCOMPARE(reference->text(), box);
+    QCOMPARE(form->txtCompareResult->text().endsWith(Ok), box == DigestEmpty);
+    // "I" records the reference at once; a paste into the box when the box
+    // is left.
+    if (way != u"I")
+        form->btnCopy->setFocus();
+    QCOMPARE(form->files()->entry(0).reference, box);
 }
 
 void TestPane::leavingRecords_data() {
@@ -467,7 +566,9 @@ void TestPane::marksStandUnderDigits() {
     QLineEdit *const boxes[] = {form->txtFileMD5, form->txtCompareMD5, form->txtCompareResult};
     for (QLineEdit *box : boxes) {
         QCOMPARE(box->font(), form->txtFileMD5->font());
-        QVERIFY(QFontInfo(box->font()).fixedPitch());
+        QVERIFY2(
+            unevenAdvances(box->font()).isEmpty(),
+            qPrintable(QFontInfo(box->font()).family() + u": "_s + unevenAdvances(box->font())));
         QCOMPARE(box->x(), 8);
         QCOMPARE(box->width(), 305);
     }

@@ -107,22 +107,32 @@ void TestStartup::applicationIdentity() {
 // The installed files name the program, its entry and its version alike.
 void TestStartup::desktopFilesAgree() {
     const QByteArray entry = sourceFile(u"resources/org.kelvr8.kelvr8.desktop"_s);
+    const QByteArray checkEntry = sourceFile(u"resources/org.kelvr8.kelvr8.check.desktop"_s);
     const QByteArray metainfo = sourceFile(u"resources/org.kelvr8.kelvr8.metainfo.xml"_s);
     const QByteArray mime = sourceFile(u"resources/kelvr8-md5sum.xml"_s);
     const QByteArray manual = sourceFile(u"doc/kelvr8.1"_s);
-    QVERIFY(!entry.isEmpty() && !metainfo.isEmpty() && !mime.isEmpty() && !manual.isEmpty());
+    QVERIFY(!entry.isEmpty() && !checkEntry.isEmpty() && !metainfo.isEmpty() && !mime.isEmpty() &&
+            !manual.isEmpty());
 
     QCOMPARE(QString::fromLatin1(DesktopEntryName), u"org.kelvr8.kelvr8"_s);
     QCOMPARE(captured(metainfo, u"<id>([^<]*)</id>"_s), QString::fromLatin1(DesktopEntryName));
     QCOMPARE(captured(metainfo, u"<launchable type=\"desktop-id\">([^<]*)<"_s),
              QString::fromLatin1(DesktopEntryName) + u".desktop"_s);
-    // Opening a list from the file manager verifies it.
-    QCOMPARE(captured(entry, u"^Exec=(.*)$"_s), u"kelvr8 --check -- %F"_s);
-    QCOMPARE(captured(entry, u"^Icon=(.*)$"_s), u"kelvr8"_s);
-    QCOMPARE(captured(entry, u"^StartupWMClass=(.*)$"_s), u"KelVR8"_s);
-    // Every list type the entry opens is one the MIME file defines, and no
-    // other.
-    const QStringList types = captured(entry, u"^MimeType=(.*)$"_s).split(u';', Qt::SkipEmptyParts);
+    // The menu's entry hashes what it opens and is the handler of no list;
+    // the hidden one verifies the lists that the file manager opens.
+    QCOMPARE(captured(entry, u"^Exec=(.*)$"_s), u"kelvr8 -- %F"_s);
+    QCOMPARE(captured(entry, u"^MimeType=(.*)$"_s), QString());
+    QCOMPARE(captured(entry, u"^NoDisplay=(.*)$"_s), QString());
+    QCOMPARE(captured(checkEntry, u"^Exec=(.*)$"_s), u"kelvr8 --check -- %F"_s);
+    QCOMPARE(captured(checkEntry, u"^NoDisplay=(.*)$"_s), u"true"_s);
+    for (const QByteArray &desktop : {entry, checkEntry}) {
+        QCOMPARE(captured(desktop, u"^Icon=(.*)$"_s), u"kelvr8"_s);
+        QCOMPARE(captured(desktop, u"^StartupWMClass=(.*)$"_s), u"KelVR8"_s);
+    }
+    // Every list type the hidden entry opens is one the MIME file defines,
+    // and no other.
+    const QStringList types =
+        captured(checkEntry, u"^MimeType=(.*)$"_s).split(u';', Qt::SkipEmptyParts);
     QStringList defined;
     const QRegularExpression typeLine(u"<mime-type type=\"([^\"]*)\""_s);
     for (auto it = typeLine.globalMatch(QString::fromUtf8(mime)); it.hasNext();)
@@ -132,6 +142,7 @@ void TestStartup::desktopFilesAgree() {
     for (const char *glob :
          {"*.md5sum", "*.md5", "*.sha256sum", "*.sha256", "*.sha1", "*.sha512sum", "*.b2"})
         QVERIFY2(mime.contains("<glob pattern=\"" + QByteArray(glob) + "\"/>"), glob);
+    QVERIFY(mime.contains("<glob pattern=\"MD5SUMS\"/>"));
     for (const char *name : {"SHA256SUMS", "SHA512SUMS", "B2SUMS"})
         QVERIFY2(
             mime.contains("<glob pattern=\"" + QByteArray(name) + "\" case-sensitive=\"true\"/>"),

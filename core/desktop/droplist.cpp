@@ -19,14 +19,12 @@ bool endsWithIgnoringCase(const QByteArray &text, const char *suffix) {
 
 bool isChecksumListName(const QByteArray &path) {
     const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
-    if (endsWithIgnoringCase(name, ".md5sum") || endsWithIgnoringCase(name, ".md5"))
-        return true;
-    for (const char *kind : {"sha1", "sha224", "sha256", "sha384", "sha512", "b2"}) {
+    for (const char *kind : {"md5", "sha1", "sha224", "sha256", "sha384", "sha512", "b2"}) {
         const QByteArray dotted = QByteArray(".") + kind;
         if (endsWithIgnoringCase(name, dotted.constData()) ||
             endsWithIgnoringCase(name, QByteArray(dotted + "sum").constData()))
             return true;
-        // "SHA256SUMS", "B2SUMS", also with ".txt" after them.
+        // "MD5SUMS", "SHA256SUMS", "B2SUMS", also with ".txt" after them.
         const QByteArray sums = QByteArray(kind).toUpper() + "SUMS";
         if (name.compare(sums, Qt::CaseInsensitive) == 0 ||
             name.compare(QByteArray(sums + ".txt"), Qt::CaseInsensitive) == 0)

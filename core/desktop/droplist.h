@@ -13,7 +13,8 @@
 // True for a name of a checksum list, in any letter case: one that ends in
 // ".md5sum" or ".md5", or in the name of a SHA or BLAKE2b list (".sha256",
 // ".sha256sum", ".sha1", ".sha512sum", ".b2", ...), or is one of the names
-// download pages give them ("SHA256SUMS", "B2SUMS", "SHA256SUMS.txt").
+// download pages give them ("MD5SUMS", "SHA256SUMS", "B2SUMS",
+// "SHA256SUMS.txt").
 bool isChecksumListName(const QByteArray &path);
 
 // The exact path bytes of a local file URL, taken from its percent-encoded

@@ -19,6 +19,46 @@ QString filterReference(const QString &text, qsizetype length) {
     return kept;
 }
 
+namespace {
+
+bool isWordChar(QChar c) {
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+bool isHexDigit(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+}
+
+} // namespace
+
+QString pastedDigestWord(const QString &text, std::span<const qsizetype> lengths) {
+    QString found;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size;) {
+        if (!isWordChar(text.at(i))) {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        bool hex = true;
+        for (; i < size && isWordChar(text.at(i)); ++i)
+            hex = hex && isHexDigit(text.at(i));
+        const qsizetype length = i - start;
+        if (!hex || std::find(lengths.begin(), lengths.end(), length) == lengths.end())
+            continue;
+        if (!found.isEmpty())
+            return {}; // two candidates: which one was meant is not ours to guess
+        found = text.mid(start, length);
+    }
+    return found;
+}
+
+QString pastedReference(const QString &text) {
+    const QString word = pastedDigestWord(text);
+    return word.isEmpty() ? text : word;
+}
+
 qsizetype filteredPosition(const QString &text, qsizetype position, qsizetype length) {
     const qsizetype end = std::clamp<qsizetype>(position, 0, text.size());
     qsizetype kept = 0;

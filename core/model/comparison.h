@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <span>
+
 // An MD5 digest has 32 hexadecimal digits; the reference box keeps no more
 // while it compares an MD5 digest. Other kinds pass their own length.
 inline constexpr qsizetype ReferenceLength = 32;
@@ -13,6 +15,23 @@ struct Comparison {
     QString digest;    // the digest text lower-cased
     QString line;      // one mark per compared position, then " (ok)" or " (wrong)"
 };
+
+// The lengths, in hexadecimal digits, of the digests that a pasted text is
+// searched for.
+inline constexpr qsizetype PastedDigestLengths[] = {ReferenceLength};
+
+// The digest in a pasted text that carries a label or a name beside it
+// ("MD5 (f.iso) = <digest>", "MD5: <digest>", "<digest>  f.iso"): the one
+// word of the text made only of hexadecimal digits, either case, whose
+// length is one of lengths. Words are runs of letters, digits and "_". Empty
+// when the text holds no such word or more than one: that text is left to
+// the filter.
+QString pastedDigestWord(const QString &text,
+                         std::span<const qsizetype> lengths = PastedDigestLengths);
+
+// What a paste puts into the reference box: the digest word if there is
+// one, else the text as it is.
+QString pastedReference(const QString &text);
 
 // True for the characters the reference box keeps: 0-9 and lower-case a-f.
 // Upper-case letters are not kept: the box lowers them before they get here.
