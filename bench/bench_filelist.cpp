@@ -183,7 +183,7 @@ std::vector<double> deleteAtTop(int n, int round) {
     QCoreApplication::processEvents();
     std::vector<double> times;
     for (int i = 0; i < Removals; ++i) {
-        form.lvFiles->selectionModel()->select(form.files()->index(0, 0),
+        form.lvFiles->selectionModel()->select(form.lvFiles->model()->index(0, 0),
                                                QItemSelectionModel::ClearAndSelect |
                                                    QItemSelectionModel::Rows);
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);

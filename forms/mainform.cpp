@@ -6,14 +6,17 @@
 #include "dropintake.h"
 #include "filedialogs.h"
 #include "filelistform.h"
+#include "listactions.h"
 #include "lists/checksumlist.h"
 #include "lists/existingfiles.h"
 #include "lists/listfile.h"
 #include "lowercaselineedit.h"
 #include "md5thread.h"
 #include "model/comparison.h"
+#include "model/filelistfilter.h"
 #include "model/filelistmodel.h"
 #include "model/status.h"
+#include "progressform.h"
 #include "prompts.h"
 #include "statusbar.h"
 
@@ -71,6 +74,7 @@ TMainForm::TMainForm(const QList<QByteArray> &commandLine, QWidget *parent)
         ImageList1.append(QIcon(QPixmap::fromImage(statusIconImage(status))));
     m_files = new FileListModel(hostPathSyntax(), this);
     m_files->setStatusIcons(ImageList1);
+    m_filter = new FileListFilter(m_files, this);
 
     m_queue = new RunQueue(this);
     m_showTimer = new QTimer(this);
@@ -99,6 +103,7 @@ TMainForm::TMainForm(const QList<QByteArray> &commandLine, QWidget *parent)
     connect(m_files, &QAbstractItemModel::modelReset, this, listChanged);
 
     createControls();
+    listActions = new FileListActions(this, m_filter);
     setStatusBar(new QueueStatusBar(this));
     new DropIntake(this);
     // The status bar goes below the designed area: the window grows by its height.
@@ -168,7 +173,7 @@ void TMainForm::createControls() {
     lvFiles = new QTreeView(client);
     lvFiles->setObjectName(QStringLiteral("lvFiles"));
     lvFiles->setAccessibleName(QStringLiteral("Files"));
-    lvFiles->setModel(m_files);
+    lvFiles->setModel(m_filter);
     lvFiles->setRootIsDecorated(false);
     lvFiles->setItemsExpandable(false);
     lvFiles->setUniformRowHeights(true);
@@ -349,6 +354,19 @@ RunQueue::RunPtr TMainForm::queueRun(TMD5Thread *job) {
     return run;
 }
 
+void TMainForm::stopRuns() {
+    m_queue->stop();
+    // Their steps end here, without a result; the queue calls no end for them.
+    const QList<TMD5Thread *> jobs = m_jobs.values();
+    m_jobs.clear();
+    for (TMD5Thread *job : jobs)
+        job->deleteLater();
+    Busy = false;
+    btnmd5->setEnabled(true);
+    if (ProgressForm != nullptr)
+        ProgressForm->hide();
+}
+
 void TMainForm::StartNextPending() {
     const int row = m_files->firstPendingRow();
     if (row < 0 || Busy)
@@ -359,7 +377,7 @@ void TMainForm::StartNextPending() {
 void TMainForm::lvFilesClick() {
     const QModelIndexList selected = lvFiles->selectionModel()->selectedRows();
     if (!selected.isEmpty())
-        ShowEntry(selected.first());
+        ShowEntry(m_filter->mapToSource(selected.first()));
 }
 
 void TMainForm::lvFilesKeyDown(int key) {
@@ -369,7 +387,9 @@ void TMainForm::lvFilesKeyDown(int key) {
     const QModelIndexList selected = lvFiles->selectionModel()->selectedRows();
     if (selected.isEmpty())
         return;
-    const int row = selected.first().row();
+    const int row = m_filter->sourceRow(selected.first().row());
+    if (row < 0)
+        return;
     txtFile->setText(QString());
     txtFileMD5->setText(QString());
     m_files->removeRows(row, 1);

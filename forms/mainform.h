@@ -16,6 +16,8 @@
 #include <QByteArray>
 #include <QHash>
 
+class FileListActions;
+class FileListFilter;
 class FileListModel;
 class QFileDialog;
 class QLabel;
@@ -61,6 +63,11 @@ public:
     bool Busy = false;
 
     FileListModel *files() const { return m_files; }
+    // What lvFiles shows of the list: all of it, or the entries of one kind.
+    // Its rows are not the list's: map them through it.
+    FileListFilter *listFilter() const { return m_filter; }
+    // The context menu, Ctrl+C and the filter's choices.
+    FileListActions *listActions = nullptr;
 
     // The command line that FormCreate takes in.
     QList<QByteArray> commandLine() const { return m_commandLine; }
@@ -106,6 +113,9 @@ public:
     // Hands a new run to the queue; TMD5Thread::Start calls it.
     RunQueue::RunPtr queueRun(TMD5Thread *job);
     RunQueue *runQueue() const { return m_queue; }
+    // Stops the run in progress and everything read ahead; they record no
+    // result. The busy flag goes down.
+    void stopRuns();
 
 signals:
     // A run was started on path.
@@ -142,6 +152,7 @@ private:
     void placeAnchoredControls();
 
     FileListModel *m_files = nullptr;
+    FileListFilter *m_filter = nullptr;
     RunQueue *m_queue = nullptr;
     // The run objects by their queue's run, until their end.
     QHash<const RunQueue::Run *, TMD5Thread *> m_jobs;

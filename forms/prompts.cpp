@@ -1,6 +1,7 @@
 #include "prompts.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -25,6 +26,7 @@ PromptHooks defaultHooks() {
                                      QMessageBox::Yes | QMessageBox::No,
                                      QMessageBox::No) == QMessageBox::Yes;
     };
+    hooks.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     return hooks;
 }
 
@@ -51,4 +53,8 @@ QString chooseDirectory(QWidget *parent, const QString &caption) {
 
 bool confirm(QWidget *parent, const QString &question) {
     return promptHooks().confirm && promptHooks().confirm(parent, question);
+}
+
+bool openExternalUrl(const QUrl &url) {
+    return promptHooks().openUrl && promptHooks().openUrl(url);
 }

@@ -312,6 +312,20 @@ QList<ChecksumEntry> readChecksumList(QByteArrayView bytes, ChecksumListReport *
 
 namespace {
 
+// A name as md5sum escapes it, in a line that begins with "\\".
+void appendEscapedName(QByteArray &text, QByteArrayView name) {
+    for (const char c : name) {
+        if (c == '\\')
+            text.append("\\\\");
+        else if (c == '\n')
+            text.append("\\n");
+        else if (c == '\r')
+            text.append("\\r");
+        else
+            text.append(c);
+    }
+}
+
 void appendChecksumLine(QByteArray &text, QByteArrayView digest, QByteArrayView name) {
     const bool lineEnd = name.contains('\n') || name.contains('\r');
     const bool misread =
@@ -326,20 +340,10 @@ void appendChecksumLine(QByteArray &text, QByteArrayView digest, QByteArrayView 
     if (lineEnd)
         text.append('\\');
     text.append("MD5 (");
-    if (lineEnd) {
-        for (const char c : name) {
-            if (c == '\\')
-                text.append("\\\\");
-            else if (c == '\n')
-                text.append("\\n");
-            else if (c == '\r')
-                text.append("\\r");
-            else
-                text.append(c);
-        }
-    } else {
+    if (lineEnd)
+        appendEscapedName(text, name);
+    else
         text.append(name);
-    }
     text.append(") = ").append(digest).append("\r\n");
 }
 
@@ -349,6 +353,21 @@ QByteArray checksumListLine(QByteArrayView digest, QByteArrayView name) {
     QByteArray line;
     line.reserve(digest.size() + name.size() + 3);
     appendChecksumLine(line, digest, name);
+    return line;
+}
+
+QByteArray md5sumLine(QByteArrayView digest, QByteArrayView name) {
+    QByteArray line;
+    line.reserve(digest.size() + name.size() + 4);
+    const bool escaped = name.contains('\\') || name.contains('\n') || name.contains('\r');
+    if (escaped)
+        line.append('\\');
+    line.append(digest).append("  ");
+    if (escaped)
+        appendEscapedName(line, name);
+    else
+        line.append(name);
+    line.append('\n');
     return line;
 }
 
