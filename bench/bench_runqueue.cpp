@@ -2,11 +2,11 @@
 // process run, the two sides taking turns to go first.
 //
 //   hashed:  10,000 files of 4 KiB entered in the file list and worked off
-//            through RunQueue, one run each, the end of each run recording
-//            its result and starting the next pending entry, as the main
-//            window does; against `md5sum FILES...`.
+//            through the window's queue (WindowQueue), one run each, the end
+//            of each run recording its result and starting the next pending
+//            entry; against `md5sum FILES...`.
 //   missing: a checksum list of 10,000 files that do not exist, read and
-//            queued as the import does, then verified through RunQueue;
+//            queued as the import does, then verified through WindowQueue;
 //            against `md5sum -c LIST`.
 //
 // Prints min / median / max of each side's wall and CPU time (all threads,
@@ -20,7 +20,7 @@
 // Fixtures go to $KELVR8_BENCH_DIR (default /tmp/kelvr8-bench-runqueue),
 // made on the first run.
 #include "benchproc.h"
-#include "hashing/runqueue.h"
+#include "hashing/windowqueue.h"
 #include "lists/checksumlist.h"
 #include "lists/listfile.h"
 #include "model/filelistmodel.h"
@@ -58,42 +58,26 @@ using bench::Times;
 constexpr int FileCount = 10000;
 constexpr qint64 FileSize = 4096;
 
-// What the main window does with the queue, without the window.
+// The window's queue over a list, without the window: the loop ends when
+// the queue does.
 class Driver {
 public:
-    Driver() {
-        queue.setLookahead([this](const QByteArray &current, qsizetype max) {
-            return model.pendingFiles(current, max);
-        });
-        queue.setEndHandler([this](const RunQueue::RunPtr &run) {
-            busy = false;
-            model.UpdateFileEntry(run->path(), run->result().runResultText(), QString());
-            startNextPending();
+    Driver() : queue(&model) {
+        QObject::connect(&queue, &WindowQueue::busyChanged, &loop, [this](bool busy) {
             if (!busy)
                 loop.quit();
         });
     }
-    void startNextPending() {
-        const int row = model.firstPendingRow();
-        if (row < 0)
-            return;
-        const FileEntry &entry = model.entry(row);
-        busy = true;
-        queue.start(entry.path, entry.stamp);
-    }
-    void startRun(const QByteArray &path) {
-        busy = true;
-        queue.start(path, model.findEntry(path)->stamp);
-    }
+    void startNextPending() { queue.startNextPending(); }
+    void startRun(const QByteArray &path) { queue.startRun(path); }
     void workOff() {
-        if (busy)
+        if (queue.busy())
             loop.exec();
     }
 
     FileListModel model;
-    RunQueue queue;
+    WindowQueue queue;
     QEventLoop loop;
-    bool busy = false;
 };
 
 // The files' entries queued and worked off; the number of wrong or missing

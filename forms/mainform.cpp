@@ -76,31 +76,30 @@ TMainForm::TMainForm(const QList<QByteArray> &commandLine, QWidget *parent)
     m_files->setStatusIcons(ImageList1);
     m_filter = new FileListFilter(m_files, this);
 
-    m_queue = new RunQueue(this);
+    m_queue = new WindowQueue(m_files, this);
+    Busy.m_queue = m_queue;
     m_showTimer = new QTimer(this);
     m_showTimer->setSingleShot(true);
     connect(m_showTimer, &QTimer::timeout, this, &TMainForm::showPendingEntry);
-    m_queue->setLookahead([this](const QByteArray &current, qsizetype max) {
-        return m_files->pendingFiles(current, max);
+    connect(m_queue, &WindowQueue::runStarted, this, &TMainForm::runStarts);
+    connect(m_queue, &WindowQueue::runBegun, this, [this](const QByteArray &, qint64 size) {
+        if (!m_jobs.empty())
+            m_jobs.front()->BeginProgress(size);
     });
-    m_queue->setBeginHandler([this](const RunQueue::RunPtr &run) {
-        if (TMD5Thread *job = m_jobs.value(run.get()))
-            job->BeginProgress(run->size());
+    connect(m_queue, &WindowQueue::progress, this, [this](qint64 bytes, qint64) {
+        if (!m_jobs.empty())
+            m_jobs.front()->UpdateProgress(bytes);
     });
-    m_queue->setEndHandler([this](const RunQueue::RunPtr &run) {
-        if (TMD5Thread *job = m_jobs.take(run.get()))
-            job->ended();
-        // The last run of a queue shows its entry at once.
-        if (!Busy)
-            showPendingEntry();
+    connect(m_queue, &WindowQueue::runFinished, this, &TMainForm::runEnds);
+    connect(m_queue, &WindowQueue::busyChanged, this, [this](bool busy) {
+        if (busy)
+            return;
+        // The queue has ended: the dialog goes, and the last run's entry
+        // shows at once.
+        if (ProgressForm != nullptr)
+            ProgressForm->hide();
+        showPendingEntry();
     });
-    // Entries added, removed or queued again: what was read ahead is checked
-    // against the list before it is used.
-    const auto listChanged = [this] { m_queue->listChanged(); };
-    connect(m_files, &QAbstractItemModel::rowsInserted, this, listChanged);
-    connect(m_files, &QAbstractItemModel::rowsRemoved, this, listChanged);
-    connect(m_files, &FileListModel::pendingChanged, this, listChanged);
-    connect(m_files, &QAbstractItemModel::modelReset, this, listChanged);
 
     createControls();
     listActions = new FileListActions(this, m_filter);
@@ -115,6 +114,7 @@ TMainForm::TMainForm(const QList<QByteArray> &commandLine, QWidget *parent)
 TMainForm::~TMainForm() {
     // A run still in progress is stopped, and waited for, while the window
     // it reports to is whole; it stops after the block it is reading.
+    disconnect(m_queue, nullptr, this, nullptr);
     m_queue->stop();
     m_jobs.clear();
     if (MainForm == this)
@@ -318,9 +318,7 @@ QByteArray TMainForm::filePath() const {
 }
 
 void TMainForm::queueFile(const QByteArray &path) {
-    UpdateFileEntry(path, QString(), QString());
-    if (!Busy)
-        startRun(path);
+    m_queue->queueFile(path);
 }
 
 void TMainForm::FormCreate() {
@@ -337,41 +335,55 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::startRun(const QByteArray &path) {
-    auto *job = new TMD5Thread(path, this);
-    Worker = job;
-    emit runStarted(path);
-    job->Start();
-}
-
-RunQueue::RunPtr TMainForm::queueRun(TMD5Thread *job) {
-    // A pending entry's stamp lets the queue use what it read ahead for this
-    // very queuing of the file; anything else is hashed afresh.
-    const FileEntry *entry = m_files->findEntry(job->FileName);
-    const std::uint64_t stamp =
-        entry != nullptr && entry->status == StatusPending ? entry->stamp : 0;
-    RunQueue::RunPtr run = m_queue->start(job->FileName, stamp);
-    m_jobs.insert(run.get(), job);
-    return run;
+    m_queue->startRun(path);
 }
 
 void TMainForm::stopRuns() {
+    // The queue reports no end for these runs: their steps end here, and
+    // nothing is recorded. The busy flag goes down, and the dialog with it.
     m_queue->stop();
-    // Their steps end here, without a result; the queue calls no end for them.
-    const QList<TMD5Thread *> jobs = m_jobs.values();
-    m_jobs.clear();
-    for (TMD5Thread *job : jobs)
-        job->deleteLater();
-    Busy = false;
-    btnmd5->setEnabled(true);
-    if (ProgressForm != nullptr)
-        ProgressForm->hide();
+    std::deque<TMD5Thread *> jobs;
+    jobs.swap(m_jobs);
+    for (TMD5Thread *job : jobs) {
+        job->FinishRun(FileHashResult{true, QStringLiteral("User canceled")});
+        delete job;
+    }
 }
 
 void TMainForm::StartNextPending() {
-    const int row = m_files->firstPendingRow();
-    if (row < 0 || Busy)
+    m_queue->startNextPending();
+}
+
+void TMainForm::runStarts(const QByteArray &path) {
+    auto *job = new TMD5Thread(path, m_queue->current(), this);
+    m_jobs.push_back(job);
+    Worker = job;
+    if (ProgressForm != nullptr && m_cancelWired != ProgressForm) {
+        m_cancelWired = ProgressForm;
+        connect(ProgressForm, &TProgressForm::cancelRequested, this, &TMainForm::cancelWorker);
+    }
+    emit runStarted(path);
+}
+
+void TMainForm::runEnds(const QByteArray &path, const FileHashResult &result, qint64 bytes,
+                        const QModelIndex &entry) {
+    if (m_jobs.empty())
         return;
-    startRun(m_files->entry(row).path);
+    TMD5Thread *job = m_jobs.front();
+    m_jobs.pop_front();
+    job->FinishRun(result);
+    emit runFinished(path, result.runResultText(), bytes);
+    if (entry.isValid())
+        showEntryLater(entry);
+    delete job;
+}
+
+void TMainForm::cancelWorker() {
+    // Worker names a live worker only while a run is in progress; after the
+    // run's end the dialog may still show for a moment, and then Cancel has
+    // nothing to stop.
+    if (Busy && Worker != nullptr)
+        Worker->Terminate();
 }
 
 void TMainForm::lvFilesClick() {

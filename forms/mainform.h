@@ -12,9 +12,11 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 
-#include "hashing/runqueue.h"
+#include "hashing/windowqueue.h"
+
 #include <QByteArray>
-#include <QHash>
+
+#include <deque>
 
 class FileListActions;
 class FileListFilter;
@@ -59,8 +61,24 @@ public:
     ChecksumListReport lastListReport;
 
     // True while a run is in progress; a start site that finds it up only
-    // queues its file.
-    bool Busy = false;
+    // queues its file. The flag is the queue's: reading and setting it here
+    // reads and sets it there.
+    class BusyFlag {
+    public:
+        BusyFlag() = default;
+        BusyFlag(const BusyFlag &) = delete;
+        BusyFlag &operator=(const BusyFlag &) = delete;
+        operator bool() const { return m_queue != nullptr && m_queue->busy(); }
+        BusyFlag &operator=(bool busy) {
+            m_queue->setBusy(busy);
+            return *this;
+        }
+
+    private:
+        friend class TMainForm;
+        WindowQueue *m_queue = nullptr;
+    };
+    BusyFlag Busy;
 
     FileListModel *files() const { return m_files; }
     // What lvFiles shows of the list: all of it, or the entries of one kind.
@@ -107,12 +125,12 @@ public:
     // remember their folder and filter within a program run.
     QFileDialog *openDialog();
     QFileDialog *openDialogMD5sum();
-    // Starts a run on path and stores its worker in Worker; the busy flag
+    // Starts a run on path; its worker goes to Worker and the busy flag
     // goes up. Every caller but start-up checks Busy first.
     void startRun(const QByteArray &path);
-    // Hands a new run to the queue; TMD5Thread::Start calls it.
-    RunQueue::RunPtr queueRun(TMD5Thread *job);
-    RunQueue *runQueue() const { return m_queue; }
+    // The window's run queue: what runs next, the results, the busy flag.
+    WindowQueue *queue() const { return m_queue; }
+    RunQueue *runQueue() const { return &m_queue->runQueue(); }
     // Stops the run in progress and everything read ahead; they record no
     // result. The busy flag goes down.
     void stopRuns();
@@ -120,7 +138,8 @@ public:
 signals:
     // A run was started on path.
     void runStarted(const QByteArray &path);
-    // A run has recorded its result (a digest or "error: " and a message);
+    // A run has ended with its result (a digest or "error: " and a message),
+    // recorded in its entry unless the entry was queued again meanwhile;
     // bytes is what it read.
     void runFinished(const QByteArray &path, const QString &resultText, qint64 bytes);
     // A checksum list was imported: the paths it queued, in list order, and
@@ -149,13 +168,21 @@ protected:
 
 private:
     void createControls();
+    // The queue's steps, presented.
+    void runStarts(const QByteArray &path);
+    void runEnds(const QByteArray &path, const FileHashResult &result, qint64 bytes,
+                 const QModelIndex &entry);
+    void cancelWorker();
     void placeAnchoredControls();
 
     FileListModel *m_files = nullptr;
     FileListFilter *m_filter = nullptr;
-    RunQueue *m_queue = nullptr;
-    // The run objects by their queue's run, until their end.
-    QHash<const RunQueue::Run *, TMD5Thread *> m_jobs;
+    WindowQueue *m_queue = nullptr;
+    // The run objects of the runs started and not ended, in start order,
+    // which is the order the runs end in.
+    std::deque<TMD5Thread *> m_jobs;
+    // The progress dialog whose Cancel reaches Worker.
+    QPointer<QObject> m_cancelWired;
     static constexpr int PaneRefresh = 50; // ms
     QTimer *m_showTimer = nullptr;
     QElapsedTimer m_lastShown;

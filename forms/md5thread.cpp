@@ -5,21 +5,12 @@
 
 #include <QPushButton>
 
-TMD5Thread::TMD5Thread(const QByteArray &fileName, QObject *parent)
-    : QObject(parent), FileName(fileName) {
-    Q_ASSERT(MainForm != nullptr);
-    MainForm->Busy = true;
-}
+TMD5Thread::TMD5Thread(const QByteArray &fileName, RunQueue::RunPtr run, QObject *parent)
+    : QObject(parent), FileName(fileName), m_run(std::move(run)) {}
 
 TMD5Thread::~TMD5Thread() {
     if (m_run && !m_finished)
         m_run->cancel();
-    if (ProgressForm != nullptr)
-        ProgressForm->unfollow(this);
-}
-
-void TMD5Thread::Start() {
-    m_run = MainForm->queueRun(this);
 }
 
 qint64 TMD5Thread::bytesRead() const {
@@ -39,57 +30,28 @@ bool TMD5Thread::Terminated() const {
     return m_run && m_run->cancelled();
 }
 
-bool TMD5Thread::isRunning() const {
-    return m_run && !m_finished;
-}
-
-void TMD5Thread::BeginProgress(qint64 size, bool show) {
-    // A run that ended before it could be seen leaves the window as it was:
-    // its FinishRun would undo every change in the same turn of the loop.
-    if (!show)
-        return;
-    MainForm->btnmd5->setEnabled(false);
+void TMD5Thread::BeginProgress(qint64 size) {
+    if (MainForm != nullptr)
+        MainForm->btnmd5->setEnabled(false);
     if (ProgressForm == nullptr)
         return;
     ProgressForm->showForRun();
     ProgressForm->setFileSize(size);
-    ProgressForm->follow(this, [this] { UpdateProgress(); });
 }
 
-void TMD5Thread::UpdateProgress() {
-    if (ProgressForm != nullptr)
-        ProgressForm->setBytesRead(bytesRead());
+void TMD5Thread::UpdateProgress(qint64 bytesRead) {
+    if (ProgressForm != nullptr && ProgressForm->isVisible())
+        ProgressForm->setBytesRead(bytesRead);
 }
 
-void TMD5Thread::FinishRun() {
+void TMD5Thread::FinishRun(const FileHashResult &result) {
     if (m_finished)
         return;
     m_finished = true;
-    const QString text = FileHashResult{Failed, ResultText}.runResultText();
-    // The dialog itself stays up until the termination handler has had its
-    // chance to start the next file, so that a queue does not flicker.
-    if (ProgressForm != nullptr)
-        ProgressForm->unfollow(this);
-    MainForm->Busy = false;
-    MainForm->btnmd5->setEnabled(true);
-    const QModelIndex entry = MainForm->UpdateFileEntry(FileName, text, QString());
-    emit MainForm->runFinished(FileName, text, bytesRead());
-    MainForm->showEntryLater(entry);
-}
-
-void TMD5Thread::ended() {
-    if (!m_run->begun() && m_run->opened())
-        BeginProgress(m_run->size(), false);
-    const FileHashResult &result = m_run->result();
     ResultText = result.text;
     Failed = result.failed;
-    FinishRun();
-    if (MainForm != nullptr) {
-        MainForm->StartNextPending();
-        if (ProgressForm != nullptr && !MainForm->Busy)
-            ProgressForm->hide();
-    }
-    // Nothing refers to the run object once its steps are done: the queue
-    // holds the run itself, and Worker lets go of it by itself.
-    delete this;
+    // The dialog itself stays up until the queue has had its chance to
+    // start the next file, so that a queue does not flicker.
+    if (MainForm != nullptr)
+        MainForm->btnmd5->setEnabled(true);
 }

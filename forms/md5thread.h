@@ -1,9 +1,9 @@
-// One hashing run as the windows see it. The work itself is done by the
-// main window's run queue on its one hashing thread; this object carries the
-// run's steps on the main thread, in order: BeginProgress (once the run has
-// opened its file and lasted long enough to be seen), FinishRun (exactly
-// once), then the termination handler StartNextPending, after which the
-// object goes.
+// One hashing run as the windows show it. The main window's queue does the
+// work and decides what comes next; the main window makes one of these for
+// each run the queue starts and hands it the run's steps, in order:
+// BeginProgress (once the run has opened its file and lasted long enough to
+// be seen), UpdateProgress while the dialog shows it, then FinishRun, after
+// which the object goes.
 #pragma once
 
 #include "hashing/runqueue.h"
@@ -15,15 +15,11 @@
 class TMD5Thread : public QObject {
     Q_OBJECT
 public:
-    // Raises the busy flag of MainForm, which must exist; the caller starts
-    // the run at once with Start().
-    explicit TMD5Thread(const QByteArray &fileName, QObject *parent = nullptr);
+    // run is the queue's run for fileName.
+    TMD5Thread(const QByteArray &fileName, RunQueue::RunPtr run, QObject *parent = nullptr);
     // A run still in progress is cancelled; the queue lets go of its file
     // after the block it is reading.
     ~TMD5Thread() override;
-
-    // Hands the run to the main window's queue.
-    void Start();
 
     // The file's path, exactly as given (the system's bytes).
     const QByteArray FileName;
@@ -41,24 +37,17 @@ public:
     void Terminate();
     bool Terminated() const;
 
-    // True from Start() until the run has ended.
-    bool isRunning() const;
+    // True until the run has ended.
+    bool isRunning() const { return !m_finished; }
 
-    // The steps on the main thread. BeginProgress shows the dialog only
-    // when asked to: a run that ended before it could be seen shows none.
-    void BeginProgress(qint64 size, bool show = true);
-    void UpdateProgress();
-    void FinishRun();
-
-    // The queue's run; null before Start().
-    const RunQueue::RunPtr &run() const { return m_run; }
+    // The steps on the main thread.
+    void BeginProgress(qint64 size);
+    void UpdateProgress(qint64 bytesRead);
+    // The run's result is in the list: the dialog stops following it and
+    // "md5" is offered again.
+    void FinishRun(const FileHashResult &result);
 
 private:
-    friend class TMainForm;
-    // The run has ended: FinishRun, the next pending file, and the dialog
-    // hidden unless that started a new run; then the object goes.
-    void ended();
-
     RunQueue::RunPtr m_run;
     bool m_finished = false;
 };

@@ -1,8 +1,5 @@
 #include "progressform.h"
 
-#include "mainform.h"
-#include "md5thread.h"
-
 #include <QCloseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -81,9 +78,6 @@ TProgressForm::TProgressForm(QWidget *parent)
     btnCancel->setDefault(true);
     setTabOrder(ProgressBar, btnCancel);
     connect(btnCancel, &QPushButton::clicked, this, &TProgressForm::btnCancelClick);
-
-    m_poll.setInterval(PollIntervalMs);
-    connect(&m_poll, &QTimer::timeout, this, &TProgressForm::pollNow);
 }
 
 TProgressForm::~TProgressForm() {
@@ -125,31 +119,8 @@ void TProgressForm::setBytesRead(qint64 bytes) {
     ProgressBar->repaint();
 }
 
-void TProgressForm::follow(QObject *owner, std::function<void()> poll) {
-    m_owner = owner;
-    m_pollFunction = std::move(poll);
-    m_poll.start();
-}
-
-void TProgressForm::unfollow(const QObject *owner) {
-    if (m_owner != owner)
-        return;
-    m_poll.stop();
-    m_owner = nullptr;
-    m_pollFunction = nullptr;
-}
-
-void TProgressForm::pollNow() {
-    if (m_owner && m_pollFunction && isVisible())
-        m_pollFunction();
-}
-
 void TProgressForm::btnCancelClick() {
-    // Worker names a live worker only while a run is in progress; after the
-    // run's end the dialog may still show for a moment, and then Cancel has
-    // nothing to stop.
-    if (MainForm != nullptr && MainForm->Busy && MainForm->Worker != nullptr)
-        MainForm->Worker->Terminate();
+    emit cancelRequested();
 }
 
 void TProgressForm::showEvent(QShowEvent *event) {

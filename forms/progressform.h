@@ -1,12 +1,9 @@
 // The progress dialog of a hashing run: the bar follows the bytes read, and
-// Cancel (also Esc, Enter, the close box) asks the running worker to stop.
+// Cancel (also Esc, Enter, the close box) asks the main window to stop the
+// run in progress.
 #pragma once
 
 #include <QDialog>
-#include <QPointer>
-#include <QTimer>
-
-#include <functional>
 
 class QProgressBar;
 class QPushButton;
@@ -14,10 +11,6 @@ class QPushButton;
 class TProgressForm : public QDialog {
     Q_OBJECT
 public:
-    // How often the bar reads the byte count while a run is followed: the
-    // worker never waits for the screen.
-    static constexpr int PollIntervalMs = 50;
-
     explicit TProgressForm(QWidget *parent = nullptr);
     ~TProgressForm() override;
 
@@ -31,17 +24,16 @@ public:
     void setFileSize(qint64 size);
     // Moves the bar to the given byte count (clamped to the file's size).
     void setBytesRead(qint64 bytes);
-    // While showing, calls poll every PollIntervalMs until unfollow(owner);
-    // poll is dropped with owner.
-    void follow(QObject *owner, std::function<void()> poll);
-    void unfollow(const QObject *owner);
-
     // The bar's range is the file size divided by 2^scaleShift(), so that a
     // file of any size fits the bar's int range.
     int scaleShift() const { return m_shift; }
 
 public slots:
     void btnCancelClick();
+
+signals:
+    // Cancel was pressed (or Esc, Enter, the close box while showing).
+    void cancelRequested();
 
 protected:
     // Closing (close box, Alt+F4) and Esc leave the dialog up and cancel the
@@ -53,11 +45,6 @@ protected:
     void reject() override;
 
 private:
-    void pollNow();
-
-    QTimer m_poll;
-    QPointer<QObject> m_owner;
-    std::function<void()> m_pollFunction;
     qint64 m_size = 0;
     int m_shift = 0;
     bool m_placed = false;

@@ -2,7 +2,6 @@
 
 #include "listactions.h"
 #include "mainform.h"
-#include "md5thread.h"
 #include "model/filelistmodel.h"
 #include "statuscounts.h"
 
@@ -115,7 +114,7 @@ void QueueStatusBar::onRunFinished(const QByteArray &path, qint64 bytes) {
 }
 
 void QueueStatusBar::checkIdle() {
-    if (m_form->Busy)
+    if (m_form->queue()->busy())
         return;
     m_ticker.stop();
     m_status.queueEnded();
@@ -124,7 +123,7 @@ void QueueStatusBar::checkIdle() {
 }
 
 void QueueStatusBar::tick() {
-    if (!m_form->Busy) {
+    if (!m_form->queue()->busy()) {
         checkIdle();
         return;
     }
@@ -139,16 +138,14 @@ void QueueStatusBar::showCounts() {
 }
 
 void QueueStatusBar::showProgress() {
+    const WindowQueue &queue = *m_form->queue();
     qint64 bytes = 0;
     qint64 size = -1;
-    // The worker is alive while the busy flag is up.
-    if (m_form->Busy && m_form->Worker != nullptr) {
-        bytes = m_form->Worker->bytesRead();
-        size = m_form->Worker->fileSize();
+    if (queue.busy()) {
         // Files read ahead, in lanes beside the current one, are work done
         // for the queue too.
-        for (const RunQueue::RunPtr &run : m_form->runQueue()->handedAhead())
-            bytes += run->bytesRead();
+        bytes = queue.bytesRead() + queue.bytesReadAhead();
+        size = queue.fileSize();
     }
     progressLabel->setFullText(progressText(m_status.progress(bytes, size, m_clock.elapsed())));
 }

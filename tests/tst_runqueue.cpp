@@ -1,7 +1,6 @@
-// The run queue without windows: a small driver does what the main window
-// does (record a run's result in the list, then start the first pending
-// entry), over real files; expected digests come from md5sum.
-#include "hashing/runqueue.h"
+// The window's run queue without windows, over real files: a small driver
+// follows what it reports; expected digests come from md5sum.
+#include "hashing/windowqueue.h"
 #include "model/filelistmodel.h"
 #include "testutil.h"
 
@@ -10,11 +9,13 @@
 #include <QFile>
 #include <QHash>
 #include <QProcess>
+#include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <random>
@@ -70,84 +71,83 @@ struct End {
     QString text;
 };
 
-// What the windows do with the queue: every start site starts a run only
-// when none is in progress; a run's end records its result, then starts the
-// first pending entry.
 // The engine every queue of a pass uses: the lanes of the processor's best
 // variant, or the one-stream engine alone.
 std::optional<LaneVariant> engineOfThisPass = bestLaneVariant();
 
+// The window's queue over a list, without the window: it records each run's
+// result and starts the first pending entry itself. The driver follows its
+// signals and notes every step that comes out of turn.
 class Driver {
 public:
     explicit Driver(qsizetype depth = RunQueue::DefaultDepth)
-        : queue(std::make_unique<RunQueue>()) {
-        queue->setLaneVariant(engineOfThisPass);
-        queue->setDepth(depth);
-        queue->setLookahead([this](const QByteArray &current, qsizetype max) {
-            return model.pendingFiles(current, max);
+        : queue(std::make_unique<WindowQueue>(&model)) {
+        queue->runQueue().setLaneVariant(engineOfThisPass);
+        queue->runQueue().setDepth(depth);
+        QObject::connect(queue.get(), &WindowQueue::runStarted, [this](const QByteArray &path) {
+            worker = queue->current();
+            if (!worker || worker->path() != path || !queue->busy())
+                faults.append(QStringLiteral("a start without its run"));
+            started.push_back(worker);
         });
-        queue->setBeginHandler([this](const RunPtr &run) {
-            if (run != worker || !busy)
-                faults.append(QStringLiteral("begin for a run that is not current"));
-            begins.append(run);
-        });
-        queue->setEndHandler([this](const RunPtr &run) {
-            if (inEnd)
-                faults.append(QStringLiteral("nested end"));
-            if (run != worker || !busy)
-                faults.append(QStringLiteral("end of a run that is not current"));
-            if (queue->current())
-                faults.append(QStringLiteral("a run current during the end"));
-            inEnd = true;
-            busy = false;
-            const QString text = run->result().runResultText();
-            ends.append({run->path(), text});
-            endedRuns.append(run);
-            model.UpdateFileEntry(run->path(), text, QString());
-            startNextPending();
-            inEnd = false;
-        });
+        QObject::connect(
+            queue.get(), &WindowQueue::runBegun, [this](const QByteArray &path, qint64 size) {
+                const RunPtr run = started.empty() ? nullptr : started.front();
+                if (run != worker || !queue->busy() || run->path() != path || run->size() != size)
+                    faults.append(QStringLiteral("begin for a run that is not current"));
+                begins.append(run);
+            });
+        QObject::connect(queue.get(), &WindowQueue::runFinished,
+                         [this](const QByteArray &path, const FileHashResult &result, qint64 bytes,
+                                const QModelIndex &) {
+                             if (inEnd)
+                                 faults.append(QStringLiteral("nested end"));
+                             const RunPtr run = started.empty() ? nullptr : started.front();
+                             if (!started.empty())
+                                 started.pop_front();
+                             if (run != worker || queue->busy() || run->path() != path ||
+                                 run->bytesRead() != bytes)
+                                 faults.append(QStringLiteral("end of a run that is not current"));
+                             if (queue->current())
+                                 faults.append(QStringLiteral("a run current during the end"));
+                             inEnd = true;
+                             const QString text = result.runResultText();
+                             ends.append({path, text});
+                             endedRuns.append(run);
+                             inEnd = false;
+                         });
     }
 
-    void startNextPending() {
-        if (busy)
-            return;
-        const int row = model.firstPendingRow();
-        if (row >= 0)
-            startRun(model.entry(row).path);
-    }
+    bool busy() const { return queue->busy(); }
+
+    void startNextPending() { queue->startNextPending(); }
 
     void startRun(const QByteArray &path) {
-        const FileEntry *entry = model.findEntry(path);
-        busy = true;
         const int endsBefore = int(ends.size());
-        worker = queue->start(path, entry ? entry->stamp : 0);
+        queue->startRun(path);
         if (ends.size() != endsBefore)
             faults.append(QStringLiteral("an end inside start()"));
     }
 
     // Adds a pending entry, as the command line or an import does.
-    void add(const QByteArray &path) {
-        model.UpdateFileEntry(path, QString(), QString());
-        queue->listChanged();
-    }
+    void add(const QByteArray &path) { model.UpdateFileEntry(path, QString(), QString()); }
 
     // The "md5" button: queues the file, and starts it when idle.
-    void request(const QByteArray &path) {
-        add(path);
-        if (!busy)
-            startRun(path);
-    }
+    void request(const QByteArray &path) { queue->queueFile(path); }
 
     void remove(const QByteArray &path) {
         const int row = model.rowOfPath(path);
-        if (row >= 0) {
+        if (row >= 0)
             model.removeRows(row, 1);
-            queue->listChanged();
-        }
     }
 
-    bool idle() const { return !busy && model.firstPendingRow() < 0 && !queue->current(); }
+    // The list dialog or a window closing: no end comes for what was started.
+    void stop() {
+        queue->stop();
+        started.clear();
+    }
+
+    bool idle() const { return !busy() && model.firstPendingRow() < 0 && !queue->current(); }
 
     QList<QByteArray> endedPaths() const {
         QList<QByteArray> paths;
@@ -162,9 +162,9 @@ public:
     }
 
     FileListModel model;
-    std::unique_ptr<RunQueue> queue;
+    std::unique_ptr<WindowQueue> queue;
     RunPtr worker;
-    bool busy = false;
+    std::deque<RunPtr> started; // started, end not seen yet
     bool inEnd = false;
     QList<End> ends;
     QList<RunPtr> endedRuns;
@@ -238,7 +238,7 @@ private slots:
             QCOMPARE(driver.digestOf(path), sums.value(path));
         QCOMPARE(driver.faults, QStringList());
         // Nothing stays handed ahead once the queue has ended.
-        QVERIFY(driver.queue->handedAhead().empty());
+        QVERIFY(driver.queue->runQueue().handedAhead().empty());
     }
 
     // The dialog's steps: a run that lasts is shown once it has opened its
@@ -290,13 +290,14 @@ private slots:
             driver.add(path);
         driver.startNextPending();
         // No turn of the event loop yet.
-        QCOMPARE(driver.queue->handedAhead().size(), std::size_t(2));
-        QCOMPARE(driver.queue->handedAhead().front()->path(), second);
-        QCOMPARE(driver.queue->handedAhead().back()->path(), third);
+        QCOMPARE(driver.queue->runQueue().handedAhead().size(), std::size_t(2));
+        QCOMPARE(driver.queue->runQueue().handedAhead().front()->path(), second);
+        QCOMPARE(driver.queue->runQueue().handedAhead().back()->path(), third);
         // In the lanes the small files end while the huge one still runs;
         // one after the other they wait for it.
         if (engineOfThisPass)
-            QTRY_VERIFY_WITH_TIMEOUT(driver.queue->handedAhead().back()->finished(), Long);
+            QTRY_VERIFY_WITH_TIMEOUT(driver.queue->runQueue().handedAhead().back()->finished(),
+                                     Long);
         driver.worker->cancel();
         QTRY_VERIFY_WITH_TIMEOUT(driver.idle(), Long);
         QCOMPARE(driver.endedPaths(), (QList<QByteArray>{first, second, third}));
@@ -313,7 +314,7 @@ private slots:
         for (const QByteArray &path : {first, small, huge})
             driver.add(path);
         driver.startNextPending();
-        QTRY_VERIFY_WITH_TIMEOUT(driver.queue->handedAhead().size() == 2, Long);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.queue->runQueue().handedAhead().size() == 2, Long);
         // From here on only the hashing thread can wake the main thread: it
         // ends the first file, reads the small one and goes on to the huge one.
         driver.worker->cancel();
@@ -425,26 +426,28 @@ private slots:
         for (const QByteArray &path : {huge, x, y})
             driver.add(path);
         driver.startNextPending();
-        QTRY_VERIFY_WITH_TIMEOUT(driver.queue->handedAhead().size() == 2, Long);
-        const RunPtr readAhead = driver.queue->handedAhead().front();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.queue->runQueue().handedAhead().size() == 2, Long);
+        const RunPtr readAhead = driver.queue->runQueue().handedAhead().front();
         QCOMPARE(readAhead->path(), x);
         // The hashing thread goes on to the files handed ahead; no drain runs
         // until both are read.
         driver.worker->cancel();
         QVERIFY(waitUnprocessed([&] {
-            return driver.queue->handedAhead().front()->finished() &&
-                   driver.queue->handedAhead().back()->finished();
+            return driver.queue->runQueue().handedAhead().front()->finished() &&
+                   driver.queue->runQueue().handedAhead().back()->finished();
         }));
         QVERIFY(writeFile(QFile::decodeName(x), patterned(9000, 23)));
 
-        if (change == QLatin1String("remove"))
-            driver.model.removeRows(driver.model.rowOfPath(x), 1);
-        else if (change == QLatin1String("requeue"))
-            driver.model.UpdateFileEntry(x, QString(), QString());
-        else
-            driver.model.UpdateFileEntry(above, QString(), QString());
-        if (told)
-            driver.queue->listChanged();
+        {
+            // Not told: the queue does not hear of the change.
+            const QSignalBlocker silence(told ? nullptr : &driver.model);
+            if (change == QLatin1String("remove"))
+                driver.model.removeRows(driver.model.rowOfPath(x), 1);
+            else if (change == QLatin1String("requeue"))
+                driver.model.UpdateFileEntry(x, QString(), QString());
+            else
+                driver.model.UpdateFileEntry(above, QString(), QString());
+        }
         QTRY_VERIFY_WITH_TIMEOUT(driver.idle(), Long);
 
         const auto sums = md5sums({above, x, y});
@@ -480,29 +483,28 @@ private slots:
         driver.startNextPending();
         const auto handed = [&] {
             QList<PendingFile> ahead;
-            for (const RunPtr &run : driver.queue->handedAhead())
+            for (const RunPtr &run : driver.queue->runQueue().handedAhead())
                 ahead.append({run->path(), run->stamp()});
             return ahead;
         };
         const auto pending = [&] { return driver.model.pendingFiles(huge, 4); };
         QTRY_COMPARE_WITH_TIMEOUT(handed(), pending(), Long);
         QCOMPARE(handed().size(), 4);
-        const std::deque<RunPtr> before = driver.queue->handedAhead();
+        const std::deque<RunPtr> before = driver.queue->runQueue().handedAhead();
 
         driver.remove(files[2]);
         QTRY_COMPARE_WITH_TIMEOUT(handed(), pending(), Long);
-        const std::deque<RunPtr> &after = driver.queue->handedAhead();
+        const std::deque<RunPtr> &after = driver.queue->runQueue().handedAhead();
         QVERIFY(after[0] == before[0] && after[1] == before[1]);
         QVERIFY(after[2] != before[3]);
 
         driver.add(files[5]);
         QTRY_COMPARE_WITH_TIMEOUT(handed(), pending(), Long);
 
-        const RunPtr second = driver.queue->handedAhead()[1];
+        const RunPtr second = driver.queue->runQueue().handedAhead()[1];
         driver.model.UpdateFileEntry(files[0], QString(), QString());
-        driver.queue->listChanged();
         QTRY_COMPARE_WITH_TIMEOUT(handed(), pending(), Long);
-        QVERIFY(driver.queue->handedAhead()[1] != second);
+        QVERIFY(driver.queue->runQueue().handedAhead()[1] != second);
 
         driver.worker->cancel();
         QTRY_VERIFY_WITH_TIMEOUT(driver.idle(), Long);
@@ -525,13 +527,13 @@ private slots:
             driver.add(path);
         driver.startNextPending();
         const RunPtr run = driver.worker;
-        QTRY_VERIFY_WITH_TIMEOUT(run->bytesRead() > 0 && !driver.queue->handedAhead().empty(),
-                                 Long);
-        const RunPtr readAhead = driver.queue->handedAhead().front();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            run->bytesRead() > 0 && !driver.queue->runQueue().handedAhead().empty(), Long);
+        const RunPtr readAhead = driver.queue->runQueue().handedAhead().front();
         if (destroy)
             driver.queue.reset();
         else
-            driver.queue->stop();
+            driver.stop();
         // The hashing thread has left both before stop() returned.
         QVERIFY(run->finished());
         QVERIFY(!run->ended());
@@ -544,8 +546,8 @@ private slots:
 
         // The queue is still usable after a stop.
         QVERIFY(driver.queue->current() == nullptr);
-        QVERIFY(driver.queue->handedAhead().empty());
-        driver.busy = false;
+        QVERIFY(driver.queue->runQueue().handedAhead().empty());
+        QVERIFY(!driver.busy());
         driver.model.UpdateFileEntry(huge, Canceled, QString());
         driver.startNextPending();
         QTRY_VERIFY_WITH_TIMEOUT(driver.idle(), Long);
@@ -625,7 +627,7 @@ private slots:
         const auto addSome = [&](int count) {
             for (int i = 0; i < count && nextFile < FileCount; ++i)
                 driver.add(files[nextFile++]);
-            if (!driver.busy)
+            if (!driver.busy())
                 driver.startNextPending();
         };
         const auto someEntry = [&]() -> QByteArray {
@@ -647,12 +649,11 @@ private slots:
                 if (!path.isEmpty())
                     driver.request(path);
             } else if (action < 88) {
-                if (driver.busy)
+                if (driver.busy())
                     driver.worker->cancel();
             } else if (action < 89) {
                 // The list dialog or a window closing and opening again.
-                driver.queue->stop();
-                driver.busy = false;
+                driver.stop();
                 driver.startNextPending();
             } else {
                 std::this_thread::sleep_for(std::chrono::microseconds(below(300)));
@@ -663,7 +664,7 @@ private slots:
 
         QCOMPARE(driver.faults, QStringList());
         QCOMPARE(driver.model.statusCount(StatusPending), 0);
-        QVERIFY(driver.queue->handedAhead().empty());
+        QVERIFY(driver.queue->runQueue().handedAhead().empty());
         int hashed = 0;
         for (int row = 0; row < driver.model.count(); ++row) {
             const FileEntry &entry = driver.model.entry(row);

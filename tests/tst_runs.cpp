@@ -77,6 +77,7 @@ private slots:
     void intakeOrder();
     void queueKeepsDialogUp();
     void queueOfMixedRuns();
+    void queuedAgainDuringRun();
     void barFollowsLargeFile();
     void dialogPlacement();
 
@@ -430,6 +431,36 @@ void TestRuns::queueOfMixedRuns() {
     QCOMPARE(counter.shows, 1);
     QCOMPARE(counter.hides, 1);
     QVERIFY(forms->btnmd5->isEnabled());
+}
+
+// A file handed over again while its long run is in progress (its content
+// replaced meanwhile) is hashed again: the entry ends with the digest of what
+// the file holds now, not of the bytes the first run read.
+void TestRuns::queuedAgainDuringRun() {
+    const QString file = path(u"queued-again.bin"_s);
+    QVERIFY(makeSparseFile(file, LongRunSize));
+    Forms forms;
+    QSignalSpy started(forms.main.get(), &TMainForm::runStarted);
+    QSignalSpy finished(forms.main.get(), &TMainForm::runFinished);
+    forms->queueFile(file.toUtf8());
+    QTRY_VERIFY(ProgressForm->isVisible() && forms->Worker && forms->Worker->bytesRead() > 0);
+
+    // The first run ends early at the new end of the file, with a digest of
+    // zeros read before the new content came.
+    QVERIFY(writeFile(file, 70000, 5));
+    forms->queueFile(file.toUtf8());
+    QVERIFY(forms->Busy);
+    QTRY_VERIFY(forms.idle());
+
+    QCOMPARE(started.count(), 2);
+    QCOMPARE(finished.count(), 2);
+    QCOMPARE(started.at(1).at(0).toByteArray(), file.toUtf8());
+    QCOMPARE(forms->files()->count(), 1);
+    QCOMPARE(forms.digestOf(file), md5sumOf(file));
+    QVERIFY(finished.at(0).at(1).toString() != md5sumOf(file));
+    QCOMPARE(finished.at(1).at(1).toString(), md5sumOf(file));
+    QCOMPARE(forms.entryOf(file)->status, int(StatusNoMatch));
+    QCOMPARE(forms->txtFileMD5->text(), md5sumOf(file));
 }
 
 // Files beyond the bar's int range scale the bar, and the bar moves while the

@@ -1,0 +1,125 @@
+#include "hashing/windowqueue.h"
+
+#include "model/filelistmodel.h"
+
+#include <QTimerEvent>
+
+WindowQueue::WindowQueue(FileListModel *files, QObject *parent) : QObject(parent), m_files(files) {
+    m_runs.setLookahead([this](const QByteArray &current, qsizetype max) {
+        return m_files->pendingFiles(current, max);
+    });
+    m_runs.setBeginHandler([this](const RunQueue::RunPtr &run) { runBegins(run); });
+    m_runs.setEndHandler([this](const RunQueue::RunPtr &run) { runEnds(run); });
+    // Entries added, removed or queued again: what was read ahead is checked
+    // against the list before it is used.
+    const auto listChanged = [this] { m_runs.listChanged(); };
+    connect(m_files, &QAbstractItemModel::rowsInserted, this, listChanged);
+    connect(m_files, &QAbstractItemModel::rowsRemoved, this, listChanged);
+    connect(m_files, &FileListModel::pendingChanged, this, listChanged);
+    connect(m_files, &QAbstractItemModel::modelReset, this, listChanged);
+}
+
+WindowQueue::~WindowQueue() {
+    m_progress.stop();
+    m_runs.stop();
+}
+
+void WindowQueue::setBusy(bool busy) {
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    // A run's end tells once it knows whether the queue goes on.
+    if (!m_ending)
+        emit busyChanged(busy);
+}
+
+void WindowQueue::startRun(const QByteArray &path) {
+    const FileEntry *entry = m_files->findEntry(path);
+    const std::uint64_t stamp =
+        entry != nullptr && entry->status == StatusPending ? entry->stamp : 0;
+    setBusy(true);
+    m_runs.start(path, stamp);
+    emit runStarted(path);
+}
+
+void WindowQueue::startNextPending() {
+    if (m_busy)
+        return;
+    const int row = m_files->firstPendingRow();
+    if (row >= 0)
+        startRun(m_files->entry(row).path);
+}
+
+void WindowQueue::queueFile(const QByteArray &path) {
+    m_files->UpdateFileEntry(path, QString(), QString());
+    if (!m_busy)
+        startRun(path);
+}
+
+void WindowQueue::cancel() {
+    if (const RunQueue::RunPtr run = m_runs.current())
+        run->cancel();
+}
+
+void WindowQueue::stop() {
+    m_progress.stop();
+    m_runs.stop();
+    setBusy(false);
+}
+
+qint64 WindowQueue::bytesRead() const {
+    const RunQueue::RunPtr run = m_runs.current();
+    return run ? run->bytesRead() : 0;
+}
+
+qint64 WindowQueue::fileSize() const {
+    const RunQueue::RunPtr run = m_runs.current();
+    return run ? run->size() : -1;
+}
+
+qint64 WindowQueue::bytesReadAhead() const {
+    qint64 bytes = 0;
+    for (const RunQueue::RunPtr &run : m_runs.handedAhead())
+        bytes += run->bytesRead();
+    return bytes;
+}
+
+void WindowQueue::runBegins(const RunQueue::RunPtr &run) {
+    emit runBegun(run->path(), run->size());
+    m_progress.start(ProgressIntervalMs, this);
+}
+
+void WindowQueue::runEnds(const RunQueue::RunPtr &run) {
+    m_progress.stop();
+    // Lowered here and raised again by the next start: between two runs of
+    // a queue nobody is told.
+    m_busy = false;
+    m_ending = true;
+    const FileHashResult &result = run->result();
+    // An entry queued again while the run read it waits for a run of its
+    // own: the bytes read here may be older than the queuing.
+    const FileEntry *entry = m_files->findEntry(run->path());
+    const bool queuedAgain =
+        entry != nullptr && entry->status == StatusPending && entry->stamp != run->stamp();
+    QModelIndex recorded;
+    if (!queuedAgain)
+        recorded = m_files->UpdateFileEntry(run->path(), result.runResultText(), QString());
+    emit runFinished(run->path(), result, run->bytesRead(), recorded);
+    startNextPending();
+    m_ending = false;
+    if (!m_busy)
+        emit busyChanged(false);
+}
+
+void WindowQueue::timerEvent(QTimerEvent *event) {
+    if (event->timerId() != m_progress.timerId()) {
+        QObject::timerEvent(event);
+        return;
+    }
+    const RunQueue::RunPtr run = m_runs.current();
+    if (!run) {
+        m_progress.stop();
+        return;
+    }
+    emit progress(run->bytesRead(), run->size());
+}
