@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -72,14 +73,10 @@ FileListActions::FileListActions(TMainForm *form, FileListFilter *filter)
         action->setShortcutVisibleInContextMenu(true);
     }
 
-    view->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint &pos) {
-        // A right click on empty space offers what needs no row.
-        if (!view->indexAt(pos).isValid())
-            view->selectionModel()->clearSelection();
-        popUpMenu(view->viewport()->mapToGlobal(pos));
-    });
+    // A click's context menu comes to the viewport, the keyboard's to the
+    // list itself.
     view->installEventFilter(this);
+    view->viewport()->installEventFilter(this);
 }
 
 QList<int> FileListActions::selectedRows() const {
@@ -213,7 +210,25 @@ void FileListActions::popUpMenuAtSelection() {
 }
 
 bool FileListActions::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_form->lvFiles && event->type() == QEvent::KeyPress) {
+    QTreeView *view = m_form->lvFiles;
+    if (event->type() == QEvent::ContextMenu && (watched == view || watched == view->viewport())) {
+        const auto *request = static_cast<QContextMenuEvent *>(event);
+        if (request->reason() != QContextMenuEvent::Mouse) {
+            // X11 also sends one, at the mouse pointer, for the Menu key
+            // that has opened the menu already.
+            if (!m_menu->isVisible())
+                popUpMenuAtSelection();
+            return true;
+        }
+        const QPoint pos =
+            view->viewport()->mapFrom(static_cast<QWidget *>(watched), request->pos());
+        // A right click on empty space offers what needs no row.
+        if (!view->indexAt(pos).isValid())
+            view->selectionModel()->clearSelection();
+        popUpMenu(request->globalPos());
+        return true;
+    }
+    if (watched == view && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Menu ||
             (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {

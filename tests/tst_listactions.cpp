@@ -13,6 +13,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -349,10 +350,17 @@ void TestListActions::menuOpens() {
     } else {
         selectRow(row);
         cell = list()->visualRect(shownIndex(form(), row));
-        if (how == u"menu key")
+        if (how == u"menu key") {
             QTest::keyClick(list(), Qt::Key_Menu);
-        else
+            // X11 follows the key with a request of its own, at the mouse
+            // pointer, wherever that is: the menu stays with the row.
+            const QPoint away = cell.center() + QPoint(0, 20 * cell.height());
+            QContextMenuEvent request(QContextMenuEvent::Keyboard, away,
+                                      list()->viewport()->mapToGlobal(away));
+            QApplication::sendEvent(list(), &request);
+        } else {
             QTest::keyClick(list(), Qt::Key_F10, Qt::ShiftModifier);
+        }
     }
     QTRY_VERIFY(menu->isVisible());
     QCOMPARE(actions->selectedRows(), row >= 0 ? QList<int>{row} : QList<int>{});
