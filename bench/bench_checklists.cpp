@@ -13,10 +13,16 @@
 //            (no run started); against the bare list reader on the same
 //            bytes. Also the time per line at 1,000 lines, imported 100 times.
 //
+//   filtered the verify list with the list showing only its pending entries
+//            (each result takes a row out of the view), and only its no-match
+//            entries (none), against the list showing all.
+//
 //   bench_checklists [--rounds N] [--pin] [--ours-only] [--files N]
-//                    [verify] [missing] [large] [import]
+//                    [verify] [missing] [large] [import] [filtered]
 #include "benchkit.h"
+#include "listactions.h"
 #include "lists/checksumlist.h"
+#include "model/filelistfilter.h"
 #include "model/status.h"
 #include "prompts.h"
 
@@ -105,6 +111,27 @@ void benchList(TMainForm &form, const Options &options, const QByteArray &folder
     reportPair(title, ours, peer, references, double(count) / 1e6, "us/file (wall)", goal);
 }
 
+// The same list verified while the list shows only some of its entries,
+// against the list showing all, in alternating rounds. With the pending
+// entries shown, every result takes a row out of the view.
+void benchFiltered(TMainForm &form, const Options &options, const QByteArray &listPath, int count,
+                   int kind, const char *title) {
+    verifyInWindow(form, listPath); // warm-up
+    checkStatuses(form, count, StatusMatch);
+    Side ours{"filtered", {}, {}}, peer{"all shown", {}, {}};
+    for (int r = 0; r < options.rounds; ++r) {
+        for (int step = 0; step < 2; ++step) {
+            const bool filtered = (step == 0) == oursFirst(r);
+            form.listActions->showOnly(filtered ? kind : FileListFilter::AllKinds);
+            (filtered ? ours : peer).add(measure([&] { verifyInWindow(form, listPath); }));
+            checkStatuses(form, count, StatusMatch);
+        }
+    }
+    form.listActions->showOnly(FileListFilter::AllKinds);
+    reportPair(title, ours, peer, {}, double(count) / 1e6, "us/file (wall)",
+               "filtered <= 1.0 x all shown");
+}
+
 QByteArray importList(int lines) {
     QByteArray list;
     list.reserve(qsizetype(lines) * 64);
@@ -179,9 +206,9 @@ void benchImport(TMainForm &form, const Options &options) {
 
 int main(int argc, char **argv) {
     const Options options =
-        parseOptions(argc, argv, {"verify", "missing", "large", "import"}, true,
+        parseOptions(argc, argv, {"verify", "missing", "large", "import", "filtered"}, true,
                      "[--rounds N] [--pin] [--ours-only] [--files N] [verify] [missing] [large] "
-                     "[import]");
+                     "[import] [filtered]");
     // Before Qt starts any thread: they all inherit the one CPU.
     const int cpu = options.pin ? pinToOneCpu() : -1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -236,6 +263,18 @@ int main(int argc, char **argv) {
     }
     if (options.wants("import"))
         benchImport(form, options);
+    if (options.wants("filtered")) {
+        smallFiles(options.files);
+        std::vector<QByteArray> names;
+        for (int i = 0; i < options.files; ++i)
+            names.push_back(smallName(i));
+        const QByteArray list =
+            md5sumList(smallFolder(), names, QByteArray("list-" + count + ".md5sum"));
+        benchFiltered(form, options, list, options.files, KindPending,
+                      QByteArray("a list of " + count + " files, only pending shown").constData());
+        benchFiltered(form, options, list, options.files, KindNoMatch,
+                      QByteArray("a list of " + count + " files, only no match shown").constData());
+    }
     printFooter();
     return 0;
 }

@@ -79,9 +79,9 @@ void TestFileListFilter::followsTheList_data() {
 }
 
 // Adds, results, new references, queuing again, removals anywhere and
-// batches, in a fixed random order; after each, the rows shown are exactly
-// the list's rows of the kind, in list order, and the model tester finds
-// every change told properly.
+// batches, in a fixed random order; once the event loop has turned, the rows
+// shown are exactly the list's rows of the kind, in list order, and the model
+// tester finds every change told properly.
 void TestFileListFilter::followsTheList() {
     QFETCH(int, kind);
     FileListModel files(PathSyntax::Posix);
@@ -116,7 +116,8 @@ void TestFileListFilter::followsTheList() {
             files.UpdateFileEntry(files.entry(0).path, digests[random.bounded(5)], QString());
             files.endBatch();
         }
-        QCOMPARE(shownRows(filter), expectedRows(files, kind));
+        // Changed kinds are taken in at the next turn of the event loop,
+        // all together; sometimes several steps' worth.
         if (step % 100 == 50) {
             // Another kind and back, with the list as it stands.
             filter.setKind((kind + 2) % KindCount);
@@ -124,7 +125,13 @@ void TestFileListFilter::followsTheList() {
             filter.setKind(kind);
             QCOMPARE(shownRows(filter), expectedRows(files, kind));
         }
+        if (random.bounded(3) != 0)
+            continue;
+        QCoreApplication::processEvents();
+        QCOMPARE(shownRows(filter), expectedRows(files, kind));
     }
+    QCoreApplication::processEvents();
+    QCOMPARE(shownRows(filter), expectedRows(files, kind));
     QVERIFY(files.count() > 20);
 }
 

@@ -3,6 +3,8 @@
 #include "model/filelistmodel.h"
 #include "model/status.h"
 
+#include <QTimerEvent>
+
 #include <algorithm>
 
 FileListFilter::FileListFilter(FileListModel *files, QObject *parent)
@@ -19,7 +21,11 @@ FileListFilter::FileListFilter(FileListModel *files, QObject *parent)
             &QAbstractItemModel::headerDataChanged);
     // The list never reorders nor resets itself; were it to, the shown rows
     // are simply taken afresh.
-    const auto beginReset = [this] { beginResetModel(); };
+    const auto beginReset = [this] {
+        m_changed.clear();
+        m_apply.stop();
+        beginResetModel();
+    };
     const auto endReset = [this] {
         rebuild();
         endResetModel();
@@ -35,6 +41,8 @@ void FileListFilter::setKind(int kind) {
         kind = AllKinds;
     if (kind == m_kind)
         return;
+    m_changed.clear();
+    m_apply.stop();
     beginResetModel();
     m_kind = kind;
     rebuild();
@@ -130,7 +138,64 @@ QVariant FileListFilter::headerData(int section, Qt::Orientation orientation, in
     return QAbstractProxyModel::headerData(section, orientation, role);
 }
 
+void FileListFilter::timerEvent(QTimerEvent *event) {
+    if (event->timerId() == m_apply.timerId())
+        applyChanges();
+    else
+        QAbstractProxyModel::timerEvent(event);
+}
+
+void FileListFilter::applyChanges() {
+    m_apply.stop();
+    if (m_changed.empty())
+        return;
+    std::vector<int> changed;
+    changed.swap(m_changed);
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    // Out first, from the bottom up, each run of neighbours at once.
+    for (auto it = changed.rbegin(); it != changed.rend();) {
+        const int pos = lowerBound(*it);
+        const bool present =
+            pos < static_cast<int>(m_rows.size()) && m_rows[static_cast<size_t>(pos)] == *it;
+        if (!present || shows(*it)) {
+            ++it;
+            continue;
+        }
+        int first = pos;
+        for (++it; it != changed.rend() && first > 0 &&
+                   m_rows[static_cast<size_t>(first - 1)] == *it && !shows(*it);
+             ++it)
+            --first;
+        beginRemoveRows({}, first, pos);
+        m_rows.erase(m_rows.begin() + first, m_rows.begin() + pos + 1);
+        endRemoveRows();
+    }
+    // Then in, from the top down: the rows that go in at one place at once.
+    for (auto it = changed.begin(); it != changed.end();) {
+        const int pos = lowerBound(*it);
+        const bool present =
+            pos < static_cast<int>(m_rows.size()) && m_rows[static_cast<size_t>(pos)] == *it;
+        if (present || !shows(*it)) {
+            ++it;
+            continue;
+        }
+        std::vector<int> block{*it};
+        for (++it; it != changed.end() && lowerBound(*it) == pos; ++it) {
+            const bool there =
+                pos < static_cast<int>(m_rows.size()) && m_rows[static_cast<size_t>(pos)] == *it;
+            if (!there && shows(*it))
+                block.push_back(*it);
+        }
+        beginInsertRows({}, pos, pos + static_cast<int>(block.size()) - 1);
+        m_rows.insert(m_rows.begin() + pos, block.begin(), block.end());
+        endInsertRows();
+    }
+}
+
 void FileListFilter::sourceRowsAboutToBeInserted(const QModelIndex &parent, int first, int last) {
+    // Rows of the list are about to move: what changed before goes first.
+    applyChanges();
     if (!parent.isValid() && !filtering())
         beginInsertRows({}, first, last);
 }
@@ -159,6 +224,7 @@ void FileListFilter::sourceRowsInserted(const QModelIndex &parent, int first, in
 }
 
 void FileListFilter::sourceRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last) {
+    applyChanges();
     if (parent.isValid())
         return;
     if (!filtering()) {
@@ -205,15 +271,10 @@ void FileListFilter::sourceDataChanged(const QModelIndex &topLeft, const QModelI
         const int pos = lowerBound(row);
         const bool present =
             pos < static_cast<int>(m_rows.size()) && m_rows[static_cast<size_t>(pos)] == row;
-        const bool wanted = shows(row);
-        if (wanted && !present) {
-            beginInsertRows({}, pos, pos);
-            m_rows.insert(m_rows.begin() + pos, row);
-            endInsertRows();
-        } else if (!wanted && present) {
-            beginRemoveRows({}, pos, pos);
-            m_rows.erase(m_rows.begin() + pos);
-            endRemoveRows();
+        if (present != shows(row)) {
+            m_changed.push_back(row);
+            if (!m_apply.isActive())
+                m_apply.start(0, this);
         }
     }
     const int lo = lowerBound(first);

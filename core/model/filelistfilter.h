@@ -5,10 +5,14 @@
 //
 // The rows shown are held as the list's row numbers, ascending, so that
 // mapping a shown row is one look-up and the other way one bisection. The
-// filter follows the list live: an entry that changes its kind comes or goes.
+// filter follows the list live: an entry that changes its kind comes or goes,
+// at the next turn of the event loop, together with every other that changed
+// meanwhile. A queue records results far faster than a view can take rows
+// one by one, and they leave or come in runs of neighbours.
 #pragma once
 
 #include <QAbstractProxyModel>
+#include <QBasicTimer>
 
 #include <vector>
 
@@ -30,6 +34,8 @@ public:
     // Shows only the entries of kind (AllKinds: all of them). A change of
     // kind resets the view.
     void setKind(int kind);
+    // Brings in or takes out at once the entries whose kind has changed.
+    void applyChanges();
 
     // The list's row of a shown row, and the shown row of a list's row (-1
     // when it is not shown).
@@ -51,6 +57,7 @@ signals:
     void kindChanged(int kind);
 
 private:
+    void timerEvent(QTimerEvent *event) override;
     void rebuild();
     bool shows(int sourceRow) const;
     // The first position in m_rows at or after sourceRow.
@@ -67,6 +74,10 @@ private:
     int m_kind = AllKinds;
     // While filtering: the list's rows shown, ascending.
     std::vector<int> m_rows;
+    // The list's rows whose kind changed since the last applyChanges(),
+    // ascending once applied; and the timer that applies them.
+    std::vector<int> m_changed;
+    QBasicTimer m_apply;
     // Shown rows [first, last) that the list is removing.
     int m_removeFirst = -1;
     int m_removeLast = -1;
