@@ -64,6 +64,7 @@ private slots:
     void kindsAndCounts_data();
     void kindsAndCounts();
     void hiddenRowsMapToNothing();
+    void changesWithinATurn();
     void captionsStayWithoutRows();
     void countsText();
 };
@@ -204,6 +205,35 @@ void TestFileListFilter::hiddenRowsMapToNothing() {
     QVERIFY(!filter.filtering());
     QCOMPARE(filter.rowOfSource(1), 1);
     QCOMPARE(changed.size(), 2);
+}
+
+// Results recorded within one turn of the event loop leave the view
+// together, a run of neighbours as one removal; an entry that changed and
+// changed back stays.
+void TestFileListFilter::changesWithinATurn() {
+    FileListModel files(PathSyntax::Posix);
+    FileListFilter filter(&files);
+    for (const QByteArray &path : {"/a"_ba, "/b"_ba, "/c"_ba, "/d"_ba, "/e"_ba})
+        files.UpdateFileEntry(path, QString(), DigestA);
+    filter.setKind(KindPending);
+    QSignalSpy removed(&filter, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&filter, &QAbstractItemModel::rowsInserted);
+    files.UpdateFileEntry("/a"_ba, DigestA, QString());
+    files.UpdateFileEntry("/b"_ba, DigestA, QString());
+    files.UpdateFileEntry("/c"_ba, DigestA, QString());
+    // Queued again before the turn ends.
+    files.UpdateFileEntry("/a"_ba, QString(), QString());
+    QCOMPARE(filter.rowCount(), 5);
+    QTRY_COMPARE(filter.rowCount(), 3);
+    QCOMPARE(shownRows(filter), (QList<int>{0, 3, 4}));
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(inserted.size(), 0);
+    // And in again, together.
+    files.UpdateFileEntry("/c"_ba, QString(), QString());
+    files.UpdateFileEntry("/b"_ba, QString(), QString());
+    QTRY_COMPARE(filter.rowCount(), 5);
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(shownRows(filter), (QList<int>{0, 1, 2, 3, 4}));
 }
 
 void TestFileListFilter::captionsStayWithoutRows() {
