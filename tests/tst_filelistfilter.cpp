@@ -80,7 +80,7 @@ void TestFileListFilter::followsTheList_data() {
 }
 
 // Adds, results, new references, queuing again, removals anywhere and
-// batches, in a fixed random order; once the event loop has turned, the rows
+// batches, in a fixed random order; once the changes are taken in, the rows
 // shown are exactly the list's rows of the kind, in list order, and the model
 // tester finds every change told properly.
 void TestFileListFilter::followsTheList() {
@@ -117,8 +117,8 @@ void TestFileListFilter::followsTheList() {
             files.UpdateFileEntry(files.entry(0).path, digests[random.bounded(5)], QString());
             files.endBatch();
         }
-        // Changed kinds are taken in at the next turn of the event loop,
-        // all together; sometimes several steps' worth.
+        // Changed kinds are taken in together, a moment later; sometimes
+        // several steps' worth.
         if (step % 100 == 50) {
             // Another kind and back, with the list as it stands.
             filter.setKind((kind + 2) % KindCount);
@@ -128,11 +128,10 @@ void TestFileListFilter::followsTheList() {
         }
         if (random.bounded(3) != 0)
             continue;
-        QCoreApplication::processEvents();
+        filter.applyChanges();
         QCOMPARE(shownRows(filter), expectedRows(files, kind));
     }
-    QCoreApplication::processEvents();
-    QCOMPARE(shownRows(filter), expectedRows(files, kind));
+    QTRY_COMPARE(shownRows(filter), expectedRows(files, kind));
     QVERIFY(files.count() > 20);
 }
 

@@ -269,7 +269,7 @@ void TestListActions::filterIsAView() {
     QCOMPARE(started.size(), 1);
     QCOMPARE(started.at(0).at(0).toByteArray(), pathBytes(u"b.txt"_s));
     QTRY_VERIFY_WITH_TIMEOUT(m_forms->idle(), 60000);
-    QCOMPARE(viewRows(), QList<int>{rowOf(u"b.txt"_s)});
+    QTRY_COMPARE(viewRows(), QList<int>{rowOf(u"b.txt"_s)});
     QCOMPARE(form()->files()->entry(rowOf(u"b.txt"_s)).reference, QString(32, u'f'));
 
     selectRow(rowOf(u"b.txt"_s));
@@ -312,7 +312,7 @@ void TestListActions::queueOrderUnderFilter() {
     for (const QList<QVariant> &run : std::as_const(started))
         order.append(run.at(0).toByteArray());
     QCOMPARE(order, queued);
-    QCOMPARE(viewRows(), rowsOfKind(kind));
+    QTRY_COMPARE(viewRows(), rowsOfKind(kind));
     QCOMPARE(form()->listFilter()->kind(), kind);
 }
 

@@ -274,7 +274,7 @@ void FileListFilter::sourceDataChanged(const QModelIndex &topLeft, const QModelI
         if (present != shows(row)) {
             m_changed.push_back(row);
             if (!m_apply.isActive())
-                m_apply.start(0, this);
+                m_apply.start(ApplyDelayMs, this);
         }
     }
     const int lo = lowerBound(first);

@@ -5,10 +5,11 @@
 //
 // The rows shown are held as the list's row numbers, ascending, so that
 // mapping a shown row is one look-up and the other way one bisection. The
-// filter follows the list live: an entry that changes its kind comes or goes,
-// at the next turn of the event loop, together with every other that changed
-// meanwhile. A queue records results far faster than a view can take rows
-// one by one, and they leave or come in runs of neighbours.
+// filter follows the list live: an entry that changes its kind comes or goes
+// a moment later, together with every other that changed meanwhile. A queue
+// records results far faster than a view can take rows one by one (each
+// costs it a layout of all its rows), and they leave or come in runs of
+// neighbours.
 #pragma once
 
 #include <QAbstractProxyModel>
@@ -23,6 +24,9 @@ class FileListFilter : public QAbstractProxyModel {
 public:
     // Every entry is shown.
     static constexpr int AllKinds = -1;
+    // How long changes of kind gather before they are taken in: as often as
+    // the pane follows a queue, and no oftener.
+    static constexpr int ApplyDelayMs = 50;
 
     explicit FileListFilter(FileListModel *files, QObject *parent = nullptr);
 
