@@ -148,7 +148,7 @@ void BM_Core(benchmark::State &state) {
     FileHasher hasher(std::size_t(state.range(0)));
     for (auto _ : state) {
         const FileHashResult result = hasher.hash(bigName());
-        if (result.failed)
+        if (result.failed())
             state.SkipWithError(qPrintable(result.text));
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * BigSize);

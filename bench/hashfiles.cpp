@@ -23,7 +23,7 @@ int main(int argc, char **argv) {
     for (int i = first; i < argc; ++i) {
         FileHasher hasher;
         const FileHashResult result = hasher.hash(QByteArray(argv[i]));
-        if (result.failed)
+        if (result.failed())
             status = 1;
         std::printf("%s  %s\n", result.runResultText().toUtf8().constData(), argv[i]);
     }

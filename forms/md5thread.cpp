@@ -49,7 +49,7 @@ void TMD5Thread::FinishRun(const FileHashResult &result) {
         return;
     m_finished = true;
     ResultText = result.text;
-    Failed = result.failed;
+    Failed = result.failed();
     // The dialog itself stays up until the queue has had its chance to
     // start the next file, so that a queue does not flicker.
     if (MainForm != nullptr)

@@ -190,8 +190,8 @@ void TestFileHasher::digest_data() {
     QTest::newRow("spaces and quotes") << QStringLiteral("a \"b\" 'c'.bin") << qint64(10);
 }
 
-// One read per block, the end found by the size (no extra read of 0 bytes)
-// or, for an empty file, by one read of 0 bytes; begin before the first read.
+// One read per block, and the end found by a read of 0 bytes, as md5sum
+// finds it; begin before the first read.
 void TestFileHasher::digest() {
     QFETCH(QString, name);
     QFETCH(qint64, size);
@@ -205,10 +205,10 @@ void TestFileHasher::digest() {
     FileHasher hasher(FileHasher::DefaultBlockSize, &reader);
     const FileHashResult result = hasher.hash(file.toUtf8(), controlFor(observed, reader));
 
-    QVERIFY2(!result.failed, qPrintable(result.text));
+    QVERIFY2(!result.failed(), qPrintable(result.text));
     QCOMPARE(result.text, expected);
     QCOMPARE(result.runResultText(), expected);
-    const int reads = size == 0 ? 1 : int((size + Block - 1) / Block);
+    const int reads = int((size + Block - 1) / Block) + 1;
     QCOMPARE(reader.calls, reads);
     QCOMPARE(observed.bytesRead.load(), size);
     QCOMPARE(observed.beginCalls, 1);
@@ -225,9 +225,10 @@ void TestFileHasher::changingFile_data() {
 
     // Ends at the read of 0 bytes, with the digest of what was there.
     QTest::newRow("shrinks") << 3 * Block << Block + 100 << qint64(0) << qint64(-1) << 3;
-    // Total reaches the size taken at the start: the end, as it is equal.
+    // Total reaches the size taken at the start: not the end, the file is
+    // read on to a read of 0 bytes, as md5sum reads it.
     QTest::newRow("grows, end at the size")
-        << 2 * Block << qint64(-1) << Block + 7 << 2 * Block << 2;
+        << 2 * Block << qint64(-1) << Block + 7 << qint64(-1) << 5;
     // Total passes the size without meeting it: only a read of 0 bytes ends.
     QTest::newRow("grows past the size") << Block + 5 << qint64(-1) << 2 * Block << qint64(-1) << 5;
 }
@@ -256,7 +257,7 @@ void TestFileHasher::changingFile() {
     const FileHashResult result = hasher.hash(file.toUtf8(), controlFor(observed, reader));
 
     QVERIFY(changed);
-    QVERIFY2(!result.failed, qPrintable(result.text));
+    QVERIFY2(!result.failed(), qPrintable(result.text));
     const QString expected = hashedBytes < 0 ? md5sumOf(file) : md5sumOfPrefix(file, hashedBytes);
     QCOMPARE(expected.size(), 32);
     QCOMPARE(result.text, expected);
@@ -287,11 +288,11 @@ void TestFileHasher::reusedAfterCancelAndFailure() {
     reader.calls = 0;
     reader.failAt = 2;
     reader.failError = EIO;
-    QVERIFY(hasher.hash(first.toUtf8(), control).failed);
+    QVERIFY(hasher.hash(first.toUtf8(), control).failed());
 
     reader.failAt = 0;
     const FileHashResult result = hasher.hash(second.toUtf8(), control);
-    QVERIFY2(!result.failed, qPrintable(result.text));
+    QVERIFY2(!result.failed(), qPrintable(result.text));
     QCOMPARE(result.text, md5sumOf(second));
 }
 
@@ -367,7 +368,8 @@ void TestFileHasher::openFailure() {
     FileHasher hasher(FileHasher::DefaultBlockSize, &reader);
     const FileHashResult result = hasher.hash(target.toUtf8(), controlFor(observed, reader));
 
-    QVERIFY(result.failed);
+    QVERIFY(result.failed());
+    QVERIFY(result.failure == RunFailure::Open);
     QCOMPARE(result.text, cannotOpen(target, reason));
     QCOMPARE(result.runResultText(), QStringLiteral("error: ") + cannotOpen(target, reason));
     QCOMPARE(reader.calls, 0);
@@ -450,7 +452,8 @@ void TestFileHasher::cancel() {
     FileHasher hasher(FileHasher::DefaultBlockSize, &reader);
     const FileHashResult result = hasher.hash(file.toUtf8(), controlFor(observed, reader));
 
-    QVERIFY(result.failed);
+    QVERIFY(result.failed());
+    QVERIFY(result.failure == RunFailure::Canceled);
     QCOMPARE(result.text, QStringLiteral("User canceled"));
     QCOMPARE(result.runResultText(), QStringLiteral("error: User canceled"));
     QCOMPARE(reader.calls, reads);
@@ -520,7 +523,8 @@ void TestFileHasher::readError() {
     FileHasher hasher(FileHasher::DefaultBlockSize, &reader);
     const FileHashResult result = hasher.hash(file.toUtf8(), controlFor(observed, reader));
 
-    QVERIFY(result.failed);
+    QVERIFY(result.failed());
+    QVERIFY(result.failure == RunFailure::Read);
     QCOMPARE(result.text, strerrorText(error));
     QCOMPARE(result.runResultText(), QStringLiteral("error: ") + strerrorText(error));
     QCOMPARE(reader.calls, failAt);
@@ -538,9 +542,9 @@ void TestFileHasher::interruptedReadsAreRetried() {
     FileHasher hasher(FileHasher::DefaultBlockSize, &reader);
     const FileHashResult result = hasher.hash(file.toUtf8(), controlFor(observed, reader));
 
-    QVERIFY2(!result.failed, qPrintable(result.text));
+    QVERIFY2(!result.failed(), qPrintable(result.text));
     QCOMPARE(result.text, md5sumOf(file));
-    QCOMPARE(reader.calls, 4);
+    QCOMPARE(reader.calls, 5);
     QCOMPARE(observed.bytesRead.load(), 2 * Block + 9);
 }
 
@@ -554,7 +558,8 @@ void TestFileHasher::exceptionInBeginEndsRun() {
     control.begin = [](qint64) { throw std::runtime_error("no window"); };
     FileHasher hasher(FileHasher::DefaultBlockSize, &reader);
     const FileHashResult result = hasher.hash(file.toUtf8(), control);
-    QVERIFY(result.failed);
+    QVERIFY(result.failed());
+    QVERIFY(result.failure == RunFailure::Other);
     QCOMPARE(result.text, QStringLiteral("no window"));
     QCOMPARE(reader.calls, 0);
 }

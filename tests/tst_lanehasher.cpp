@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,6 +14,7 @@
 #include <memory>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -98,6 +100,8 @@ private slots:
     void failuresTakeTheirOwnLane_data();
     void failuresTakeTheirOwnLane();
     void cancelEndsOnlyThatFile();
+    void endOfFileAsMd5sum_data();
+    void endOfFileAsMd5sum();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -282,6 +286,86 @@ void TestLaneHasher::cancelEndsOnlyThatFile() {
     QVERIFY(largeRead->load() < (qint64(1) << 30));
     for (const QString &file : files.mid(1))
         QCOMPARE(feeder.outcomes[file].result.runResultText(), expected.value(file));
+}
+
+void TestLaneHasher::endOfFileAsMd5sum_data() {
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<qint64>("truncateTo"); // -1: grows by `grow` bytes
+    QTest::addColumn<qint64>("grow");
+    const qint64 chunk = qint64(LaneHasher::DefaultChunk);
+    for (const char *engine : {"one stream", "lanes", "lanes, opened in batches"}) {
+        const QString name = QString::fromLatin1(engine);
+        // A size the reads meet exactly: stopping there would miss the rest.
+        QTest::newRow(qPrintable(name + u", grows"_s))
+            << name << 4 * chunk << qint64(-1) << 10007LL;
+        QTest::newRow(qPrintable(name + u", grows, one chunk"_s))
+            << name << chunk << qint64(-1) << 3 * chunk + 5;
+        QTest::newRow(qPrintable(name + u", shrinks"_s))
+            << name << 4 * chunk + 100 << chunk + 33 << 0LL;
+        QTest::newRow(qPrintable(name + u", emptied"_s)) << name << 2 * chunk << 0LL << 0LL;
+    }
+}
+
+// A file that grows or shrinks after the open (its size taken there no
+// longer holds) gets md5sum's digest of the bytes it holds when read, on
+// either engine: the end is a read of 0 bytes.
+void TestLaneHasher::endOfFileAsMd5sum() {
+    QFETCH(QString, engine);
+    QFETCH(qint64, size);
+    QFETCH(qint64, truncateTo);
+    QFETCH(qint64, grow);
+    const QString changing = path(u"changing.bin"_s);
+    const QString other = path(u"steady.bin"_s);
+    QVERIFY(writeFile(changing, size, 3));
+    QVERIFY(writeFile(other, 3 * qint64(LaneHasher::DefaultChunk) + 9, 4));
+    bool changed = false;
+    const auto change = [&](qint64) {
+        if (truncateTo >= 0) {
+            changed = ::truncate(QFile::encodeName(changing).constData(), truncateTo) == 0;
+            return;
+        }
+        QFile file(changing);
+        changed = file.open(QIODevice::Append) && file.write(QByteArray(grow, 'g')) == grow;
+    };
+
+    QString digest;
+    QString otherDigest;
+    if (engine == u"one stream"_s) {
+        FileHasher hasher(LaneHasher::DefaultChunk);
+        FileHashControl control;
+        control.begin = change;
+        digest = hasher.hash(changing.toUtf8(), control).runResultText();
+        otherDigest = hasher.hash(other.toUtf8()).runResultText();
+    } else {
+        const QList<LaneVariant> variants = variantsHere();
+        QVERIFY(!variants.isEmpty());
+        const int batch = engine.endsWith(u"batches"_s) ? LaneHasher::DefaultOpenBatch : 0;
+        LaneHasher hasher(variants.last(), LaneHasher::DefaultChunk, batch);
+        QStringList waiting{changing, other};
+        std::deque<QString> names;
+        std::map<QString, QString> results;
+        hasher.run(
+            [&](LaneJob &job) {
+                if (waiting.isEmpty())
+                    return false;
+                names.push_back(waiting.takeFirst());
+                job.path = names.back().toUtf8();
+                job.tag = &names.back();
+                if (names.back() == changing)
+                    job.control.begin = change;
+                return true;
+            },
+            [&](void *tag, FileHashResult &&result) {
+                results[*static_cast<QString *>(tag)] = result.runResultText();
+            });
+        digest = results[changing];
+        otherDigest = results[other];
+    }
+    QVERIFY(changed);
+    QCOMPARE(QFileInfo(changing).size(), truncateTo >= 0 ? truncateTo : size + grow);
+    QCOMPARE(digest, md5sumOf(changing));
+    QCOMPARE(otherDigest, md5sumOf(other));
 }
 
 QTEST_MAIN(TestLaneHasher)

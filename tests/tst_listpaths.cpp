@@ -1,3 +1,4 @@
+#include "base/filepath.h"
 #include "lists/listpaths.h"
 
 #include <QTest>
@@ -17,6 +18,8 @@ private slots:
     void modes();
     void finalSeparator_data();
     void finalSeparator();
+    void systemBytes_data();
+    void systemBytes();
 };
 
 void TestListPaths::digestCase_data() {
@@ -182,6 +185,48 @@ void TestListPaths::finalSeparator() {
     QFETCH(QString, base);
     QFETCH(QString, expected);
     QCOMPARE(withFinalSeparator(base, syntax), expected);
+}
+
+void TestListPaths::systemBytes_data() {
+    QTest::addColumn<PathSyntax>("syntax");
+    QTest::addColumn<ListPathMode>("mode");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("base");
+    QTest::addColumn<QByteArray>("expected");
+
+    const auto p = PathSyntax::Posix;
+    const QByteArray latin1 = "/d\xe4ta/s\xfc" "b/f\xff.bin";
+    QTest::newRow("posix: no path")
+        << p << ListPathMode::NoPath << latin1 << QByteArray("/") << QByteArray("f\xff.bin");
+    QTest::newRow("posix: last folder") << p << ListPathMode::LastFolder << latin1
+                                        << QByteArray("/") << QByteArray("s\xfc" "b/f\xff.bin");
+    QTest::newRow("posix: based on path")
+        << p << ListPathMode::BasedOnPath << latin1 << QByteArray("/d\xe4ta/")
+        << QByteArray("s\xfc" "b/f\xff.bin");
+    QTest::newRow("posix: based on another path")
+        << p << ListPathMode::BasedOnPath << latin1 << QByteArray("/d\xc3\xa4ta/") << latin1;
+    const auto w = PathSyntax::Windows;
+    QTest::newRow("windows: based on path, case ignored")
+        << w << ListPathMode::BasedOnPath << QByteArray("C:\\D\xc3\x84TA\\f.bin")
+        << QByteArray("c:\\d\xc3\xa4ta\\") << QByteArray("f.bin");
+    QTest::newRow("windows: last folder")
+        << w << ListPathMode::LastFolder << QByteArray("C:\\a\\b\xff\\f.bin") << QByteArray()
+        << QByteArray("b\xff\\f.bin");
+}
+
+// A saved list carries the path's bytes unchanged, and the text shown for a
+// path is what the same rule gives on its bytes.
+void TestListPaths::systemBytes() {
+    QFETCH(PathSyntax, syntax);
+    QFETCH(ListPathMode, mode);
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, base);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(entryPathText(mode, path, base, syntax), expected);
+    const QString shown = pathDisplayText(path);
+    const QString name = shown.mid(fileNameStart(QStringView(shown), syntax));
+    QCOMPARE(entryPathText(mode, name, shown, pathDisplayText(base), syntax),
+             pathDisplayText(expected));
 }
 
 QTEST_GUILESS_MAIN(TestListPaths)

@@ -273,7 +273,7 @@ private slots:
         QVERIFY(!missingRun->opened());
         QVERIFY(!missingRun->begun());
         QCOMPARE(missingRun->size(), qint64(-1));
-        QVERIFY(missingRun->result().failed);
+        QVERIFY(missingRun->result().failed());
         QCOMPARE(driver.ends[2].text, Canceled);
         QCOMPARE(driver.faults, QStringList());
     }

@@ -29,7 +29,7 @@ public:
 SystemReader systemReader;
 
 FileHashResult failure(const QString &message) {
-    return {true, message};
+    return FileHashResult::failedWith(RunFailure::Other, message);
 }
 
 QString cannotOpenText(const QByteArray &path, const QString &reason) {
@@ -56,7 +56,7 @@ private:
 } // namespace
 
 QString FileHashResult::runResultText() const {
-    return failed ? QStringLiteral("error: ") + text : text;
+    return failed() ? QStringLiteral("error: ") + text : text;
 }
 
 FileHasher::FileHasher(std::size_t blockSize, BlockReader *reader)
@@ -78,7 +78,8 @@ FileHashResult FileHasher::hash(const QByteArray &path, const FileHashControl &c
 }
 
 FileHashResult FileHasher::openFailure(const QByteArray &path, int error) {
-    return failure(cannotOpenText(path, systemErrorText(error)));
+    return FileHashResult::failedWith(RunFailure::Open,
+                                      cannotOpenText(path, systemErrorText(error)));
 }
 
 bool FileHasher::checkOpened(const QByteArray &path, int fd, qint64 &size, FileHashResult &failed) {
@@ -93,7 +94,7 @@ bool FileHasher::checkOpened(const QByteArray &path, int fd, qint64 &size, FileH
     else if (!S_ISREG(status.st_mode))
         reason = QStringLiteral("Not a regular file");
     if (!reason.isEmpty()) {
-        failed = failure(cannotOpenText(path, reason));
+        failed = FileHashResult::failedWith(RunFailure::Open, cannotOpenText(path, reason));
         return false;
     }
     size = status.st_size;
@@ -157,7 +158,7 @@ FileHashResult FileHasher::run(const QByteArray &path, const FileHashControl &co
         // A failed read is not the end of the file: the digest of the bytes
         // read so far would be reported as the file's.
         if (n < 0)
-            return failure(systemErrorText(errno));
+            return FileHashResult::failedWith(RunFailure::Read, systemErrorText(errno));
 
         total += n;
         MD5Update(context, buffer, static_cast<std::uint32_t>(n));
@@ -167,14 +168,12 @@ FileHashResult FileHasher::run(const QByteArray &path, const FileHashControl &co
         // The cancel comes first, so that one arriving with the last block
         // still cancels the run.
         if (control.cancel && control.cancel->load(std::memory_order_relaxed))
-            return failure(QStringLiteral("User canceled"));
-        // Equality only: a file that grew past its size ends at a read of 0
-        // bytes, one that shrank ends there too.
-        if (n == 0 || total == size)
+            return FileHashResult::canceled();
+        if (readAtEndOfFile(n))
             break;
     }
 
     unsigned char digest[16];
     MD5Final(digest, context);
-    return {false, QString::fromStdString(DigestToHex(digest)).toLower()};
+    return FileHashResult::digest(QString::fromStdString(DigestToHex(digest)).toLower());
 }

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QLatin1StringView>
 #include <QString>
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -36,15 +38,45 @@ struct FileHashControl {
     std::function<void(qint64 size)> begin;
 };
 
+// Why a run ended without a digest.
+enum class RunFailure : std::uint8_t {
+    None,     // the run gave the file's digest
+    Open,     // the file could not be opened, or is no regular file
+    Read,     // a read failed part-way
+    Canceled, // the user's cancel, seen after a block
+    Other,    // no thread for the run, or a failure inside it
+};
+
+// The message of a cancelled run.
+inline constexpr QLatin1StringView UserCanceledText{"User canceled"};
+
+// A run's outcome. The failure stays a value up to the file's entry, where
+// runResultText() gives the text the list keeps.
 struct FileHashResult {
-    bool failed = false;
+    RunFailure failure = RunFailure::None;
     // The digest (32 lower-case hexadecimal digits), or the failure's message
     // without the "error: " prefix.
     QString text;
 
+    bool failed() const { return failure != RunFailure::None; }
+
+    static FileHashResult digest(QString hex) { return {RunFailure::None, std::move(hex)}; }
+    static FileHashResult failedWith(RunFailure why, QString message) {
+        return {why, std::move(message)};
+    }
+    static FileHashResult canceled() { return {RunFailure::Canceled, UserCanceledText}; }
+
     // What the file's entry records: the digest, or "error: " and the message.
     QString runResultText() const;
 };
+
+// Where every run ends, on either engine: at a read that gives no byte, as
+// md5sum's does, whatever size the file had at the open. A file that grows
+// while it is read is read on; one that shrinks ends at its new end. Taking
+// the size at the open as the end would report a digest of neither.
+constexpr bool readAtEndOfFile(ssize_t bytesRead) {
+    return bytesRead == 0;
+}
 
 class FileHasher {
 public:

@@ -17,7 +17,7 @@ namespace {
 constexpr std::size_t Block = 64;
 
 FileHashResult digestResult(const unsigned char digest[16]) {
-    return {false, QString::fromStdString(DigestToHex(digest)).toLower()};
+    return FileHashResult::digest(QString::fromStdString(DigestToHex(digest)).toLower());
 }
 
 bool cancelled(const FileHashControl &control) {
@@ -149,12 +149,12 @@ void LaneHasher::run(const Next &next, const Finished &finished,
 void LaneHasher::endEverything(const Finished &finished, const QString &text) {
     for (Lane &lane : m_lanes) {
         if (lane.busy)
-            endLane(lane, finished, {true, text});
+            endLane(lane, finished, FileHashResult::failedWith(RunFailure::Other, text));
     }
     for (; m_batchNext < m_batchOpened.size(); ++m_batchNext) {
         if (m_batchOpened[m_batchNext].fd >= 0)
             ::close(m_batchOpened[m_batchNext].fd);
-        finished(m_batchJobs[m_batchNext].tag, {true, text});
+        finished(m_batchJobs[m_batchNext].tag, FileHashResult::failedWith(RunFailure::Other, text));
     }
 }
 
@@ -199,7 +199,8 @@ bool LaneHasher::takeReadAhead(Lane &lane, int index, const BatchOpener::Opened 
                                const Finished &finished) {
     // As refill() would have read it.
     if (opened.readError != 0) {
-        endLane(lane, finished, {true, systemErrorText(opened.readError)});
+        endLane(lane, finished,
+                FileHashResult::failedWith(RunFailure::Read, systemErrorText(opened.readError)));
         return false;
     }
     std::memcpy(m_buffers.lane(index), opened.data, opened.read);
@@ -208,11 +209,10 @@ bool LaneHasher::takeReadAhead(Lane &lane, int index, const BatchOpener::Opened 
     if (lane.job.control.bytesRead)
         lane.job.control.bytesRead->store(lane.total, std::memory_order_relaxed);
     if (cancelled(lane.job.control)) {
-        endLane(lane, finished, {true, QStringLiteral("User canceled")});
+        endLane(lane, finished, FileHashResult::canceled());
         return false;
     }
-    if (opened.read == 0 || lane.total == lane.size)
-        lane.atEnd = true;
+    lane.atEnd = readAtEndOfFile(static_cast<ssize_t>(opened.read));
     return true;
 }
 
@@ -226,7 +226,8 @@ bool LaneHasher::refill(Lane &lane, int index, const Finished &finished) {
     // A failed read is not the end of the file: the digest of the bytes
     // read so far would be reported as the file's.
     if (n < 0) {
-        endLane(lane, finished, {true, systemErrorText(errno)});
+        endLane(lane, finished,
+                FileHashResult::failedWith(RunFailure::Read, systemErrorText(errno)));
         return false;
     }
     lane.filled += static_cast<std::size_t>(n);
@@ -234,13 +235,10 @@ bool LaneHasher::refill(Lane &lane, int index, const Finished &finished) {
     if (lane.job.control.bytesRead)
         lane.job.control.bytesRead->store(lane.total, std::memory_order_relaxed);
     if (cancelled(lane.job.control)) {
-        endLane(lane, finished, {true, QStringLiteral("User canceled")});
+        endLane(lane, finished, FileHashResult::canceled());
         return false;
     }
-    // Equality only: a file that grew past its size ends at a read of 0
-    // bytes, one that shrank ends there too.
-    if (n == 0 || lane.total == lane.size)
-        lane.atEnd = true;
+    lane.atEnd = readAtEndOfFile(n);
     return true;
 }
 
@@ -272,7 +270,8 @@ void LaneHasher::finishAlone(Lane &lane, int index, const Finished &finished,
     while (!lane.atEnd) {
         const ssize_t n = readSome(lane.fd, buffer, m_chunk);
         if (n < 0) {
-            endLane(lane, finished, {true, systemErrorText(errno)});
+            endLane(lane, finished,
+                    FileHashResult::failedWith(RunFailure::Read, systemErrorText(errno)));
             return;
         }
         lane.total += n;
@@ -280,11 +279,10 @@ void LaneHasher::finishAlone(Lane &lane, int index, const Finished &finished,
         if (lane.job.control.bytesRead)
             lane.job.control.bytesRead->store(lane.total, std::memory_order_relaxed);
         if (cancelled(lane.job.control)) {
-            endLane(lane, finished, {true, QStringLiteral("User canceled")});
+            endLane(lane, finished, FileHashResult::canceled());
             return;
         }
-        if (n == 0 || lane.total == lane.size)
-            lane.atEnd = true;
+        lane.atEnd = readAtEndOfFile(n);
         if (tick)
             tick();
     }

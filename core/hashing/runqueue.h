@@ -15,12 +15,11 @@
 // again. A file is thus never reported with contents read before it was
 // (re)queued.
 //
-// How the windows use it: the lookahead is the list's pendingFiles(); the
-// end handler is FinishRun, then StartNextPending; the begin handler shows
-// the progress dialog, which polls bytesRead(); every start site calls
-// start() with the entry's path and stamp; listChanged() follows every change
-// of the pending entries; Cancel calls cancel() on the run; closing calls
-// stop().
+// Who uses it: WindowQueue, the window's side. Its lookahead is the list's
+// pendingFiles(); its end handler records the result and starts the next
+// pending entry; its begin handler reports the run to be shown; every start
+// calls start() with the entry's path and stamp; listChanged() follows every
+// change of the pending entries; closing calls stop().
 //
 // All members are for the main thread (the queue's thread), except the
 // progress accessors of Run, which any thread may read.
@@ -164,7 +163,7 @@ public:
     // or null.
     RunPtr current() const { return m_started.empty() ? nullptr : m_started.back(); }
 
-    // The runs handed ahead, in list order (for diagnostics and tests).
+    // The runs handed ahead, in list order.
     const std::deque<RunPtr> &handedAhead() const { return m_ahead; }
 
     // The pending files changed (added, removed, queued again): the

@@ -56,11 +56,6 @@ void WindowQueue::queueFile(const QByteArray &path) {
         startRun(path);
 }
 
-void WindowQueue::cancel() {
-    if (const RunQueue::RunPtr run = m_runs.current())
-        run->cancel();
-}
-
 void WindowQueue::stop() {
     m_progress.stop();
     m_runs.stop();
@@ -93,6 +88,7 @@ void WindowQueue::runEnds(const RunQueue::RunPtr &run) {
     m_progress.stop();
     // Lowered here and raised again by the next start: between two runs of
     // a queue nobody is told.
+    const bool wasBusy = m_busy;
     m_busy = false;
     m_ending = true;
     const FileHashResult &result = run->result();
@@ -107,7 +103,7 @@ void WindowQueue::runEnds(const RunQueue::RunPtr &run) {
     emit runFinished(run->path(), result, run->bytesRead(), recorded);
     startNextPending();
     m_ending = false;
-    if (!m_busy)
+    if (wasBusy && !m_busy)
         emit busyChanged(false);
 }
 

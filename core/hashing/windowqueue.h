@@ -51,9 +51,6 @@ public:
     // Lists path as a pending entry and starts it unless a run is in
     // progress: what the hand-off, a dropped file and a queued click do.
     void queueFile(const QByteArray &path);
-    // Ends the run in progress with "User canceled" after the block being
-    // read; the queue goes on with the next pending entry.
-    void cancel();
     // Cancels the run in progress and everything handed ahead and waits
     // until the hashing thread has left its file; no end is reported for
     // them. The busy flag goes down. The queue stays usable.

@@ -1,5 +1,7 @@
 // Text rules of the checksum list dialog: the digest's letter case and the
-// three ways of showing a file's path in a line of the list.
+// three ways of showing a file's path in a line of the list. The path rules
+// work on the system's bytes; the text versions apply them to the path's
+// bytes and show the result as the window shows paths.
 #pragma once
 
 #include "base/pathsyntax.h"
