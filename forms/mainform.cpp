@@ -345,7 +345,7 @@ void TMainForm::stopRuns() {
     std::deque<TMD5Thread *> jobs;
     jobs.swap(m_jobs);
     for (TMD5Thread *job : jobs) {
-        job->FinishRun(FileHashResult{true, QStringLiteral("User canceled")});
+        job->FinishRun(FileHashResult::canceled());
         delete job;
     }
 }
