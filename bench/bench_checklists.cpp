@@ -19,11 +19,17 @@
 //            list; against `sha256sum -c`, `sha1sum -c`, `sha512sum -c`,
 //            `b2sum -c`.
 //
+//   filtered the verify list with the list showing only its pending entries
+//            (each result takes a row out of the view), and only its no-match
+//            entries (none), against the list showing all.
+//
 //   bench_checklists [--rounds N] [--pin] [--ours-only] [--files N]
 //                    [verify] [missing] [large] [import] [sha256] [sha256large]
-//                    [gib]
+//                    [gib] [filtered]
 #include "benchkit.h"
+#include "listactions.h"
 #include "lists/checksumlist.h"
+#include "model/filelistfilter.h"
 #include "model/status.h"
 #include "prompts.h"
 
@@ -209,13 +215,105 @@ void benchImport(TMainForm &form, const Options &options) {
                 s.min, s.median, s.max, b.min, b.median, b.max, flat.min, flat.median, flat.max);
 }
 
+// The same list verified while the list shows only some of its entries,
+// against the list showing all, in alternating rounds. With the pending
+// entries shown, every result takes a row out of the view.
+void benchFiltered(TMainForm &form, const Options &options, const QByteArray &listPath, int count,
+                   int kind, const char *title) {
+    verifyInWindow(form, listPath); // warm-up
+    checkStatuses(form, count, StatusMatch);
+    Side ours{"filtered", {}, {}}, peer{"all shown", {}, {}};
+    for (int r = 0; r < options.rounds; ++r) {
+        for (int step = 0; step < 2; ++step) {
+            const bool filtered = (step == 0) == oursFirst(r);
+            form.listActions->showOnly(filtered ? kind : FileListFilter::AllKinds);
+            (filtered ? ours : peer).add(measure([&] { verifyInWindow(form, listPath); }));
+            checkStatuses(form, count, StatusMatch);
+        }
+    }
+    form.listActions->showOnly(FileListFilter::AllKinds);
+    reportPair(title, ours, peer, {}, double(count) / 1e6, "us/file (wall)",
+               "filtered <= 1.0 x all shown");
+}
+
+QByteArray importList(int lines) {
+    QByteArray list;
+    list.reserve(qsizetype(lines) * 64);
+    for (int i = 0; i < lines; ++i) {
+        list += "0123456789abcdef0123456789abcdef  photos/" + QByteArray::number(i % 100) +
+                "/IMG_" + QByteArray::number(i).rightJustified(6, '0') + ".jpg\n";
+    }
+    const QByteArray path = fixtureDir() + "/import-" + QByteArray::number(lines) + ".md5sum";
+    writeBytes(path, list);
+    return path;
+}
+
+// One import through "md5sum" with a run reported in progress, so that the
+// import alone is timed; the list is emptied afterwards, untimed.
+Times timeImport(TMainForm &form, const QByteArray &listPath, int lines) {
+    form.Busy = true;
+    promptHooks().chooseFile = [&](QFileDialog *) { return QString::fromLocal8Bit(listPath); };
+    const Times t = measure([&] { form.btnmd5sum->click(); });
+    form.Busy = false;
+    if (form.files()->count() != lines) {
+        std::fprintf(stderr, "the import made %d entries of %d lines\n", form.files()->count(),
+                     lines);
+        std::exit(1);
+    }
+    clearList(form);
+    return t;
+}
+
+void benchImport(TMainForm &form, const Options &options) {
+    const QByteArray big = importList(ImportLines);
+    const QByteArray small = importList(SmallImportLines);
+    QByteArray bytes;
+    {
+        FILE *file = std::fopen(big.constData(), "rb");
+        char chunk[65536];
+        for (std::size_t n; file != nullptr && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+            bytes.append(chunk, qsizetype(n));
+        if (file != nullptr)
+            std::fclose(file);
+    }
+    timeImport(form, big, ImportLines); // warm-up
+    Side ours{"import 100,000 lines", {}, {}}, peer{"bare reader", {}, {}};
+    std::vector<double> perLineSmall, perLineBig;
+    for (int r = 0; r < options.rounds; ++r) {
+        for (int step = 0; step < 2; ++step) {
+            if ((step == 0) == oursFirst(r)) {
+                const Times t = timeImport(form, big, ImportLines);
+                ours.add(t);
+                perLineBig.push_back(t.wall / ImportLines * 1e6);
+            } else {
+                peer.add(measure([&] {
+                    if (readChecksumList(bytes).size() != ImportLines)
+                        std::exit(1);
+                }));
+            }
+        }
+        double small100 = 0;
+        for (int i = 0; i < ImportLines / SmallImportLines; ++i)
+            small100 += timeImport(form, small, SmallImportLines).wall;
+        perLineSmall.push_back(small100 / ImportLines * 1e6);
+    }
+    reportPair("import of 100,000 lines", ours, peer, {}, ImportLines / 1e6, "us/line (wall)",
+               "under 1 s; the time per line flat from 1,000 to 100,000");
+    const Spread s = spreadOf(perLineSmall), b = spreadOf(perLineBig);
+    const Spread flat = spreadOf(ratios(perLineBig, perLineSmall));
+    std::printf("  per line: 1,000 lines %.3f / %.3f / %.3f us, 100,000 lines %.3f / %.3f / %.3f "
+                "us; ratio per round %.2f / %.2f / %.2f\n",
+                s.min, s.median, s.max, b.min, b.median, b.max, flat.min, flat.median, flat.max);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     const Options options = parseOptions(
-        argc, argv, {"verify", "missing", "large", "import", "sha256", "sha256large", "gib"}, true,
+        argc, argv,
+        {"verify", "missing", "large", "import", "sha256", "sha256large", "gib", "filtered"}, true,
         "[--rounds N] [--pin] [--ours-only] [--files N] [verify] [missing] [large] "
-        "[import] [sha256] [sha256large] [gib]");
+        "[import] [sha256] [sha256large] [gib] [filtered]");
     // Before Qt starts any thread: they all inherit the one CPU.
     const int cpu = options.pin ? pinToOneCpu() : -1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -273,6 +371,18 @@ int main(int argc, char **argv) {
     std::printf("lanes: %s\n", form.runQueue()->laneVariant()
                                    ? laneVariantName(*form.runQueue()->laneVariant())
                                    : "none (one-stream engines)");
+    if (options.wants("filtered")) {
+        smallFiles(options.files);
+        std::vector<QByteArray> names;
+        for (int i = 0; i < options.files; ++i)
+            names.push_back(smallName(i));
+        const QByteArray list =
+            md5sumList(smallFolder(), names, QByteArray("list-" + count + ".md5sum"));
+        benchFiltered(form, options, list, options.files, KindPending,
+                      QByteArray("a list of " + count + " files, only pending shown").constData());
+        benchFiltered(form, options, list, options.files, KindNoMatch,
+                      QByteArray("a list of " + count + " files, only no match shown").constData());
+    }
     if (options.wants("sha256")) {
         const std::vector<QByteArray> paths = smallFiles(options.files);
         std::vector<QByteArray> names;

@@ -11,13 +11,24 @@
 // Delete key sent to lvFiles, the window let catch up; the time per removal
 // at 1,000 and 100,000 pending entries, sizes alternating from round to round.
 //
-//   bench_filelist [--rounds N] [--pin] [--delete-only] [Google Benchmark flags]
+// Then showing only the "no match" entries of 100,000 and all again: the
+// list's filter against QSortFilterProxyModel, and in the window from the
+// click on the count to the list painted.
+//
+//   bench_filelist [--rounds N] [--pin] [--delete-only | --filter-only]
+//                  [Google Benchmark flags]
 
 #include "benchkit.h"
+
+#include "model/filelistfilter.h"
+#include "statusbar.h"
+#include "statuscounts.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QSortFilterProxyModel>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <benchmark/benchmark.h>
@@ -183,7 +194,7 @@ std::vector<double> deleteAtTop(int n, int round) {
     QCoreApplication::processEvents();
     std::vector<double> times;
     for (int i = 0; i < Removals; ++i) {
-        form.lvFiles->selectionModel()->select(form.files()->index(0, 0),
+        form.lvFiles->selectionModel()->select(form.lvFiles->model()->index(0, 0),
                                                QItemSelectionModel::ClearAndSelect |
                                                    QItemSelectionModel::Rows);
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
@@ -238,10 +249,155 @@ void benchDelete(const bench::Options &options) {
                 q.median, q.max);
 }
 
+// A list of 100,000 hashed entries, most of them matches, some not: what a
+// verified list leaves.
+constexpr int FilterEntries = 100000;
+
+int mixedStatus(int i) {
+    if (i % 97 == 5)
+        return KindNoMatch;
+    if (i % 211 == 7)
+        return KindError;
+    return KindMatch;
+}
+
+void fillMixed(FileListModel &files) {
+    files.beginBatch();
+    const QList<QByteArray> &paths = pathsFor(FilterEntries);
+    for (int i = 0; i < FilterEntries; ++i) {
+        switch (mixedStatus(i)) {
+        case KindNoMatch:
+            files.UpdateFileEntry(paths[i], Digest, QString(32, u'f'));
+            break;
+        case KindError:
+            files.UpdateFileEntry(paths[i], u"error: No such file or directory"_s, Digest);
+            break;
+        default:
+            files.UpdateFileEntry(paths[i], Digest, Digest);
+        }
+    }
+    files.endBatch();
+}
+
+// The peer: Qt's own filter proxy, asked the same question per row.
+class KindSortFilter : public QSortFilterProxyModel {
+public:
+    explicit KindSortFilter(FileListModel *files) : m_files(files) { setSourceModel(files); }
+    void setKind(int kind) {
+        m_kind = kind;
+        invalidateFilter();
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex &) const override {
+        return m_kind < 0 || m_files->kindOf(row) == m_kind;
+    }
+
+private:
+    FileListModel *m_files;
+    int m_kind = -1;
+};
+
+// Choosing "no match" and then all again at 100,000 entries: the filter alone
+// against QSortFilterProxyModel, and in the window, from the click on the
+// count to the list painted.
+void benchFilter(const bench::Options &options) {
+    FileListModel files(hostPathSyntax());
+    fillMixed(files);
+    FileListFilter ours(&files);
+    KindSortFilter peer(&files);
+    const int expected = files.kindCount(KindNoMatch);
+    std::vector<double> oursOn, oursOff, peerOn, peerOff;
+    for (int r = 0; r < options.rounds; ++r) {
+        for (int step = 0; step < 2; ++step) {
+            if ((step == 0) == bench::oursFirst(r)) {
+                // The count asked for inside: a proxy may put its work off until then.
+                oursOn.push_back(bench::measure([&] {
+                                     ours.setKind(KindNoMatch);
+                                     benchmark::DoNotOptimize(ours.rowCount());
+                                 }).wall);
+                if (ours.rowCount() != expected)
+                    std::exit(1);
+                oursOff.push_back(bench::measure([&] {
+                                      ours.setKind(FileListFilter::AllKinds);
+                                      benchmark::DoNotOptimize(ours.rowCount());
+                                  }).wall);
+            } else {
+                peerOn.push_back(bench::measure([&] {
+                                     peer.setKind(KindNoMatch);
+                                     benchmark::DoNotOptimize(peer.rowCount());
+                                 }).wall);
+                if (peer.rowCount() != expected)
+                    std::exit(1);
+                peerOff.push_back(bench::measure([&] {
+                                      peer.setKind(-1);
+                                      benchmark::DoNotOptimize(peer.rowCount());
+                                  }).wall);
+            }
+        }
+    }
+
+    // In the window: the count's button clicked, then the window let paint.
+    TMainForm form{QList<QByteArray>()};
+    form.show();
+    fillMixed(*form.files());
+    QCoreApplication::processEvents();
+    auto *counts = form.findChild<QueueStatusBar *>()->counts;
+    counts->refresh();
+    QToolButton *button = counts->button(KindNoMatch);
+    std::vector<double> windowOn, windowOff;
+    const auto clickAndPaint = [&] {
+        return bench::measure([&] {
+                   button->click();
+                   QCoreApplication::processEvents();
+               })
+            .wall;
+    };
+    for (int r = 0; r < options.rounds; ++r) {
+        windowOn.push_back(clickAndPaint());
+        if (form.lvFiles->model()->rowCount() != expected)
+            std::exit(1);
+        windowOff.push_back(clickAndPaint());
+        if (form.lvFiles->model()->rowCount() != FilterEntries)
+            std::exit(1);
+    }
+
+    const auto line = [](const char *what, const std::vector<double> &times) {
+        const bench::Spread t = bench::spreadOf(times);
+        std::printf("    %-34s %7.2f / %7.2f / %7.2f\n", what, t.min * 1e3, t.median * 1e3,
+                    t.max * 1e3);
+    };
+    std::printf("\n== Showing only \"no match\" (%d of %d entries) and all again, %d rounds\n"
+                "  ms: min / median / max\n",
+                expected, FilterEntries, options.rounds);
+    line("filter, only no match", oursOn);
+    line("filter, all", oursOff);
+    line("QSortFilterProxyModel, only no match", peerOn);
+    line("QSortFilterProxyModel, all", peerOff);
+    line("window: click to painted, only", windowOn);
+    line("window: click to painted, all", windowOff);
+    const bench::Spread on = bench::spreadOf(bench::ratios(oursOn, peerOn));
+    const bench::Spread off = bench::spreadOf(bench::ratios(oursOff, peerOff));
+    std::printf("  ratio filter / QSortFilterProxyModel per round: only %.3f / %.3f / %.3f, "
+                "all %.3f / %.3f / %.3f\n"
+                "  goal: <= 50 ms from the click to the list painted, either way\n",
+                on.min, on.median, on.max, off.min, off.median, off.max);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     bool deleteOnly = false;
+    bool filterOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--filter-only") == 0) {
+            filterOnly = true;
+            std::copy(argv + i + 1, argv + argc, argv + i);
+            argv[--argc] = nullptr;
+            break;
+        }
+    }
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--delete-only") == 0) {
             deleteOnly = true;
@@ -279,12 +435,15 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    if (!deleteOnly) {
+    if (!deleteOnly && !filterOnly) {
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
     }
     benchmark::Shutdown();
-    benchDelete(options);
+    if (!filterOnly)
+        benchDelete(options);
+    if (!deleteOnly)
+        benchFilter(options);
     bench::printFooter();
     return 0;
 }

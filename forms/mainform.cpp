@@ -6,12 +6,14 @@
 #include "dropintake.h"
 #include "filedialogs.h"
 #include "filelistform.h"
+#include "listactions.h"
 #include "lists/checksumlist.h"
 #include "lists/existingfiles.h"
 #include "lists/listfile.h"
 #include "lowercaselineedit.h"
 #include "md5thread.h"
 #include "model/comparison.h"
+#include "model/filelistfilter.h"
 #include "model/filelistmodel.h"
 #include "model/status.h"
 #include "progressform.h"
@@ -71,6 +73,7 @@ TMainForm::TMainForm(const QList<QByteArray> &commandLine, QWidget *parent)
         ImageList1.append(QIcon(QPixmap::fromImage(statusIconImage(status))));
     m_files = new FileListModel(hostPathSyntax(), this);
     m_files->setStatusIcons(ImageList1);
+    m_filter = new FileListFilter(m_files, this);
 
     m_queue = new WindowQueue(m_files, this);
     Busy.m_queue = m_queue;
@@ -98,6 +101,7 @@ TMainForm::TMainForm(const QList<QByteArray> &commandLine, QWidget *parent)
     });
 
     createControls();
+    listActions = new FileListActions(this, m_filter);
     setStatusBar(new QueueStatusBar(this));
     new DropIntake(this);
     // The status bar goes below the designed area: the window grows by its height.
@@ -172,7 +176,7 @@ void TMainForm::createControls() {
     lvFiles = new QTreeView(client);
     lvFiles->setObjectName(QStringLiteral("lvFiles"));
     lvFiles->setAccessibleName(QStringLiteral("Files"));
-    lvFiles->setModel(m_files);
+    lvFiles->setModel(m_filter);
     lvFiles->setRootIsDecorated(false);
     lvFiles->setItemsExpandable(false);
     lvFiles->setUniformRowHeights(true);
@@ -343,6 +347,18 @@ void TMainForm::startRun(const QByteArray &path) {
     m_queue->startRun(path);
 }
 
+void TMainForm::stopRuns() {
+    // The queue reports no end for these runs: their steps end here, and
+    // nothing is recorded. The busy flag goes down, and the dialog with it.
+    m_queue->stop();
+    std::deque<TMD5Thread *> jobs;
+    jobs.swap(m_jobs);
+    for (TMD5Thread *job : jobs) {
+        job->FinishRun(FileHashResult::canceled());
+        delete job;
+    }
+}
+
 void TMainForm::StartNextPending() {
     m_queue->startNextPending();
 }
@@ -382,7 +398,7 @@ void TMainForm::cancelWorker() {
 void TMainForm::lvFilesClick() {
     const QModelIndexList selected = lvFiles->selectionModel()->selectedRows();
     if (!selected.isEmpty())
-        ShowEntry(selected.first());
+        ShowEntry(m_filter->mapToSource(selected.first()));
 }
 
 void TMainForm::lvFilesKeyDown(int key) {
@@ -392,7 +408,9 @@ void TMainForm::lvFilesKeyDown(int key) {
     const QModelIndexList selected = lvFiles->selectionModel()->selectedRows();
     if (selected.isEmpty())
         return;
-    const int row = selected.first().row();
+    const int row = m_filter->sourceRow(selected.first().row());
+    if (row < 0)
+        return;
     txtFile->setText(QString());
     txtFileMD5->setText(QString());
     m_files->removeRows(row, 1);

@@ -20,6 +20,8 @@
 
 #include <deque>
 
+class FileListActions;
+class FileListFilter;
 class FileListModel;
 class QFileDialog;
 class QLabel;
@@ -81,6 +83,11 @@ public:
     BusyFlag Busy;
 
     FileListModel *files() const { return m_files; }
+    // What lvFiles shows of the list: all of it, or the entries of one kind.
+    // Its rows are not the list's: map them through it.
+    FileListFilter *listFilter() const { return m_filter; }
+    // The context menu, Ctrl+C and the filter's choices.
+    FileListActions *listActions = nullptr;
 
     // The command line that FormCreate takes in.
     QList<QByteArray> commandLine() const { return m_commandLine; }
@@ -127,6 +134,9 @@ public:
     // The window's run queue: what runs next, the results, the busy flag.
     WindowQueue *queue() const { return m_queue; }
     RunQueue *runQueue() const { return &m_queue->runQueue(); }
+    // Stops the run in progress and everything read ahead; they record no
+    // result. The busy flag goes down.
+    void stopRuns();
 
 signals:
     // A run was started on path.
@@ -170,6 +180,7 @@ private:
     void placeAnchoredControls();
 
     FileListModel *m_files = nullptr;
+    FileListFilter *m_filter = nullptr;
     WindowQueue *m_queue = nullptr;
     // The run objects of the runs started and not ended, in start order,
     // which is the order the runs end in.

@@ -3,6 +3,7 @@
 #include "filedialogs.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -32,6 +33,7 @@ PromptHooks defaultHooks() {
                                      QMessageBox::Yes | QMessageBox::No,
                                      QMessageBox::No) == QMessageBox::Yes;
     };
+    hooks.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     return hooks;
 }
 
@@ -58,4 +60,8 @@ QString chooseDirectory(QWidget *parent, const QString &caption) {
 
 bool confirm(QWidget *parent, const QString &question) {
     return promptHooks().confirm && promptHooks().confirm(parent, question);
+}
+
+bool openExternalUrl(const QUrl &url) {
+    return promptHooks().openUrl && promptHooks().openUrl(url);
 }

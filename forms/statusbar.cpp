@@ -1,7 +1,9 @@
 #include "statusbar.h"
 
+#include "listactions.h"
 #include "mainform.h"
 #include "model/filelistmodel.h"
+#include "statuscounts.h"
 
 #include <QResizeEvent>
 
@@ -58,12 +60,13 @@ QueueStatusBar::QueueStatusBar(TMainForm *form)
 
     progressLabel = new StatusText(QStringLiteral("Queue progress"), true, this);
     summaryLabel = new StatusText(QStringLiteral("List summary"), true, this);
-    countsLabel = new StatusText(QStringLiteral("File counts"), false, this);
+    counts = new StatusCounts(form->files(), form->listFilter(), this);
     progressLabel->hide();
     summaryLabel->hide();
     addWidget(progressLabel, 1);
     addWidget(summaryLabel, 1);
-    addPermanentWidget(countsLabel);
+    addPermanentWidget(counts);
+    connect(counts, &StatusCounts::kindChosen, form->listActions, &FileListActions::showOnly);
 
     m_clock.start();
     m_ticker.setInterval(TickMilliseconds);
@@ -132,7 +135,7 @@ void QueueStatusBar::tick() {
 
 void QueueStatusBar::showCounts() {
     m_countsDirty = false;
-    countsLabel->setFullText(countsText(*m_form->files()));
+    counts->refresh();
 }
 
 void QueueStatusBar::showProgress() {

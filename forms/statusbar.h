@@ -11,6 +11,7 @@
 #include <QStatusBar>
 #include <QTimer>
 
+class StatusCounts;
 class TMainForm;
 
 // A label for a text of any length: it elides what does not fit instead of
@@ -40,7 +41,8 @@ class QueueStatusBar : public QStatusBar {
 public:
     explicit QueueStatusBar(TMainForm *form);
 
-    StatusText *countsLabel = nullptr;
+    // The counts, each a choice of what the list shows.
+    StatusCounts *counts = nullptr;
     StatusText *progressLabel = nullptr;
     StatusText *summaryLabel = nullptr;
 

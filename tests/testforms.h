@@ -3,6 +3,7 @@
 
 #include "mainform.h"
 #include "md5thread.h"
+#include "model/filelistfilter.h"
 #include "model/filelistmodel.h"
 #include "progressform.h"
 #include "testutil.h"
@@ -63,6 +64,12 @@ inline QStringList listedPaths(const FileListModel *model) {
     for (int row = 0; row < model->count(); ++row)
         paths.append(model->entry(row).displayPath);
     return paths;
+}
+
+// The view's index of the list's row: lvFiles shows the list through its
+// filter, whose rows are its own.
+inline QModelIndex shownIndex(const TMainForm *form, int row, int column = 0) {
+    return form->listFilter()->mapFromSource(form->files()->index(row, column));
 }
 
 // The files that the dialog's current filter lets the user see, sorted.

@@ -203,7 +203,11 @@ void TestFileListModel::statusIndex() {
     const QIcon icon = entry.data(Qt::DecorationRole).value<QIcon>();
     QCOMPARE(icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
              statusIconImage(status));
-    QCOMPARE(entry.data(Qt::AccessibleDescriptionRole).toString(), statusDescription(status));
+    // A digest with nothing to compare it to says so rather than "No match".
+    const QString description = status == StatusNoMatch && reference.isEmpty()
+                                    ? u"Not compared: no reference to compare with"_s
+                                    : statusDescription(status);
+    QCOMPARE(entry.data(Qt::AccessibleDescriptionRole).toString(), description);
 }
 
 void TestFileListModel::updateRules_data() {

@@ -237,7 +237,10 @@ void TestMainForm::digestFonts() {
 void TestMainForm::listSettings() {
     const auto form = newForm();
     QTreeView *list = form->lvFiles;
-    QCOMPARE(list->model(), form->files());
+    // The list shows through its filter, which shows everything at first.
+    QCOMPARE(list->model(), form->listFilter());
+    QCOMPARE(form->listFilter()->sourceModel(), form->files());
+    QVERIFY(!form->listFilter()->filtering());
     QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
     QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
     QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -270,7 +273,7 @@ void TestMainForm::listCellsAreAccessible() {
     const auto form = newForm();
     const QModelIndex entry = form->UpdateFileEntry("/x/a.txt"_ba, DigestA, DigestA);
     // Once the view has laid out the new row.
-    QTRY_VERIFY(!form->lvFiles->visualRect(entry).isEmpty());
+    QTRY_VERIFY(!form->lvFiles->visualRect(shownIndex(form.get(), entry.row())).isEmpty());
     QAccessibleInterface *list = QAccessible::queryAccessibleInterface(form->lvFiles);
     QVERIFY(list != nullptr);
     QCOMPARE(list->text(QAccessible::Name), u"Files"_s);
@@ -550,7 +553,7 @@ void TestMainForm::deleteKey() {
     form->ShowEntry(a);
     form->txtCompareResult->setText(u"---- (wrong)"_s);
     if (select)
-        form->lvFiles->setCurrentIndex(form->files()->index(1, 0));
+        form->lvFiles->setCurrentIndex(shownIndex(form.get(), 1));
     QCOMPARE(form->lvFiles->selectionModel()->hasSelection(), select);
 
     form->lvFiles->setFocus();
@@ -583,7 +586,7 @@ void TestMainForm::clickShowsEntry() {
     form->txtCompareMD5->setText(u"abc"_s);
 
     // A click on empty space below the entries shows nothing.
-    const QRect last = list->visualRect(form->files()->index(1, 0));
+    const QRect last = list->visualRect(shownIndex(form.get(), 1));
     const QPoint empty(last.left() + 20, last.bottom() + 40);
     QVERIFY(!list->indexAt(empty).isValid());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, empty);
@@ -593,7 +596,7 @@ void TestMainForm::clickShowsEntry() {
     QCOMPARE(form->txtCompareMD5->text(), u"abc"_s);
 
     // A click on an entry, in any column, shows it.
-    const QRect bDigest = list->visualRect(form->files()->index(1, FileListModel::ColumnMD5));
+    const QRect bDigest = list->visualRect(shownIndex(form.get(), 1, FileListModel::ColumnMD5));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, bDigest.center());
     QCOMPARE(form->txtFile->text(), u"/d/b.txt"_s);
     QCOMPARE(form->txtFileMD5->text(), DigestA);
@@ -713,7 +716,7 @@ void TestMainForm::startNextPending() {
 
     // Deleting the head of the queue hands over to the next one when the
     // run ends; the run's result comes back as a new entry at the bottom.
-    form->lvFiles->setCurrentIndex(form->files()->index(1, 0));
+    form->lvFiles->setCurrentIndex(shownIndex(form.get(), 1));
     form->lvFilesKeyDown(Qt::Key_Delete);
     QTRY_COMPARE(started.count(), 1);
     QCOMPARE(started.takeFirst().first().toString(), u"/4"_s);

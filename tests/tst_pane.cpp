@@ -1,4 +1,5 @@
 #include "mainform.h"
+#include "model/filelistfilter.h"
 #include "model/filelistmodel.h"
 #include "model/status.h"
 #include "prompts.h"
@@ -363,7 +364,8 @@ void TestPane::leavingRecords() {
         QTest::mouseClick(form->btnCopy, Qt::LeftButton);
     } else if (how == u"list") {
         // The click shows the entry it lands on, after the reference is in.
-        const QRect other = form->lvFiles->visualRect(form->files()->index(0, 0));
+        const QRect other = form->lvFiles->visualRect(
+            form->listFilter()->mapFromSource(form->files()->index(0, 0)));
         QTest::mouseClick(form->lvFiles->viewport(), Qt::LeftButton, {}, other.center());
         QCOMPARE(form->txtFile->text(), u"/d/other"_s);
     } else {

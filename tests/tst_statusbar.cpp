@@ -2,10 +2,12 @@
 // queue's progress and the summary of a verified list.
 #include "mainform.h"
 #include "md5thread.h"
+#include "model/filelistfilter.h"
 #include "model/filelistmodel.h"
 #include "progressform.h"
 #include "prompts.h"
 #include "statusbar.h"
+#include "statuscounts.h"
 #include "testutil.h"
 
 #include <QElapsedTimer>
@@ -92,14 +94,14 @@ void TestStatusBar::placeUnderList() {
     QCOMPARE(statusBar->geometry(), QRect(0, 453, 702, statusBar->height()));
     QCOMPARE(m_form->size(), QSize(702, 453 + statusBar->height()));
     // Nothing of the bar is cut off: its texts fit its height.
-    for (StatusText *label :
-         {statusBar->countsLabel, statusBar->progressLabel, statusBar->summaryLabel}) {
+    for (QWidget *label : std::initializer_list<QWidget *>{
+             statusBar->counts, statusBar->progressLabel, statusBar->summaryLabel}) {
         QVERIFY(!label->accessibleName().isEmpty());
         QVERIFY(label->sizeHint().height() <= statusBar->contentsRect().height());
     }
     QVERIFY(!statusBar->accessibleName().isEmpty());
-    QCOMPARE(statusBar->countsLabel->fullText(), u"No files"_s);
-    QVERIFY(statusBar->countsLabel->isVisible());
+    QCOMPARE(statusBar->counts->fullText(), u"No files"_s);
+    QVERIFY(statusBar->counts->isVisible());
     QVERIFY(!statusBar->progressLabel->isVisible());
     QVERIFY(!statusBar->summaryLabel->isVisible());
     QVERIFY(!statusBar->ticking());
@@ -125,9 +127,9 @@ void TestStatusBar::longTextDoesNotWidenWindow() {
     // The counts stay whole beside it.
     statusBar->progressLabel->setFullText(longText);
     QTest::qWait(50);
-    QCOMPARE(statusBar->countsLabel->text(), statusBar->countsLabel->fullText());
-    QVERIFY(statusBar->countsLabel->width() >=
-            statusBar->countsLabel->fontMetrics().horizontalAdvance(u"No files"_s));
+    QVERIFY(statusBar->counts->width() >= statusBar->counts->sizeHint().width());
+    QVERIFY(statusBar->counts->width() >=
+            statusBar->counts->fontMetrics().horizontalAdvance(u"No files"_s));
 }
 
 // The counts follow adds, results, removal and a re-queue.
@@ -136,7 +138,9 @@ void TestStatusBar::countsFollowTheList() {
     for (const char *name : {"a.txt", "b.txt", "c.txt"})
         m_form->queueFile(QFile::encodeName(path(QLatin1StringView(name))));
     QTRY_VERIFY_WITH_TIMEOUT(idle(), 60000);
-    QTRY_COMPARE(statusBar->countsLabel->fullText(), u"0 pending, 0 match, 3 no match, 0 errors"_s);
+    // Hashed without a reference: nothing was compared.
+    QTRY_COMPARE(statusBar->counts->fullText(),
+                 u"0 pending, 0 match, 0 no match, 3 not compared, 0 errors"_s);
 
     // A list: a.txt as expected, b.txt not, and a missing file.
     const QString list = path(u"counts.md5sum"_s);
@@ -147,14 +151,17 @@ void TestStatusBar::countsFollowTheList() {
                                 QFile::encodeName(path(u"gone.txt"_s)) + "\n"));
     importThroughButton(list);
     QTRY_VERIFY_WITH_TIMEOUT(idle(), 60000);
-    QTRY_COMPARE(statusBar->countsLabel->fullText(), u"0 pending, 1 match, 2 no match, 1 error"_s);
+    QTRY_COMPARE(statusBar->counts->fullText(),
+                 u"0 pending, 1 match, 1 no match, 1 not compared, 1 error"_s);
 
     // Delete the failed entry.
     const int row = m_form->files()->rowOfPath(QFile::encodeName(path(u"gone.txt"_s)));
     QVERIFY(row >= 0);
-    m_form->lvFiles->setCurrentIndex(m_form->files()->index(row, 0));
+    m_form->lvFiles->setCurrentIndex(
+        m_form->listFilter()->mapFromSource(m_form->files()->index(row, 0)));
     QTest::keyClick(m_form->lvFiles, Qt::Key_Delete);
-    QTRY_COMPARE(statusBar->countsLabel->fullText(), u"0 pending, 1 match, 2 no match, 0 errors"_s);
+    QTRY_COMPARE(statusBar->counts->fullText(),
+                 u"0 pending, 1 match, 1 no match, 1 not compared, 0 errors"_s);
 
     // While a long run goes on, "md5" on a.txt queues it again.
     const QString big = path(u"big.bin"_s);
@@ -163,10 +170,12 @@ void TestStatusBar::countsFollowTheList() {
     QVERIFY(m_form->Busy);
     m_form->txtFile->setText(path(u"a.txt"_s));
     QTest::mouseClick(m_form->btnmd5, Qt::LeftButton);
-    QTRY_COMPARE(statusBar->countsLabel->fullText(), u"2 pending, 0 match, 2 no match, 0 errors"_s);
+    QTRY_COMPARE(statusBar->counts->fullText(),
+                 u"2 pending, 0 match, 1 no match, 1 not compared, 0 errors"_s);
     m_form->Worker->Terminate();
     QTRY_VERIFY_WITH_TIMEOUT(idle(), 60000);
-    QTRY_COMPARE(statusBar->countsLabel->fullText(), u"0 pending, 1 match, 2 no match, 1 error"_s);
+    QTRY_COMPARE(statusBar->counts->fullText(),
+                 u"0 pending, 1 match, 1 no match, 1 not compared, 1 error"_s);
     QVERIFY(!statusBar->ticking());
 }
 
@@ -251,7 +260,8 @@ void TestStatusBar::progressWhileQueueRuns() {
     QVERIFY(seen.first().startsWith(u"file 1 of 3"_s));
     QTRY_VERIFY(!statusBar->progressLabel->isVisible());
     QVERIFY(!statusBar->ticking());
-    QCOMPARE(statusBar->countsLabel->fullText(), u"0 pending, 0 match, 3 no match, 0 errors"_s);
+    QCOMPARE(statusBar->counts->fullText(),
+             u"0 pending, 0 match, 0 no match, 3 not compared, 0 errors"_s);
 }
 
 QTEST_MAIN(TestStatusBar)

@@ -1,11 +1,13 @@
 #include "desktop/droplist.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -46,6 +48,24 @@ QByteArray localPathOfUrl(const QUrl &url) {
     if (!path.startsWith('/') || path.contains('\0'))
         return {};
     return path;
+}
+
+QUrl containingFolderUrl(const QByteArray &path) {
+    QByteArray folder = path.left(path.lastIndexOf('/') + 1);
+    if (!folder.startsWith('/')) {
+        // The current folder as the system's bytes; QDir would make it text.
+        QByteArray current(4096, '\0');
+        while (::getcwd(current.data(), static_cast<size_t>(current.size())) == nullptr) {
+            if (errno != ERANGE)
+                return {};
+            current.resize(current.size() * 2);
+        }
+        current.truncate(qsizetype(std::strlen(current.constData())));
+        if (!current.endsWith('/'))
+            current.append('/');
+        folder.prepend(current);
+    }
+    return QUrl::fromEncoded("file://" + folder.toPercentEncoding("/"), QUrl::StrictMode);
 }
 
 DropWalker::DropWalker(const QList<QByteArray> &items) : m_items(items) {}

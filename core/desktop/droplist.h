@@ -22,6 +22,11 @@ bool isChecksumListName(const QByteArray &path);
 // that is not UTF-8. Empty for a URL that names no file on this machine.
 QByteArray localPathOfUrl(const QUrl &url);
 
+// The file URL of the folder that holds the file at path (the system's
+// bytes), for the desktop's file manager. A relative path is taken from the
+// current folder. Every byte of the name is kept, percent-encoded.
+QUrl containingFolderUrl(const QByteArray &path);
+
 struct DropAction {
     enum Kind { QueueFile, VerifyList };
     Kind kind = QueueFile;

@@ -392,6 +392,20 @@ QList<ChecksumEntry> readChecksumList(QByteArrayView bytes, ChecksumListReport *
 
 namespace {
 
+// A name as md5sum escapes it, in a line that begins with "\\".
+void appendEscapedName(QByteArray &text, QByteArrayView name) {
+    for (const char c : name) {
+        if (c == '\\')
+            text.append("\\\\");
+        else if (c == '\n')
+            text.append("\\n");
+        else if (c == '\r')
+            text.append("\\r");
+        else
+            text.append(c);
+    }
+}
+
 void appendChecksumLine(QByteArray &text, QByteArrayView digest, QByteArrayView name,
                         DigestKind kind) {
     const bool lineEnd = name.contains('\n') || name.contains('\r');
@@ -409,20 +423,10 @@ void appendChecksumLine(QByteArray &text, QByteArrayView digest, QByteArrayView 
     if (lineEnd)
         text.append('\\');
     text.append(QByteArrayView(digestTag(kind))).append(" (");
-    if (lineEnd) {
-        for (const char c : name) {
-            if (c == '\\')
-                text.append("\\\\");
-            else if (c == '\n')
-                text.append("\\n");
-            else if (c == '\r')
-                text.append("\\r");
-            else
-                text.append(c);
-        }
-    } else {
+    if (lineEnd)
+        appendEscapedName(text, name);
+    else
         text.append(name);
-    }
     text.append(") = ").append(digest).append("\r\n");
 }
 
@@ -432,6 +436,21 @@ QByteArray checksumListLine(QByteArrayView digest, QByteArrayView name, DigestKi
     QByteArray line;
     line.reserve(digest.size() + name.size() + 3);
     appendChecksumLine(line, digest, name, kind);
+    return line;
+}
+
+QByteArray md5sumLine(QByteArrayView digest, QByteArrayView name) {
+    QByteArray line;
+    line.reserve(digest.size() + name.size() + 4);
+    const bool escaped = name.contains('\\') || name.contains('\n') || name.contains('\r');
+    if (escaped)
+        line.append('\\');
+    line.append(digest).append("  ");
+    if (escaped)
+        appendEscapedName(line, name);
+    else
+        line.append(name);
+    line.append('\n');
     return line;
 }
 

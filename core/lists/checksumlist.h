@@ -119,6 +119,11 @@ bool isBlake2bListName(QByteArrayView path);
 // exactly; one with a line end is escaped as md5sum escapes it.
 QByteArray checksumListLine(QByteArrayView digest, QByteArrayView name, DigestKind kind = Md5Kind);
 QByteArray writeChecksumList(const QList<ChecksumEntry> &entries);
+// One line as md5sum writes it: digest, two spaces, name, LF; a name with a
+// backslash or a line end is escaped and the line begins with "\\", as
+// md5sum does. For the clipboard, where a line is pasted into a terminal or
+// beside md5sum's own output.
+QByteArray md5sumLine(QByteArrayView digest, QByteArrayView name);
 
 // True for an existing file; a folder or a missing name gives false.
 bool isExistingFile(const QByteArray &path);

@@ -4,6 +4,13 @@
 
 #include <algorithm>
 
+namespace {
+
+// The tooltip of a row that was hashed with nothing to compare the digest to.
+const QString NotComparedNote = QStringLiteral("No reference to compare with");
+
+} // namespace
+
 FileListModel::FileListModel(PathSyntax syntax, QObject *parent)
     : QAbstractTableModel(parent), m_syntax(syntax) {}
 
@@ -28,7 +35,9 @@ QModelIndex FileListModel::UpdateFileEntry(const QByteArray &path, const QString
             }
             e.kind = *kind;
         }
-        setStatus(e, StatusIndex(digestText, effectiveReference));
+        const int oldKind = entryKind(e.status, !e.reference.isEmpty());
+        countNotCompared(e, -1);
+        bool countsChanged = setStatus(e, StatusIndex(digestText, effectiveReference));
         if (e.path != path) {
             // A path that differs only in letter case replaces the old one;
             // the key stays the same.
@@ -38,11 +47,16 @@ QModelIndex FileListModel::UpdateFileEntry(const QByteArray &path, const QString
         }
         e.digestText = digestText;
         e.reference = effectiveReference;
+        countNotCompared(e, +1);
+        countsChanged = countsChanged || oldKind != entryKind(e.status, !e.reference.isEmpty());
         if (digestText.isEmpty())
             e.stamp = ++m_nextStamp;
         const int row = rowOf(e);
         if (row >= 0)
             emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+        // A batch tells once, at its end, rather than once per line.
+        if (countsChanged && !m_batching)
+            emit statusCountsChanged();
         if (digestText.isEmpty())
             emit pendingChanged();
         return row < 0 ? QModelIndex() : index(row, 0);
@@ -62,6 +76,7 @@ QModelIndex FileListModel::UpdateFileEntry(const QByteArray &path, const QString
     m_index.insert(key, &e);
     if (m_batching) {
         setStatus(e, StatusIndex(digestText, reference));
+        countNotCompared(e, +1);
         m_staged.push_back(std::move(created));
         return {};
     }
@@ -69,7 +84,9 @@ QModelIndex FileListModel::UpdateFileEntry(const QByteArray &path, const QString
     beginInsertRows({}, row, row);
     m_rows.push_back(std::move(created));
     setStatus(e, StatusIndex(digestText, reference));
+    countNotCompared(e, +1);
     endInsertRows();
+    emit statusCountsChanged();
     return index(row, 0);
 }
 
@@ -94,9 +111,9 @@ void FileListModel::flushBatch() {
     endInsertRows();
 }
 
-void FileListModel::setStatus(FileEntry &e, int status) {
+bool FileListModel::setStatus(FileEntry &e, int status) {
     if (e.status == status)
-        return;
+        return false;
     if (e.status >= 0 && e.status < StatusCount)
         --m_statusCounts[static_cast<size_t>(e.status)];
     if (e.status == StatusPending)
@@ -106,9 +123,25 @@ void FileListModel::setStatus(FileEntry &e, int status) {
         ++m_statusCounts[static_cast<size_t>(status)];
     if (status == StatusPending)
         m_pending.emplace(e.order, &e);
-    // A batch tells once, at its end, rather than once per line.
-    if (!m_batching)
-        emit statusCountsChanged();
+    return true;
+}
+
+void FileListModel::countNotCompared(const FileEntry &e, int delta) {
+    if (entryKind(e.status, !e.reference.isEmpty()) == KindNotCompared)
+        m_notCompared += delta;
+}
+
+int FileListModel::kindOf(int row) const {
+    const FileEntry &e = entry(row);
+    return entryKind(e.status, !e.reference.isEmpty());
+}
+
+int FileListModel::kindCount(int kind) const {
+    if (kind == KindNotCompared)
+        return m_notCompared;
+    if (kind == KindNoMatch)
+        return statusCount(StatusNoMatch) - m_notCompared;
+    return kind >= 0 && kind < StatusCount ? statusCount(kind) : 0;
 }
 
 // Rows are in order of their entries' order numbers, so a row is found by
@@ -179,9 +212,20 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const {
             return {};
         }
     case Qt::AccessibleDescriptionRole:
+        if (index.column() != ColumnFile)
+            return {};
+        if (entryKind(e.status, !e.reference.isEmpty()) == KindNotCompared)
+            return QString(QStringLiteral("Not compared: ") + NotComparedNote.toLower());
+        return statusDescription(e.status);
+    case Qt::ToolTipRole: {
+        // Two entries of the same name from different folders look alike;
+        // the full path tells them apart.
+        const bool notCompared = entryKind(e.status, !e.reference.isEmpty()) == KindNotCompared;
         if (index.column() == ColumnFile)
-            return statusDescription(e.status);
-        return {};
+            return notCompared ? QString(e.displayPath + QLatin1Char('\n') + NotComparedNote)
+                               : e.displayPath;
+        return notCompared ? QVariant(NotComparedNote) : QVariant();
+    }
     case Qt::DecorationRole:
         if (index.column() == ColumnFile && e.status >= 0 && e.status < m_icons.size())
             return m_icons.at(e.status);
@@ -227,10 +271,12 @@ bool FileListModel::removeRows(int row, int count, const QModelIndex &parent) {
     const auto first = m_rows.begin() + row;
     for (auto it = first; it != first + count; ++it) {
         FileEntry &e = **it;
+        countNotCompared(e, -1);
         setStatus(e, -1);
         m_index.remove(pathKey(e.path, m_syntax));
     }
     m_rows.erase(first, first + count);
     endRemoveRows();
+    emit statusCountsChanged();
     return true;
 }

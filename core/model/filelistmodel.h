@@ -92,6 +92,10 @@ public:
     const FileEntry &entry(int row) const { return *m_rows[static_cast<size_t>(row)]; }
     // How many entries hold each status.
     int statusCount(int status) const { return m_statusCounts.at(static_cast<size_t>(status)); }
+    // The kind of the entry in row (see EntryKind), and how many entries are
+    // of a kind.
+    int kindOf(int row) const;
+    int kindCount(int kind) const;
 
     // Icons per status for the first column; without them the list shows none.
     void setStatusIcons(const QList<QIcon> &icons);
@@ -113,7 +117,9 @@ signals:
     void pendingChanged();
 
 private:
-    void setStatus(FileEntry &e, int status);
+    // True when a count changed.
+    bool setStatus(FileEntry &e, int status);
+    void countNotCompared(const FileEntry &e, int delta);
     int rowOf(const FileEntry &e) const;
     void flushBatch();
 
@@ -128,6 +134,7 @@ private:
     // The pending entries by their order, which is also list order.
     std::map<std::uint64_t, FileEntry *> m_pending;
     std::array<int, StatusCount> m_statusCounts{};
+    int m_notCompared = 0; // among the no-match entries
     std::uint64_t m_nextOrder = 0;
     std::uint64_t m_nextStamp = 0;
     QList<QIcon> m_icons;

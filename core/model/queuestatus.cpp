@@ -35,13 +35,35 @@ QString duration(qint64 seconds) {
 
 } // namespace
 
-QString countsText(const FileListModel &files) {
+QList<ShownCount> kindCounts(const FileListModel &files) {
+    QList<ShownCount> counts;
     if (files.count() == 0)
+        return counts;
+    const auto add = [&](int kind, const char *one, const char *many) {
+        const int n = files.kindCount(kind);
+        counts.append(ShownCount{kind, n, count(n, one, many)});
+    };
+    add(KindPending, "pending", "pending");
+    add(KindMatch, "match", "match");
+    add(KindNoMatch, "no match", "no match");
+    // Only hashing by hand makes these; a verified list never does.
+    if (files.kindCount(KindNotCompared) > 0)
+        add(KindNotCompared, "not compared", "not compared");
+    add(KindError, "error", "errors");
+    return counts;
+}
+
+QString countsText(const FileListModel &files) {
+    const QList<ShownCount> counts = kindCounts(files);
+    if (counts.isEmpty())
         return QStringLiteral("No files");
-    return count(files.statusCount(StatusPending), "pending", "pending") + QStringLiteral(", ") +
-           count(files.statusCount(StatusMatch), "match", "match") + QStringLiteral(", ") +
-           count(files.statusCount(StatusNoMatch), "no match", "no match") + QStringLiteral(", ") +
-           count(files.statusCount(StatusError), "error", "errors");
+    QString text;
+    for (const ShownCount &c : counts) {
+        if (!text.isEmpty())
+            text += QStringLiteral(", ");
+        text += c.text;
+    }
+    return text;
 }
 
 QString progressText(const QueueProgress &progress) {

@@ -123,3 +123,20 @@ QString statusDescription(int status) {
         return {};
     }
 }
+
+QString kindName(int kind) {
+    switch (kind) {
+    case KindPending:
+        return QStringLiteral("pending");
+    case KindNoMatch:
+        return QStringLiteral("no match");
+    case KindMatch:
+        return QStringLiteral("match");
+    case KindError:
+        return QStringLiteral("error");
+    case KindNotCompared:
+        return QStringLiteral("not compared");
+    default:
+        return {};
+    }
+}

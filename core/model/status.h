@@ -25,3 +25,23 @@ QImage statusIconImage(int status);
 // Words for a status, for assistive technology; the list shows it only as
 // an icon.
 QString statusDescription(int status);
+
+// What the status bar counts and the list can be narrowed to: the four
+// statuses, except that an entry hashed without a reference is counted
+// apart from "no match" (it keeps that icon): nothing was compared.
+enum EntryKind : int {
+    KindPending = StatusPending,
+    KindNoMatch = StatusNoMatch,
+    KindMatch = StatusMatch,
+    KindError = StatusError,
+    KindNotCompared = StatusCount,
+};
+
+inline constexpr int KindCount = StatusCount + 1;
+
+inline int entryKind(int status, bool hasReference) {
+    return status == StatusNoMatch && !hasReference ? KindNotCompared : status;
+}
+
+// A kind as the status bar names it: "pending", "no match", "not compared"...
+QString kindName(int kind);

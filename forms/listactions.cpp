@@ -1,0 +1,245 @@
+#include "listactions.h"
+
+#include "base/filepath.h"
+#include "desktop/droplist.h"
+#include "lists/checksumlist.h"
+#include "mainform.h"
+#include "model/filelistfilter.h"
+#include "model/filelistmodel.h"
+#include "model/status.h"
+#include "prompts.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTreeView>
+
+namespace {
+
+// A digest to copy: a run's result that is not a failure.
+bool hasDigest(const FileEntry &e) {
+    return e.status == StatusMatch || e.status == StatusNoMatch;
+}
+
+QString joinedLines(const QStringList &lines) {
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+FileListActions::FileListActions(TMainForm *form, FileListFilter *filter)
+    : QObject(form), m_form(form), m_filter(filter) {
+    setObjectName(QStringLiteral("listActions"));
+    QTreeView *view = form->lvFiles;
+
+    m_menu = new QMenu(view);
+    m_menu->setObjectName(QStringLiteral("lvFilesMenu"));
+    m_menu->setAccessibleName(QStringLiteral("File list actions"));
+    const auto add = [this](const char *name, const QString &text,
+                            void (FileListActions::*slot)()) {
+        QAction *action = m_menu->addAction(text);
+        action->setObjectName(QLatin1StringView(name));
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    actCopyDigest =
+        add("actCopyDigest", QStringLiteral("Copy &digest"), &FileListActions::copyDigest);
+    actCopyPath = add("actCopyPath", QStringLiteral("Copy full &path"), &FileListActions::copyPath);
+    actCopyLine = add("actCopyLine", QStringLiteral("Copy as &checksum line"),
+                      &FileListActions::copyChecksumLines);
+    m_menu->addSeparator();
+    actHashAgain = add("actHashAgain", QStringLiteral("&Hash again"), &FileListActions::hashAgain);
+    actOpenFolder = add("actOpenFolder", QStringLiteral("&Open containing folder"),
+                        &FileListActions::openContainingFolder);
+    m_menu->addSeparator();
+    actRemove = add("actRemove", QStringLiteral("&Remove"), &FileListActions::remove);
+    actRemoveAll = add("actRemoveAll", QStringLiteral("Remove &all"), &FileListActions::removeAll);
+    m_menu->addSeparator();
+    actShowAll = m_menu->addAction(QStringLiteral("&Show all files"));
+    actShowAll->setObjectName(QStringLiteral("actShowAll"));
+    connect(actShowAll, &QAction::triggered, this, [this] { showOnly(FileListFilter::AllKinds); });
+
+    // The keys the list itself answers, shown beside their entries; the
+    // list's own key handling does the work, so they act only inside the menu.
+    for (const auto &[action, key] : {std::pair{actCopyLine, QKeySequence(QKeySequence::Copy)},
+                                      std::pair{actRemove, QKeySequence(Qt::Key_Delete)}}) {
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetShortcut);
+        action->setShortcutVisibleInContextMenu(true);
+    }
+
+    // A click's context menu comes to the viewport, the keyboard's to the
+    // list itself.
+    view->installEventFilter(this);
+    view->viewport()->installEventFilter(this);
+}
+
+QList<int> FileListActions::selectedRows() const {
+    QList<int> rows;
+    const QModelIndexList selected = m_form->lvFiles->selectionModel()->selectedRows();
+    for (const QModelIndex &index : selected) {
+        const int row = m_filter->sourceRow(index.row());
+        if (row >= 0)
+            rows.append(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void FileListActions::showOnly(int kind) {
+    QTreeView *view = m_form->lvFiles;
+    const QList<int> selected = selectedRows();
+    m_filter->setKind(kind);
+    if (selected.isEmpty())
+        return;
+    const int row = m_filter->rowOfSource(selected.first());
+    if (row < 0)
+        return;
+    const QModelIndex index = m_filter->index(row, 0);
+    view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                       QItemSelectionModel::Rows);
+    view->scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
+void FileListActions::copyDigest() {
+    const FileListModel &files = *m_form->files();
+    QStringList digests;
+    for (const int row : selectedRows()) {
+        if (hasDigest(files.entry(row)))
+            digests.append(files.entry(row).digestText);
+    }
+    if (!digests.isEmpty())
+        QGuiApplication::clipboard()->setText(joinedLines(digests));
+}
+
+void FileListActions::copyPath() {
+    const FileListModel &files = *m_form->files();
+    QStringList paths;
+    for (const int row : selectedRows())
+        paths.append(files.entry(row).displayPath);
+    if (!paths.isEmpty())
+        QGuiApplication::clipboard()->setText(joinedLines(paths));
+}
+
+void FileListActions::copyChecksumLines() {
+    const FileListModel &files = *m_form->files();
+    QByteArray lines;
+    for (const int row : selectedRows()) {
+        const FileEntry &e = files.entry(row);
+        if (hasDigest(e))
+            lines += md5sumLine(e.digestText.toLatin1(), e.path);
+    }
+    // The clipboard carries text: a name that is not UTF-8 goes as the list
+    // shows it.
+    if (!lines.isEmpty())
+        QGuiApplication::clipboard()->setText(pathDisplayText(lines));
+}
+
+void FileListActions::hashAgain() {
+    QList<QByteArray> paths;
+    for (const int row : selectedRows())
+        paths.append(m_form->files()->entry(row).path);
+    // The first starts unless a run is in progress; the rest wait their turn.
+    for (const QByteArray &path : std::as_const(paths))
+        m_form->queueFile(path);
+}
+
+void FileListActions::remove() {
+    m_form->lvFilesKeyDown(Qt::Key_Delete);
+}
+
+void FileListActions::removeAll() {
+    if (m_form->files()->count() == 0)
+        return;
+    if (m_form->Busy) {
+        if (!confirm(m_form, QStringLiteral("Files are being hashed. Stop and remove all files "
+                                            "from the list?")))
+            return;
+        m_form->stopRuns();
+    }
+    m_form->showPendingEntry();
+    m_form->txtFile->setText(QString());
+    m_form->txtFileMD5->setText(QString());
+    m_form->files()->removeRows(0, m_form->files()->count());
+}
+
+void FileListActions::openContainingFolder() {
+    const QList<int> rows = selectedRows();
+    if (rows.isEmpty())
+        return;
+    const FileEntry &e = m_form->files()->entry(rows.first());
+    const QUrl url = containingFolderUrl(e.path);
+    if (url.isEmpty() || !openExternalUrl(url)) {
+        showCriticalError(m_form,
+                          QStringLiteral("Cannot open the folder of \"%1\".").arg(e.displayPath));
+    }
+}
+
+void FileListActions::updateActions() {
+    const QList<int> rows = selectedRows();
+    bool digest = false;
+    for (const int row : rows)
+        digest = digest || hasDigest(m_form->files()->entry(row));
+    actCopyDigest->setEnabled(digest);
+    actCopyLine->setEnabled(digest);
+    for (QAction *action : {actCopyPath, actHashAgain, actOpenFolder, actRemove})
+        action->setEnabled(!rows.isEmpty());
+    actRemoveAll->setEnabled(m_form->files()->count() > 0);
+    actShowAll->setVisible(m_filter->filtering());
+}
+
+void FileListActions::popUpMenu(const QPoint &globalPos) {
+    updateActions();
+    m_menu->popup(globalPos);
+}
+
+void FileListActions::popUpMenuAtSelection() {
+    QTreeView *view = m_form->lvFiles;
+    QPoint at = view->viewport()->rect().topLeft();
+    const QModelIndexList selected = view->selectionModel()->selectedRows();
+    if (!selected.isEmpty()) {
+        view->scrollTo(selected.first());
+        at = view->visualRect(selected.first()).bottomLeft();
+    }
+    popUpMenu(view->viewport()->mapToGlobal(at));
+}
+
+bool FileListActions::eventFilter(QObject *watched, QEvent *event) {
+    QTreeView *view = m_form->lvFiles;
+    if (event->type() == QEvent::ContextMenu && (watched == view || watched == view->viewport())) {
+        const auto *request = static_cast<QContextMenuEvent *>(event);
+        if (request->reason() != QContextMenuEvent::Mouse) {
+            // X11 also sends one, at the mouse pointer, for the Menu key
+            // that has opened the menu already.
+            if (!m_menu->isVisible())
+                popUpMenuAtSelection();
+            return true;
+        }
+        const QPoint pos =
+            view->viewport()->mapFrom(static_cast<QWidget *>(watched), request->pos());
+        // A right click on empty space offers what needs no row.
+        if (!view->indexAt(pos).isValid())
+            view->selectionModel()->clearSelection();
+        popUpMenu(request->globalPos());
+        return true;
+    }
+    if (watched == view && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Menu ||
+            (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
+            popUpMenuAtSelection();
+            return true;
+        }
+        // The view would copy the name of the current cell.
+        if (key->matches(QKeySequence::Copy)) {
+            copyChecksumLines();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,69 @@
+// What the user can do with the rows of the main window's list beyond a
+// click and the Delete key: the context menu (right click, the Menu key,
+// Shift+F10), Ctrl+C, and showing only the entries of one kind. Every row
+// the view shows is mapped back to the list's own before anything acts on
+// it, so a filter never changes what an action reaches.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPoint>
+
+class FileListFilter;
+class QAction;
+class QMenu;
+class TMainForm;
+
+class FileListActions : public QObject {
+    Q_OBJECT
+public:
+    FileListActions(TMainForm *form, FileListFilter *filter);
+
+    QMenu *menu() const { return m_menu; }
+    QAction *actCopyDigest = nullptr;
+    QAction *actCopyPath = nullptr;
+    QAction *actCopyLine = nullptr;
+    QAction *actHashAgain = nullptr;
+    QAction *actOpenFolder = nullptr;
+    QAction *actRemove = nullptr;
+    QAction *actRemoveAll = nullptr;
+    QAction *actShowAll = nullptr;
+
+    // The list's rows behind the selected rows of the view, top to bottom.
+    QList<int> selectedRows() const;
+
+    // Shows only the entries of kind (FileListFilter::AllKinds: all of them).
+    // The selected entry stays selected and in sight when it is still shown.
+    void showOnly(int kind);
+
+    // Copies the selected entries' digests, full paths, or lines as md5sum
+    // writes them. Entries without a digest (pending, failed) give none.
+    void copyDigest();
+    void copyPath();
+    void copyChecksumLines();
+    // Queues the selected entries again, and starts the first unless a run
+    // is in progress.
+    void hashAgain();
+    // What the Delete key does.
+    void remove();
+    // Empties the list. While a run is in progress it asks first, then
+    // stops the runs, which leave no entry behind.
+    void removeAll();
+    // Opens the folder that holds the selected entry's file in the desktop's
+    // file manager.
+    void openContainingFolder();
+
+    // Pops the menu up at globalPos, its entries enabled for the selection.
+    void popUpMenu(const QPoint &globalPos);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void updateActions();
+    void popUpMenuAtSelection();
+
+    TMainForm *m_form;
+    FileListFilter *m_filter;
+    QMenu *m_menu = nullptr;
+};
