@@ -8,6 +8,7 @@
 #   bench    the benchmarks and their yardsticks
 #   fuzz     the libFuzzer targets (clang-14) and the sanitizers' symbolizer
 #   desktop  validating the installed desktop files
+#   package  building the Debian package and checking it
 # A group needs the packages of "run" as well; ask for both.
 set -euo pipefail
 
@@ -20,8 +21,9 @@ declare -A groups=(
   [bench]="libbenchmark-dev libssl-dev hyperfine coreutils openssl"
   [fuzz]="clang clang-14 libclang-rt-14-dev llvm-14"
   [desktop]="desktop-file-utils appstream shared-mime-info"
+  [package]="dpkg-dev fakeroot file lintian"
 )
-order=(run test bench fuzz desktop)
+order=(run test bench fuzz desktop package)
 
 wanted=("$@")
 if [ ${#wanted[@]} -eq 0 ]; then

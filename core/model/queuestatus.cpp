@@ -1,6 +1,7 @@
 #include "model/queuestatus.h"
 
 #include "base/filepath.h"
+#include "base/logging.h"
 #include "base/pathsyntax.h"
 #include "model/filelistmodel.h"
 #include "model/status.h"
@@ -139,6 +140,11 @@ void QueueStatus::finishSummary() {
     m_outstanding.clear();
     m_outstanding.squeeze();
     m_summaryReady = true;
+    // Always in English, whatever the window's language: scripts read it.
+    qCInfo(lcLists, "verified %s: %lld match, %lld no match, %lld errors, %lld not understood",
+           qUtf8Printable(m_summary.name), static_cast<long long>(m_summary.match),
+           static_cast<long long>(m_summary.noMatch), static_cast<long long>(m_summary.errors),
+           static_cast<long long>(m_summary.notUnderstood));
     emit summaryChanged();
 }
 
