@@ -11,6 +11,7 @@
 #include "mainform.h"
 #include "progressform.h"
 #include "quitsignals.h"
+#include "translations.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -96,6 +97,7 @@ int runKelvr8(int argc, char *argv[], const StartOptions &options) {
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
+    installTranslations(app);
 
     const QString runtimeFolder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (!lock.tryAcquire(runtimeFolder)) {

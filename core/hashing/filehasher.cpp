@@ -1,5 +1,7 @@
 #include "hashing/filehasher.h"
 
+#include <QCoreApplication>
+
 #include "base/filepath.h"
 #include "md5.h"
 
@@ -33,7 +35,8 @@ FileHashResult failure(const QString &message) {
 }
 
 QString cannotOpenText(const QByteArray &path, const QString &reason) {
-    return QStringLiteral("Cannot open file \"%1\". %2").arg(pathDisplayText(path), reason);
+    return QCoreApplication::translate("FileHasher", "Cannot open file \"%1\". %2")
+        .arg(pathDisplayText(path), reason);
 }
 
 class Descriptor {
@@ -73,7 +76,7 @@ FileHashResult FileHasher::hash(const QByteArray &path, const FileHashControl &c
     } catch (const std::exception &e) {
         return failure(QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        return failure(QStringLiteral("Unknown error"));
+        return failure(QCoreApplication::translate("FileHasher", "Unknown error"));
     }
 }
 
@@ -91,7 +94,7 @@ bool FileHasher::checkOpened(const QByteArray &path, int fd, qint64 &size, FileH
     else if (S_ISDIR(status.st_mode))
         reason = systemErrorText(EISDIR);
     else if (!S_ISREG(status.st_mode))
-        reason = QStringLiteral("Not a regular file");
+        reason = QCoreApplication::translate("FileHasher", "Not a regular file");
     if (!reason.isEmpty()) {
         failed = failure(cannotOpenText(path, reason));
         return false;
@@ -167,7 +170,7 @@ FileHashResult FileHasher::run(const QByteArray &path, const FileHashControl &co
         // The cancel comes first, so that one arriving with the last block
         // still cancels the run.
         if (control.cancel && control.cancel->load(std::memory_order_relaxed))
-            return failure(QStringLiteral("User canceled"));
+            return failure(QCoreApplication::translate("FileHasher", "User canceled"));
         // Equality only: a file that grew past its size ends at a read of 0
         // bytes, one that shrank ends there too.
         if (n == 0 || total == size)

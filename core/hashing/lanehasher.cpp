@@ -1,5 +1,7 @@
 #include "hashing/lanehasher.h"
 
+#include <QCoreApplication>
+
 #include "base/filepath.h"
 #include "md5.h"
 
@@ -140,7 +142,7 @@ void LaneHasher::run(const Next &next, const Finished &finished,
         // must never take the caller's thread down.
         endEverything(finished, QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        endEverything(finished, QStringLiteral("Unknown error"));
+        endEverything(finished, QCoreApplication::translate("FileHasher", "Unknown error"));
     }
     if (m_opener)
         m_opener->flush();
@@ -208,7 +210,7 @@ bool LaneHasher::takeReadAhead(Lane &lane, int index, const BatchOpener::Opened 
     if (lane.job.control.bytesRead)
         lane.job.control.bytesRead->store(lane.total, std::memory_order_relaxed);
     if (cancelled(lane.job.control)) {
-        endLane(lane, finished, {true, QStringLiteral("User canceled")});
+        endLane(lane, finished, {true, QCoreApplication::translate("FileHasher", "User canceled")});
         return false;
     }
     if (opened.read == 0 || lane.total == lane.size)
@@ -234,7 +236,7 @@ bool LaneHasher::refill(Lane &lane, int index, const Finished &finished) {
     if (lane.job.control.bytesRead)
         lane.job.control.bytesRead->store(lane.total, std::memory_order_relaxed);
     if (cancelled(lane.job.control)) {
-        endLane(lane, finished, {true, QStringLiteral("User canceled")});
+        endLane(lane, finished, {true, QCoreApplication::translate("FileHasher", "User canceled")});
         return false;
     }
     // Equality only: a file that grew past its size ends at a read of 0
@@ -280,7 +282,8 @@ void LaneHasher::finishAlone(Lane &lane, int index, const Finished &finished,
         if (lane.job.control.bytesRead)
             lane.job.control.bytesRead->store(lane.total, std::memory_order_relaxed);
         if (cancelled(lane.job.control)) {
-            endLane(lane, finished, {true, QStringLiteral("User canceled")});
+            endLane(lane, finished,
+                    {true, QCoreApplication::translate("FileHasher", "User canceled")});
             return;
         }
         if (n == 0 || lane.total == lane.size)

@@ -227,7 +227,8 @@ RunQueue::RunPtr RunQueue::start(const QByteArray &path, std::uint64_t stamp) {
         dropAhead(0, m_ahead.size());
         run = std::make_shared<Run>(path, stamp);
         if (m_noThread) {
-            run->m_result = {true, QStringLiteral("Cannot start a thread for the run")};
+            run->m_result = {true, QCoreApplication::translate(
+                                       "FileHasher", "Cannot start a thread for the run")};
             run->m_finished.store(true, std::memory_order_release);
             run->m_ready = true;
         } else {
@@ -345,7 +346,7 @@ void RunQueue::drain() {
         m_started.pop_front();
         // A cancel that came with the last block, or after it, still counts.
         if (run->cancelled())
-            run->m_result = {true, QStringLiteral("User canceled")};
+            run->m_result = {true, QCoreApplication::translate("FileHasher", "User canceled")};
         run->m_ended = true;
         if (m_endHandler)
             m_endHandler(run);
