@@ -54,7 +54,10 @@ QString matchCounts(qsizetype match, qsizetype noMatch, qsizetype errors) {
 }
 
 QString dataSize(qint64 bytes) {
-    return textLocale().formattedDataSize(bytes, 1, QLocale::DataSizeIecFormat);
+    // "1016.3 MiB": a size never has a thousands separator.
+    QLocale locale = textLocale();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.formattedDataSize(bytes, 1, QLocale::DataSizeIecFormat);
 }
 
 QString duration(qint64 seconds) {
