@@ -14,6 +14,7 @@
 #include "progressform.h"
 #include "prompts.h"
 #include "quitsignals.h"
+#include "translations.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -103,15 +104,18 @@ int runKelvr8(int argc, char *argv[], const StartOptions &options) {
     std::optional<GraphicalSessionGuard> sessionGuard(std::in_place);
     QApplication app(qtArgc, qtArgv);
     sessionGuard.reset();
+    installTranslations(app);
     // Here, where the user typed them, rather than in the window: which
     // arguments were left out and why. The question about many files needs
     // the application.
     const QList<QByteArray> files = takeFileArguments(
         command.files, command.recursive,
         [] {
-            return confirm(nullptr,
-                           u"The folders hold more than %1 files. Add them all to the list?"_s.arg(
-                               QLocale(QLocale::English).toString(RecursiveConfirmAbove)));
+            return confirm(
+                nullptr,
+                QCoreApplication::translate(
+                    "Startup", "The folders hold more than %1 files. Add them all to the list?")
+                    .arg(QLocale(QLocale::English).toString(RecursiveConfirmAbove)));
         },
         stderr);
 

@@ -54,7 +54,7 @@ TAboutForm::TAboutForm(QWidget *parent) : QDialog(parent) {
     // Set first: code run from here on may already reach the form through it.
     AboutForm = this;
     setObjectName(QStringLiteral("AboutForm"));
-    setWindowTitle(QStringLiteral("About"));
+    setWindowTitle(tr("About"));
     setFixedSize(477, 363);
 
     Label3 = new QLabel(QStringLiteral("kelVR8"), this);
@@ -88,7 +88,7 @@ TAboutForm::TAboutForm(QWidget *parent) : QDialog(parent) {
     Label4->setMaximumWidth(width() - 16);
     Label4->adjustSize();
     Label4->setAccessibleName(homePageAddress());
-    Label4->setAccessibleDescription(QStringLiteral("Home page"));
+    Label4->setAccessibleDescription(tr("Home page"));
     Label4->installEventFilter(this);
 
     Memo1 = new QPlainTextEdit(this);
@@ -102,14 +102,14 @@ TAboutForm::TAboutForm(QWidget *parent) : QDialog(parent) {
     Memo1->setPalette(memoPalette);
     Memo1->setPlainText(aboutNoticeText(licenceText(), buildYear()));
     Memo1->viewport()->setCursor(Qt::ArrowCursor);
-    Memo1->setAccessibleName(QStringLiteral("Copyright and licence"));
+    Memo1->setAccessibleName(tr("Copyright and licence"));
     Memo1->installEventFilter(this);
 
-    btnClose = new QPushButton(QStringLiteral("Close"), this);
+    btnClose = new QPushButton(tr("Close"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setGeometry(392, 336, 75, 25);
     btnClose->setDefault(true);
-    btnClose->setAccessibleName(QStringLiteral("Close"));
+    btnClose->setAccessibleName(tr("Close"));
     // Esc already closes a dialog; the button also answers Enter as the default.
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
 

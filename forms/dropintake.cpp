@@ -1,5 +1,6 @@
 #include "dropintake.h"
 
+#include "base/textlocale.h"
 #include "desktop/droplist.h"
 #include "mainform.h"
 #include "model/filelistmodel.h"
@@ -82,9 +83,8 @@ void DropIntake::take(const QList<QByteArray> &paths) {
         walker.walk(ConfirmAbove);
     }
     if (walker.fileCount() > ConfirmAbove) {
-        const QString question =
-            QStringLiteral("The drop holds more than %1 files. Add them all to the list?")
-                .arg(QLocale(QLocale::English).toString(ConfirmAbove));
+        const QString question = tr("The drop holds more than %1 files. Add them all to the list?")
+                                     .arg(textLocale().toString(ConfirmAbove));
         if (!confirm(m_form, question))
             return;
         const WaitCursor busy;

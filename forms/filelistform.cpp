@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOption>
 
 #include <algorithm>
 
@@ -40,13 +42,27 @@ void placeButton(QAbstractButton *button, int left, int top, int width, int heig
     button->setGeometry(left, top, std::max(width, hint.width()), std::max(height, hint.height()));
 }
 
+// The width at which the button shows its whole caption.
+int buttonWidthFor(QPushButton *button) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.rect = QRect(0, 0, 100, 25);
+    option.text = button->text();
+    const int bevel =
+        100 -
+        button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+    QString caption = button->text();
+    caption.remove(u'&');
+    return button->fontMetrics().horizontalAdvance(caption) + bevel;
+}
+
 } // namespace
 
 Tmd5filelist::Tmd5filelist(QWidget *parent) : QDialog(parent) {
     // Set first: code run from here on may already reach the form through it.
     md5filelist = this;
     setObjectName(u"md5filelist"_s);
-    setWindowTitle(u"md5 file list"_s);
+    setWindowTitle(tr("md5 file list"));
     setFixedSize(DesignWidth, DesignHeight);
     createControls();
 }
@@ -59,7 +75,7 @@ Tmd5filelist::~Tmd5filelist() {
 void Tmd5filelist::createControls() {
     txtList = new QPlainTextEdit(this);
     txtList->setObjectName(u"txtList"_s);
-    txtList->setAccessibleName(u"List"_s);
+    txtList->setAccessibleName(tr("List"));
     txtList->setGeometry(8, 136, 625, 193);
     txtList->setReadOnly(true);
     // Keyboard selection and copying still work in a read-only box.
@@ -70,9 +86,9 @@ void Tmd5filelist::createControls() {
     txtList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-    GroupBox1 = new QGroupBox(u"Display Options"_s, this);
+    GroupBox1 = new QGroupBox(tr("Display Options"), this);
     GroupBox1->setObjectName(u"GroupBox1"_s);
-    GroupBox1->setAccessibleName(u"Display Options"_s);
+    GroupBox1->setAccessibleName(tr("Display Options"));
     GroupBox1->setGeometry(8, 8, 625, 121);
 
     const auto makeRadio = [this](const char *name, const QString &caption) {
@@ -81,26 +97,26 @@ void Tmd5filelist::createControls() {
         radio->setAccessibleName(caption);
         return radio;
     };
-    rbNoPath = makeRadio("rbNoPath", u"No path"_s);
-    rbLastFolder = makeRadio("rbLastFolder", u"Include last folder"_s);
-    rbbased = makeRadio("rbbased", u"based on path"_s);
+    rbNoPath = makeRadio("rbNoPath", tr("No path"));
+    rbLastFolder = makeRadio("rbLastFolder", tr("Include last folder"));
+    rbbased = makeRadio("rbbased", tr("based on path"));
     rbNoPath->setChecked(true);
 
     txtPath = new QLineEdit(GroupBox1);
     txtPath->setObjectName(u"txtPath"_s);
-    txtPath->setAccessibleName(u"Base path"_s);
+    txtPath->setAccessibleName(tr("Base path"));
     txtPath->setGeometry(40, 80, 329, 21);
 
     btnChoosePath = new QPushButton(u"..."_s, GroupBox1);
     btnChoosePath->setObjectName(u"btnChoosePath"_s);
     btnChoosePath->setAccessibleName(u"..."_s);
-    btnChoosePath->setAccessibleDescription(u"Choose the base path"_s);
-    btnChoosePath->setToolTip(u"Choose the base path"_s);
+    btnChoosePath->setAccessibleDescription(tr("Choose the base path"));
+    btnChoosePath->setToolTip(tr("Choose the base path"));
     btnChoosePath->setGeometry(372, 80, 21, 21);
 
-    cbUpperCase = new QCheckBox(u"&MD5 Upper Case"_s, GroupBox1);
+    cbUpperCase = new QCheckBox(tr("&MD5 Upper Case"), GroupBox1);
     cbUpperCase->setObjectName(u"cbUpperCase"_s);
-    cbUpperCase->setAccessibleName(u"MD5 Upper Case"_s);
+    cbUpperCase->setAccessibleName(tr("MD5 Upper Case"));
 
     placeButton(rbNoPath, 24, 16, 113, 17);
     placeButton(rbLastFolder, 24, 40, 113, 17);
@@ -112,13 +128,18 @@ void Tmd5filelist::createControls() {
         cbUpperCase->move(innerRight - cbUpperCase->width() + 1, 56);
 
     // Enter in the base path box must not press a button.
-    btnClipboard = makeButton(this, "btnClipboard", u"C&lipboard"_s, u"Clipboard"_s);
-    btnClose = makeButton(this, "btnClose", u"&Close"_s, u"Close"_s);
-    btnSave = makeButton(this, "btnSave", u"&Save to ..."_s, u"Save to ..."_s);
+    btnClipboard = makeButton(this, "btnClipboard", tr("C&lipboard"), tr("Clipboard"));
+    btnClose = makeButton(this, "btnClose", tr("&Close"), tr("Close"));
+    btnSave = makeButton(this, "btnSave", tr("&Save to ..."), tr("Save to ..."));
     btnChoosePath->setAutoDefault(false);
-    btnClipboard->setGeometry(480, 336, 75, 25);
-    btnClose->setGeometry(560, 336, 75, 25);
-    btnSave->setGeometry(400, 336, 75, 25);
+    // Right to left from the dialog's corner, 75 pixels each and 5 apart; a
+    // caption that needs more (a longer language) widens its button leftwards.
+    int right = 634;
+    for (QPushButton *button : {btnClose, btnClipboard, btnSave}) {
+        const int width = std::max(75, buttonWidthFor(button));
+        button->setGeometry(right - width + 1, 336, width, 25);
+        right -= width + 5;
+    }
 
     // txtList, the options in the group box, then Clipboard, Close, Save.
     const QList<QWidget *> tabOrder{txtList,       rbNoPath,    rbLastFolder, rbbased,  txtPath,
@@ -230,7 +251,7 @@ QByteArray Tmd5filelist::basePath() const {
 }
 
 void Tmd5filelist::btnChoosePathClick() {
-    const QString folder = chooseDirectory(this, u"Choose a directory:"_s);
+    const QString folder = chooseDirectory(this, tr("Choose a directory:"));
     if (folder.isEmpty())
         return;
     // With its final separator, as leaving the box by hand gives it: without
@@ -252,8 +273,8 @@ void Tmd5filelist::btnClipboardClick() {
 QFileDialog *Tmd5filelist::saveDialog() {
     if (SaveDialog == nullptr) {
         SaveDialog = makeFileDialog(
-            this, u"SaveDialog"_s, u"Save to ..."_s, QFileDialog::AcceptSave,
-            {{u"md5sum Files (*.md5sum)"_s, u"*.md5sum"_s}, {u"All Files (*.*)"_s, u"*.*"_s}});
+            this, u"SaveDialog"_s, tr("Save to ..."), QFileDialog::AcceptSave,
+            {{tr("md5sum Files (*.md5sum)"), u"*.md5sum"_s}, {tr("All Files (*.*)"), u"*.*"_s}});
         SaveDialog->setDefaultSuffix(u"md5sum"_s);
     }
     return SaveDialog;

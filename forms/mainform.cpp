@@ -140,42 +140,39 @@ void TMainForm::createControls() {
         return edit;
     };
 
-    lbFile = makeLabel("lbFile", QStringLiteral("&File"));
-    txtFile = makeEdit(new QLineEdit, "txtFile", QStringLiteral("File"));
+    lbFile = makeLabel("lbFile", tr("&File"));
+    txtFile = makeEdit(new QLineEdit, "txtFile", tr("File"));
     btnSelectFile =
         makeButton(client, "btnSelectFile", QStringLiteral("..."), QStringLiteral("..."));
-    btnSelectFile->setAccessibleDescription(QStringLiteral("Select a file"));
-    txtFileMD5 = makeEdit(new LowerCaseLineEdit, "txtFileMD5", QStringLiteral("File MD5"));
+    btnSelectFile->setAccessibleDescription(tr("Select a file"));
+    txtFileMD5 = makeEdit(new LowerCaseLineEdit, "txtFileMD5", tr("File MD5"));
     txtFileMD5->setReadOnly(true);
     txtFileMD5->setFont(fixedFont);
-    lbFileMD5 = makeLabel("lbFileMD5", QStringLiteral("File MD5"));
+    lbFileMD5 = makeLabel("lbFileMD5", tr("File MD5"));
     auto *reference = new LowerCaseLineEdit;
     // A pasted "MD5 (f.iso) = <digest>" or "<digest>  f.iso" gives its digest;
     // through the filter alone the label's and the name's letters a-f would
     // join it.
     reference->setPasteFilter(pastedReference);
-    txtCompareMD5 = makeEdit(reference, "txtCompareMD5", QStringLiteral("Compare with"));
+    txtCompareMD5 = makeEdit(reference, "txtCompareMD5", tr("Compare with"));
     txtCompareMD5->setFont(fixedFont);
     // A pasted text of any length reaches the comparison, which keeps what
     // it needs.
     txtCompareMD5->setMaxLength(std::numeric_limits<int>::max());
-    lbCompareMD5 = makeLabel("lbCompareMD5", QStringLiteral("&Compare with"));
-    txtCompareResult =
-        makeEdit(new QLineEdit, "txtCompareResult", QStringLiteral("Result of compare"));
+    lbCompareMD5 = makeLabel("lbCompareMD5", tr("&Compare with"));
+    txtCompareResult = makeEdit(new QLineEdit, "txtCompareResult", tr("Result of compare"));
     txtCompareResult->setReadOnly(true);
     txtCompareResult->setFont(fixedFont);
-    lbCompareResult = makeLabel("lbCompareResult", QStringLiteral("Result of compare"));
-    btnmd5 = makeButton(client, "btnmd5", QStringLiteral("md5"), QStringLiteral("md5"));
-    btnCopy =
-        makeButton(client, "btnCopy", QStringLiteral("C"), QStringLiteral("Copy to Clipboard"));
-    btnCopy->setToolTip(QStringLiteral("Copy to Clipboard"));
-    btnInsert = makeButton(client, "btnInsert", QStringLiteral("I"),
-                           QStringLiteral("Insert from Clipboard"));
-    btnInsert->setToolTip(QStringLiteral("Insert from Clipboard"));
+    lbCompareResult = makeLabel("lbCompareResult", tr("Result of compare"));
+    btnmd5 = makeButton(client, "btnmd5", tr("md5"), tr("md5"));
+    btnCopy = makeButton(client, "btnCopy", tr("C"), tr("Copy to Clipboard"));
+    btnCopy->setToolTip(tr("Copy to Clipboard"));
+    btnInsert = makeButton(client, "btnInsert", tr("I"), tr("Insert from Clipboard"));
+    btnInsert->setToolTip(tr("Insert from Clipboard"));
 
     lvFiles = new QTreeView(client);
     lvFiles->setObjectName(QStringLiteral("lvFiles"));
-    lvFiles->setAccessibleName(QStringLiteral("Files"));
+    lvFiles->setAccessibleName(tr("Files"));
     lvFiles->setModel(m_filter);
     lvFiles->setRootIsDecorated(false);
     lvFiles->setItemsExpandable(false);
@@ -201,10 +198,9 @@ void TMainForm::createControls() {
     lvFiles->setColumnWidth(FileListModel::ColumnMD5, 250);
     lvFiles->setColumnWidth(FileListModel::ColumnCompare, 250);
 
-    btnmd5list =
-        makeButton(client, "btnmd5list", QStringLiteral("md5 list"), QStringLiteral("md5 list"));
-    btnAbout = makeButton(client, "btnAbout", QStringLiteral("about"), QStringLiteral("about"));
-    btnmd5sum = makeButton(client, "btnmd5sum", QStringLiteral("md5sum"), QStringLiteral("md5sum"));
+    btnmd5list = makeButton(client, "btnmd5list", tr("md5 list"), tr("md5 list"));
+    btnAbout = makeButton(client, "btnAbout", tr("about"), tr("about"));
+    btnmd5sum = makeButton(client, "btnmd5sum", tr("md5sum"), tr("md5sum"));
 
     lbFile->setBuddy(txtFile);
     lbCompareMD5->setBuddy(txtCompareMD5);
@@ -421,31 +417,29 @@ void TMainForm::lvFilesKeyDown(int key) {
 
 QFileDialog *TMainForm::openDialog() {
     if (OpenDialog == nullptr) {
-        OpenDialog =
-            makeFileDialog(this, QStringLiteral("OpenDialog"), QString(), QFileDialog::AcceptOpen,
-                           {{QStringLiteral("All Files (*.*)"), QStringLiteral("*.*")},
-                            {QStringLiteral("Zip Files (*.zip;*.tar;*.gz;*.rar)"),
-                             QStringLiteral("*.zip;*.tar;*.gz;*.rar")}});
+        OpenDialog = makeFileDialog(
+            this, QStringLiteral("OpenDialog"), QString(), QFileDialog::AcceptOpen,
+            {{tr("All Files (*.*)"), QStringLiteral("*.*")},
+             {tr("Zip Files (*.zip;*.tar;*.gz;*.rar)"), QStringLiteral("*.zip;*.tar;*.gz;*.rar")}});
     }
     return OpenDialog;
 }
 
 QFileDialog *TMainForm::openDialogMD5sum() {
     if (OpenDialogMD5sum == nullptr) {
-        OpenDialogMD5sum =
-            makeFileDialog(this, QStringLiteral("OpenDialogMD5sum"), QStringLiteral("md5sum file"),
-                           QFileDialog::AcceptOpen,
-                           {{QStringLiteral("md5sum (*.md5sum)"), QStringLiteral("*.md5sum")},
-                            {QStringLiteral("md5 (*.md5)"), QStringLiteral("*.md5")},
-                            {QStringLiteral("All Files (*.*)"), QStringLiteral("*.*")},
-                            // The lists sha256sum, sha512sum, b2sum and the
-                            // download pages give; after the others, which
-                            // keep their places.
-                            {QStringLiteral("SHA, BLAKE2b (*.sha1 *.sha224 *.sha256 *.sha384 "
-                                            "*.sha512 *.sha*sum *.b2 *.b2sum *SUMS *SUMS.txt)"),
-                             QStringLiteral("*.sha1;*.sha1sum;*.sha224;*.sha224sum;*.sha256;"
-                                            "*.sha256sum;*.sha384;*.sha384sum;*.sha512;"
-                                            "*.sha512sum;*.b2;*.b2sum;*SUMS;*SUMS.txt")}});
+        OpenDialogMD5sum = makeFileDialog(
+            this, QStringLiteral("OpenDialogMD5sum"), tr("md5sum file"), QFileDialog::AcceptOpen,
+            {{tr("md5sum (*.md5sum)"), QStringLiteral("*.md5sum")},
+             {tr("md5 (*.md5)"), QStringLiteral("*.md5")},
+             {tr("All Files (*.*)"), QStringLiteral("*.*")},
+             // The lists sha256sum, sha512sum, b2sum and the
+             // download pages give; after the others, which
+             // keep their places.
+             {tr("SHA, BLAKE2b (*.sha1 *.sha224 *.sha256 *.sha384 "
+                 "*.sha512 *.sha*sum *.b2 *.b2sum *SUMS *SUMS.txt)"),
+              QStringLiteral("*.sha1;*.sha1sum;*.sha224;*.sha224sum;*.sha256;"
+                             "*.sha256sum;*.sha384;*.sha384sum;*.sha512;"
+                             "*.sha512sum;*.b2;*.b2sum;*SUMS;*SUMS.txt")}});
     }
     return OpenDialogMD5sum;
 }

@@ -65,15 +65,15 @@ TProgressForm::TProgressForm(QWidget *parent)
 
     ProgressBar = new QProgressBar(this);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
-    ProgressBar->setAccessibleName(QStringLiteral("Progress"));
+    ProgressBar->setAccessibleName(tr("Progress"));
     ProgressBar->setGeometry(8, 8, 235, 17);
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(50);
     ProgressBar->setTextVisible(false);
 
-    btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    btnCancel = new QPushButton(tr("&Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAccessibleName(QStringLiteral("Cancel"));
+    btnCancel->setAccessibleName(tr("Cancel"));
     btnCancel->setGeometry(87, 32, 75, 25);
     btnCancel->setDefault(true);
     setTabOrder(ProgressBar, btnCancel);

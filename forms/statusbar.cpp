@@ -54,12 +54,12 @@ void StatusText::elide() {
 QueueStatusBar::QueueStatusBar(TMainForm *form)
     : QStatusBar(form), m_form(form), m_status(form->files()) {
     setObjectName(QStringLiteral("statusBar"));
-    setAccessibleName(QStringLiteral("Status"));
+    setAccessibleName(tr("Status"));
     // The window's border resizes it; a grip would be one more control.
     setSizeGripEnabled(false);
 
-    progressLabel = new StatusText(QStringLiteral("Queue progress"), true, this);
-    summaryLabel = new StatusText(QStringLiteral("List summary"), true, this);
+    progressLabel = new StatusText(tr("Queue progress"), true, this);
+    summaryLabel = new StatusText(tr("List summary"), true, this);
     counts = new StatusCounts(form->files(), form->listFilter(), this);
     progressLabel->hide();
     summaryLabel->hide();

@@ -10,20 +10,23 @@
 #   bench    the benchmarks and their yardsticks
 #   fuzz     the libFuzzer targets (clang-14) and the sanitizers' symbolizer
 #   desktop  validating the installed desktop files
+#   package  building the Debian package and checking it
 # A group needs the packages of "run" as well; ask for both.
 set -euo pipefail
 
 declare -A groups=(
   [run]="build-essential cmake ninja-build pkg-config
          qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev libssl-dev
+         qt6-tools-dev qt6-l10n-tools qt6-translations-l10n python3
          qt6-qpa-plugins libqt6svg6 libssl3 fonts-dejavu-core"
   [test]="xvfb xauth x11-apps x11-utils imagemagick
           coreutils util-linux strace openssl clang-format fonts-noto-mono"
   [bench]="libbenchmark-dev libssl-dev hyperfine coreutils openssl"
   [fuzz]="clang clang-14 libclang-rt-14-dev llvm-14"
   [desktop]="desktop-file-utils appstream shared-mime-info xdg-utils"
+  [package]="dpkg-dev fakeroot file lintian"
 )
-order=(run test bench fuzz desktop)
+order=(run test bench fuzz desktop package)
 
 wanted=("$@")
 if [ ${#wanted[@]} -eq 0 ]; then

@@ -2,6 +2,7 @@
 #include "model/queuestatus.h"
 #include "model/status.h"
 
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -246,7 +247,12 @@ void TestQueueStatus::summaryOfImport() {
     finish(files, status, "/d/other", Digest, 1);
     QVERIFY(!status.summaryReady());
     status.runStarted("/d/missing", 0);
+    // Scripts that drive the program read the outcome from the log, in English.
+    QLoggingCategory::setFilterRules(u"kelvr8.lists.info=true"_s);
+    QTest::ignoreMessage(QtInfoMsg,
+                         "verified sums.md5sum: 2 match, 1 no match, 1 errors, 3 not understood");
     finish(files, status, "/d/missing", u"error: Cannot open file"_s, 0);
+    QLoggingCategory::setFilterRules(QString());
     QVERIFY(status.summaryReady());
     QCOMPARE(status.summary(),
              u"sums.md5sum: 2 match, 1 no match, 1 error; 3 lines not understood"_s);

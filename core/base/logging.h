@@ -8,3 +8,6 @@
 Q_DECLARE_LOGGING_CATEGORY(lcHandoff)
 // The single-instance lock.
 Q_DECLARE_LOGGING_CATEGORY(lcInstance)
+// The outcome of each checksum list verified, for scripts that drive the
+// program (off unless QT_LOGGING_RULES="kelvr8.lists.info=true").
+Q_DECLARE_LOGGING_CATEGORY(lcLists)

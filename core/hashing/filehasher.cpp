@@ -1,5 +1,7 @@
 #include "hashing/filehasher.h"
 
+#include <QCoreApplication>
+
 #include "base/filepath.h"
 #include "hashing/descriptors.h"
 #include "md5.h"
@@ -34,7 +36,8 @@ FileHashResult failure(const QString &message) {
 }
 
 QString cannotOpenText(const QByteArray &path, const QString &reason) {
-    return QStringLiteral("Cannot open file \"%1\". %2").arg(pathDisplayText(path), reason);
+    return QCoreApplication::translate("FileHasher", "Cannot open file \"%1\". %2")
+        .arg(pathDisplayText(path), reason);
 }
 
 class Descriptor {
@@ -75,7 +78,7 @@ FileHashResult FileHasher::hash(const QByteArray &path, const FileHashControl &c
     } catch (const std::exception &e) {
         return failure(QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        return failure(QStringLiteral("Unknown error"));
+        return failure(QCoreApplication::translate("FileHasher", "Unknown error"));
     }
 }
 
@@ -94,7 +97,7 @@ bool FileHasher::checkOpened(const QByteArray &path, int fd, qint64 &size, FileH
     else if (S_ISDIR(status.st_mode))
         reason = systemErrorText(EISDIR);
     else if (!S_ISREG(status.st_mode))
-        reason = QStringLiteral("Not a regular file");
+        reason = QCoreApplication::translate("FileHasher", "Not a regular file");
     if (!reason.isEmpty()) {
         failed = FileHashResult::failedWith(RunFailure::Open, cannotOpenText(path, reason));
         return false;

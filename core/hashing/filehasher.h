@@ -6,6 +6,7 @@
 #include "digest.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QLatin1StringView>
 #include <QString>
 
@@ -50,7 +51,9 @@ enum class RunFailure : std::uint8_t {
 };
 
 // The message of a cancelled run.
-inline constexpr QLatin1StringView UserCanceledText{"User canceled"};
+// The English text, marked for the catalogs; entries record it translated.
+inline constexpr char UserCanceledSource[] = QT_TRANSLATE_NOOP("FileHasher", "User canceled");
+inline constexpr QLatin1StringView UserCanceledText{UserCanceledSource};
 
 // A run's outcome. The failure stays a value up to the file's entry, where
 // runResultText() gives the text the list keeps.
@@ -66,7 +69,10 @@ struct FileHashResult {
     static FileHashResult failedWith(RunFailure why, QString message) {
         return {why, std::move(message)};
     }
-    static FileHashResult canceled() { return {RunFailure::Canceled, UserCanceledText}; }
+    static FileHashResult canceled() {
+        return {RunFailure::Canceled,
+                QCoreApplication::translate("FileHasher", UserCanceledSource)};
+    }
 
     // What the file's entry records: the digest, or "error: " and the message.
     QString runResultText() const;

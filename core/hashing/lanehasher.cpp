@@ -1,5 +1,7 @@
 #include "hashing/lanehasher.h"
 
+#include <QCoreApplication>
+
 #include "base/filepath.h"
 #include "md5.h"
 #include "sha256.h"
@@ -195,7 +197,7 @@ void LaneHasher::run(const Next &next, const Finished &finished, const std::func
         // must never take the caller's thread down.
         endEverything(finished, QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        endEverything(finished, QStringLiteral("Unknown error"));
+        endEverything(finished, QCoreApplication::translate("FileHasher", "Unknown error"));
     }
     if (m_opener)
         m_opener->flush();

@@ -247,7 +247,8 @@ RunQueue::RunPtr RunQueue::start(const QByteArray &path, std::uint64_t stamp, Di
         run = std::make_shared<Run>(path, stamp, kind);
         if (m_noThread) {
             run->m_result = FileHashResult::failedWith(
-                RunFailure::Other, QStringLiteral("Cannot start a thread for the run"));
+                RunFailure::Other,
+                QCoreApplication::translate("FileHasher", "Cannot start a thread for the run"));
             run->m_finished.store(true, std::memory_order_release);
             run->m_ready = true;
         } else {

@@ -2,6 +2,7 @@
 
 #include "base/filepath.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -31,9 +32,11 @@ QString readChecksumListFile(const QByteArray &path, const ChecksumEntrySink &ta
     const QString shown = shownPath(pathDisplayText(path));
     const auto tooLarge = [&shown](qint64 size) {
         const QLocale locale;
-        return u"Cannot read file \"%1\". It is too large for a checksum list (%2 bytes; the "
-               u"limit is %3)."_s.arg(shown, locale.toString(size),
-                                      locale.formattedDataSize(ChecksumListSizeLimit, 0));
+        return QCoreApplication::translate(
+                   "ListFile",
+                   "Cannot read file \"%1\". It is too large for a checksum list (%2 bytes; the "
+                   "limit is %3).")
+            .arg(shown, locale.toString(size), locale.formattedDataSize(ChecksumListSizeLimit, 0));
     };
     ChecksumListReader reader(take, isBlake2bListName(path));
     const std::unique_ptr<char[]> buffer(new char[ChecksumListPieceSize]);
@@ -42,13 +45,17 @@ QString readChecksumListFile(const QByteArray &path, const ChecksumEntrySink &ta
     // it, a device or a folder is refused once open, from what was opened.
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
-        return u"Cannot open file \"%1\". %2"_s.arg(shown, systemErrorText(errno));
+        return QCoreApplication::translate("ListFile", "Cannot open file \"%1\". %2")
+            .arg(shown, systemErrorText(errno));
     const auto closeFile = qScopeGuard([fd] { ::close(fd); });
     struct stat info {};
     if (::fstat(fd, &info) != 0)
-        return u"Cannot open file \"%1\". %2"_s.arg(shown, systemErrorText(errno));
+        return QCoreApplication::translate("ListFile", "Cannot open file \"%1\". %2")
+            .arg(shown, systemErrorText(errno));
     if (!S_ISREG(info.st_mode))
-        return u"Cannot open file \"%1\". Not a regular file"_s.arg(shown);
+        return QCoreApplication::translate("ListFile",
+                                           "Cannot open file \"%1\". Not a regular file")
+            .arg(shown);
     if (info.st_size > ChecksumListSizeLimit)
         return tooLarge(info.st_size);
     for (;;) {
@@ -56,7 +63,8 @@ QString readChecksumListFile(const QByteArray &path, const ChecksumEntrySink &ta
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return u"Cannot read file \"%1\". %2"_s.arg(shown, systemErrorText(errno));
+            return QCoreApplication::translate("ListFile", "Cannot read file \"%1\". %2")
+                .arg(shown, systemErrorText(errno));
         if (n == 0)
             break;
         // The file may grow while it is read.
@@ -74,24 +82,29 @@ QString readChecksumListFile(const QByteArray &path, const ChecksumEntrySink &ta
 QString saveListFile(const QByteArray &path, QByteArrayView bytes) {
     const QString shown = shownPath(pathDisplayText(path));
     if (path.isEmpty() || path.contains('\0'))
-        return u"Cannot create file \"%1\". %2"_s.arg(shown, systemErrorText(ENOENT));
+        return QCoreApplication::translate("ListFile", "Cannot create file \"%1\". %2")
+            .arg(shown, systemErrorText(ENOENT));
     // Renaming over a device or a FIFO would replace it (as root even /dev
     // nodes); writing into it is not saving a list either.
     struct stat target {};
     const bool exists = ::stat(path.constData(), &target) == 0;
     if (exists && !S_ISREG(target.st_mode))
-        return u"Cannot create file \"%1\". It exists and is not a regular file."_s.arg(shown);
+        return QCoreApplication::translate(
+                   "ListFile", "Cannot create file \"%1\". It exists and is not a regular file.")
+            .arg(shown);
 
     // Written beside the target under a temporary name and renamed over it
     // only once complete, so that a failure leaves an earlier file as it was.
     QByteArray temporary = path + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
-        return u"Cannot create file \"%1\". %2"_s.arg(shown, systemErrorText(errno));
+        return QCoreApplication::translate("ListFile", "Cannot create file \"%1\". %2")
+            .arg(shown, systemErrorText(errno));
     const auto fail = [&](int error) {
         ::close(fd);
         ::unlink(temporary.constData());
-        return u"Cannot write file \"%1\". %2"_s.arg(shown, systemErrorText(error));
+        return QCoreApplication::translate("ListFile", "Cannot write file \"%1\". %2")
+            .arg(shown, systemErrorText(error));
     };
     // The mode a new file would get, or the one the replaced file had.
     mode_t mode = exists ? (target.st_mode & 07777) : 0666;
@@ -119,12 +132,14 @@ QString saveListFile(const QByteArray &path, QByteArrayView bytes) {
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(temporary.constData());
-        return u"Cannot write file \"%1\". %2"_s.arg(shown, systemErrorText(error));
+        return QCoreApplication::translate("ListFile", "Cannot write file \"%1\". %2")
+            .arg(shown, systemErrorText(error));
     }
     if (::rename(temporary.constData(), path.constData()) != 0) {
         const int error = errno;
         ::unlink(temporary.constData());
-        return u"Cannot create file \"%1\". %2"_s.arg(shown, systemErrorText(error));
+        return QCoreApplication::translate("ListFile", "Cannot create file \"%1\". %2")
+            .arg(shown, systemErrorText(error));
     }
     return {};
 }

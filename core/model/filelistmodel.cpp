@@ -1,5 +1,7 @@
 #include "model/filelistmodel.h"
 
+#include <QCoreApplication>
+
 #include "base/filepath.h"
 
 #include <algorithm>
@@ -247,11 +249,11 @@ QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (section) {
     case ColumnFile:
-        return QStringLiteral("File");
+        return QCoreApplication::translate("FileListModel", "File");
     case ColumnMD5:
-        return QStringLiteral("MD5");
+        return QCoreApplication::translate("FileListModel", "MD5");
     case ColumnCompare:
-        return QStringLiteral("Compare");
+        return QCoreApplication::translate("FileListModel", "Compare");
     default:
         return {};
     }

@@ -1,10 +1,13 @@
 #include "model/queuestatus.h"
 
 #include "base/filepath.h"
+#include "base/logging.h"
 #include "base/pathsyntax.h"
+#include "base/textlocale.h"
 #include "model/filelistmodel.h"
 #include "model/status.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 
 #include <cmath>
@@ -17,20 +20,56 @@ constexpr qint64 SpeedWindow = 3000;
 // Less than this is too short to say anything.
 constexpr qint64 ShortestSpan = 200;
 
-QString count(qsizetype n, const char *one, const char *many) {
-    return QString::number(n) + QLatin1Char(' ') + QLatin1StringView(n == 1 ? one : many);
+// The texts of the status bar are in this one context.
+QString translated(const char *text, const char *disambiguation = nullptr) {
+    return QCoreApplication::translate("QueueStatus", text, disambiguation);
+}
+
+// A count and its word. English words stay the same for one and many, or
+// add an "s"; each form is its own catalog entry, told apart by "one" and
+// "many", so that other languages can change the word their own way.
+struct CountWord {
+    const char *source;
+    const char *comment;
+};
+struct CountWords {
+    CountWord one;
+    CountWord many;
+};
+
+QString count(qsizetype n, const CountWords &words) {
+    const CountWord &word = n == 1 ? words.one : words.many;
+    return translated(word.source, word.comment).arg(n);
+}
+
+QString matchCounts(qsizetype match, qsizetype noMatch, qsizetype errors) {
+    return count(match, CountWords{QT_TRANSLATE_NOOP3("QueueStatus", "%1 match", "one"),
+                                   QT_TRANSLATE_NOOP3("QueueStatus", "%1 match", "many")}) +
+           QCoreApplication::translate("QueueStatus", ", ") +
+           count(noMatch, CountWords{QT_TRANSLATE_NOOP3("QueueStatus", "%1 no match", "one"),
+                                     QT_TRANSLATE_NOOP3("QueueStatus", "%1 no match", "many")}) +
+           QCoreApplication::translate("QueueStatus", ", ") +
+           count(errors, CountWords{QT_TRANSLATE_NOOP3("QueueStatus", "%1 error", "one"),
+                                    QT_TRANSLATE_NOOP3("QueueStatus", "%1 errors", "many")});
 }
 
 QString dataSize(qint64 bytes) {
-    return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeIecFormat);
+    // "1016.3 MiB": a size never has a thousands separator.
+    QLocale locale = textLocale();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.formattedDataSize(bytes, 1, QLocale::DataSizeIecFormat);
 }
 
 QString duration(qint64 seconds) {
     if (seconds < 60)
-        return QStringLiteral("%1 s").arg(seconds);
+        return QCoreApplication::translate("QueueStatus", "%1 s").arg(seconds);
     if (seconds < 3600)
-        return QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60);
-    return QStringLiteral("%1 h %2 min").arg(seconds / 3600).arg(seconds % 3600 / 60);
+        return QCoreApplication::translate("QueueStatus", "%1 min %2 s")
+            .arg(seconds / 60)
+            .arg(seconds % 60);
+    return QCoreApplication::translate("QueueStatus", "%1 h %2 min")
+        .arg(seconds / 3600)
+        .arg(seconds % 3600 / 60);
 }
 
 } // namespace
@@ -39,64 +78,83 @@ QList<ShownCount> kindCounts(const FileListModel &files) {
     QList<ShownCount> counts;
     if (files.count() == 0)
         return counts;
-    const auto add = [&](int kind, const char *one, const char *many) {
+    const auto add = [&](int kind, const CountWords &words) {
         const int n = files.kindCount(kind);
-        counts.append(ShownCount{kind, n, count(n, one, many)});
+        counts.append(ShownCount{kind, n, count(n, words)});
     };
-    add(KindPending, "pending", "pending");
-    add(KindMatch, "match", "match");
-    add(KindNoMatch, "no match", "no match");
+    add(KindPending, CountWords{QT_TRANSLATE_NOOP3("QueueStatus", "%1 pending", "one"),
+                                QT_TRANSLATE_NOOP3("QueueStatus", "%1 pending", "many")});
+    add(KindMatch, CountWords{QT_TRANSLATE_NOOP3("QueueStatus", "%1 match", "one"),
+                              QT_TRANSLATE_NOOP3("QueueStatus", "%1 match", "many")});
+    add(KindNoMatch, CountWords{QT_TRANSLATE_NOOP3("QueueStatus", "%1 no match", "one"),
+                                QT_TRANSLATE_NOOP3("QueueStatus", "%1 no match", "many")});
     // Only hashing by hand makes these; a verified list never does.
     if (files.kindCount(KindNotCompared) > 0)
-        add(KindNotCompared, "not compared", "not compared");
-    add(KindError, "error", "errors");
+        add(KindNotCompared,
+            CountWords{QT_TRANSLATE_NOOP3("QueueStatus", "%1 not compared", "one"),
+                       QT_TRANSLATE_NOOP3("QueueStatus", "%1 not compared", "many")});
+    add(KindError, CountWords{QT_TRANSLATE_NOOP3("QueueStatus", "%1 error", "one"),
+                              QT_TRANSLATE_NOOP3("QueueStatus", "%1 errors", "many")});
     return counts;
 }
 
 QString countsText(const FileListModel &files) {
     const QList<ShownCount> counts = kindCounts(files);
     if (counts.isEmpty())
-        return QStringLiteral("No files");
+        return QCoreApplication::translate("QueueStatus", "No files");
     QString text;
     for (const ShownCount &c : counts) {
         if (!text.isEmpty())
-            text += QStringLiteral(", ");
+            text += QCoreApplication::translate("QueueStatus", ", ");
         text += c.text;
     }
     return text;
 }
 
 QString progressText(const QueueProgress &progress) {
-    QString text = QStringLiteral("file %1 of %2, ").arg(progress.file).arg(progress.files);
+    QString text = QCoreApplication::translate("QueueStatus", "file %1 of %2")
+                       .arg(progress.file)
+                       .arg(progress.files) +
+                   QCoreApplication::translate("QueueStatus", ", ");
     if (progress.bytesTotal < 0) {
-        text += dataSize(progress.bytesDone) + QStringLiteral(" done");
+        text +=
+            QCoreApplication::translate("QueueStatus", "%1 done").arg(dataSize(progress.bytesDone));
     } else {
-        text += dataSize(progress.bytesDone) +
-                (progress.totalEstimated ? QStringLiteral(" of about ") : QStringLiteral(" of ")) +
-                dataSize(progress.bytesTotal);
+        text +=
+            (progress.totalEstimated ? QCoreApplication::translate("QueueStatus", "%1 of about %2")
+                                     : QCoreApplication::translate("QueueStatus", "%1 of %2"))
+                .arg(dataSize(progress.bytesDone), dataSize(progress.bytesTotal));
     }
     if (progress.bytesPerSecond > 0)
-        text += QStringLiteral(", ") + dataSize(std::llround(progress.bytesPerSecond)) +
-                QStringLiteral("/s");
+        text += QCoreApplication::translate("QueueStatus", ", ") +
+                QCoreApplication::translate("QueueStatus", "%1/s")
+                    .arg(dataSize(std::llround(progress.bytesPerSecond)));
     if (progress.secondsLeft >= 0)
-        text += QStringLiteral(", ") + duration(progress.secondsLeft) + QStringLiteral(" left");
+        text += QCoreApplication::translate("QueueStatus", ", ") +
+                QCoreApplication::translate("QueueStatus", "%1 left")
+                    .arg(duration(progress.secondsLeft));
     return text;
 }
 
 QString summaryText(const ListSummary &summary) {
-    QString text = summary.name + QStringLiteral(": ") + count(summary.match, "match", "match") +
-                   QStringLiteral(", ") + count(summary.noMatch, "no match", "no match") +
-                   QStringLiteral(", ") + count(summary.errors, "error", "errors");
+    QString text =
+        QCoreApplication::translate("QueueStatus", "%1: %2")
+            .arg(summary.name, matchCounts(summary.match, summary.noMatch, summary.errors));
     if (summary.notUnderstood > 0) {
-        text += QStringLiteral("; ") +
-                count(summary.notUnderstood, "line not understood", "lines not understood");
+        text +=
+            QCoreApplication::translate("QueueStatus", "; ") +
+            count(summary.notUnderstood,
+                  CountWords{QT_TRANSLATE_NOOP3("QueueStatus", "%1 line not understood", "one"),
+                             QT_TRANSLATE_NOOP3("QueueStatus", "%1 lines not understood", "many")});
         const QStringList &kinds = summary.uncheckedKinds;
         if (kinds.size() == 1)
-            text += QStringLiteral(" (%1 is not checked)").arg(kinds.first());
+            text += QCoreApplication::translate("QueueStatus", " (%1 is not checked)")
+                        .arg(kinds.first());
         else if (kinds.size() > 1)
-            text +=
-                QStringLiteral(" (%1 and %2 are not checked)")
-                    .arg(kinds.first(kinds.size() - 1).join(QStringLiteral(", ")), kinds.last());
+            text += QCoreApplication::translate("QueueStatus", " (%1 and %2 are not checked)")
+                        .arg(kinds.first(kinds.size() - 1)
+                                 .join(QCoreApplication::translate("QueueStatus", ", ")),
+                             kinds.last());
     }
     return text;
 }
@@ -170,6 +228,11 @@ void QueueStatus::finishSummary() {
     m_outstanding.clear();
     m_outstanding.squeeze();
     m_summaryReady = true;
+    // Always in English, whatever the window's language: scripts read it.
+    qCInfo(lcLists, "verified %s: %lld match, %lld no match, %lld errors, %lld not understood",
+           qUtf8Printable(m_summary.name), static_cast<long long>(m_summary.match),
+           static_cast<long long>(m_summary.noMatch), static_cast<long long>(m_summary.errors),
+           static_cast<long long>(m_summary.notUnderstood));
     emit summaryChanged();
 }
 

@@ -1,5 +1,7 @@
 #include "model/status.h"
 
+#include <QCoreApplication>
+
 #include <array>
 
 int StatusIndex(const QString &digestText, const QString &reference) {
@@ -112,13 +114,13 @@ QImage statusIconImage(int status) {
 QString statusDescription(int status) {
     switch (status) {
     case StatusPending:
-        return QStringLiteral("Pending");
+        return QCoreApplication::translate("Status", "Pending");
     case StatusNoMatch:
-        return QStringLiteral("No match");
+        return QCoreApplication::translate("Status", "No match");
     case StatusMatch:
-        return QStringLiteral("Match");
+        return QCoreApplication::translate("Status", "Match");
     case StatusError:
-        return QStringLiteral("Error");
+        return QCoreApplication::translate("Status", "Error");
     default:
         return {};
     }

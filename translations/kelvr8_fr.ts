@@ -1,0 +1,423 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr_FR">
+<context>
+    <name>DropIntake</name>
+    <message>
+        <source>The drop holds more than %1 files. Add them all to the list?</source>
+        <translation>Le dépôt contient plus de %1 fichiers. Les ajouter tous à la liste&#xa0;?</translation>
+    </message>
+</context>
+<context>
+    <name>FileHasher</name>
+    <message>
+        <source>Cannot open file &quot;%1&quot;. %2</source>
+        <translation>Impossible d’ouvrir le fichier «&#xa0;%1&#xa0;». %2</translation>
+    </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Erreur inconnue</translation>
+    </message>
+    <message>
+        <source>Not a regular file</source>
+        <translation>Ce n’est pas un fichier ordinaire</translation>
+    </message>
+    <message>
+        <source>User canceled</source>
+        <translation>Annulé par l’utilisateur</translation>
+    </message>
+    <message>
+        <source>Cannot start a thread for the run</source>
+        <translation>Impossible de démarrer un fil d’exécution pour le calcul</translation>
+    </message>
+</context>
+<context>
+    <name>FileListModel</name>
+    <message>
+        <source>File</source>
+        <translation>Fichier</translation>
+    </message>
+    <message>
+        <source>MD5</source>
+        <translation>MD5</translation>
+    </message>
+    <message>
+        <source>Compare</source>
+        <translation>Comparaison</translation>
+    </message>
+</context>
+<context>
+    <name>ListFile</name>
+    <message>
+        <source>Cannot read file &quot;%1&quot;. It is too large for a checksum list (%2 bytes; the limit is %3).</source>
+        <translation>Impossible de lire le fichier «&#xa0;%1&#xa0;». Il est trop volumineux pour une liste de sommes de contrôle (%2&#xa0;octets&#xa0;; la limite est de %3).</translation>
+    </message>
+    <message>
+        <source>Cannot open file &quot;%1&quot;. %2</source>
+        <translation>Impossible d’ouvrir le fichier «&#xa0;%1&#xa0;». %2</translation>
+    </message>
+    <message>
+        <source>Cannot open file &quot;%1&quot;. Not a regular file</source>
+        <translation>Impossible d’ouvrir le fichier «&#xa0;%1&#xa0;». Ce n’est pas un fichier ordinaire</translation>
+    </message>
+    <message>
+        <source>Cannot read file &quot;%1&quot;. %2</source>
+        <translation>Impossible de lire le fichier «&#xa0;%1&#xa0;». %2</translation>
+    </message>
+    <message>
+        <source>Cannot create file &quot;%1&quot;. %2</source>
+        <translation>Impossible de créer le fichier «&#xa0;%1&#xa0;». %2</translation>
+    </message>
+    <message>
+        <source>Cannot create file &quot;%1&quot;. It exists and is not a regular file.</source>
+        <translation>Impossible de créer le fichier «&#xa0;%1&#xa0;». Il existe et n’est pas un fichier ordinaire.</translation>
+    </message>
+    <message>
+        <source>Cannot write file &quot;%1&quot;. %2</source>
+        <translation>Impossible d’écrire le fichier «&#xa0;%1&#xa0;». %2</translation>
+    </message>
+</context>
+<context>
+    <name>QueueStatus</name>
+    <message>
+        <source>, </source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1&#xa0;s</translation>
+    </message>
+    <message>
+        <source>%1 min %2 s</source>
+        <translation>%1&#xa0;min %2&#xa0;s</translation>
+    </message>
+    <message>
+        <source>%1 h %2 min</source>
+        <translation>%1&#xa0;h %2&#xa0;min</translation>
+    </message>
+    <message>
+        <source>No files</source>
+        <translation>Aucun fichier</translation>
+    </message>
+    <message>
+        <source>file %1 of %2</source>
+        <translation>fichier %1 sur %2</translation>
+    </message>
+    <message>
+        <source>%1 done</source>
+        <translation>%1 traités</translation>
+    </message>
+    <message>
+        <source>%1 of about %2</source>
+        <translation>%1 sur environ %2</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 sur %2</translation>
+    </message>
+    <message>
+        <source>%1/s</source>
+        <translation>%1/s</translation>
+    </message>
+    <message>
+        <source>%1 left</source>
+        <translation>encore %1</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1&#xa0;: %2</translation>
+    </message>
+    <message>
+        <source>; </source>
+        <translation>&#xa0;; </translation>
+    </message>
+    <message>
+        <source>%1 match</source>
+        <comment>one</comment>
+        <translation>%1 correspondance</translation>
+    </message>
+    <message>
+        <source>%1 match</source>
+        <comment>many</comment>
+        <translation>%1 correspondances</translation>
+    </message>
+    <message>
+        <source>%1 no match</source>
+        <comment>one</comment>
+        <translation>%1 différent</translation>
+    </message>
+    <message>
+        <source>%1 no match</source>
+        <comment>many</comment>
+        <translation>%1 différents</translation>
+    </message>
+    <message>
+        <source>%1 error</source>
+        <comment>one</comment>
+        <translation>%1 erreur</translation>
+    </message>
+    <message>
+        <source>%1 errors</source>
+        <comment>many</comment>
+        <translation>%1 erreurs</translation>
+    </message>
+    <message>
+        <source>%1 pending</source>
+        <comment>one</comment>
+        <translation>%1 en attente</translation>
+    </message>
+    <message>
+        <source>%1 pending</source>
+        <comment>many</comment>
+        <translation>%1 en attente</translation>
+    </message>
+    <message>
+        <source>%1 line not understood</source>
+        <comment>one</comment>
+        <translation>%1 ligne non comprise</translation>
+    </message>
+    <message>
+        <source>%1 lines not understood</source>
+        <comment>many</comment>
+        <translation>%1 lignes non comprises</translation>
+    </message>
+</context>
+<context>
+    <name>QueueStatusBar</name>
+    <message>
+        <source>Status</source>
+        <translation>État</translation>
+    </message>
+    <message>
+        <source>Queue progress</source>
+        <translation>Progression de la file</translation>
+    </message>
+    <message>
+        <source>List summary</source>
+        <translation>Bilan de la liste</translation>
+    </message>
+    <message>
+        <source>File counts</source>
+        <translation>Nombre de fichiers</translation>
+    </message>
+</context>
+<context>
+    <name>Status</name>
+    <message>
+        <source>Pending</source>
+        <translation>En attente</translation>
+    </message>
+    <message>
+        <source>No match</source>
+        <translation>Différent</translation>
+    </message>
+    <message>
+        <source>Match</source>
+        <translation>Identique</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Erreur</translation>
+    </message>
+</context>
+<context>
+    <name>TAboutForm</name>
+    <message>
+        <source>About</source>
+        <translation>À propos</translation>
+    </message>
+    <message>
+        <source>Home page</source>
+        <translation>Page d’accueil</translation>
+    </message>
+    <message>
+        <source>Copyright and licence</source>
+        <translation>Copyright et licence</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+</context>
+<context>
+    <name>TMainForm</name>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Fichier</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Fichier</translation>
+    </message>
+    <message>
+        <source>Select a file</source>
+        <translation>Choisir un fichier</translation>
+    </message>
+    <message>
+        <source>File MD5</source>
+        <translation>MD5 du fichier</translation>
+    </message>
+    <message>
+        <source>Compare with</source>
+        <translation>Comparer avec</translation>
+    </message>
+    <message>
+        <source>&amp;Compare with</source>
+        <translation>&amp;Comparer avec</translation>
+    </message>
+    <message>
+        <source>Result of compare</source>
+        <translation>Résultat de la comparaison</translation>
+    </message>
+    <message>
+        <source>md5</source>
+        <translation>md5</translation>
+    </message>
+    <message>
+        <source>C</source>
+        <translation>C</translation>
+    </message>
+    <message>
+        <source>Copy to Clipboard</source>
+        <translation>Copier dans le presse-papiers</translation>
+    </message>
+    <message>
+        <source>I</source>
+        <translation>I</translation>
+    </message>
+    <message>
+        <source>Insert from Clipboard</source>
+        <translation>Insérer depuis le presse-papiers</translation>
+    </message>
+    <message>
+        <source>Files</source>
+        <translation>Fichiers</translation>
+    </message>
+    <message>
+        <source>md5 list</source>
+        <translation>liste md5</translation>
+    </message>
+    <message>
+        <source>about</source>
+        <translation>à propos</translation>
+    </message>
+    <message>
+        <source>md5sum</source>
+        <translation>md5sum</translation>
+    </message>
+    <message>
+        <source>All Files (*.*)</source>
+        <translation>Tous les fichiers (*.*)</translation>
+    </message>
+    <message>
+        <source>Zip Files (*.zip;*.tar;*.gz;*.rar)</source>
+        <translation>Archives (*.zip;*.tar;*.gz;*.rar)</translation>
+    </message>
+    <message>
+        <source>md5sum file</source>
+        <translation>Fichier md5sum</translation>
+    </message>
+    <message>
+        <source>md5sum (*.md5sum)</source>
+        <translation>md5sum (*.md5sum)</translation>
+    </message>
+    <message>
+        <source>md5 (*.md5)</source>
+        <translation>md5 (*.md5)</translation>
+    </message>
+</context>
+<context>
+    <name>TProgressForm</name>
+    <message>
+        <source>Progress</source>
+        <translation>Progression</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Annuler</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+</context>
+<context>
+    <name>Tmd5filelist</name>
+    <message>
+        <source>md5 file list</source>
+        <translation>Liste de fichiers md5</translation>
+    </message>
+    <message>
+        <source>List</source>
+        <translation>Liste</translation>
+    </message>
+    <message>
+        <source>Display Options</source>
+        <translation>Affichage</translation>
+    </message>
+    <message>
+        <source>No path</source>
+        <translation>Sans chemin</translation>
+    </message>
+    <message>
+        <source>Include last folder</source>
+        <translation>Avec le dernier dossier</translation>
+    </message>
+    <message>
+        <source>based on path</source>
+        <translation>relatif au chemin</translation>
+    </message>
+    <message>
+        <source>Base path</source>
+        <translation>Chemin de base</translation>
+    </message>
+    <message>
+        <source>Choose the base path</source>
+        <translation>Choisir le chemin de base</translation>
+    </message>
+    <message>
+        <source>&amp;MD5 Upper Case</source>
+        <translation>&amp;MD5 en majuscules</translation>
+    </message>
+    <message>
+        <source>MD5 Upper Case</source>
+        <translation>MD5 en majuscules</translation>
+    </message>
+    <message>
+        <source>C&amp;lipboard</source>
+        <translation>&amp;Presse-papiers</translation>
+    </message>
+    <message>
+        <source>Clipboard</source>
+        <translation>Presse-papiers</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>&amp;Fermer</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>&amp;Save to ...</source>
+        <translation>&amp;Enregistrer sous...</translation>
+    </message>
+    <message>
+        <source>Save to ...</source>
+        <translation>Enregistrer sous...</translation>
+    </message>
+    <message>
+        <source>Choose a directory:</source>
+        <translation>Choisir un dossier&#xa0;:</translation>
+    </message>
+    <message>
+        <source>md5sum Files (*.md5sum)</source>
+        <translation>Fichiers md5sum (*.md5sum)</translation>
+    </message>
+    <message>
+        <source>All Files (*.*)</source>
+        <translation>Tous les fichiers (*.*)</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,31 @@
+# The program's catalogs: translations/kelvr8_<lang>.ts in the tree, turned
+# into .qm files by lrelease at build time, embedded in kelvr8app (so the
+# program never runs without them) and installed beside it for packagers.
+# `cmake --build build --target update_translations` runs lupdate over the
+# sources and refreshes every .ts file; TRANSLATING says more.
+# Included from app/CMakeLists.txt, where kelvr8app is made.
+find_package(Qt6 6.4 REQUIRED COMPONENTS LinguistTools)
+
+file(GLOB KELVR8_TS_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/translations/kelvr8_*.ts)
+file(GLOB_RECURSE KELVR8_TRANSLATED_SOURCES CONFIGURE_DEPENDS
+     ${PROJECT_SOURCE_DIR}/app/*.cpp ${PROJECT_SOURCE_DIR}/app/*.h
+     ${PROJECT_SOURCE_DIR}/forms/*.cpp ${PROJECT_SOURCE_DIR}/forms/*.h
+     ${PROJECT_SOURCE_DIR}/core/*.cpp ${PROJECT_SOURCE_DIR}/core/*.h)
+
+# Without line numbers, so that an edit elsewhere in a file does not touch
+# every catalog.
+qt6_add_lupdate(kelvr8app TS_FILES ${KELVR8_TS_FILES} SOURCES ${KELVR8_TRANSLATED_SOURCES}
+                OPTIONS -no-obsolete -locations none)
+qt6_add_lrelease(kelvr8app TS_FILES ${KELVR8_TS_FILES} QM_FILES_OUTPUT_VARIABLE KELVR8_QM_FILES
+                 OPTIONS -silent)
+qt6_add_resources(kelvr8app kelvr8translations PREFIX /i18n BASE ${CMAKE_CURRENT_BINARY_DIR}
+                  FILES ${KELVR8_QM_FILES})
+
+include(GNUInstallDirs)
+set(KELVR8_TRANSLATIONS_DIR ${CMAKE_INSTALL_DATADIR}/kelvr8/translations)
+install(FILES ${KELVR8_QM_FILES} DESTINATION ${KELVR8_TRANSLATIONS_DIR})
+# Where the program looks first, relative to its own folder, so that an
+# installed catalog can be updated without a rebuild.
+file(RELATIVE_PATH KELVR8_TRANSLATIONS_FROM_BIN /${CMAKE_INSTALL_BINDIR} /${KELVR8_TRANSLATIONS_DIR})
+target_compile_definitions(kelvr8app PRIVATE
+  KELVR8_TRANSLATIONS_FROM_BIN="${KELVR8_TRANSLATIONS_FROM_BIN}")
