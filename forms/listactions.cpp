@@ -39,7 +39,7 @@ FileListActions::FileListActions(TMainForm *form, FileListFilter *filter)
 
     m_menu = new QMenu(view);
     m_menu->setObjectName(QStringLiteral("lvFilesMenu"));
-    m_menu->setAccessibleName(QStringLiteral("File list actions"));
+    m_menu->setAccessibleName(tr("File list actions"));
     const auto add = [this](const char *name, const QString &text,
                             void (FileListActions::*slot)()) {
         QAction *action = m_menu->addAction(text);
@@ -47,20 +47,19 @@ FileListActions::FileListActions(TMainForm *form, FileListFilter *filter)
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    actCopyDigest =
-        add("actCopyDigest", QStringLiteral("Copy &digest"), &FileListActions::copyDigest);
-    actCopyPath = add("actCopyPath", QStringLiteral("Copy full &path"), &FileListActions::copyPath);
-    actCopyLine = add("actCopyLine", QStringLiteral("Copy as &checksum line"),
-                      &FileListActions::copyChecksumLines);
+    actCopyDigest = add("actCopyDigest", tr("Copy &digest"), &FileListActions::copyDigest);
+    actCopyPath = add("actCopyPath", tr("Copy full &path"), &FileListActions::copyPath);
+    actCopyLine =
+        add("actCopyLine", tr("Copy as &checksum line"), &FileListActions::copyChecksumLines);
     m_menu->addSeparator();
-    actHashAgain = add("actHashAgain", QStringLiteral("&Hash again"), &FileListActions::hashAgain);
-    actOpenFolder = add("actOpenFolder", QStringLiteral("&Open containing folder"),
-                        &FileListActions::openContainingFolder);
+    actHashAgain = add("actHashAgain", tr("&Hash again"), &FileListActions::hashAgain);
+    actOpenFolder =
+        add("actOpenFolder", tr("&Open containing folder"), &FileListActions::openContainingFolder);
     m_menu->addSeparator();
-    actRemove = add("actRemove", QStringLiteral("&Remove"), &FileListActions::remove);
-    actRemoveAll = add("actRemoveAll", QStringLiteral("Remove &all"), &FileListActions::removeAll);
+    actRemove = add("actRemove", tr("&Remove"), &FileListActions::remove);
+    actRemoveAll = add("actRemoveAll", tr("Remove &all"), &FileListActions::removeAll);
     m_menu->addSeparator();
-    actShowAll = m_menu->addAction(QStringLiteral("&Show all files"));
+    actShowAll = m_menu->addAction(tr("&Show all files"));
     actShowAll->setObjectName(QStringLiteral("actShowAll"));
     connect(actShowAll, &QAction::triggered, this, [this] { showOnly(FileListFilter::AllKinds); });
 
@@ -157,8 +156,8 @@ void FileListActions::removeAll() {
     if (m_form->files()->count() == 0)
         return;
     if (m_form->Busy) {
-        if (!confirm(m_form, QStringLiteral("Files are being hashed. Stop and remove all files "
-                                            "from the list?")))
+        if (!confirm(m_form, tr("Files are being hashed. Stop and remove all files "
+                                "from the list?")))
             return;
         m_form->stopRuns();
     }
@@ -175,8 +174,7 @@ void FileListActions::openContainingFolder() {
     const FileEntry &e = m_form->files()->entry(rows.first());
     const QUrl url = containingFolderUrl(e.path);
     if (url.isEmpty() || !openExternalUrl(url)) {
-        showCriticalError(m_form,
-                          QStringLiteral("Cannot open the folder of \"%1\".").arg(e.displayPath));
+        showCriticalError(m_form, tr("Cannot open the folder of \"%1\".").arg(e.displayPath));
     }
 }
 

@@ -35,29 +35,29 @@ QToolButton *makeLinkButton(QWidget *parent, const QString &objectName) {
 StatusCounts::StatusCounts(const FileListModel *files, FileListFilter *filter, QWidget *parent)
     : QWidget(parent), m_files(files), m_filter(filter) {
     setObjectName(QStringLiteral("fileCounts"));
-    setAccessibleName(QStringLiteral("File counts"));
+    setAccessibleName(tr("File counts"));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 4, 0);
     layout->setSpacing(0);
 
     m_note = new QLabel(this);
     m_note->setObjectName(QStringLiteral("filterNote"));
-    m_note->setAccessibleName(QStringLiteral("Filter"));
+    m_note->setAccessibleName(tr("Filter"));
     m_note->setTextFormat(Qt::PlainText);
     m_note->setContentsMargins(4, 0, 2, 0);
     m_note->hide();
     layout->addWidget(m_note);
     m_showAll = makeLinkButton(this, QStringLiteral("btnShowAll"));
-    m_showAll->setText(QStringLiteral("Show all"));
-    m_showAll->setAccessibleName(QStringLiteral("Show all"));
-    m_showAll->setToolTip(QStringLiteral("Show every file of the list"));
+    m_showAll->setText(tr("Show all"));
+    m_showAll->setAccessibleName(tr("Show all"));
+    m_showAll->setToolTip(tr("Show every file of the list"));
     m_showAll->hide();
     connect(m_showAll, &QToolButton::clicked, this,
             [this] { emit kindChosen(FileListFilter::AllKinds); });
     layout->addWidget(m_showAll);
     layout->addSpacing(8);
 
-    m_noFiles = new QLabel(QStringLiteral("No files"), this);
+    m_noFiles = new QLabel(tr("No files"), this);
     m_noFiles->setObjectName(QStringLiteral("noFiles"));
     m_noFiles->setContentsMargins(4, 0, 4, 0);
     layout->addWidget(m_noFiles);
@@ -125,17 +125,16 @@ void StatusCounts::showFilter() {
             font.setBold(chosen);
             button->setFont(font);
         }
-        const QString hint = chosen ? QStringLiteral("Only these are shown; choose again to "
-                                                     "show every file")
-                                    : QStringLiteral("Show only these files");
+        const QString hint = chosen ? tr("Only these are shown; choose again to "
+                                         "show every file")
+                                    : tr("Show only these files");
         button->setToolTip(hint);
         button->setAccessibleDescription(hint);
     }
     m_showAll->setVisible(filtering);
     m_note->setVisible(filtering);
     if (filtering) {
-        const QString note =
-            QStringLiteral("Showing %1 of %2").arg(m_filter->rowCount()).arg(m_files->count());
+        const QString note = tr("Showing %1 of %2").arg(m_filter->rowCount()).arg(m_files->count());
         if (m_note->text() != note) {
             m_note->setText(note);
             m_note->setAccessibleDescription(note);
