@@ -32,6 +32,53 @@
     </message>
 </context>
 <context>
+    <name>FileListActions</name>
+    <message>
+        <source>File list actions</source>
+        <translation>Aktionen der Dateiliste</translation>
+    </message>
+    <message>
+        <source>Copy &amp;digest</source>
+        <translation>&amp;Prüfsumme kopieren</translation>
+    </message>
+    <message>
+        <source>Copy full &amp;path</source>
+        <translation>Vollständigen &amp;Pfad kopieren</translation>
+    </message>
+    <message>
+        <source>Copy as &amp;checksum line</source>
+        <translation>Als &amp;Prüfsummenzeile kopieren</translation>
+    </message>
+    <message>
+        <source>&amp;Hash again</source>
+        <translation>&amp;Erneut berechnen</translation>
+    </message>
+    <message>
+        <source>&amp;Open containing folder</source>
+        <translation>Enthaltenden &amp;Ordner öffnen</translation>
+    </message>
+    <message>
+        <source>&amp;Remove</source>
+        <translation>E&amp;ntfernen</translation>
+    </message>
+    <message>
+        <source>Remove &amp;all</source>
+        <translation>&amp;Alle entfernen</translation>
+    </message>
+    <message>
+        <source>&amp;Show all files</source>
+        <translation>Alle Dateien &amp;zeigen</translation>
+    </message>
+    <message>
+        <source>Files are being hashed. Stop and remove all files from the list?</source>
+        <translation>Dateien werden gerade berechnet. Anhalten und alle Dateien aus der Liste entfernen?</translation>
+    </message>
+    <message>
+        <source>Cannot open the folder of &quot;%1&quot;.</source>
+        <translation>Der Ordner von „%1“ kann nicht geöffnet werden.</translation>
+    </message>
+</context>
+<context>
     <name>FileListModel</name>
     <message>
         <source>File</source>
@@ -181,6 +228,24 @@
         <comment>many</comment>
         <translation>%1 Zeilen nicht verstanden</translation>
     </message>
+    <message>
+        <source>%1 not compared</source>
+        <comment>one</comment>
+        <translation>%1 nicht verglichen</translation>
+    </message>
+    <message>
+        <source>%1 not compared</source>
+        <comment>many</comment>
+        <translation>%1 nicht verglichen</translation>
+    </message>
+    <message>
+        <source> (%1 is not checked)</source>
+        <translation> (%1 wird nicht geprüft)</translation>
+    </message>
+    <message>
+        <source> (%1 and %2 are not checked)</source>
+        <translation> (%1 und %2 werden nicht geprüft)</translation>
+    </message>
 </context>
 <context>
     <name>QueueStatusBar</name>
@@ -196,9 +261,12 @@
         <source>List summary</source>
         <translation>Ergebnis der Liste</translation>
     </message>
+</context>
+<context>
+    <name>Startup</name>
     <message>
-        <source>File counts</source>
-        <translation>Anzahl der Dateien</translation>
+        <source>The folders hold more than %1 files. Add them all to the list?</source>
+        <translation>Die Ordner enthalten mehr als %1 Dateien. Alle zur Liste hinzufügen?</translation>
     </message>
 </context>
 <context>
@@ -218,6 +286,41 @@
     <message>
         <source>Error</source>
         <translation>Fehler</translation>
+    </message>
+</context>
+<context>
+    <name>StatusCounts</name>
+    <message>
+        <source>File counts</source>
+        <translation>Anzahl der Dateien</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>Show all</source>
+        <translation>Alle zeigen</translation>
+    </message>
+    <message>
+        <source>Show every file of the list</source>
+        <translation>Jede Datei der Liste zeigen</translation>
+    </message>
+    <message>
+        <source>No files</source>
+        <translation>Keine Dateien</translation>
+    </message>
+    <message>
+        <source>Only these are shown; choose again to show every file</source>
+        <translation>Nur diese werden gezeigt; erneut wählen, um alle Dateien zu zeigen</translation>
+    </message>
+    <message>
+        <source>Show only these files</source>
+        <translation>Nur diese Dateien zeigen</translation>
+    </message>
+    <message>
+        <source>Showing %1 of %2</source>
+        <translation>%1 von %2 gezeigt</translation>
     </message>
 </context>
 <context>
@@ -324,6 +427,10 @@
     <message>
         <source>md5 (*.md5)</source>
         <translation>md5 (*.md5)</translation>
+    </message>
+    <message>
+        <source>SHA, BLAKE2b (*.sha1 *.sha224 *.sha256 *.sha384 *.sha512 *.sha*sum *.b2 *.b2sum *SUMS *SUMS.txt)</source>
+        <translation>SHA, BLAKE2b (*.sha1 *.sha224 *.sha256 *.sha384 *.sha512 *.sha*sum *.b2 *.b2sum *SUMS *SUMS.txt)</translation>
     </message>
 </context>
 <context>

@@ -32,6 +32,53 @@
     </message>
 </context>
 <context>
+    <name>FileListActions</name>
+    <message>
+        <source>File list actions</source>
+        <translation>Actions de la liste de fichiers</translation>
+    </message>
+    <message>
+        <source>Copy &amp;digest</source>
+        <translation>Copier l’&amp;empreinte</translation>
+    </message>
+    <message>
+        <source>Copy full &amp;path</source>
+        <translation>Copier le &amp;chemin complet</translation>
+    </message>
+    <message>
+        <source>Copy as &amp;checksum line</source>
+        <translation>Copier comme &amp;ligne de somme de contrôle</translation>
+    </message>
+    <message>
+        <source>&amp;Hash again</source>
+        <translation>&amp;Recalculer</translation>
+    </message>
+    <message>
+        <source>&amp;Open containing folder</source>
+        <translation>&amp;Ouvrir le dossier parent</translation>
+    </message>
+    <message>
+        <source>&amp;Remove</source>
+        <translation>Re&amp;tirer</translation>
+    </message>
+    <message>
+        <source>Remove &amp;all</source>
+        <translation>Retirer &amp;tout</translation>
+    </message>
+    <message>
+        <source>&amp;Show all files</source>
+        <translation>&amp;Afficher tous les fichiers</translation>
+    </message>
+    <message>
+        <source>Files are being hashed. Stop and remove all files from the list?</source>
+        <translation>Des fichiers sont en cours de calcul. Arrêter et retirer tous les fichiers de la liste ?</translation>
+    </message>
+    <message>
+        <source>Cannot open the folder of &quot;%1&quot;.</source>
+        <translation>Impossible d’ouvrir le dossier de « %1 ».</translation>
+    </message>
+</context>
+<context>
     <name>FileListModel</name>
     <message>
         <source>File</source>
@@ -181,6 +228,24 @@
         <comment>many</comment>
         <translation>%1 lignes non comprises</translation>
     </message>
+    <message>
+        <source>%1 not compared</source>
+        <comment>one</comment>
+        <translation>%1 non comparé</translation>
+    </message>
+    <message>
+        <source>%1 not compared</source>
+        <comment>many</comment>
+        <translation>%1 non comparés</translation>
+    </message>
+    <message>
+        <source> (%1 is not checked)</source>
+        <translation> (%1 n’est pas vérifié)</translation>
+    </message>
+    <message>
+        <source> (%1 and %2 are not checked)</source>
+        <translation> (%1 et %2 ne sont pas vérifiés)</translation>
+    </message>
 </context>
 <context>
     <name>QueueStatusBar</name>
@@ -196,9 +261,12 @@
         <source>List summary</source>
         <translation>Bilan de la liste</translation>
     </message>
+</context>
+<context>
+    <name>Startup</name>
     <message>
-        <source>File counts</source>
-        <translation>Nombre de fichiers</translation>
+        <source>The folders hold more than %1 files. Add them all to the list?</source>
+        <translation>Les dossiers contiennent plus de %1 fichiers. Les ajouter tous à la liste ?</translation>
     </message>
 </context>
 <context>
@@ -218,6 +286,41 @@
     <message>
         <source>Error</source>
         <translation>Erreur</translation>
+    </message>
+</context>
+<context>
+    <name>StatusCounts</name>
+    <message>
+        <source>File counts</source>
+        <translation>Nombre de fichiers</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>Filtre</translation>
+    </message>
+    <message>
+        <source>Show all</source>
+        <translation>Tout afficher</translation>
+    </message>
+    <message>
+        <source>Show every file of the list</source>
+        <translation>Afficher tous les fichiers de la liste</translation>
+    </message>
+    <message>
+        <source>No files</source>
+        <translation>Aucun fichier</translation>
+    </message>
+    <message>
+        <source>Only these are shown; choose again to show every file</source>
+        <translation>Seuls ceux-ci sont affichés ; choisir à nouveau pour afficher tous les fichiers</translation>
+    </message>
+    <message>
+        <source>Show only these files</source>
+        <translation>N’afficher que ces fichiers</translation>
+    </message>
+    <message>
+        <source>Showing %1 of %2</source>
+        <translation>%1 sur %2 affichés</translation>
     </message>
 </context>
 <context>
@@ -324,6 +427,10 @@
     <message>
         <source>md5 (*.md5)</source>
         <translation>md5 (*.md5)</translation>
+    </message>
+    <message>
+        <source>SHA, BLAKE2b (*.sha1 *.sha224 *.sha256 *.sha384 *.sha512 *.sha*sum *.b2 *.b2sum *SUMS *SUMS.txt)</source>
+        <translation>SHA, BLAKE2b (*.sha1 *.sha224 *.sha256 *.sha384 *.sha512 *.sha*sum *.b2 *.b2sum *SUMS *SUMS.txt)</translation>
     </message>
 </context>
 <context>
