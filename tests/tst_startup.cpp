@@ -141,12 +141,12 @@ void TestStartup::desktopFilesAgree() {
     QCOMPARE(types.value(0), u"text/x-md5sum"_s);
     for (const char *glob :
          {"*.md5sum", "*.md5", "*.sha256sum", "*.sha256", "*.sha1", "*.sha512sum", "*.b2"})
-        QVERIFY2(mime.contains("<glob pattern=\"" + QByteArray(glob) + "\"/>"), glob);
+        QVERIFY2(mime.contains(QByteArray("<glob pattern=\"" + QByteArray(glob) + "\"/>")), glob);
     QVERIFY(mime.contains("<glob pattern=\"MD5SUMS\"/>"));
     for (const char *name : {"SHA256SUMS", "SHA512SUMS", "B2SUMS"})
-        QVERIFY2(
-            mime.contains("<glob pattern=\"" + QByteArray(name) + "\" case-sensitive=\"true\"/>"),
-            name);
+        QVERIFY2(mime.contains(QByteArray("<glob pattern=\"" + QByteArray(name) +
+                                          "\" case-sensitive=\"true\"/>")),
+                 name);
 
     // The newest release and the manual are those of this version.
     const QString version = QString::fromLatin1(versionLine()).section(u' ', 1);
