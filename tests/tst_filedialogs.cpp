@@ -5,6 +5,7 @@
 // and under an X server (CI runs it under Xvfb too).
 #include "filelistform.h"
 #include "mainform.h"
+#include "model/filelistfilter.h"
 #include "model/filelistmodel.h"
 #include "prompts.h"
 
@@ -135,7 +136,8 @@ void TestFileDialogs::firstClickAfterMainWindowDialog() {
 
     // One click on the second row selects it and shows it.
     QTreeView *rows = form->lvFiles;
-    const QRect cell = rows->visualRect(form->files()->index(1, FileListModel::ColumnMD5));
+    const QRect cell = rows->visualRect(
+        form->listFilter()->mapFromSource(form->files()->index(1, FileListModel::ColumnMD5)));
     clickInWindow(rows->viewport(), cell.center());
     QTRY_COMPARE(form->txtFile->text(), b);
     QCOMPARE(form->txtFileMD5->text(), DigestB);
