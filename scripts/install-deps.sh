@@ -13,8 +13,8 @@ set -euo pipefail
 
 declare -A groups=(
   [run]="build-essential cmake ninja-build pkg-config
-         qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
-         qt6-qpa-plugins libqt6svg6 fonts-dejavu-core"
+         qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev libssl-dev
+         qt6-qpa-plugins libqt6svg6 libssl3 fonts-dejavu-core"
   [test]="xvfb xauth x11-apps x11-utils imagemagick
           coreutils util-linux strace openssl clang-format"
   [bench]="libbenchmark-dev libssl-dev hyperfine coreutils openssl"
