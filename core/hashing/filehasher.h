@@ -53,7 +53,8 @@ enum class RunFailure : std::uint8_t {
 // The message of a cancelled run.
 // The English text, marked for the catalogs; entries record it translated.
 inline constexpr char UserCanceledSource[] = QT_TRANSLATE_NOOP("FileHasher", "User canceled");
-inline constexpr QLatin1StringView UserCanceledText{UserCanceledSource};
+inline constexpr QLatin1StringView UserCanceledText{UserCanceledSource,
+                                                    sizeof UserCanceledSource - 1};
 
 // A run's outcome. The failure stays a value up to the file's entry, where
 // runResultText() gives the text the list keeps.
