@@ -36,6 +36,7 @@ FileListActions::FileListActions(TMainForm *form, FileListFilter *filter)
     : QObject(form), m_form(form), m_filter(filter) {
     setObjectName(QStringLiteral("listActions"));
     QTreeView *view = form->lvFiles;
+    m_view = view;
 
     m_menu = new QMenu(view);
     m_menu->setObjectName(QStringLiteral("lvFilesMenu"));
@@ -208,7 +209,9 @@ void FileListActions::popUpMenuAtSelection() {
 }
 
 bool FileListActions::eventFilter(QObject *watched, QEvent *event) {
-    QTreeView *view = m_form->lvFiles;
+    QTreeView *view = m_view;
+    if (view == nullptr)
+        return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::ContextMenu && (watched == view || watched == view->viewport())) {
         const auto *request = static_cast<QContextMenuEvent *>(event);
         if (request->reason() != QContextMenuEvent::Mouse) {
