@@ -36,7 +36,6 @@ FileListActions::FileListActions(TMainForm *form, FileListFilter *filter)
     : QObject(form), m_form(form), m_filter(filter) {
     setObjectName(QStringLiteral("listActions"));
     QTreeView *view = form->lvFiles;
-    m_view = view;
 
     m_menu = new QMenu(view);
     m_menu->setObjectName(QStringLiteral("lvFilesMenu"));
@@ -209,9 +208,11 @@ void FileListActions::popUpMenuAtSelection() {
 }
 
 bool FileListActions::eventFilter(QObject *watched, QEvent *event) {
-    QTreeView *view = m_view;
-    if (view == nullptr)
+    // Only these two concern the menu. Others arrive while the main window
+    // is being destroyed too, when its members may no longer be read.
+    if (event->type() != QEvent::ContextMenu && event->type() != QEvent::KeyPress)
         return QObject::eventFilter(watched, event);
+    QTreeView *view = m_form->lvFiles;
     if (event->type() == QEvent::ContextMenu && (watched == view || watched == view->viewport())) {
         const auto *request = static_cast<QContextMenuEvent *>(event);
         if (request->reason() != QContextMenuEvent::Mouse) {

@@ -8,8 +8,6 @@
 #include <QList>
 #include <QObject>
 #include <QPoint>
-#include <QPointer>
-#include <QTreeView>
 
 class FileListFilter;
 class QAction;
@@ -66,9 +64,6 @@ private:
     void popUpMenuAtSelection();
 
     TMainForm *m_form;
-    // Kept apart from the form: the filter also sees events while the form
-    // is being destroyed, when its own members may no longer be read.
-    QPointer<QTreeView> m_view;
     FileListFilter *m_filter;
     QMenu *m_menu = nullptr;
 };
