@@ -10,9 +10,11 @@
 #include <QTest>
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -404,15 +406,38 @@ void TestLaneHasher::descriptorsRunShort() {
         const DescriptorLimit lowered{rlim_t(limit)};
         QVERIFY(lowered.active());
         LaneHasher hasher{bestLaneVariant(), LaneHasher::DefaultChunk, openBatch};
-        HeldDescriptors others(held);
-        if (held < 0)
-            QVERIFY(others.count() > 0);
+        // The releaser starts while descriptors are free: the sanitizers
+        // check a new thread's first call through a pipe, which they could
+        // not make with none left.
+        std::mutex handOver;
+        std::condition_variable changed;
+        bool running = false;
+        HeldDescriptors *toRelease = nullptr;
         std::thread releaser;
         if (held < 0) {
-            releaser = std::thread([&others] {
+            releaser = std::thread([&] {
+                std::unique_lock lock(handOver);
+                running = true;
+                changed.notify_all();
+                changed.wait(lock, [&] { return toRelease != nullptr; });
+                lock.unlock();
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                others.release();
+                toRelease->release();
             });
+            std::unique_lock lock(handOver);
+            changed.wait(lock, [&] { return running; });
+        }
+        HeldDescriptors others(held);
+        if (held < 0) {
+            {
+                const std::lock_guard lock(handOver);
+                toRelease = &others;
+            }
+            changed.notify_all();
+        }
+        if (held < 0 && others.count() == 0) {
+            releaser.join();
+            QFAIL("no descriptor was held");
         }
         Feeder feeder(files);
         feeder.run(hasher);
