@@ -195,14 +195,18 @@ void TestListPaths::systemBytes_data() {
     QTest::addColumn<QByteArray>("expected");
 
     const auto p = PathSyntax::Posix;
-    const QByteArray latin1 = "/d\xe4ta/s\xfc" "b/f\xff.bin";
+    const QByteArray latin1 = "/d\xe4ta/s\xfc"
+                              "b/f\xff.bin";
     QTest::newRow("posix: no path")
         << p << ListPathMode::NoPath << latin1 << QByteArray("/") << QByteArray("f\xff.bin");
-    QTest::newRow("posix: last folder") << p << ListPathMode::LastFolder << latin1
-                                        << QByteArray("/") << QByteArray("s\xfc" "b/f\xff.bin");
+    QTest::newRow("posix: last folder")
+        << p << ListPathMode::LastFolder << latin1 << QByteArray("/")
+        << QByteArray("s\xfc"
+                      "b/f\xff.bin");
     QTest::newRow("posix: based on path")
         << p << ListPathMode::BasedOnPath << latin1 << QByteArray("/d\xe4ta/")
-        << QByteArray("s\xfc" "b/f\xff.bin");
+        << QByteArray("s\xfc"
+                      "b/f\xff.bin");
     QTest::newRow("posix: based on another path")
         << p << ListPathMode::BasedOnPath << latin1 << QByteArray("/d\xc3\xa4ta/") << latin1;
     const auto w = PathSyntax::Windows;
