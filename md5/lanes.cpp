@@ -83,3 +83,18 @@ LaneBuffers::LaneBuffers(int lanes, std::size_t bytesPerLane)
 LaneBuffers::~LaneBuffers() {
     ::operator delete(storage_, std::align_val_t(PageSize));
 }
+
+unsigned laneRows(const unsigned char *const data[], int lanes,
+                  const unsigned char *rows[MaxLanes]) {
+    unsigned active = 0;
+    const unsigned char *busy = nullptr;
+    for (int i = 0; i < lanes; ++i) {
+        if (data[i]) {
+            active |= 1u << i;
+            busy = data[i];
+        }
+    }
+    for (int i = 0; i < lanes; ++i)
+        rows[i] = data[i] ? data[i] : busy;
+    return active;
+}

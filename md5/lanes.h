@@ -32,6 +32,12 @@ const char *laneVariantName(LaneVariant variant);
 // another before use (with gather loads that halved the lanes' speed); so
 // every lane's buffer starts a few cache lines further into its page than the
 // one before.
+// The rows a lane engine's absorb step loads: data[i] for a busy lane, and a
+// busy lane's bytes for an idle one (its result is dropped). Returns the busy
+// lanes as a bit mask, 0 when none is.
+unsigned laneRows(const unsigned char *const data[], int lanes,
+                  const unsigned char *rows[MaxLanes]);
+
 class LaneBuffers {
 public:
     LaneBuffers(int lanes, std::size_t bytesPerLane);

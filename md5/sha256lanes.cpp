@@ -327,20 +327,10 @@ void Sha256Lanes::begin(int lane) {
 void Sha256Lanes::absorb(const unsigned char *const data[], std::size_t blocks) {
     if (blocks == 0)
         return;
-    unsigned active = 0;
-    const unsigned char *busy = nullptr;
-    for (int i = 0; i < lanes_; ++i) {
-        if (data[i]) {
-            active |= 1u << i;
-            busy = data[i];
-        }
-    }
+    const unsigned char *rows[MaxLanes];
+    const unsigned active = laneRows(data, lanes_, rows);
     if (active == 0)
         return;
-    // Idle lanes read a busy lane's bytes and drop the result.
-    const unsigned char *rows[MaxLanes];
-    for (int i = 0; i < lanes_; ++i)
-        rows[i] = data[i] ? data[i] : busy;
 
     switch (variant_) {
 #if LANETRANSPOSE_X86
