@@ -99,10 +99,15 @@ int runKelvr8(int argc, char *argv[], const StartOptions &options) {
 
     const QString runtimeFolder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (!lock.tryAcquire(runtimeFolder)) {
-        if (handOffToFirstInstance(lock, runtimeFolder, command.files, lists) ==
-            HandoffOutcome::Finished)
+        switch (handOffToFirstInstance(lock, runtimeFolder, command.files, lists)) {
+        case HandoffOutcome::Finished:
             return 0;
-        // The first instance ended meanwhile and this launch took its place.
+        case HandoffOutcome::Incomplete:
+            return 1;
+        case HandoffOutcome::BecameFirst:
+            // The first instance ended meanwhile and this launch took its place.
+            break;
+        }
     }
 
     setApplicationIdentity();
@@ -136,5 +141,6 @@ int runKelvr8(int argc, char *argv[], const StartOptions &options) {
             Qt::QueuedConnection);
     }
     QApplication::exec();
-    return 0;
+    const int signal = terminationSignal();
+    return signal != 0 ? 128 + signal : 0;
 }

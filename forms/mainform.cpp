@@ -475,7 +475,7 @@ void TMainForm::btnmd5sumClick() {
     importChecksumList(pathFromDialog(chosen));
 }
 
-void TMainForm::importChecksumList(const QByteArray &listPath) {
+void TMainForm::importChecksumList(const QByteArray &listPath, const QByteArray &currentFolder) {
     // Read whole before any entry changes: a list that fails part-way
     // changes nothing.
     QList<ChecksumEntry> lines;
@@ -500,14 +500,15 @@ void TMainForm::importChecksumList(const QByteArray &listPath) {
     // One insertion into the view for the whole list, not one per line.
     m_files->beginBatch();
     for (const ChecksumEntry &line : std::as_const(lines)) {
-        last = resolveListEntry(line, listPath, syntax, exists);
+        last = resolveListEntry(line, listPath, currentFolder, syntax, exists);
         UpdateFileEntry(last, QString(), QString::fromLatin1(line.digest));
         queued.append(last);
         taken = true;
     }
     m_files->endBatch();
     lines = QList<ChecksumEntry>();
-    emit listImported(listPath, queued, report.notUnderstood);
+    emit listImported(listPath, queued, report.notUnderstood, report.nameTooLong,
+                      report.afterNul);
     // Read only now: a run may have ended while the dialog was showing.
     if (!taken || Busy)
         return;

@@ -88,12 +88,15 @@ QueueStatusBar::QueueStatusBar(TMainForm *form)
             [this](const QByteArray &path, const QString &, qint64 bytes) {
                 onRunFinished(path, bytes);
             });
-    connect(
-        form, &TMainForm::listImported, this,
-        [this](const QByteArray &listPath, const QList<QByteArray> &paths,
-               qsizetype notUnderstood) { m_status.listImported(listPath, paths, notUnderstood); });
+    connect(form, &TMainForm::listImported, this, &QueueStatusBar::onListImported);
     connect(&m_status, &QueueStatus::summaryChanged, this, &QueueStatusBar::showSummary);
     showCounts();
+}
+
+void QueueStatusBar::onListImported(const QByteArray &listPath, const QList<QByteArray> &paths,
+                                    qsizetype notUnderstood, qsizetype nameTooLong,
+                                    qsizetype afterNul) {
+    m_status.listImported(listPath, paths, notUnderstood, nameTooLong, afterNul);
 }
 
 void QueueStatusBar::onRunStarted(const QByteArray &path) {

@@ -51,6 +51,8 @@ public:
     bool ticking() const { return m_ticker.isActive(); }
 
 private:
+    void onListImported(const QByteArray &listPath, const QList<QByteArray> &paths,
+                        qsizetype notUnderstood, qsizetype nameTooLong, qsizetype afterNul);
     void onRunStarted(const QByteArray &path);
     void onRunFinished(const QByteArray &path, qint64 bytes);
     void tick();

@@ -249,11 +249,10 @@ void TestHandoff::twoFilesWhileIdle() {
     const QString b = makeFile(u"b.txt"_s, "beta");
 
     QVERIFY(endsCleanly(launch({a, b})));
-    // Each frame was answered only once handled: both are listed by now.
-    const State after = state();
-    QCOMPARE(after.paths(), (QStringList{a, b}));
-    QVERIFY(!after.runs.isEmpty());
-    QCOMPARE(after.runs.first(), a);
+    // Each frame was answered once taken; the listing follows at once.
+    QTRY_COMPARE_WITH_TIMEOUT(state().paths(), (QStringList{a, b}), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!state().runs.isEmpty(), 10000);
+    QCOMPARE(state().runs.first(), a);
 
     // One run each, the second after the first.
     QTRY_COMPARE_WITH_TIMEOUT(state().digests(), md5sumsOf({a, b}), 60000);
@@ -274,9 +273,9 @@ void TestHandoff::everyFrameRestoresWindow() {
 
     const QString file = makeFile(u"f.txt"_s, "f");
     QVERIFY(endsCleanly(launch(withFile ? QStringList{file} : QStringList{})));
-    const State after = state();
-    QCOMPARE(after.window, u"normal"_s);
-    QCOMPARE(after.paths(), withFile ? QStringList{file} : QStringList{});
+    QTRY_COMPARE_WITH_TIMEOUT(state().window, u"normal"_s, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(state().paths(), withFile ? QStringList{file} : QStringList{},
+                              10000);
 }
 
 void TestHandoff::nonFilesSendNothing_data() {
@@ -334,8 +333,8 @@ void TestHandoff::relativePathNamesSendersFile() {
     QVERIFY(startFirst({}, false, m_files->path() + u"/receiver"_s));
     QVERIFY(endsCleanly(launch({argument}, senderFolder)));
 
+    QTRY_COMPARE_WITH_TIMEOUT(state().paths(), QStringList{senderFolder + u'/' + sentText}, 10000);
     const QStringList listed = state().paths();
-    QCOMPARE(listed, QStringList{senderFolder + u'/' + sentText});
     const QString named = canonical(m_files->path() + u'/' + namedFile);
     QCOMPARE(canonical(listed.first()), named);
     // The run read that file, not the receiver's own f.txt.
@@ -365,13 +364,15 @@ void TestHandoff::twentyLaunchesAtOnce() {
         else
             QVERIFY(endsCleanly(process));
     }
-    const State after = state();
-    QCOMPARE(after.pid, first->processId());
-    QStringList listed = after.paths();
-    listed.sort();
+    QCOMPARE(state().pid, first->processId());
     QStringList expected = files;
     expected.sort();
-    QCOMPARE(listed, expected);
+    const auto listed = [&] {
+        QStringList paths = state().paths();
+        paths.sort();
+        return paths;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(listed(), expected, 10000);
     // Each hashed, and each once.
     const QMap<QString, QString> expectedDigests = md5sumsOf(files);
     QCOMPARE(expectedDigests.size(), files.size());
@@ -396,7 +397,7 @@ void TestHandoff::killedFirstInstanceIsReplaced() {
     // The new first instance serves the channel in place of the dead one.
     const QString b = makeFile(u"b.txt"_s, "beta");
     QVERIFY(endsCleanly(launch({b})));
-    QCOMPARE(state().paths(), (QStringList{a, b}));
+    QTRY_COMPARE_WITH_TIMEOUT(state().paths(), (QStringList{a, b}), 10000);
     QCOMPARE(state().pid, next->processId());
     QTRY_COMPARE_WITH_TIMEOUT(state().digests(), md5sumsOf({a, b}), 30000);
     QCOMPARE(state().runs, (QStringList{a, b}));
@@ -435,7 +436,7 @@ void TestHandoff::launchWaitsForFirstInstance() {
         QVERIFY(server.listen(lock->folder()));
         QVERIFY(eventually([&] { return launched->state() == QProcess::NotRunning; }, 30000));
         QVERIFY(endsCleanly(launched));
-        QCOMPARE(main->files()->count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(main->files()->count(), 1, 10000);
         QCOMPARE(main->files()->entry(0).path, QFile::encodeName(file));
     }
 }
@@ -485,7 +486,7 @@ void TestHandoff::badFramesChangeNothing() {
     // Still serving.
     const QString file = makeFile(u"f.txt"_s, "f");
     QVERIFY(endsCleanly(launch({file})));
-    QCOMPARE(state().paths(), QStringList{file});
+    QTRY_COMPARE_WITH_TIMEOUT(state().paths(), QStringList{file}, 10000);
     QCOMPARE(first->state(), QProcess::Running);
 }
 
@@ -511,7 +512,7 @@ void TestHandoff::handledWhileModalDialogShows() {
     QCOMPARE(dialog.exec(), int(QDialog::Accepted));
 
     QVERIFY(endsCleanly(sender));
-    QCOMPARE(window.files()->count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(window.files()->count(), 1, 10000);
     QCOMPARE(window.files()->entry(0).path, QFile::encodeName(file));
     QCOMPARE(started.size(), 1);
     QCOMPARE(started.first().first().toByteArray(), QFile::encodeName(file));
@@ -580,7 +581,7 @@ void TestHandoff::otherUserRefused() {
     QVERIFY(own.waitForStarted(30000));
     QTRY_COMPARE_WITH_TIMEOUT(own.state(), QProcess::NotRunning, 30000);
     QCOMPARE(own.exitCode(), 0);
-    QCOMPARE(window.files()->count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(window.files()->count(), 1, 10000);
 }
 
 // Latin-1 and broken UTF-8 names, each beside a file whose name shows the
@@ -621,7 +622,7 @@ void TestHandoff::namesNotUtf8() {
     QVERIFY(endsCleanly(launchBytes({files[2].name})));
 
     const QList<QByteArray> listed = {files[0].name, QByteArray(folder + '/' + files[2].name)};
-    QCOMPARE(readHostState(stateFile()).paths(), listed);
+    QTRY_COMPARE_WITH_TIMEOUT(readHostState(stateFile()).paths(), listed, 10000);
     const auto digests = [&] { return readHostState(stateFile()).digests(); };
     const QMap<QByteArray, QString> expected = {{listed[0], md5sumOfBytes(files[0].content)},
                                                 {listed[1], md5sumOfBytes(files[2].content)}};

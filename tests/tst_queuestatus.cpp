@@ -66,18 +66,31 @@ void TestQueueStatus::summaryWording_data() {
     QTest::addColumn<int>("noMatch");
     QTest::addColumn<int>("errors");
     QTest::addColumn<int>("notUnderstood");
+    QTest::addColumn<int>("nameTooLong");
+    QTest::addColumn<int>("afterNul");
     QTest::addColumn<QString>("text");
     QTest::newRow("all kinds")
-        << 198 << 2 << 1 << 3
+        << 198 << 2 << 1 << 3 << 0 << 0
         << u"list.md5sum: 198 match, 2 no match, 1 error; 3 lines not understood"_s;
-    QTest::newRow("all well") << 5 << 0 << 0 << 0
+    QTest::newRow("all well") << 5 << 0 << 0 << 0 << 0 << 0
                               << u"list.md5sum: 5 match, 0 no match, 0 errors"_s;
     QTest::newRow("one line not understood")
-        << 0 << 1 << 2 << 1
+        << 0 << 1 << 2 << 1 << 0 << 0
         << u"list.md5sum: 0 match, 1 no match, 2 errors; 1 line not understood"_s;
     QTest::newRow("nothing understood")
-        << 0 << 0 << 0 << 4
+        << 0 << 0 << 0 << 4 << 0 << 0
         << u"list.md5sum: 0 match, 0 no match, 0 errors; 4 lines not understood"_s;
+    // Every match, and still not clean: some lines were never checked.
+    QTest::newRow("names too long")
+        << 2 << 0 << 0 << 0 << 2 << 0
+        << u"list.md5sum: 2 match, 0 no match, 0 errors; 2 lines not checked: name too long"_s;
+    QTest::newRow("one line after a NUL")
+        << 2 << 0 << 0 << 0 << 0 << 1
+        << u"list.md5sum: 2 match, 0 no match, 0 errors; 1 line not checked: after a NUL byte"_s;
+    QTest::newRow("every kind of line left")
+        << 1 << 0 << 0 << 1 << 1 << 3
+        << u"list.md5sum: 1 match, 0 no match, 0 errors; 1 line not understood; 1 line not "
+           u"checked: name too long; 3 lines not checked: after a NUL byte"_s;
 }
 
 void TestQueueStatus::summaryWording() {
@@ -85,8 +98,12 @@ void TestQueueStatus::summaryWording() {
     QFETCH(int, noMatch);
     QFETCH(int, errors);
     QFETCH(int, notUnderstood);
+    QFETCH(int, nameTooLong);
+    QFETCH(int, afterNul);
     QFETCH(QString, text);
-    QCOMPARE(summaryText({u"list.md5sum"_s, match, noMatch, errors, notUnderstood}), text);
+    QCOMPARE(summaryText({u"list.md5sum"_s, match, noMatch, errors, notUnderstood, nameTooLong,
+                          afterNul}),
+             text);
 }
 
 void TestQueueStatus::progressWording_data() {
@@ -273,6 +290,10 @@ void TestQueueStatus::emptyImportAndNextImport() {
     status.listImported("/l/junk.md5sum", {}, 2);
     QCOMPARE(status.summary(),
              u"junk.md5sum: 0 match, 0 no match, 0 errors; 2 lines not understood"_s);
+    // A list whose lines were all left unchecked says so, though nothing ran.
+    status.listImported("/l/cut.md5sum", {}, 0, 1, 4);
+    QCOMPARE(status.summary(), u"cut.md5sum: 0 match, 0 no match, 0 errors; 1 line not checked: "
+                               u"name too long; 4 lines not checked: after a NUL byte"_s);
     files.UpdateFileEntry("/d/a", QString(), Digest);
     status.listImported("/l/next.md5sum", {"/d/a"}, 0);
     QCOMPARE(status.summary(), QString());

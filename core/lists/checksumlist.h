@@ -29,6 +29,7 @@ struct ChecksumListReport {
     qsizetype accepted = 0;      // entries handed on
     qsizetype notUnderstood = 0; // lines that are neither a checksum line nor blank
     qsizetype nameTooLong = 0;   // checksum lines skipped: no file can have that name
+    qsizetype afterNul = 0;      // lines after a NUL byte, which ends what is checked
     friend bool operator==(const ChecksumListReport &, const ChecksumListReport &) = default;
 };
 
@@ -46,8 +47,9 @@ using ChecksumEntrySink = std::function<void(ChecksumEntry &&)>;
 // Reads a list handed over in pieces of any size, with memory bounded by
 // ChecksumLineMax whatever the list's size or its lines' lengths.
 //
-// CR LF, a lone CR and a lone LF each end a line; a NUL byte ends the text;
-// a UTF-8 byte-order mark at the very start is skipped. A line is taken:
+// CR LF, a lone CR and a lone LF each end a line; a NUL byte ends the text,
+// and the lines after it are only counted; a UTF-8 byte-order mark at the
+// very start is skipped. A line is taken:
 // - as a tag line "MD5 (name) = digest" (md5sum --tag, BSD md5; also
 //   openssl's "MD5(name)= digest"): the digest is the 32 bytes after the last
 //   "=", the name is everything between the first "(" and the ")" before
@@ -64,7 +66,7 @@ public:
     explicit ChecksumListReader(ChecksumEntrySink take);
 
     // Reads the next piece. False once a NUL has ended the text: later pieces
-    // are ignored.
+    // only have their lines counted.
     bool feed(QByteArrayView piece);
     // Reads a last line that has no line end.
     void finish();
@@ -74,6 +76,7 @@ public:
 private:
     void takeLine(QByteArrayView line);
     void takeOverlongLine();
+    void countAfterNul(const char *from, const char *to);
 
     ChecksumEntrySink m_take;
     ChecksumListReport m_report;
@@ -83,6 +86,7 @@ private:
     bool m_afterCr = false;      // the last line ended with CR: an LF now is its end
     bool m_started = false;      // the byte-order mark has had its chance
     bool m_ended = false;        // a NUL was read
+    bool m_textAfterNul = false; // the line being counted after it is not blank
 };
 
 // Every entry of a list held in memory, in file order (see ChecksumListReader).
@@ -116,3 +120,11 @@ QByteArray resolveListName(const QByteArray &name, const QByteArray &listPath);
 QByteArray resolveListEntry(const ChecksumEntry &entry, const QByteArray &listPath,
                             PathSyntax syntax, const FileExistsTest &exists);
 QByteArray resolveListEntry(const ChecksumEntry &entry, const QByteArray &listPath);
+
+// The same for a list that another process names: currentFolder stands for
+// the current folder (a relative name found there comes back joined to it),
+// so that the list means what it means where it was given. An empty folder
+// is this process's own.
+QByteArray resolveListEntry(const ChecksumEntry &entry, const QByteArray &listPath,
+                            const QByteArray &currentFolder, PathSyntax syntax,
+                            const FileExistsTest &exists);

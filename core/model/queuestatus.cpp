@@ -68,6 +68,15 @@ QString summaryText(const ListSummary &summary) {
     if (summary.notUnderstood > 0)
         text += QStringLiteral("; ") +
                 count(summary.notUnderstood, "line not understood", "lines not understood");
+    // A list that was not checked whole is never reported as clean.
+    if (summary.nameTooLong > 0)
+        text += QStringLiteral("; ") +
+                count(summary.nameTooLong, "line not checked", "lines not checked") +
+                QStringLiteral(": name too long");
+    if (summary.afterNul > 0)
+        text += QStringLiteral("; ") +
+                count(summary.afterNul, "line not checked", "lines not checked") +
+                QStringLiteral(": after a NUL byte");
     return text;
 }
 
@@ -108,12 +117,15 @@ void QueueStatus::runFinished(const QByteArray &path, qint64 bytes) {
 }
 
 void QueueStatus::listImported(const QByteArray &listPath, const QList<QByteArray> &paths,
-                               qsizetype notUnderstood) {
+                               qsizetype notUnderstood, qsizetype nameTooLong,
+                               qsizetype afterNul) {
     const PathSyntax syntax = m_files->pathSyntax();
     m_summary = ListSummary();
     m_summary.name = pathDisplayText(
         QByteArrayView(listPath).sliced(fileNameStart(QByteArrayView(listPath), syntax)));
     m_summary.notUnderstood = notUnderstood;
+    m_summary.nameTooLong = nameTooLong;
+    m_summary.afterNul = afterNul;
     m_outstanding.clear();
     m_outstanding.reserve(paths.size());
     for (const QByteArray &path : paths)
