@@ -8,6 +8,7 @@
 #include "lists/checksumlist.h"
 
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QList>
 #include <QLocalSocket>
 #include <QThread>
@@ -16,6 +17,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -38,6 +40,80 @@ constexpr int ProgressTimeoutMs = 10000;
 constexpr int GiveUpGraceMs = 500;
 // Symbolic links followed for one path before giving up, as the system does.
 constexpr int MaxLinks = 40;
+
+// Walks a path the way the system resolves it, following symbolic links, and
+// tells whether it enters this process's own /proc folder. The real folders
+// already walked are kept, so that the many files of one folder cost one
+// lstat(2) each.
+class ProcessPathWalker {
+public:
+    ProcessPathWalker()
+        : m_own("/proc/" + QByteArray::number(::getpid())), m_ownFolder(m_own + '/') {}
+
+    bool namesOwnProcess(const QByteArray &path, const QByteArray &currentFolder) {
+        if (path.isEmpty())
+            return false;
+        const QByteArray absolute = path.startsWith('/') ? path : currentFolder + '/' + path;
+        const qsizetype cut = absolute.lastIndexOf('/');
+        const QByteArray folder = absolute.left(cut);
+        auto known = m_folders.constFind(folder);
+        if (known == m_folders.constEnd())
+            known = m_folders.insert(folder, walk({}, folder));
+        if (!known->has_value())
+            return true;
+        return !walk(**known, absolute.mid(cut + 1)).has_value();
+    }
+
+private:
+    // The real path that text leads to from the real folder start; none when
+    // it enters this process's /proc folder. A part that does not exist ends
+    // the walk: nothing below it is this process's.
+    std::optional<QByteArray> walk(QByteArray walked, const QByteArray &text) const {
+        QList<QByteArray> parts; // still to walk, last first
+        const auto push = [&parts](const QByteArray &more) {
+            const QList<QByteArray> split = more.split('/');
+            for (auto part = split.rbegin(); part != split.rend(); ++part)
+                parts.append(*part);
+        };
+        push(text);
+        int links = 0;
+        while (!parts.isEmpty()) {
+            const QByteArray part = parts.takeLast();
+            if (part.isEmpty() || part == ".")
+                continue;
+            if (part == "..") {
+                walked.truncate(std::max<qsizetype>(walked.lastIndexOf('/'), 0));
+                continue;
+            }
+            const QByteArray next = walked + '/' + part;
+            if (next == m_own || next.startsWith(m_ownFolder))
+                return std::nullopt;
+            struct stat info {};
+            if (::lstat(next.constData(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+                walked = next;
+                continue;
+            }
+            if (++links > MaxLinks)
+                return walked;
+            QByteArray target(PATH_MAX, Qt::Uninitialized);
+            const ssize_t length =
+                ::readlink(next.constData(), target.data(), size_t(target.size()));
+            if (length <= 0 || length >= target.size()) {
+                walked = next;
+                continue;
+            }
+            target.truncate(length);
+            if (target.startsWith('/'))
+                walked.clear();
+            push(target);
+        }
+        return walked;
+    }
+
+    QByteArray m_own;
+    QByteArray m_ownFolder;
+    QHash<QByteArray, std::optional<QByteArray>> m_folders;
+};
 
 // One frame to hand over, with the argument it stands for.
 struct Item {
@@ -65,8 +141,9 @@ QList<Item> itemsFor(const QList<QByteArray> &files, const QList<QByteArray> &li
     const QByteArray currentFolder = currentFolderPath();
     QList<Item> items;
     items.reserve(files.size() + lists.size());
+    ProcessPathWalker walker;
     const auto add = [&](const QByteArray &argument, bool isList) {
-        const bool ownProcess = namesOwnProcess(argument, currentFolder);
+        const bool ownProcess = walker.namesOwnProcess(argument, currentFolder);
         if (!isExistingFile(argument)) {
             // A pipe or a terminal of this launch is data only it can read.
             if (ownProcess) {
@@ -213,52 +290,7 @@ QByteArray handoffPath(const QByteArray &argument, const QByteArray &currentFold
 }
 
 bool namesOwnProcess(const QByteArray &path, const QByteArray &currentFolder) {
-    if (path.isEmpty())
-        return false;
-    const QByteArray own = "/proc/" + QByteArray::number(::getpid());
-    const QByteArray ownFolder = own + '/';
-    // The parts still to walk, last first, and the real folder walked so far.
-    QList<QByteArray> parts;
-    const auto push = [&parts](const QByteArray &text) {
-        const QList<QByteArray> split = text.split('/');
-        for (auto part = split.rbegin(); part != split.rend(); ++part)
-            parts.append(*part);
-    };
-    push(path);
-    if (!path.startsWith('/'))
-        push(currentFolder);
-    QByteArray walked;
-    int links = 0;
-    while (!parts.isEmpty()) {
-        const QByteArray part = parts.takeLast();
-        if (part.isEmpty() || part == ".")
-            continue;
-        if (part == "..") {
-            walked.truncate(std::max<qsizetype>(walked.lastIndexOf('/'), 0));
-            continue;
-        }
-        const QByteArray next = walked + '/' + part;
-        if (next == own || next.startsWith(ownFolder))
-            return true;
-        struct stat info {};
-        if (::lstat(next.constData(), &info) != 0)
-            return false;
-        if (!S_ISLNK(info.st_mode)) {
-            walked = next;
-            continue;
-        }
-        if (++links > MaxLinks)
-            return false;
-        QByteArray target(PATH_MAX, Qt::Uninitialized);
-        const ssize_t length = ::readlink(next.constData(), target.data(), size_t(target.size()));
-        if (length <= 0 || length >= target.size())
-            return false;
-        target.truncate(length);
-        if (target.startsWith('/'))
-            walked.clear();
-        push(target);
-    }
-    return false;
+    return ProcessPathWalker().namesOwnProcess(path, currentFolder);
 }
 
 QByteArray sharedNameOf(const QByteArray &path) {
