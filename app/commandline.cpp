@@ -84,8 +84,8 @@ CommandLine parseCommandLine(const QList<QByteArray> &arguments) {
     // file writes "--check --" and opens the window.
     if (parser.isSet(check) && paths.isEmpty() && !arguments.contains("--")) {
         result.action = CommandLine::Action::Error;
-        result.text = ProgramName.toByteArray() + ": option '--check' needs a checksum list\n" +
-                      tryHelp();
+        result.text =
+            ProgramName.toByteArray() + ": option '--check' needs a checksum list\n" + tryHelp();
         return result;
     }
     (parser.isSet(check) ? result.lists : result.files) = paths;

@@ -302,8 +302,7 @@ QByteArray sharedNameOf(const QByteArray &path) {
     struct stat here {};
     struct stat there {};
     if (::stat(path.constData(), &here) != 0 || ::stat(name.constData(), &there) != 0 ||
-        here.st_dev != there.st_dev || here.st_ino != there.st_ino ||
-        namesOwnProcess(name, {}))
+        here.st_dev != there.st_dev || here.st_ino != there.st_ino || namesOwnProcess(name, {}))
         return {};
     return name;
 }

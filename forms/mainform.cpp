@@ -507,8 +507,7 @@ void TMainForm::importChecksumList(const QByteArray &listPath, const QByteArray 
     }
     m_files->endBatch();
     lines = QList<ChecksumEntry>();
-    emit listImported(listPath, queued, report.notUnderstood, report.nameTooLong,
-                      report.afterNul);
+    emit listImported(listPath, queued, report.notUnderstood, report.nameTooLong, report.afterNul);
     // Read only now: a run may have ended while the dialog was showing.
     if (!taken || Busy)
         return;

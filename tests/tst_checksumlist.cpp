@@ -292,8 +292,8 @@ void TestChecksumList::countsLinesAfterNul_data() {
     const QByteArray bb = A + " b.bin";
     QTest::newRow("lines after a NUL") << ab + "\n" + nul + D + " c\n" + "junk" << 1 << 2;
     QTest::newRow("the rest of the NUL's line") << D + " ab" + nul + "cd\n" + bb << 1 << 2;
-    QTest::newRow("CR LF after the NUL") << ab + "\r\n" + nul + "\r\n" + bb + "\r\n" + bb + "\r"
-                                         << 1 << 2;
+    QTest::newRow("CR LF after the NUL")
+        << ab + "\r\n" + nul + "\r\n" + bb + "\r\n" + bb + "\r" << 1 << 2;
     QTest::newRow("blank lines and padding after the NUL")
         << ab + "\n" + nul + nul + "\n\n \t\r\n" + QByteArray(5000, '\0') << 1 << 0;
     QTest::newRow("NUL as the last byte") << ab + "\n" + nul << 1 << 0;
@@ -505,8 +505,8 @@ void TestChecksumList::resolveInSendersFolder() {
         return files.contains(QString::fromUtf8(path));
     };
     for (const QByteArray &folder : {"/b"_ba, "/b/"_ba}) {
-        QCOMPARE(resolveListEntry(entries.first(), "/lists/l.md5sum"_ba, folder,
-                                  PathSyntax::Posix, exists),
+        QCOMPARE(resolveListEntry(entries.first(), "/lists/l.md5sum"_ba, folder, PathSyntax::Posix,
+                                  exists),
                  expected.toUtf8());
     }
 }

@@ -245,8 +245,8 @@ QProcess *TestHandoff::launchScript(const QString &script, const QStringList &ar
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(environment());
     process->setWorkingDirectory(folder);
-    process->start(u"sh"_s, QStringList{u"-c"_s, script, QStringLiteral(KELVR8_TEST_HOST)} +
-                                arguments);
+    process->start(u"sh"_s,
+                   QStringList{u"-c"_s, script, QStringLiteral(KELVR8_TEST_HOST)} + arguments);
     process->waitForStarted(30000);
     m_processes.push_back(std::move(process));
     return m_processes.back().get();
@@ -326,8 +326,7 @@ void TestHandoff::everyFrameRestoresWindow() {
     const QString file = makeFile(u"f.txt"_s, "f");
     QVERIFY(endsCleanly(launch(withFile ? QStringList{file} : QStringList{})));
     QTRY_COMPARE_WITH_TIMEOUT(state().window, u"normal"_s, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(state().paths(), withFile ? QStringList{file} : QStringList{},
-                              10000);
+    QTRY_COMPARE_WITH_TIMEOUT(state().paths(), withFile ? QStringList{file} : QStringList{}, 10000);
 }
 
 void TestHandoff::nonFilesSendNothing_data() {
@@ -691,8 +690,8 @@ void TestHandoff::listNamesFromSendersFolder_data() {
     // The current folder comes first, also for a list kept elsewhere.
     QTest::newRow("list elsewhere, the sender's file first")
         << u"B"_s << u"../L/list.md5sum"_s << u"B/a.txt"_s;
-    QTest::newRow("list elsewhere, only beside it") << u"C"_s << u"../L/list.md5sum"_s
-                                                    << u"L/a.txt"_s;
+    QTest::newRow("list elsewhere, only beside it")
+        << u"C"_s << u"../L/list.md5sum"_s << u"L/a.txt"_s;
 }
 
 // The first instance runs in A, which holds an a.txt of its own; a list
@@ -764,8 +763,7 @@ void TestHandoff::ownProcessPathsRefused_data() {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("argument");
     // A pipe: only the sender can read it.
-    QTest::newRow("a pipe on /dev/stdin")
-        << u"echo data | \"$0\" /dev/stdin"_s << u"/dev/stdin"_s;
+    QTest::newRow("a pipe on /dev/stdin") << u"echo data | \"$0\" /dev/stdin"_s << u"/dev/stdin"_s;
     // Open in the sender, but gone from every folder.
     QTest::newRow("a deleted file on /dev/fd/3")
         << u"exec 3< gone.bin; rm gone.bin; exec \"$0\" /dev/fd/3"_s << u"/dev/fd/3"_s;
@@ -875,9 +873,8 @@ void TestHandoff::uncheckedLinesInSummary_data() {
     QTest::addColumn<QString>("summary");
     const QByteArray digest = md5sumOfBytes("x").toLatin1();
     const QString clean = u"list.md5sum: 2 match, 0 no match, 0 errors"_s;
-    QTest::newRow("a name over 4,095 bytes")
-        << digest + "  " + QByteArray(4096, 'n') + '\n'
-        << clean + u"; 1 line not checked: name too long"_s;
+    QTest::newRow("a name over 4,095 bytes") << digest + "  " + QByteArray(4096, 'n') + '\n'
+                                             << clean + u"; 1 line not checked: name too long"_s;
     QTest::newRow("a line over 16 KiB") << digest + "  " + QByteArray(20000, 'n') + '\n'
                                         << clean + u"; 1 line not checked: name too long"_s;
     QTest::newRow("lines after a NUL byte")
@@ -909,8 +906,9 @@ void TestHandoff::growingList() {
     // About 6 MB a second, for 30 seconds at most.
     auto writer = std::make_unique<QProcess>();
     writer->setStandardOutputFile(list, QIODevice::Append);
-    writer->start(u"sh"_s, {u"-c"_s, u"i=0; while [ $i -lt 3000 ]; do yes \"$0\" | head -c 65536; "
-                                     u"sleep 0.01; i=$((i+1)); done"_s,
+    writer->start(u"sh"_s, {u"-c"_s,
+                            u"i=0; while [ $i -lt 3000 ]; do yes \"$0\" | head -c 65536; "
+                            u"sleep 0.01; i=$((i+1)); done"_s,
                             QString::fromLatin1(listLine("alpha", "a.txt").trimmed())});
     QVERIFY(writer->waitForStarted(30000));
     const auto stopWriter = qScopeGuard([&] {

@@ -201,12 +201,12 @@ void TestHandoffFrame::listInFolder_data() {
         << QByteArray("/h/caf\xe9");
     QTest::newRow("no folder") << "/l/x.md5" + zero + zero << false << QByteArray() << QByteArray();
     QTest::newRow("no list") << zero + "/home/b" + zero << false << QByteArray() << QByteArray();
-    QTest::newRow("one zero only") << "/l/x.md5/home/b" + zero << false << QByteArray()
-                                   << QByteArray();
+    QTest::newRow("one zero only")
+        << "/l/x.md5/home/b" + zero << false << QByteArray() << QByteArray();
     QTest::newRow("zero inside the folder")
         << "/l" + zero + "/h" + zero + "b" + zero << false << QByteArray() << QByteArray();
-    QTest::newRow("too short for both") << "/" + zero + zero << false << QByteArray()
-                                        << QByteArray();
+    QTest::newRow("too short for both")
+        << "/" + zero + zero << false << QByteArray() << QByteArray();
 }
 
 // The list frame that carries the sender's folder: both come back as sent,
@@ -237,12 +237,10 @@ void TestHandoffFrame::listInFolder() {
 // Several frames through one growing buffer, one byte at a time.
 void TestHandoffFrame::stream() {
     using Sent = std::pair<HandoffKind, QByteArray>;
-    const QList<Sent> frames = {{HandoffKind::File, "/home/u/a.bin"},
-                                {HandoffKind::Activate, {}},
-                                {HandoffKind::File, "rel/\xfc\xdf.txt"},
-                                {HandoffKind::List, "/l/x.md5sum"},
-                                {HandoffKind::ListInFolder, "/l/y.md5sum"},
-                                {HandoffKind::File, "/x"}};
+    const QList<Sent> frames = {
+        {HandoffKind::File, "/home/u/a.bin"},       {HandoffKind::Activate, {}},
+        {HandoffKind::File, "rel/\xfc\xdf.txt"},    {HandoffKind::List, "/l/x.md5sum"},
+        {HandoffKind::ListInFolder, "/l/y.md5sum"}, {HandoffKind::File, "/x"}};
     QByteArray sent;
     for (const auto &[kind, path] : frames)
         sent += encodeFor(kind, path);

@@ -101,8 +101,8 @@ void TestQueueStatus::summaryWording() {
     QFETCH(int, nameTooLong);
     QFETCH(int, afterNul);
     QFETCH(QString, text);
-    QCOMPARE(summaryText({u"list.md5sum"_s, match, noMatch, errors, notUnderstood, nameTooLong,
-                          afterNul}),
+    QCOMPARE(summaryText(
+                 {u"list.md5sum"_s, match, noMatch, errors, notUnderstood, nameTooLong, afterNul}),
              text);
 }
 

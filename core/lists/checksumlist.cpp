@@ -404,8 +404,8 @@ namespace {
 QByteArray inCurrentFolder(const QByteArray &name, const QByteArray &currentFolder,
                            PathSyntax syntax) {
     const bool windows = syntax == PathSyntax::Windows;
-    const bool absolute = name.startsWith(windows ? '\\' : '/') ||
-                          (windows && name.size() > 1 && name.at(1) == ':');
+    const bool absolute =
+        name.startsWith(windows ? '\\' : '/') || (windows && name.size() > 1 && name.at(1) == ':');
     if (currentFolder.isEmpty() || name.isEmpty() || absolute)
         return name;
     const char separator = windows ? '\\' : '/';

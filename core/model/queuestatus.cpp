@@ -117,8 +117,7 @@ void QueueStatus::runFinished(const QByteArray &path, qint64 bytes) {
 }
 
 void QueueStatus::listImported(const QByteArray &listPath, const QList<QByteArray> &paths,
-                               qsizetype notUnderstood, qsizetype nameTooLong,
-                               qsizetype afterNul) {
+                               qsizetype notUnderstood, qsizetype nameTooLong, qsizetype afterNul) {
     const PathSyntax syntax = m_files->pathSyntax();
     m_summary = ListSummary();
     m_summary.name = pathDisplayText(

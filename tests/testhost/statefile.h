@@ -21,8 +21,8 @@
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <QStringList>
+#include <QTimer>
 
 #include <memory>
 
