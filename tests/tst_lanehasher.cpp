@@ -1,4 +1,5 @@
 #include "hashing/lanehasher.h"
+#include "hashing/uring.h"
 #include "testutil.h"
 
 #include <QDir>
@@ -11,8 +12,13 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <thread>
+#include <vector>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -78,6 +84,60 @@ qsizetype openDescriptors() {
     return QDir(u"/proc/self/fd"_s).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
 }
 
+// Lowers the process's limit on open descriptors for a test, as
+// `prlimit --nofile=N` does for a whole program, and puts it back.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(rlim_t limit) {
+        getrlimit(RLIMIT_NOFILE, &m_saved);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = limit;
+        m_active = setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~DescriptorLimit() { setrlimit(RLIMIT_NOFILE, &m_saved); }
+    bool active() const { return m_active; }
+
+private:
+    rlimit m_saved{};
+    bool m_active = false;
+};
+
+// Descriptors that some other part of the process holds.
+class HeldDescriptors {
+public:
+    // count of them, or with -1 every one that is free.
+    explicit HeldDescriptors(int count) {
+        for (int i = 0; count < 0 || i < count; ++i) {
+            const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                break;
+            m_fds.push_back(fd);
+        }
+    }
+    ~HeldDescriptors() { release(); }
+    void release() {
+        for (const int fd : m_fds)
+            ::close(fd);
+        m_fds.clear();
+    }
+    int count() const { return int(m_fds.size()); }
+
+private:
+    std::vector<int> m_fds;
+};
+
+// Lets the rings set up within a scope pretend faults.
+class PretendedFaults {
+public:
+    explicit PretendedFaults(const UringFaults &faults) : m_faults(faults) {
+        setUringFaults(&m_faults);
+    }
+    ~PretendedFaults() { setUringFaults(nullptr); }
+
+private:
+    UringFaults m_faults;
+};
+
 QList<LaneVariant> variantsHere() {
     QList<LaneVariant> variants;
     for (LaneVariant v : {LaneVariant::Portable, LaneVariant::Avx2, LaneVariant::Avx512}) {
@@ -98,8 +158,16 @@ private slots:
     void failuresTakeTheirOwnLane_data();
     void failuresTakeTheirOwnLane();
     void cancelEndsOnlyThatFile();
+    void descriptorsRunShort_data();
+    void descriptorsRunShort();
+    void missingRingOperation_data();
+    void missingRingOperation();
+    void ringFailsMidBatch_data();
+    void ringFailsMidBatch();
 
 private:
+    // Files of mixed sizes, some beyond a chunk, with md5sum's digests.
+    QStringList mixedFiles(const QString &prefix, int count, QMap<QString, QString> &expected);
     QString path(const QString &name) const { return m_dir.filePath(name); }
     QTemporaryDir m_dir;
 };
@@ -282,6 +350,144 @@ void TestLaneHasher::cancelEndsOnlyThatFile() {
     QVERIFY(largeRead->load() < (qint64(1) << 30));
     for (const QString &file : files.mid(1))
         QCOMPARE(feeder.outcomes[file].result.runResultText(), expected.value(file));
+}
+
+QStringList TestLaneHasher::mixedFiles(const QString &prefix, int count,
+                                       QMap<QString, QString> &expected) {
+    QStringList files;
+    for (int i = 0; i < count; ++i) {
+        files.append(path(u"%1-%2.bin"_s.arg(prefix).arg(i)));
+        // Every seventh file spans several chunks and holds its lane a while.
+        const qint64 size = i % 7 == 3 ? 300000 + i : (qint64(i) * 997) % 9000;
+        if (!QFile::exists(files.last()) && !writeFile(files.last(), size, i))
+            return {};
+    }
+    expected = md5sumsOf(files);
+    return files;
+}
+
+void TestLaneHasher::descriptorsRunShort_data() {
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("held");
+    QTest::addColumn<int>("openBatch");
+    for (const int batch : {LaneHasher::DefaultOpenBatch, 0}) {
+        const QByteArray how = batch > 0 ? ", in batches" : ", one by one";
+        QTest::newRow(QByteArray("limit 64" + how).constData()) << 64 << 0 << batch;
+        QTest::newRow(QByteArray("limit 40" + how).constData()) << 40 << 0 << batch;
+        QTest::newRow(QByteArray("limit 40, most held elsewhere" + how).constData())
+            << 40 << 24 << batch;
+        // Every descriptor taken for a moment: the opens wait, they do not fail.
+        QTest::newRow(QByteArray("none free for a moment" + how).constData()) << 64 << -1 << batch;
+    }
+}
+
+// A list of 208 files under a low descriptor limit gives md5sum's digest
+// for every file: a lack of descriptors is waited out, never a file's error,
+// and the hashing leaves descriptors for the rest of the process.
+void TestLaneHasher::descriptorsRunShort() {
+    QFETCH(int, limit);
+    QFETCH(int, held);
+    QFETCH(int, openBatch);
+    QMap<QString, QString> expected;
+    const QStringList files = mixedFiles(u"lane"_s, 208, expected);
+    QCOMPARE(expected.size(), files.size());
+    const qsizetype openBefore = openDescriptors();
+
+    std::map<QString, Outcome> outcomes;
+    {
+        const DescriptorLimit lowered{rlim_t(limit)};
+        QVERIFY(lowered.active());
+        LaneHasher hasher{bestLaneVariant(), LaneHasher::DefaultChunk, openBatch};
+        HeldDescriptors others(held);
+        if (held < 0)
+            QVERIFY(others.count() > 0);
+        std::thread releaser;
+        if (held < 0) {
+            releaser = std::thread([&others] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                others.release();
+            });
+        }
+        Feeder feeder(files);
+        feeder.run(hasher);
+        if (releaser.joinable())
+            releaser.join();
+        outcomes = feeder.outcomes;
+    }
+    QCOMPARE(openDescriptors(), openBefore);
+    for (const QString &file : files) {
+        QCOMPARE(outcomes[file].calls, 1);
+        QCOMPARE(outcomes[file].result.runResultText(), expected.value(file));
+    }
+}
+
+void TestLaneHasher::missingRingOperation_data() {
+    QTest::addColumn<int>("operation");
+    QTest::newRow("open") << int(IORING_OP_OPENAT);
+    QTest::newRow("read") << int(IORING_OP_READ);
+    QTest::newRow("close") << int(IORING_OP_CLOSE);
+}
+
+// A kernel that has io_uring but not one of the operations the batches use
+// gets its files opened one by one, with the same digests.
+void TestLaneHasher::missingRingOperation() {
+    QFETCH(int, operation);
+    if (!LaneHasher().opensInBatches())
+        QSKIP("This system gives no io_uring to open files in batches.");
+    QMap<QString, QString> expected;
+    const QStringList files = mixedFiles(u"probe"_s, 40, expected);
+    UringFaults faults;
+    faults.missingOperation = std::uint8_t(operation);
+    const PretendedFaults pretend(faults);
+    LaneHasher hasher;
+    QVERIFY(!hasher.opensInBatches());
+    Feeder feeder(files);
+    feeder.run(hasher);
+    for (const QString &file : files)
+        QCOMPARE(feeder.outcomes[file].result.runResultText(), expected.value(file));
+}
+
+void TestLaneHasher::ringFailsMidBatch_data() {
+    QTest::addColumn<int>("submits");
+    // Submissions go: closes and opens, reads, then the next batch; a
+    // failure anywhere among them.
+    for (const int n : {0, 1, 2, 3, 4, 5, 6, 7})
+        QTest::addRow("fails after %d submissions", n) << n;
+}
+
+// When the ring fails part-way, no descriptor it had in hand stays open
+// (opens that came back, files of the batch, closes it was given), and the
+// files still get their own results.
+void TestLaneHasher::ringFailsMidBatch() {
+    QFETCH(int, submits);
+    if (!LaneHasher().opensInBatches())
+        QSKIP("This system gives no io_uring to open files in batches.");
+    QMap<QString, QString> expected;
+    QStringList files = mixedFiles(u"ring"_s, 120, expected);
+    files.insert(5, path(u"missing.bin"_s));
+    files.insert(50, u"/dev/null"_s);
+    const qsizetype openBefore = openDescriptors();
+    FileHasher single;
+    {
+        UringFaults faults;
+        faults.failSubmitsAfter = submits;
+        const PretendedFaults pretend(faults);
+        LaneHasher hasher;
+        QVERIFY(hasher.opensInBatches());
+        Feeder feeder(files);
+        feeder.run(hasher);
+        // The ring failed and went, its own descriptor with it.
+        QVERIFY(!hasher.opensInBatches());
+        QCOMPARE(openDescriptors(), openBefore);
+        for (const QString &file : std::as_const(files)) {
+            QCOMPARE(feeder.outcomes[file].calls, 1);
+            const QString want = expected.contains(file)
+                                     ? expected.value(file)
+                                     : single.hash(file.toUtf8()).runResultText();
+            QCOMPARE(feeder.outcomes[file].result.runResultText(), want);
+        }
+    }
+    QCOMPARE(openDescriptors(), openBefore);
 }
 
 QTEST_MAIN(TestLaneHasher)

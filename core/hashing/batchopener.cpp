@@ -1,22 +1,27 @@
 #include "hashing/batchopener.h"
 
 #include "base/filepath.h"
+#include "hashing/descriptors.h"
 #include "hashing/uring.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 
 #include <unistd.h>
 
 namespace {
 
-// What a completion is for: the kind in the upper half, the path's index in
-// the lower one.
+// What a completion is for: the kind in the upper half, the path's index
+// (or the descriptor a close is for) in the lower one.
 enum Kind : std::uint64_t { OpenKind = 1, ReadKind = 2, CloseKind = 3 };
 
 std::uint64_t tagOf(Kind kind, std::size_t index) {
     return (std::uint64_t(kind) << 32) | std::uint64_t(index);
 }
+
+// An open or read handed to the ring whose completion has not come.
+constexpr int NotDone = INT_MIN;
 
 } // namespace
 
@@ -30,7 +35,8 @@ struct BatchOpener::Ring {
     template <typename Queue> bool add(Queue &&queue) {
         if (queue())
             return true;
-        ring.submit(0);
+        if (ring.submit(0) != 0)
+            return false;
         return queue();
     }
 };
@@ -54,13 +60,17 @@ void BatchOpener::flush() {
     if (!m_ring || (m_closing.empty() && m_ring->closesInFlight == 0))
         return;
     queueCloses();
-    if (!submitAndReap(0, true))
-        m_ring.reset(); // closing the ring ends what it had in hand
+    if (!submitAndReap(0, true)) {
+        std::vector<Opened> none;
+        fail(none, {});
+    }
 }
 
 void BatchOpener::queueCloses() {
     for (const int fd : m_closing) {
-        if (m_ring->add([&] { return m_ring->ring.close(fd, tagOf(CloseKind, 0)); }))
+        if (m_ring->add([&] {
+                return m_ring->ring.close(fd, tagOf(CloseKind, static_cast<unsigned>(fd)));
+            }))
             ++m_ring->closesInFlight;
         else
             ::close(fd);
@@ -78,6 +88,19 @@ void BatchOpener::close(int fd) {
     m_closing.push_back(fd);
 }
 
+void BatchOpener::reap(std::size_t *done) {
+    Ring &ring = *m_ring;
+    ring.ring.reap([&](std::uint64_t tag, int res) {
+        if ((tag >> 32) == CloseKind) {
+            --ring.closesInFlight;
+            return;
+        }
+        ring.results[static_cast<std::size_t>(tag & 0xffffffffu)] = res;
+        if (done != nullptr)
+            ++*done;
+    });
+}
+
 bool BatchOpener::submitAndReap(std::size_t awaited, bool untilClosed) {
     Ring &ring = *m_ring;
     std::size_t done = 0;
@@ -91,60 +114,76 @@ bool BatchOpener::submitAndReap(std::size_t awaited, bool untilClosed) {
     while (waiting()) {
         if (!usable(ring.ring.submit(1)))
             return false;
-        ring.ring.reap([&](std::uint64_t tag, int res) {
-            if ((tag >> 32) == CloseKind) {
-                --ring.closesInFlight;
-                return;
-            }
-            ring.results[static_cast<std::size_t>(tag & 0xffffffffu)] = res;
-            ++done;
-        });
+        reap(&done);
     }
     return true;
 }
 
-void BatchOpener::fail(std::vector<Opened> &results, const std::vector<QByteArray> &paths,
-                       int error) {
-    // The ring cannot be used any more: the files of this batch end with the
-    // error, later ones are opened one by one.
-    for (std::size_t i = 0; i < results.size(); ++i) {
+void BatchOpener::openOneByOne(const std::vector<QByteArray> &paths, std::vector<Opened> &results) {
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        Opened &opened = results[i];
+        opened = Opened();
+        const int error = FileHasher::openOnce(paths[i], opened.fd, opened.size, opened.failed);
+        opened.noDescriptor = descriptors::exhausted(error);
+    }
+}
+
+void BatchOpener::fail(std::vector<Opened> &results, const std::vector<QByteArray> &paths) {
+    Ring &ring = *m_ring;
+    // What came back meanwhile; opens that came back own a descriptor.
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (results[i].fd < 0)
+            ring.results[i] = NotDone;
+    }
+    reap(nullptr);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
         if (results[i].fd >= 0)
             ::close(results[i].fd);
-        results[i] = Opened();
-        results[i].failed = FileHasher::openFailure(paths[i], error);
+        else if (ring.results[i] >= 0)
+            ::close(ring.results[i]);
     }
+    // Closes handed to the ring that the kernel never took are still ours;
+    // those it took it has done.
+    ring.ring.visitUntaken([](std::uint8_t opcode, int fd, std::uint64_t) {
+        if (opcode == IORING_OP_CLOSE)
+            ::close(fd);
+    });
     for (const int fd : m_closing)
         ::close(fd);
     m_closing.clear();
+    // Closing the ring cancels what it still had in hand. Later batches
+    // are opened one by one; this one too, since no file of it is at fault.
     m_ring.reset();
+    openOneByOne(paths, results);
 }
 
 void BatchOpener::open(const std::vector<QByteArray> &paths, std::vector<Opened> &results) {
     results.assign(paths.size(), Opened());
     if (!m_ring || paths.size() > static_cast<std::size_t>(m_batch)) {
-        for (std::size_t i = 0; i < paths.size(); ++i)
-            FileHasher::openFile(paths[i], results[i].fd, results[i].size, results[i].failed);
+        openOneByOne(paths, results);
         return;
     }
     Ring &ring = *m_ring;
 
-    // The opens of the whole batch, and the closes queued since the last one.
+    // The closes queued since the last batch first, so that their
+    // descriptors are free for the opens; then the opens of the whole batch.
+    queueCloses();
     std::size_t awaited = 0;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         ring.results[i] = -ENOENT;
         // The system would stop at an embedded zero and open another file.
         if (paths[i].contains('\0'))
             continue;
+        ring.results[i] = NotDone;
         if (!ring.add([&] {
                 return ring.ring.openAt(paths[i].constData(), FileHasher::OpenFlags,
                                         tagOf(OpenKind, i));
             }))
-            return fail(results, paths, EAGAIN);
+            return fail(results, paths);
         ++awaited;
     }
-    queueCloses();
     if (!submitAndReap(awaited, false))
-        return fail(results, paths, EIO);
+        return fail(results, paths);
 
     // Each opened file is checked as a single open checks it; the small
     // regular ones are read from their start, all in one go.
@@ -154,6 +193,7 @@ void BatchOpener::open(const std::vector<QByteArray> &paths, std::vector<Opened>
         const int res = ring.results[i];
         if (res < 0) {
             opened.failed = FileHasher::openFailure(paths[i], -res);
+            opened.noDescriptor = descriptors::exhausted(-res);
             continue;
         }
         if (!FileHasher::checkOpened(paths[i], res, opened.size, opened.failed)) {
@@ -168,14 +208,13 @@ void BatchOpener::open(const std::vector<QByteArray> &paths, std::vector<Opened>
                 return ring.ring.read(res, buffer, static_cast<unsigned>(m_chunk),
                                       tagOf(ReadKind, i));
             }))
-            continue; // read by the caller
+            return fail(results, paths);
         ring.results[i] = -EAGAIN;
         opened.data = buffer;
         ++awaited;
     }
-    queueCloses();
     if (!submitAndReap(awaited, false))
-        return fail(results, paths, EIO);
+        return fail(results, paths);
     for (std::size_t i = 0; i < paths.size(); ++i) {
         Opened &opened = results[i];
         if (opened.data == nullptr)

@@ -32,6 +32,10 @@ public:
         const unsigned char *data = nullptr;
         std::size_t read = 0;
         int readError = 0; // the read ahead failed with this error
+        // The process had no descriptor free: no fault of the file's. The
+        // caller closes what it can and opens it again (failed holds the
+        // text for when it gives up).
+        bool noDescriptor = false;
         bool readAhead() const { return data != nullptr; }
     };
 
@@ -46,7 +50,10 @@ public:
     int batch() const { return m_batch; }
 
     // Opens every path (at most batch()) and reads ahead the small ones;
-    // results[i] is for paths[i]. Never throws for a file's failure.
+    // results[i] is for paths[i]. Never throws for a file's failure. The
+    // closes that wait go to the kernel ahead of the opens. Should the ring
+    // fail, every descriptor it had in hand is closed and the batch is
+    // opened one by one.
     void open(const std::vector<QByteArray> &paths, std::vector<Opened> &results);
     // Closes an open descriptor with the next batch, or at flush().
     void close(int fd);
@@ -62,7 +69,13 @@ private:
     // reads have come, and with untilClosed every close too. False when the
     // ring failed.
     bool submitAndReap(std::size_t awaited, bool untilClosed);
-    void fail(std::vector<Opened> &results, const std::vector<QByteArray> &paths, int error);
+    // Takes the completions that are there.
+    void reap(std::size_t *done);
+    // The ring failed: closes every descriptor the opener and this batch
+    // hold (opens that came back, files of the batch, closes the kernel did
+    // not take) and opens the batch one by one.
+    void fail(std::vector<Opened> &results, const std::vector<QByteArray> &paths);
+    static void openOneByOne(const std::vector<QByteArray> &paths, std::vector<Opened> &results);
 
     std::size_t m_chunk;
     int m_batch;

@@ -1,6 +1,7 @@
 #include "hashing/filehasher.h"
 
 #include "base/filepath.h"
+#include "hashing/descriptors.h"
 #include "md5.h"
 
 #include <algorithm>
@@ -100,12 +101,12 @@ bool FileHasher::checkOpened(const QByteArray &path, int fd, qint64 &size, FileH
     return true;
 }
 
-bool FileHasher::openFile(const QByteArray &path, int &fd, qint64 &size, FileHashResult &failed) {
+int FileHasher::openOnce(const QByteArray &path, int &fd, qint64 &size, FileHashResult &failed) {
     fd = -1;
     // The system would stop at an embedded zero and open another file.
     if (path.contains('\0')) {
         failed = openFailure(path, ENOENT);
-        return false;
+        return ENOENT;
     }
     // Not blocking, so that a FIFO without a writer cannot hold the run at
     // the open; plain open(2) denies nobody else reading or writing.
@@ -116,21 +117,40 @@ bool FileHasher::openFile(const QByteArray &path, int &fd, qint64 &size, FileHas
         opened = ::open(path.constData(), OpenFlags);
     } while (opened < 0 && errno == EINTR);
     if (opened < 0) {
-        failed = openFailure(path, errno);
-        return false;
+        const int error = errno;
+        failed = openFailure(path, error);
+        return error;
     }
     Descriptor file(opened);
     if (!checkOpened(path, opened, size, failed))
-        return false;
+        return EINVAL;
     fd = file.release();
-    return true;
+    return 0;
+}
+
+bool FileHasher::openFile(const QByteArray &path, int &fd, qint64 &size, FileHashResult &failed,
+                          const std::atomic_bool *cancel) {
+    DescriptorWait wait;
+    for (;;) {
+        const int error = openOnce(path, fd, size, failed);
+        if (error == 0)
+            return true;
+        if (!descriptors::exhausted(error))
+            return false;
+        if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+            failed = failure(QStringLiteral("User canceled"));
+            return false;
+        }
+        if (!wait.wait())
+            return false;
+    }
 }
 
 FileHashResult FileHasher::run(const QByteArray &path, const FileHashControl &control) {
     int fd = -1;
     qint64 size = 0;
     FileHashResult failed;
-    if (!openFile(path, fd, size, failed))
+    if (!openFile(path, fd, size, failed, control.cancel))
         return failed;
     const Descriptor file(fd);
 

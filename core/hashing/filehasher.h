@@ -69,7 +69,15 @@ public:
     // Opens path for a run: read-only, denying nobody, a regular file only.
     // On success the caller owns fd (blocking reads) and has the size taken
     // at the open; else `failed` holds the run's result ("Cannot open file").
-    static bool openFile(const QByteArray &path, int &fd, qint64 &size, FileHashResult &failed);
+    // While the process has no descriptor free, it waits for one (until
+    // cancel is set, or for DescriptorWait's while): that is no fault of the
+    // file's.
+    static bool openFile(const QByteArray &path, int &fd, qint64 &size, FileHashResult &failed,
+                         const std::atomic_bool *cancel = nullptr);
+    // One attempt of openFile, never waiting: 0 when the file is open, else
+    // the open's error (also when only the checks after it failed), with
+    // `failed` set.
+    static int openOnce(const QByteArray &path, int &fd, qint64 &size, FileHashResult &failed);
     // The two halves of openFile, for callers that open many files at once:
     // the flags of the open, the result of an open that failed with error,
     // and the check of an opened descriptor (which the caller still owns

@@ -57,12 +57,29 @@ LaneHasher::~LaneHasher() {
     }
 }
 
+int LaneHasher::busyLanes() const {
+    int busy = 0;
+    for (int i = 0; i < laneCount(); ++i)
+        busy += m_lanes[static_cast<std::size_t>(i)].busy ? 1 : 0;
+    return busy;
+}
+
 bool LaneHasher::takeOpened(const Next &next, LaneJob &job, BatchOpener::Opened &opened) {
     if (m_batchNext == m_batchOpened.size()) {
+        int room = m_budget.room(m_opener->batch());
+        if (room == 0) {
+            // Lanes that end give theirs back; with none busy, one more
+            // file is always tried.
+            if (busyLanes() > 0) {
+                m_deferred = true;
+                return false;
+            }
+            room = 1;
+        }
         m_batchJobs.clear();
         m_batchPaths.clear();
         LaneJob asked;
-        while (static_cast<int>(m_batchJobs.size()) < m_opener->batch() && next(asked)) {
+        while (static_cast<int>(m_batchJobs.size()) < room && next(asked)) {
             m_batchPaths.push_back(asked.path);
             m_batchJobs.push_back(std::move(asked));
             asked = LaneJob();
@@ -79,6 +96,29 @@ bool LaneHasher::takeOpened(const Next &next, LaneJob &job, BatchOpener::Opened 
     return true;
 }
 
+bool LaneHasher::reopen(LaneJob &job, BatchOpener::Opened &opened, const Finished &finished) {
+    if (m_opener)
+        m_opener->flush();
+    DescriptorWait wait;
+    for (;;) {
+        opened = BatchOpener::Opened();
+        const int error = FileHasher::openOnce(job.path, opened.fd, opened.size, opened.failed);
+        if (!descriptors::exhausted(error))
+            return true;
+        if (busyLanes() > 0) {
+            m_held = std::move(job);
+            return false;
+        }
+        if (cancelled(job.control)) {
+            finished(job.tag, {true, QStringLiteral("User canceled")});
+            opened.failed = {};
+            return true;
+        }
+        if (!wait.wait())
+            return true; // given up: the open's own failure
+    }
+}
+
 void LaneHasher::run(const Next &next, const Finished &finished,
                      const std::function<void()> &tick) {
     try {
@@ -87,6 +127,7 @@ void LaneHasher::run(const Next &next, const Finished &finished,
             // Every lane either holds a whole block to absorb, or is free
             // because no file is waiting.
             bool noMore = false;
+            m_deferred = false;
             int busy = 0;
             int last = -1;
             for (int i = 0; i < lanes; ++i) {
@@ -108,6 +149,10 @@ void LaneHasher::run(const Next &next, const Finished &finished,
                     last = i;
                 }
             }
+            // Files put off for want of a descriptor go on now that every
+            // lane has let its file go.
+            if (busy == 0 && (m_deferred || m_held))
+                continue;
             if (busy == 0) {
                 if (m_opener)
                     m_opener->flush();
@@ -156,23 +201,40 @@ void LaneHasher::endEverything(const Finished &finished, const QString &text) {
             ::close(m_batchOpened[m_batchNext].fd);
         finished(m_batchJobs[m_batchNext].tag, {true, text});
     }
+    if (m_held) {
+        finished(m_held->tag, {true, text});
+        m_held.reset();
+    }
 }
 
 bool LaneHasher::startLane(Lane &lane, int index, const Next &next, const Finished &finished) {
     LaneJob job;
     BatchOpener::Opened opened;
     for (;;) {
-        if (m_opener) {
+        if (m_held) {
+            job = std::move(*m_held);
+            m_held.reset();
+            opened = BatchOpener::Opened();
+            opened.noDescriptor = true;
+        } else if (m_opener) {
             if (!takeOpened(next, job, opened))
                 return false;
         } else {
+            if (m_budget.room(1) == 0 && busyLanes() > 0) {
+                m_deferred = true;
+                return false;
+            }
             if (!next(job))
                 return false;
             opened = BatchOpener::Opened();
-            FileHasher::openFile(job.path, opened.fd, opened.size, opened.failed);
+            const int error = FileHasher::openOnce(job.path, opened.fd, opened.size, opened.failed);
+            opened.noDescriptor = descriptors::exhausted(error);
         }
+        if (opened.noDescriptor && !reopen(job, opened, finished))
+            return false;
         if (opened.fd < 0) {
-            finished(job.tag, std::move(opened.failed));
+            if (!opened.failed.text.isEmpty())
+                finished(job.tag, std::move(opened.failed));
             job = LaneJob();
             continue;
         }

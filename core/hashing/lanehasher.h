@@ -12,6 +12,7 @@
 #pragma once
 
 #include "hashing/batchopener.h"
+#include "hashing/descriptors.h"
 #include "hashing/filehasher.h"
 #include "md5lanes.h"
 
@@ -22,6 +23,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // One file for the lanes; the hasher only reads and updates what is here.
@@ -74,11 +76,20 @@ private:
         bool busy = false;
     };
 
+    // Gives a free lane its next file. False when there is none now: next()
+    // has none, or the process has no descriptor to spare while other
+    // lanes hold some (they free theirs as they end).
     bool startLane(Lane &lane, int index, const Next &next, const Finished &finished);
     // The next file opened in a batch, with what was read ahead of it; asks
-    // next() for a new batch when the last one is used up. False when
-    // next() has none.
+    // next() for a new batch, as large as the free descriptors allow, when
+    // the last one is used up. False when there is none now.
     bool takeOpened(const Next &next, LaneJob &job, BatchOpener::Opened &opened);
+    // Opens again a file that found no descriptor, once what waits to be
+    // closed is closed. While other lanes hold files it keeps the job for
+    // later (false); with none, it waits for a descriptor. True when the
+    // file is open or its run has ended.
+    bool reopen(LaneJob &job, BatchOpener::Opened &opened, const Finished &finished);
+    int busyLanes() const;
     // Puts what was read ahead of a lane's file into its buffer. False when
     // that ended the file's run (a failed read, a cancel).
     bool takeReadAhead(Lane &lane, int index, const BatchOpener::Opened &opened,
@@ -103,4 +114,9 @@ private:
     std::vector<QByteArray> m_batchPaths;
     std::vector<BatchOpener::Opened> m_batchOpened;
     std::size_t m_batchNext = 0;
+    DescriptorBudget m_budget;
+    // A file that found no descriptor, to open once a lane has let one go.
+    std::optional<LaneJob> m_held;
+    // A lane was left free this step for want of a descriptor.
+    bool m_deferred = false;
 };

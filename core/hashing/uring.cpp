@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -16,11 +17,35 @@ void *mapRing(int fd, std::size_t size, off_t offset) {
     return p == MAP_FAILED ? nullptr : p;
 }
 
+const UringFaults *faults = nullptr;
+
+// Whether the kernel has every operation used here; kernels and security
+// policies can refuse single operations while the ring itself works.
+bool hasOperations(int fd, const UringFaults &pretend) {
+    constexpr unsigned Ops = 256;
+    const std::size_t size = sizeof(io_uring_probe) + Ops * sizeof(io_uring_probe_op);
+    const auto buffer = std::make_unique<unsigned char[]>(size); // zeroed, as the kernel asks
+    auto *probe = reinterpret_cast<io_uring_probe *>(buffer.get());
+    if (::syscall(__NR_io_uring_register, fd, IORING_REGISTER_PROBE, probe, Ops) < 0)
+        return false;
+    for (const std::uint8_t op : {std::uint8_t(IORING_OP_OPENAT), std::uint8_t(IORING_OP_READ),
+                                  std::uint8_t(IORING_OP_CLOSE)}) {
+        if (op == pretend.missingOperation || op > probe->last_op ||
+            (probe->ops[op].flags & IO_URING_OP_SUPPORTED) == 0)
+            return false;
+    }
+    return true;
+}
+
 template <typename T> T *at(void *base, std::uint32_t offset) {
     return reinterpret_cast<T *>(static_cast<char *>(base) + offset);
 }
 
 } // namespace
+
+void setUringFaults(const UringFaults *pretend) {
+    faults = pretend;
+}
 
 Uring::~Uring() {
     if (m_sqes != nullptr)
@@ -44,6 +69,10 @@ bool Uring::setUp(unsigned entries) {
     // position (5.6, which also brought the opens and closes used here).
     constexpr unsigned needed = IORING_FEAT_SINGLE_MMAP | IORING_FEAT_RW_CUR_POS;
     if ((params.features & needed) != needed)
+        return false;
+    if (faults != nullptr)
+        m_faults = *faults;
+    if (!hasOperations(m_fd, m_faults))
         return false;
 
     m_sqRingSize = params.sq_off.array + params.sq_entries * sizeof(unsigned);
@@ -112,6 +141,8 @@ bool Uring::close(int fd, std::uint64_t tag) {
 int Uring::submit(unsigned wait) {
     // The kernel reads the entries once it sees the new tail.
     __atomic_store_n(m_sqTail, m_queued, __ATOMIC_RELEASE);
+    if (m_faults.failSubmitsAfter >= 0 && m_submits++ >= m_faults.failSubmitsAfter)
+        return -EIO;
     const unsigned pending = m_queued - __atomic_load_n(m_sqHead, __ATOMIC_ACQUIRE);
     const long done = ::syscall(__NR_io_uring_enter, m_fd, pending, wait,
                                 wait > 0 ? IORING_ENTER_GETEVENTS : 0u, nullptr, 0);

@@ -9,6 +9,16 @@
 
 #include <linux/io_uring.h>
 
+// For tests: what the rings set up from now on pretend. Operations the
+// probe reports as missing, and submissions that fail (without reaching the
+// kernel) once this many have gone through; -1 never.
+struct UringFaults {
+    std::uint8_t missingOperation = IORING_OP_LAST; // IORING_OP_LAST: none missing
+    int failSubmitsAfter = -1;
+};
+// Null for none. The faults must outlive the rings set up meanwhile.
+void setUringFaults(const UringFaults *faults);
+
 class Uring {
 public:
     Uring() = default;
@@ -17,7 +27,9 @@ public:
     Uring &operator=(const Uring &) = delete;
 
     // Sets the ring up with room for entries operations. False when the
-    // system has no io_uring, refuses one, or lacks what is used here.
+    // system has no io_uring, refuses one, or lacks an operation used here
+    // (open, read, close: each asked of the kernel, which may have them
+    // switched off one by one).
     bool setUp(unsigned entries);
 
     // Queues an operation; false when the ring is full (submit first).
@@ -28,6 +40,15 @@ public:
     // Hands what is queued to the kernel and, with wait > 0, waits until at
     // least that many completions are there. 0, or minus the error.
     int submit(unsigned wait);
+
+    // Calls visit(opcode, fd, tag) for every operation queued that the kernel
+    // has not taken (after a failed submit: none of the failed call's).
+    template <typename Visit> void visitUntaken(Visit &&visit) const {
+        for (unsigned i = __atomic_load_n(m_sqHead, __ATOMIC_ACQUIRE); i != m_queued; ++i) {
+            const io_uring_sqe &sqe = m_sqes[m_sqArray[i & *m_sqMask]];
+            visit(sqe.opcode, sqe.fd, sqe.user_data);
+        }
+    }
 
     // Calls take(tag, result) for every completion there, in order.
     template <typename Take> void reap(Take &&take) {
@@ -55,4 +76,6 @@ private:
     unsigned m_queued = 0; // our tail: entries filled in, not yet published
     unsigned *m_cqHead = nullptr, *m_cqTail = nullptr, *m_cqMask = nullptr;
     io_uring_cqe *m_cqes = nullptr;
+    UringFaults m_faults;
+    int m_submits = 0;
 };

@@ -1,0 +1,68 @@
+#include "hashing/descriptors.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+
+#include <dirent.h>
+#include <sys/resource.h>
+
+namespace descriptors {
+
+long limit() {
+    rlimit limits{};
+    if (::getrlimit(RLIMIT_NOFILE, &limits) != 0 || limits.rlim_cur == RLIM_INFINITY)
+        return 1L << 20;
+    return static_cast<long>(limits.rlim_cur);
+}
+
+int inUse() {
+    DIR *folder = ::opendir("/proc/self/fd");
+    if (folder == nullptr)
+        return -1;
+    int count = 0;
+    while (const dirent *entry = ::readdir(folder)) {
+        if (entry->d_name[0] != '.')
+            ++count;
+    }
+    ::closedir(folder);
+    return count - 1; // the folder's own descriptor
+}
+
+bool exhausted(int error) {
+    return error == EMFILE || error == ENFILE;
+}
+
+} // namespace descriptors
+
+namespace {
+
+// Far enough from the limit that a queue cannot reach it between two counts.
+constexpr long Generous = 512;
+
+} // namespace
+
+DescriptorBudget::DescriptorBudget() : m_limit(descriptors::limit()) {
+    const int used = descriptors::inUse();
+    m_tight = used < 0 || m_limit - used < Generous;
+}
+
+int DescriptorBudget::room(int wanted) {
+    if (!m_tight)
+        return wanted;
+    const int used = descriptors::inUse();
+    if (used < 0)
+        return std::min(wanted, 1);
+    const long free = m_limit - used - descriptors::Reserve;
+    return static_cast<int>(std::clamp<long>(free, 0, wanted));
+}
+
+bool DescriptorWait::wait() {
+    if (!m_since.isValid())
+        m_since.start();
+    else if (m_since.elapsed() >= GiveUpMs)
+        return false;
+    m_sleepMs = std::clamp(m_sleepMs * 2, 1, 50);
+    std::this_thread::sleep_for(std::chrono::milliseconds(m_sleepMs));
+    return true;
+}
