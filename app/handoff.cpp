@@ -316,6 +316,10 @@ HandoffOutcome handOffToFirstInstance(InstanceLock &lock, const QString &runtime
     if (items.isEmpty())
         return done;
 
+    // A launch without arguments only asks for the window: when that goes
+    // unanswered, nothing the user gave is lost.
+    const HandoffOutcome lost =
+        files.isEmpty() && lists.isEmpty() ? HandoffOutcome::Finished : HandoffOutcome::Incomplete;
     const QString socketPath = HandoffServer::socketPathIn(lock.folder());
     qsizetype next = 0;
     QDeadlineTimer retrying(RetryWindowMs);
@@ -330,7 +334,7 @@ HandoffOutcome handOffToFirstInstance(InstanceLock &lock, const QString &runtime
                 return done;
             if (sent == Sent::Unanswered) {
                 sayNotHandedOver(u"the running instance did not answer"_s, items, next);
-                return HandoffOutcome::Incomplete;
+                return lost;
             }
             if (answered > 0)
                 retrying.setRemainingTime(RetryWindowMs);
@@ -342,7 +346,7 @@ HandoffOutcome handOffToFirstInstance(InstanceLock &lock, const QString &runtime
             return HandoffOutcome::BecameFirst;
         if (retrying.hasExpired()) {
             sayNotHandedOver(u"no running instance answered"_s, items, next);
-            return HandoffOutcome::Incomplete;
+            return lost;
         }
         QThread::msleep(RetryPauseMs);
     }

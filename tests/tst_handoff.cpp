@@ -956,9 +956,20 @@ void TestHandoff::signalEndsWithItsStatus_data() {
 // ended, as a shell would for a killed process.
 void TestHandoff::signalEndsWithItsStatus() {
     QFETCH(int, signal);
-    const QString big = makeFile(u"big.bin"_s, QByteArray(64 << 20, 'b'));
+    // Sparse: long to hash, nothing on the disk.
+    const QString big = canonical(m_files->path()) + u"/big.bin"_s;
+    QVERIFY(makeSparseFile(big, qint64(8) << 30));
     QProcess *first = startFirst({big});
     QVERIFY(first);
+    // The run is under way once the program holds the file open.
+    const QString fds = u"/proc/%1/fd"_s.arg(first->processId());
+    const auto reading = [&] {
+        const QStringList entries = QDir(fds).entryList(QDir::Files | QDir::System);
+        return std::any_of(entries.begin(), entries.end(), [&](const QString &fd) {
+            return QFile::symLinkTarget(fds + u'/' + fd) == big;
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(reading(), 30000);
     QCOMPARE(::kill(pid_t(first->processId()), signal), 0);
     QVERIFY(first->waitForFinished(60000));
     QCOMPARE(first->exitStatus(), QProcess::NormalExit);
