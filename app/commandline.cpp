@@ -86,6 +86,14 @@ CommandLine parseCommandLine(const QList<QByteArray> &arguments) {
     QList<QByteArray> paths;
     for (const QString &argument : parser.positionalArguments())
         paths.append(argument.toLatin1());
+    // Nothing to verify is a mistake when typed; a launcher that passes no
+    // file writes "--check --" and opens the window.
+    if (parser.isSet(check) && paths.isEmpty() && !arguments.contains("--")) {
+        result.action = CommandLine::Action::Error;
+        result.text =
+            ProgramName.toByteArray() + ": option '--check' needs a checksum list\n" + tryHelp();
+        return result;
+    }
     (parser.isSet(check) ? result.lists : result.files) = paths;
     result.recursive = parser.isSet(recursive);
     return result;

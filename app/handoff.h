@@ -7,16 +7,19 @@
 class InstanceLock;
 
 enum class HandoffOutcome {
-    Finished,    // handed over (or nothing to hand over): end the process
+    Finished,    // everything handed over (or nothing to hand over): end with 0
+    Incomplete,  // something was not handed over, and stderr says what: end with 1
     BecameFirst, // the first instance went away and this launch took the lock
 };
 
-// A later launch hands its files to the running first instance, one frame
-// per existing file in order, then one per checksum list to verify, each
-// waiting for its answer; with neither it asks the first instance to come
-// to the front. While the first instance is still starting, or already
-// closing, it keeps trying for a few seconds, and takes the lock itself if
-// the holder has gone. Every wait is bounded, so the launch always ends.
+// A later launch hands its files to the running first instance, then the
+// checksum lists to verify, all in one connection: the frames go out
+// together and each is answered as soon as the first instance has taken it.
+// With neither it asks the first instance to come to the front. While the
+// first instance is still starting, or already closing, it keeps trying for
+// a few seconds, and takes the lock itself if the holder has gone. Every
+// wait is bounded, so the launch always ends; what it could not hand over,
+// it names on stderr.
 HandoffOutcome handOffToFirstInstance(InstanceLock &lock, const QString &runtimeFolder,
                                       const QList<QByteArray> &files,
                                       const QList<QByteArray> &lists = {});
@@ -27,6 +30,16 @@ HandoffOutcome handOffToFirstInstance(InstanceLock &lock, const QString &runtime
 // symbolic link they do not mean the folder the text shows. Bytes in, bytes
 // out: a file name need not be text.
 QByteArray handoffPath(const QByteArray &argument, const QByteArray &currentFolder);
+
+// True when the path leads, through any symbolic links, into this process's
+// own /proc folder: /dev/stdin, /dev/fd/N, /proc/self/... and links to them.
+// Such a path names another file in every other process.
+bool namesOwnProcess(const QByteArray &path, const QByteArray &currentFolder);
+
+// The name under which another process of this user reaches the file that
+// such a path names here: its real path when that is the very same file,
+// else empty (a pipe, a deleted file, a file out of reach by name).
+QByteArray sharedNameOf(const QByteArray &path);
 
 // The process's current folder as the system's bytes; empty if unknown.
 QByteArray currentFolderPath();

@@ -3,14 +3,20 @@
 // lists a file (and starts a run when none is in progress), verifies a
 // checksum list, or only brings the main window to the front; every frame
 // brings it to the front.
+//
+// Frames are read and answered on a thread of their own, as soon as they
+// are taken, so that a window busy with a long job never keeps a launch
+// waiting; what they ask for is done on the window's thread afterwards.
 #pragma once
 
-#include <QLocalServer>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QThread>
 
-class QLocalSocket;
+#include <atomic>
+
 class TMainForm;
 struct HandoffDecoded;
 
@@ -24,8 +30,8 @@ public:
     // left behind. Only the holder of the instance lock may call this: a
     // socket that another live instance serves would be taken from it.
     bool listen(const QString &folder);
-    bool isListening() const { return m_server.isListening(); }
-    QString socketPath() const { return m_server.fullServerName(); }
+    bool isListening() const { return !m_socketPath.isEmpty(); }
+    QString socketPath() const { return m_socketPath; }
 
     static QString socketName() { return QStringLiteral("kelvr8sum.sock"); }
     static QString socketPathIn(const QString &folder) { return folder + u'/' + socketName(); }
@@ -34,15 +40,21 @@ public:
     // is closed, so that a stuck sender holds nothing for long.
     static constexpr int FrameTimeoutMs = 3000;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
-    class Connection;
+    class Listener;
 
-    void acceptConnections();
-    void readFrames(Connection *connection);
-    void drop(Connection *connection, const QString &why);
-    // Acts on one frame; false when the window can no longer take it.
-    bool handle(const HandoffDecoded &frame);
+    // On the window's thread: does what the frames taken together ask.
+    void take(const QList<HandoffDecoded> &frames);
 
-    QLocalServer m_server;
     QPointer<TMainForm> m_window;
+    // Whether frames may be taken: the main window is showing. A closed one
+    // means the program is on its way out, and a frame taken then would be
+    // lost; unanswered, the sender tries again and finds the next instance.
+    std::atomic_bool m_open{false};
+    QThread m_thread;
+    Listener *m_listener = nullptr; // lives in m_thread
+    QString m_socketPath;
 };

@@ -15,9 +15,13 @@ namespace {
 // Written by the handler, read by the event loop: a handler may only make
 // async-signal-safe calls.
 int signalPipe[2] = {-1, -1};
+// Set once, by the handler: the first signal is the one that asked.
+volatile std::sig_atomic_t firstSignal = 0;
 
-extern "C" void onTerminationSignal(int) {
+extern "C" void onTerminationSignal(int signal) {
     const int saved = errno;
+    if (firstSignal == 0)
+        firstSignal = signal;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
     errno = saved;
@@ -47,4 +51,8 @@ void quitOnTerminationSignals(std::function<void()> close) {
     action.sa_flags = SA_RESTART;
     for (const int signal : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(signal, &action, nullptr);
+}
+
+int terminationSignal() {
+    return firstSignal;
 }

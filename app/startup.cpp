@@ -125,9 +125,15 @@ int runKelvr8(int argc, char *argv[], const StartOptions &options) {
         // running window to the front.
         if (!command.files.isEmpty() && files.isEmpty() && lists.isEmpty())
             return 0;
-        if (handOffToFirstInstance(lock, runtimeFolder, files, lists) == HandoffOutcome::Finished)
+        switch (handOffToFirstInstance(lock, runtimeFolder, files, lists)) {
+        case HandoffOutcome::Finished:
             return 0;
-        // The first instance ended meanwhile and this launch took its place.
+        case HandoffOutcome::Incomplete:
+            return 1;
+        case HandoffOutcome::BecameFirst:
+            // The first instance ended meanwhile and this launch took its place.
+            break;
+        }
     }
 
     setApplicationIdentity();
@@ -161,5 +167,6 @@ int runKelvr8(int argc, char *argv[], const StartOptions &options) {
             Qt::QueuedConnection);
     }
     QApplication::exec();
-    return 0;
+    const int signal = terminationSignal();
+    return signal != 0 ? 128 + signal : 0;
 }

@@ -523,7 +523,7 @@ void TMainForm::btnmd5sumClick() {
     importChecksumList(pathFromDialog(chosen));
 }
 
-void TMainForm::importChecksumList(const QByteArray &listPath) {
+void TMainForm::importChecksumList(const QByteArray &listPath, const QByteArray &currentFolder) {
     // Read whole before any entry changes: a list that fails part-way
     // changes nothing.
     QList<ChecksumEntry> lines;
@@ -548,7 +548,7 @@ void TMainForm::importChecksumList(const QByteArray &listPath) {
     // One insertion into the view for the whole list, not one per line.
     m_files->beginBatch();
     for (const ChecksumEntry &line : std::as_const(lines)) {
-        last = resolveListEntry(line, listPath, syntax, exists);
+        last = resolveListEntry(line, listPath, currentFolder, syntax, exists);
         UpdateFileEntry(last, QString(), QString::fromLatin1(line.digest), line.kind);
         queued.append(last);
         taken = true;
@@ -558,7 +558,8 @@ void TMainForm::importChecksumList(const QByteArray &listPath) {
     QStringList uncheckedKinds;
     for (const QByteArray &kind : std::as_const(report.uncheckedKinds))
         uncheckedKinds.append(QString::fromLatin1(kind));
-    emit listImported(listPath, queued, report.notUnderstood, uncheckedKinds);
+    emit listImported(listPath, queued, report.notUnderstood, uncheckedKinds, report.nameTooLong,
+                      report.afterNul);
     // Read only now: a run may have ended while the dialog was showing.
     if (!taken || Busy)
         return;

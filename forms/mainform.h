@@ -108,8 +108,10 @@ public:
     void queueFile(const QByteArray &path);
     // Queues every file that the checksum list at listPath names, with its
     // expected digest, and starts the runs: what "md5sum" does once a list
-    // is chosen. A list that cannot be read ends in the error box.
-    void importChecksumList(const QByteArray &listPath);
+    // is chosen. A list that cannot be read ends in the error box. A list
+    // that another launch handed over reads its relative names against that
+    // launch's current folder, currentFolder; empty means this process's.
+    void importChecksumList(const QByteArray &listPath, const QByteArray &currentFolder = {});
     // Copies an entry into the single-file pane and redraws the comparison;
     // an invalid index does nothing.
     void ShowEntry(const QModelIndex &entry);
@@ -145,11 +147,13 @@ signals:
     // recorded in its entry unless the entry was queued again meanwhile;
     // bytes is what it read.
     void runFinished(const QByteArray &path, const QString &resultText, qint64 bytes);
-    // A checksum list was imported: the paths it queued, in list order, and
-    // how many of its lines were not understood, with the kinds of digests
-    // not hashed here that they named.
+    // A checksum list was imported: the paths it queued, in list order, how
+    // many of its lines were not understood with the kinds of digests not
+    // hashed here that they named, and how many lines that name files were
+    // not checked (name too long, after a NUL byte).
     void listImported(const QByteArray &listPath, const QList<QByteArray> &paths,
-                      qsizetype notUnderstood, const QStringList &uncheckedKinds);
+                      qsizetype notUnderstood, const QStringList &uncheckedKinds,
+                      qsizetype nameTooLong, qsizetype afterNul);
 
 public slots:
     void FormCreate();

@@ -90,13 +90,15 @@ QueueStatusBar::QueueStatusBar(TMainForm *form)
             [this](const QByteArray &path, const QString &, qint64 bytes) {
                 onRunFinished(path, bytes);
             });
-    connect(form, &TMainForm::listImported, this,
-            [this](const QByteArray &listPath, const QList<QByteArray> &paths,
-                   qsizetype notUnderstood, const QStringList &uncheckedKinds) {
-                m_status.listImported(listPath, paths, notUnderstood, uncheckedKinds);
-            });
+    connect(form, &TMainForm::listImported, this, &QueueStatusBar::onListImported);
     connect(&m_status, &QueueStatus::summaryChanged, this, &QueueStatusBar::showSummary);
     showCounts();
+}
+
+void QueueStatusBar::onListImported(const QByteArray &listPath, const QList<QByteArray> &paths,
+                                    qsizetype notUnderstood, const QStringList &uncheckedKinds,
+                                    qsizetype nameTooLong, qsizetype afterNul) {
+    m_status.listImported(listPath, paths, notUnderstood, uncheckedKinds, nameTooLong, afterNul);
 }
 
 void QueueStatusBar::onRunStarted(const QByteArray &path) {

@@ -53,6 +53,9 @@ public:
     bool ticking() const { return m_ticker.isActive(); }
 
 private:
+    void onListImported(const QByteArray &listPath, const QList<QByteArray> &paths,
+                        qsizetype notUnderstood, const QStringList &uncheckedKinds,
+                        qsizetype nameTooLong, qsizetype afterNul);
     void onRunStarted(const QByteArray &path);
     void onRunFinished(const QByteArray &path, qint64 bytes);
     void tick();

@@ -26,13 +26,22 @@ void checkFrame(QByteArrayView buffer, const HandoffDecoded &decoded) {
         // The path's bytes come through unchanged, whatever they are.
         check(!decoded.path.isEmpty() && !decoded.path.contains('\0'));
         check(decoded.path == frame.sliced(HandoffHeaderSize, decoded.path.size()));
+        check(decoded.folder.isEmpty());
         const QByteArray again = decoded.kind == HandoffKind::File
                                      ? encodeHandoffFile(decoded.path)
                                      : encodeHandoffList(decoded.path);
         check(again == frame);
+    } else if (decoded.kind == HandoffKind::ListInFolder) {
+        // Both come through unchanged, each ended by its zero.
+        check(!decoded.path.isEmpty() && !decoded.path.contains('\0'));
+        check(!decoded.folder.isEmpty() && !decoded.folder.contains('\0'));
+        check(decoded.path == frame.sliced(HandoffHeaderSize, decoded.path.size()));
+        check(decoded.folder ==
+              frame.sliced(HandoffHeaderSize + decoded.path.size() + 1, decoded.folder.size()));
+        check(encodeHandoffListInFolder(decoded.path, decoded.folder) == frame);
     } else {
         check(decoded.kind == HandoffKind::Activate);
-        check(decoded.path.isEmpty());
+        check(decoded.path.isEmpty() && decoded.folder.isEmpty());
         check(encodeHandoffActivate() == frame);
     }
 }
@@ -71,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         check(decodeHandoffFrame(bytes.first(n)).status == HandoffStatus::NeedMore);
     if (decidedAt > 0) {
         const HandoffDecoded early = decodeHandoffFrame(bytes.first(decidedAt));
-        check(early.status == whole.status && early.used == whole.used && early.path == whole.path);
+        check(early.status == whole.status && early.used == whole.used &&
+              early.path == whole.path && early.folder == whole.folder);
     }
 
     // The buffer as a stream of frames.

@@ -91,6 +91,8 @@ private slots:
     void read_data();
     void read();
     void feedAfterNul();
+    void countsLinesAfterNul_data();
+    void countsLinesAfterNul();
     void writeLine_data();
     void writeLine();
     void writeList();
@@ -100,6 +102,8 @@ private slots:
     void resolve();
     void resolveEntry_data();
     void resolveEntry();
+    void resolveInSendersFolder_data();
+    void resolveInSendersFolder();
     void resolveOnDisk();
     void readsMd5sumLists_data();
     void readsMd5sumLists();
@@ -302,6 +306,42 @@ void TestChecksumList::feedAfterNul() {
     reader.finish();
     QCOMPARE(shown(entries), QByteArrayList{D + "|ab"});
     QCOMPARE(reader.report().accepted, 1);
+    // Not read, but counted: the rest of the NUL's line and the line after.
+    QCOMPARE(reader.report().afterNul, 2);
+}
+
+void TestChecksumList::countsLinesAfterNul_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("accepted");
+    QTest::addColumn<int>("afterNul");
+    const QByteArray nul(1, '\0');
+    const QByteArray ab = D + " a.bin";
+    const QByteArray bb = A + " b.bin";
+    QTest::newRow("lines after a NUL") << ab + "\n" + nul + D + " c\n" + "junk" << 1 << 2;
+    QTest::newRow("the rest of the NUL's line") << D + " ab" + nul + "cd\n" + bb << 1 << 2;
+    QTest::newRow("CR LF after the NUL")
+        << ab + "\r\n" + nul + "\r\n" + bb + "\r\n" + bb + "\r" << 1 << 2;
+    QTest::newRow("blank lines and padding after the NUL")
+        << ab + "\n" + nul + nul + "\n\n \t\r\n" + QByteArray(5000, '\0') << 1 << 0;
+    QTest::newRow("NUL as the last byte") << ab + "\n" + nul << 1 << 0;
+    QTest::newRow("an over-long line after the NUL")
+        << ab + "\n" + nul + D + ' ' + QByteArray(100000, 'n') + "\n" + bb << 1 << 2;
+}
+
+// Lines after a NUL are never checked, and every one of them is counted,
+// however the pieces come.
+void TestChecksumList::countsLinesAfterNul() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, accepted);
+    QFETCH(int, afterNul);
+    for (const qsizetype pieceSize : {qsizetype(1), qsizetype(2), qsizetype(7), bytes.size()}) {
+        ChecksumListReader reader([](ChecksumEntry &&) {});
+        for (qsizetype at = 0; at < bytes.size(); at += pieceSize)
+            reader.feed(QByteArrayView(bytes).sliced(at, qMin(pieceSize, bytes.size() - at)));
+        reader.finish();
+        QCOMPARE(reader.report().accepted, accepted);
+        QCOMPARE(reader.report().afterNul, afterNul);
+    }
 }
 
 void TestChecksumList::writeLine_data() {
@@ -453,6 +493,49 @@ void TestChecksumList::resolveEntry() {
     };
     QCOMPARE(resolveListEntry(entries.first(), "/lists/l.md5sum"_ba, PathSyntax::Posix, exists),
              expected.toUtf8());
+}
+
+void TestChecksumList::resolveInSendersFolder_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("expected");
+    const QByteArray d = D + ' ';
+    // "a.txt" alone is the receiver's own file, which must never be taken.
+    QTest::newRow("the sender's folder first")
+        << d + "a.txt" << QStringList{u"a.txt"_s, u"/b/a.txt"_s, u"/lists/a.txt"_s}
+        << u"/b/a.txt"_s;
+    QTest::newRow("then beside the list")
+        << d + "a.txt" << QStringList{u"a.txt"_s, u"/lists/a.txt"_s} << u"/lists/a.txt"_s;
+    QTest::newRow("below the sender's folder")
+        << d + "sub/a.txt" << QStringList{u"sub/a.txt"_s, u"/b/sub/a.txt"_s} << u"/b/sub/a.txt"_s;
+    QTest::newRow("absolute names as they are")
+        << d + "/data/a.txt" << QStringList{u"/data/a.txt"_s, u"/b/data/a.txt"_s}
+        << u"/data/a.txt"_s;
+    QTest::newRow("missing: where the sender meant it")
+        << d + "a.txt" << QStringList{u"a.txt"_s} << u"/b/a.txt"_s;
+    QTest::newRow("asterisk dropped, the sender's folder")
+        << d + "*a.txt" << QStringList{u"a.txt"_s, u"/b/a.txt"_s} << u"/b/a.txt"_s;
+    QTest::newRow("md5sum's name in the sender's folder")
+        << d + "  lead" << QStringList{u" lead"_s, u"/b/ lead"_s} << u"/b/ lead"_s;
+}
+
+// A list handed over by another launch reads its relative names as that
+// launch's current folder would.
+void TestChecksumList::resolveInSendersFolder() {
+    QFETCH(QByteArray, line);
+    QFETCH(QStringList, existing);
+    QFETCH(QString, expected);
+    const QList<ChecksumEntry> entries = readChecksumList(line);
+    QCOMPARE(entries.size(), 1);
+    const QSet<QString> files(existing.cbegin(), existing.cend());
+    const auto exists = [&files](const QByteArray &path) {
+        return files.contains(QString::fromUtf8(path));
+    };
+    for (const QByteArray &folder : {"/b"_ba, "/b/"_ba}) {
+        QCOMPARE(resolveListEntry(entries.first(), "/lists/l.md5sum"_ba, folder, PathSyntax::Posix,
+                                  exists),
+                 expected.toUtf8());
+    }
 }
 
 // The same rules against the real file system: folders do not count, and

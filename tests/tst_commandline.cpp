@@ -172,6 +172,12 @@ void TestCommandLine::options_data() {
     // What the list-verifying desktop entry runs when given no list.
     QTest::newRow("check without a list")
         << false << false << QList<QByteArray>{"--check", "--"} << -1 << none << none << Statuses{};
+    QTest::newRow("check without a list, typed")
+        << false << false << QList<QByteArray>{"-c"} << 2 << none
+        << u"^kelvr8: option '--check' needs a checksum list"_s + tryHelp << Statuses{};
+    QTest::newRow("check without a list, typed, running instance")
+        << false << true << QList<QByteArray>{"--check"} << 2 << none << u"needs a checksum list"_s
+        << Statuses{};
     QTest::newRow("check a missing list")
         << false << false << QList<QByteArray>{"--check", "missing.md5"} << 1 << none
         << u"^kelvr8: missing.md5: no such checksum list\\n$"_s << Statuses{};

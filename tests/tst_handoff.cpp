@@ -4,6 +4,7 @@
 #include "instancelock.h"
 #include "mainform.h"
 #include "model/filelistmodel.h"
+#include "model/status.h"
 #include "startup.h"
 #include "testhost/hoststate.h"
 #include "testutil.h"
@@ -24,6 +25,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <csignal>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -46,6 +48,9 @@ struct State {
     QString window;
     QStringList runs;
     QList<Entry> entries;
+    QString summary;
+    QStringList errors;
+    bool busy = false;
 
     QStringList paths() const {
         QStringList out;
@@ -68,6 +73,9 @@ State readState(const QString &path) {
     State state;
     state.pid = raw.pid;
     state.window = raw.window;
+    state.summary = raw.summary;
+    state.errors = raw.errors;
+    state.busy = raw.busy;
     for (const QByteArray &run : raw.runs)
         state.runs << QString::fromUtf8(run);
     for (const HostEntry &entry : raw.entries)
@@ -148,7 +156,29 @@ private slots:
 
     void namesNotUtf8();
 
+    void listNamesFromSendersFolder_data();
+    void listNamesFromSendersFolder();
+    void ownProcessPaths_data();
+    void ownProcessPaths();
+    void ownProcessPathsRefused_data();
+    void ownProcessPathsRefused();
+    void busyWindowTakesBothLists();
+    void stoppedWindowNamesWhatWasNotHandedOver();
+    void tenThousandFilesInOneLaunch();
+    void uncheckedLinesInSummary_data();
+    void uncheckedLinesInSummary();
+    void growingList();
+    void signalEndsWithItsStatus_data();
+    void signalEndsWithItsStatus();
+
 private:
+    QProcessEnvironment environment(bool minimized = false) const;
+    // Runs `sh -c script` with the test host as $0 and the arguments after,
+    // in folder; its stderr is kept for the test to read.
+    QProcess *launchScript(const QString &script, const QStringList &arguments,
+                           const QString &folder);
+    // The digest line "<md5 of content>  name".
+    static QByteArray listLine(const QByteArray &content, const QByteArray &name);
     QProcess *launch(const QStringList &arguments, const QString &workingFolder = {},
                      bool minimized = false);
     // The arguments as the system's bytes, so that any file name can be one.
@@ -198,16 +228,38 @@ QProcess *TestHandoff::launch(const QStringList &arguments, const QString &worki
     return launchBytes(bytes, workingFolder, minimized);
 }
 
-QProcess *TestHandoff::launchBytes(const QList<QByteArray> &arguments, const QString &workingFolder,
-                                   bool minimized) {
-    auto process = std::make_unique<QProcess>();
+QProcessEnvironment TestHandoff::environment(bool minimized) const {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"XDG_RUNTIME_DIR"_s, m_runtime->path());
     environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     environment.insert(u"KELVR8_TEST_STATE_FILE"_s, stateFile());
+    // Longer than a launch takes even on a loaded machine.
+    environment.insert(u"KELVR8_TEST_HOLD_MS"_s, u"8000"_s);
     if (minimized)
         environment.insert(u"KELVR8_TEST_START_MINIMIZED"_s, u"1"_s);
-    process->setProcessEnvironment(environment);
+    return environment;
+}
+
+QProcess *TestHandoff::launchScript(const QString &script, const QStringList &arguments,
+                                    const QString &folder) {
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment());
+    process->setWorkingDirectory(folder);
+    process->start(u"sh"_s,
+                   QStringList{u"-c"_s, script, QStringLiteral(KELVR8_TEST_HOST)} + arguments);
+    process->waitForStarted(30000);
+    m_processes.push_back(std::move(process));
+    return m_processes.back().get();
+}
+
+QByteArray TestHandoff::listLine(const QByteArray &content, const QByteArray &name) {
+    return md5sumOfBytes(content).toLatin1() + "  " + name + '\n';
+}
+
+QProcess *TestHandoff::launchBytes(const QList<QByteArray> &arguments, const QString &workingFolder,
+                                   bool minimized) {
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment(minimized));
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setWorkingDirectory(workingFolder.isEmpty() ? m_files->path() : workingFolder);
     startWithBytes(*process, QStringLiteral(KELVR8_TEST_HOST), arguments);
@@ -249,11 +301,10 @@ void TestHandoff::twoFilesWhileIdle() {
     const QString b = makeFile(u"b.txt"_s, "beta");
 
     QVERIFY(endsCleanly(launch({a, b})));
-    // Each frame was answered only once handled: both are listed by now.
-    const State after = state();
-    QCOMPARE(after.paths(), (QStringList{a, b}));
-    QVERIFY(!after.runs.isEmpty());
-    QCOMPARE(after.runs.first(), a);
+    // Each frame was answered once taken; the listing follows at once.
+    QTRY_COMPARE_WITH_TIMEOUT(state().paths(), (QStringList{a, b}), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!state().runs.isEmpty(), 10000);
+    QCOMPARE(state().runs.first(), a);
 
     // One run each, the second after the first.
     QTRY_COMPARE_WITH_TIMEOUT(state().digests(), md5sumsOf({a, b}), 60000);
@@ -274,9 +325,8 @@ void TestHandoff::everyFrameRestoresWindow() {
 
     const QString file = makeFile(u"f.txt"_s, "f");
     QVERIFY(endsCleanly(launch(withFile ? QStringList{file} : QStringList{})));
-    const State after = state();
-    QCOMPARE(after.window, u"normal"_s);
-    QCOMPARE(after.paths(), withFile ? QStringList{file} : QStringList{});
+    QTRY_COMPARE_WITH_TIMEOUT(state().window, u"normal"_s, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(state().paths(), withFile ? QStringList{file} : QStringList{}, 10000);
 }
 
 void TestHandoff::nonFilesSendNothing_data() {
@@ -334,8 +384,8 @@ void TestHandoff::relativePathNamesSendersFile() {
     QVERIFY(startFirst({}, false, m_files->path() + u"/receiver"_s));
     QVERIFY(endsCleanly(launch({argument}, senderFolder)));
 
+    QTRY_COMPARE_WITH_TIMEOUT(state().paths(), QStringList{senderFolder + u'/' + sentText}, 10000);
     const QStringList listed = state().paths();
-    QCOMPARE(listed, QStringList{senderFolder + u'/' + sentText});
     const QString named = canonical(m_files->path() + u'/' + namedFile);
     QCOMPARE(canonical(listed.first()), named);
     // The run read that file, not the receiver's own f.txt.
@@ -365,13 +415,15 @@ void TestHandoff::twentyLaunchesAtOnce() {
         else
             QVERIFY(endsCleanly(process));
     }
-    const State after = state();
-    QCOMPARE(after.pid, first->processId());
-    QStringList listed = after.paths();
-    listed.sort();
+    QCOMPARE(state().pid, first->processId());
     QStringList expected = files;
     expected.sort();
-    QCOMPARE(listed, expected);
+    const auto listed = [&] {
+        QStringList paths = state().paths();
+        paths.sort();
+        return paths;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(listed(), expected, 10000);
     // Each hashed, and each once.
     const QMap<QString, QString> expectedDigests = md5sumsOf(files);
     QCOMPARE(expectedDigests.size(), files.size());
@@ -396,7 +448,7 @@ void TestHandoff::killedFirstInstanceIsReplaced() {
     // The new first instance serves the channel in place of the dead one.
     const QString b = makeFile(u"b.txt"_s, "beta");
     QVERIFY(endsCleanly(launch({b})));
-    QCOMPARE(state().paths(), (QStringList{a, b}));
+    QTRY_COMPARE_WITH_TIMEOUT(state().paths(), (QStringList{a, b}), 10000);
     QCOMPARE(state().pid, next->processId());
     QTRY_COMPARE_WITH_TIMEOUT(state().digests(), md5sumsOf({a, b}), 30000);
     QCOMPARE(state().runs, (QStringList{a, b}));
@@ -435,7 +487,7 @@ void TestHandoff::launchWaitsForFirstInstance() {
         QVERIFY(server.listen(lock->folder()));
         QVERIFY(eventually([&] { return launched->state() == QProcess::NotRunning; }, 30000));
         QVERIFY(endsCleanly(launched));
-        QCOMPARE(main->files()->count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(main->files()->count(), 1, 10000);
         QCOMPARE(main->files()->entry(0).path, QFile::encodeName(file));
     }
 }
@@ -485,7 +537,7 @@ void TestHandoff::badFramesChangeNothing() {
     // Still serving.
     const QString file = makeFile(u"f.txt"_s, "f");
     QVERIFY(endsCleanly(launch({file})));
-    QCOMPARE(state().paths(), QStringList{file});
+    QTRY_COMPARE_WITH_TIMEOUT(state().paths(), QStringList{file}, 10000);
     QCOMPARE(first->state(), QProcess::Running);
 }
 
@@ -511,7 +563,7 @@ void TestHandoff::handledWhileModalDialogShows() {
     QCOMPARE(dialog.exec(), int(QDialog::Accepted));
 
     QVERIFY(endsCleanly(sender));
-    QCOMPARE(window.files()->count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(window.files()->count(), 1, 10000);
     QCOMPARE(window.files()->entry(0).path, QFile::encodeName(file));
     QCOMPARE(started.size(), 1);
     QCOMPARE(started.first().first().toByteArray(), QFile::encodeName(file));
@@ -580,7 +632,7 @@ void TestHandoff::otherUserRefused() {
     QVERIFY(own.waitForStarted(30000));
     QTRY_COMPARE_WITH_TIMEOUT(own.state(), QProcess::NotRunning, 30000);
     QCOMPARE(own.exitCode(), 0);
-    QCOMPARE(window.files()->count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(window.files()->count(), 1, 10000);
 }
 
 // Latin-1 and broken UTF-8 names, each beside a file whose name shows the
@@ -621,13 +673,307 @@ void TestHandoff::namesNotUtf8() {
     QVERIFY(endsCleanly(launchBytes({files[2].name})));
 
     const QList<QByteArray> listed = {files[0].name, QByteArray(folder + '/' + files[2].name)};
-    QCOMPARE(readHostState(stateFile()).paths(), listed);
+    QTRY_COMPARE_WITH_TIMEOUT(readHostState(stateFile()).paths(), listed, 10000);
     const auto digests = [&] { return readHostState(stateFile()).digests(); };
     const QMap<QByteArray, QString> expected = {{listed[0], md5sumOfBytes(files[0].content)},
                                                 {listed[1], md5sumOfBytes(files[2].content)}};
     QVERIFY(!expected.first().isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(digests(), expected, 30000);
     QCOMPARE(readHostState(stateFile()).runs, listed);
+}
+
+void TestHandoff::listNamesFromSendersFolder_data() {
+    QTest::addColumn<QString>("senderFolder"); // relative to the fixture folder
+    QTest::addColumn<QString>("list");         // as the sender names it
+    QTest::addColumn<QString>("checked");      // the file that must be checked
+    QTest::newRow("list in the sender's folder") << u"B"_s << u"list.md5sum"_s << u"B/a.txt"_s;
+    // The current folder comes first, also for a list kept elsewhere.
+    QTest::newRow("list elsewhere, the sender's file first")
+        << u"B"_s << u"../L/list.md5sum"_s << u"B/a.txt"_s;
+    QTest::newRow("list elsewhere, only beside it")
+        << u"C"_s << u"../L/list.md5sum"_s << u"L/a.txt"_s;
+}
+
+// The first instance runs in A, which holds an a.txt of its own; a list
+// handed over from another folder must check the file a first launch there
+// would check, as md5sum -c does.
+void TestHandoff::listNamesFromSendersFolder() {
+    QFETCH(QString, senderFolder);
+    QFETCH(QString, list);
+    QFETCH(QString, checked);
+    makeFile(u"A/a.txt"_s, "a in A");
+    makeFile(u"B/a.txt"_s, "a in B");
+    makeFile(u"L/a.txt"_s, "a in L");
+    QVERIFY(QDir(m_files->path()).mkpath(u"C"_s));
+    const QByteArray content = checked.startsWith(u'B') ? "a in B" : "a in L";
+    makeFile(u"B/list.md5sum"_s, listLine(content, "a.txt"));
+    makeFile(u"L/list.md5sum"_s, listLine(content, "a.txt"));
+    const QString expected = canonical(m_files->path() + u'/' + checked);
+
+    QVERIFY(startFirst({}, false, m_files->path() + u"/A"_s));
+    QVERIFY(endsCleanly(launch({u"-c"_s, list}, m_files->path() + u'/' + senderFolder)));
+
+    QTRY_COMPARE_WITH_TIMEOUT(state().entries.size(), 1, 10000);
+    const QString listed = state().entries.first().path;
+    QVERIFY2(QFileInfo(listed).isAbsolute(), qPrintable(listed));
+    QCOMPARE(canonical(listed), expected);
+    QTRY_COMPARE_WITH_TIMEOUT(state().entries.first().status, int(StatusMatch), 30000);
+}
+
+void TestHandoff::ownProcessPaths_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("viaLink"); // "in" is a link to /dev/stdin
+    QTest::newRow("/dev/stdin") << QStringList{u"/dev/stdin"_s} << false;
+    QTest::newRow("/dev/fd/0") << QStringList{u"/dev/fd/0"_s} << false;
+    QTest::newRow("/proc/self/fd/0") << QStringList{u"/proc/self/fd/0"_s} << false;
+    QTest::newRow("a link to /dev/stdin") << QStringList{u"in"_s} << true;
+    QTest::newRow("a list on /dev/stdin") << QStringList{u"-c"_s, u"/dev/stdin"_s} << false;
+}
+
+// `kelvr8 /dev/stdin < file` beside a running window: the window must hash
+// the sender's file, not its own standard input.
+void TestHandoff::ownProcessPaths() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, viaLink);
+    const bool isList = arguments.first() == u"-c"_s;
+    const QString folder = canonical(m_files->path());
+    const QString data = makeFile(u"data.bin"_s, "the sender's data");
+    const QString sums = makeFile(u"sums.md5sum"_s, listLine("the sender's data", "data.bin"));
+    if (viaLink)
+        QVERIFY(QFile::link(u"/dev/stdin"_s, folder + u"/in"_s));
+    // The first instance's own standard input is a file too, with other bytes.
+    const QString decoy = makeFile(u"decoy.bin"_s, "the window's own input");
+    QProcess *first = launchScript(u"exec \"$0\" < \"$1\""_s, {decoy}, folder);
+    QVERIFY(eventually(
+        [&] { return state().pid == first->processId() && QFileInfo::exists(socketPath()); },
+        30000));
+
+    QProcess *sender = launchScript(u"f=\"$1\"; shift; exec \"$0\" \"$@\" < \"$f\""_s,
+                                    QStringList{isList ? sums : data} + arguments, folder);
+    QVERIFY(sender->waitForFinished(60000));
+    QVERIFY2(sender->exitCode() == 0, sender->readAllStandardError().constData());
+    // Listed under its own name, which the window can open.
+    QTRY_COMPARE_WITH_TIMEOUT(state().paths(), QStringList{data}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(state().digests().value(data), md5sumOf(data), 30000);
+    if (isList)
+        QTRY_COMPARE_WITH_TIMEOUT(state().entries.first().status, int(StatusMatch), 30000);
+}
+
+void TestHandoff::ownProcessPathsRefused_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("argument");
+    // A pipe: only the sender can read it.
+    QTest::newRow("a pipe on /dev/stdin") << u"echo data | \"$0\" /dev/stdin"_s << u"/dev/stdin"_s;
+    // Open in the sender, but gone from every folder.
+    QTest::newRow("a deleted file on /dev/fd/3")
+        << u"exec 3< gone.bin; rm gone.bin; exec \"$0\" /dev/fd/3"_s << u"/dev/fd/3"_s;
+}
+
+// Nothing that names another file in the window is handed over; the launch
+// says so and ends with 1.
+void TestHandoff::ownProcessPathsRefused() {
+    QFETCH(QString, script);
+    QFETCH(QString, argument);
+    makeFile(u"gone.bin"_s, "gone");
+    QProcess *first = startFirst();
+    QVERIFY(first);
+    QProcess *sender = launchScript(script, {}, m_files->path());
+    QVERIFY(sender->waitForFinished(60000));
+    const QString err = QString::fromLocal8Bit(sender->readAllStandardError());
+    QCOMPARE(sender->exitCode(), 1);
+    QVERIFY2(err.contains(argument) && err.contains(u"not handed over"_s), qPrintable(err));
+    QTest::qWait(300);
+    QVERIFY(state().entries.isEmpty());
+    QCOMPARE(first->state(), QProcess::Running);
+}
+
+// The window's thread is held busy, as by a long job: a launch handing over
+// two lists is answered at once all the same, and both lists are verified
+// once the window is free again.
+void TestHandoff::busyWindowTakesBothLists() {
+    makeFile(u"a.txt"_s, "alpha");
+    makeFile(u"b.txt"_s, "beta");
+    makeFile(u"one.md5sum"_s, listLine("alpha", "a.txt"));
+    makeFile(u"two.md5sum"_s, listLine("beta", "b.txt"));
+    QProcess *first = startFirst();
+    QVERIFY(first);
+    QCOMPARE(::kill(pid_t(first->processId()), SIGUSR1), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(state().busy, 10000);
+
+    QProcess *sender = launch({u"-c"_s, u"one.md5sum"_s, u"two.md5sum"_s});
+    QVERIFY(sender->waitForFinished(60000));
+    QCOMPARE(sender->exitCode(), 0);
+    QVERIFY2(state().busy, "the launch waited for the window to be free");
+
+    QTRY_COMPARE_WITH_TIMEOUT(state().entries.size(), 2, 30000);
+    const auto statuses = [&] {
+        QList<int> out;
+        for (const Entry &entry : state().entries)
+            out << entry.status;
+        return out;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(statuses(), (QList<int>{StatusMatch, StatusMatch}), 30000);
+}
+
+// A window that does not answer at all: the launch gives up, names on
+// stderr what it did not hand over and ends with 1; the window, once going
+// again, does not take what the launch said it did not hand over.
+void TestHandoff::stoppedWindowNamesWhatWasNotHandedOver() {
+    makeFile(u"a.txt"_s, "alpha");
+    makeFile(u"one.md5sum"_s, listLine("alpha", "a.txt"));
+    makeFile(u"two.md5sum"_s, listLine("alpha", "a.txt"));
+    QProcess *first = startFirst();
+    QVERIFY(first);
+    const pid_t pid = pid_t(first->processId());
+    QCOMPARE(::kill(pid, SIGSTOP), 0);
+    const auto resume = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
+
+    QProcess *sender = launchScript(u"exec \"$0\" \"$@\""_s,
+                                    {u"-c"_s, u"one.md5sum"_s, u"two.md5sum"_s}, m_files->path());
+    QVERIFY(sender->waitForFinished(60000));
+    const QString err = QString::fromLocal8Bit(sender->readAllStandardError());
+    QCOMPARE(sender->exitCode(), 1);
+    QVERIFY2(err.contains(u"one.md5sum"_s) && err.contains(u"two.md5sum"_s), qPrintable(err));
+
+    QCOMPARE(::kill(pid, SIGCONT), 0);
+    const QString b = makeFile(u"b.txt"_s, "beta");
+    QVERIFY(endsCleanly(launch({b})));
+    QTRY_COMPARE_WITH_TIMEOUT(state().paths(), QStringList{b}, 10000);
+    QTest::qWait(500);
+    QCOMPARE(state().paths(), QStringList{b});
+}
+
+// All in one connection: thousands of files on one command line arrive,
+// each once, in order.
+void TestHandoff::tenThousandFilesInOneLaunch() {
+    const QString folder = canonical(m_files->path());
+    QStringList names;
+    for (int i = 0; i < 10000; ++i) {
+        names << u"f%1"_s.arg(i, 5, 10, QLatin1Char('0'));
+        QVERIFY(writeFile(folder + u'/' + names.last(), QByteArray::number(i)));
+    }
+    QVERIFY(startFirst());
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment());
+    process->setWorkingDirectory(folder);
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->start(QStringLiteral(KELVR8_TEST_HOST), names);
+    QVERIFY(process->waitForFinished(120000));
+    QCOMPARE(process->exitCode(), 0);
+
+    QStringList expected;
+    for (const QString &name : std::as_const(names))
+        expected << folder + u'/' + name;
+    QTRY_COMPARE_WITH_TIMEOUT(state().paths().size(), expected.size(), 60000);
+    QCOMPARE(state().paths(), expected);
+}
+
+void TestHandoff::uncheckedLinesInSummary_data() {
+    QTest::addColumn<QByteArray>("tail"); // after two good lines
+    QTest::addColumn<QString>("summary");
+    const QByteArray digest = md5sumOfBytes("x").toLatin1();
+    const QString clean = u"list.md5sum: 2 match, 0 no match, 0 errors"_s;
+    QTest::newRow("a name over 4,095 bytes") << digest + "  " + QByteArray(4096, 'n') + '\n'
+                                             << clean + u"; 1 line not checked: name too long"_s;
+    QTest::newRow("a line over 16 KiB") << digest + "  " + QByteArray(20000, 'n') + '\n'
+                                        << clean + u"; 1 line not checked: name too long"_s;
+    QTest::newRow("lines after a NUL byte")
+        << QByteArray(1, '\0') + digest + "  c.txt\n" + digest + "  d.txt\n"
+        << clean + u"; 2 lines not checked: after a NUL byte"_s;
+}
+
+// A list that was not checked whole is never summed up as clean.
+void TestHandoff::uncheckedLinesInSummary() {
+    QFETCH(QByteArray, tail);
+    QFETCH(QString, summary);
+    makeFile(u"a.txt"_s, "alpha");
+    makeFile(u"b.txt"_s, "beta");
+    makeFile(u"list.md5sum"_s, listLine("alpha", "a.txt") + listLine("beta", "b.txt") + tail);
+    QVERIFY(startFirst());
+    QVERIFY(endsCleanly(launch({u"--check"_s, u"list.md5sum"_s})));
+    QTRY_COMPARE_WITH_TIMEOUT(state().summary, summary, 30000);
+}
+
+// A list that another process keeps writing: the window neither freezes
+// nor fills its memory; it refuses the list (or takes what it found, if
+// the writer happened to pause), and answers all the while.
+void TestHandoff::growingList() {
+    makeFile(u"a.txt"_s, "alpha");
+    const QString list = m_files->path() + u"/growing.md5sum"_s;
+    QVERIFY(startFirst());
+    const qint64 firstPid = state().pid;
+
+    // About 6 MB a second, for 30 seconds at most.
+    auto writer = std::make_unique<QProcess>();
+    writer->setStandardOutputFile(list, QIODevice::Append);
+    writer->start(u"sh"_s, {u"-c"_s,
+                            u"i=0; while [ $i -lt 3000 ]; do yes \"$0\" | head -c 65536; "
+                            u"sleep 0.01; i=$((i+1)); done"_s,
+                            QString::fromLatin1(listLine("alpha", "a.txt").trimmed())});
+    QVERIFY(writer->waitForStarted(30000));
+    const auto stopWriter = qScopeGuard([&] {
+        writer->kill();
+        writer->waitForFinished(30000);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(list).size() > (2 << 20), 30000);
+
+    QVERIFY(endsCleanly(launch({u"-c"_s, list})));
+    const auto handled = [&] {
+        const State now = state();
+        return !now.summary.isEmpty() || !now.errors.isEmpty();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(handled(), 30000);
+    const QStringList errors = state().errors;
+    if (!errors.isEmpty())
+        QVERIFY2(errors.first().contains(u"changed while it was read"_s),
+                 qPrintable(errors.first()));
+    else
+        qInfo("the writer paused long enough for the list to be read whole");
+
+    // Still answering, and its memory that of a list of a few megabytes.
+    const QString b = makeFile(u"b.txt"_s, "beta");
+    QVERIFY(endsCleanly(launch({b})));
+    QTRY_VERIFY_WITH_TIMEOUT(state().paths().contains(b), 10000);
+    const QByteArray status = readFile(u"/proc/%1/status"_s.arg(firstPid));
+    const qsizetype at = status.indexOf("VmHWM:");
+    QVERIFY(at >= 0);
+    const qint64 peakKiB = status.mid(at + 6, status.indexOf('\n', at) - at - 6)
+                               .trimmed()
+                               .split(' ')
+                               .first()
+                               .toLongLong();
+    QVERIFY2(peakKiB > 0 && peakKiB < 400 * 1024, qPrintable(QString::number(peakKiB)));
+}
+
+void TestHandoff::signalEndsWithItsStatus_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+// Ended by a signal, mid-run, the program shuts down cleanly and says how it
+// ended, as a shell would for a killed process.
+void TestHandoff::signalEndsWithItsStatus() {
+    QFETCH(int, signal);
+    // Sparse: long to hash, nothing on the disk.
+    const QString big = canonical(m_files->path()) + u"/big.bin"_s;
+    QVERIFY(makeSparseFile(big, qint64(8) << 30));
+    QProcess *first = startFirst({big});
+    QVERIFY(first);
+    // The run is under way once the program holds the file open.
+    const QString fds = u"/proc/%1/fd"_s.arg(first->processId());
+    const auto reading = [&] {
+        const QStringList entries = QDir(fds).entryList(QDir::Files | QDir::System);
+        return std::any_of(entries.begin(), entries.end(), [&](const QString &fd) {
+            return QFile::symLinkTarget(fds + u'/' + fd) == big;
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(reading(), 30000);
+    QCOMPARE(::kill(pid_t(first->processId()), signal), 0);
+    QVERIFY(first->waitForFinished(60000));
+    QCOMPARE(first->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first->exitCode(), 128 + signal);
 }
 
 int main(int argc, char *argv[]) {

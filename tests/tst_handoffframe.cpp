@@ -25,6 +25,8 @@ QByteArray encodeFor(HandoffKind kind, QByteArrayView path) {
         return encodeHandoffFile(path);
     case HandoffKind::List:
         return encodeHandoffList(path);
+    case HandoffKind::ListInFolder:
+        return encodeHandoffListInFolder(path, "/f");
     case HandoffKind::Activate:
         break;
     }
@@ -41,6 +43,8 @@ private slots:
     void encodeRefuses();
     void decode_data();
     void decode();
+    void listInFolder_data();
+    void listInFolder();
     void stream();
     void reply_data();
     void reply();
@@ -80,6 +84,9 @@ void TestHandoffFrame::encodeRefuses() {
     QFETCH(QByteArray, path);
     QVERIFY(encodeHandoffFile(path).isEmpty());
     QVERIFY(encodeHandoffList(path).isEmpty());
+    QVERIFY(encodeHandoffListInFolder(path, "/f").isEmpty());
+    if (!path.isEmpty())
+        QVERIFY(encodeHandoffListInFolder("/l.md5", path).isEmpty());
 }
 
 void TestHandoffFrame::decode_data() {
@@ -132,7 +139,7 @@ void TestHandoffFrame::decode_data() {
     QTest::newRow("version 0") << bytes({0, 0, 0, 0, 0}) << bad << 1 << file << none;
     QTest::newRow("version 2") << bytes({2}) + header(0, 3).mid(1) + "/a" + bytes({0}) << bad << 1
                                << file << none;
-    QTest::newRow("kind 3") << bytes({1, 3, 0, 0, 0}) << bad << 5 << file << none;
+    QTest::newRow("kind 4") << bytes({1, 4, 0, 0, 0}) << bad << 5 << file << none;
     QTest::newRow("kind in high byte") << bytes({1, 0, 0, 0, 1}) << bad << 5 << file << none;
     QTest::newRow("length over the limit") << header(0, 65537) << bad << 9 << file << none;
     QTest::newRow("length big-endian")
@@ -181,14 +188,59 @@ void TestHandoffFrame::decode() {
     QCOMPARE(encodeFor(kind, path), buffer.left(result.used));
 }
 
+void TestHandoffFrame::listInFolder_data() {
+    QTest::addColumn<QByteArray>("data"); // after the header
+    QTest::addColumn<bool>("wellFormed");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("folder");
+    const QByteArray zero(1, '\0');
+    QTest::newRow("list and folder") << "/l/x.md5" + zero + "/home/b" + zero << true
+                                     << QByteArray("/l/x.md5") << QByteArray("/home/b");
+    QTest::newRow("bytes that are not UTF-8")
+        << "/l/\xe9.md5" + zero + "/h/caf\xe9" + zero << true << QByteArray("/l/\xe9.md5")
+        << QByteArray("/h/caf\xe9");
+    QTest::newRow("no folder") << "/l/x.md5" + zero + zero << false << QByteArray() << QByteArray();
+    QTest::newRow("no list") << zero + "/home/b" + zero << false << QByteArray() << QByteArray();
+    QTest::newRow("one zero only")
+        << "/l/x.md5/home/b" + zero << false << QByteArray() << QByteArray();
+    QTest::newRow("zero inside the folder")
+        << "/l" + zero + "/h" + zero + "b" + zero << false << QByteArray() << QByteArray();
+    QTest::newRow("too short for both")
+        << "/" + zero + zero << false << QByteArray() << QByteArray();
+}
+
+// The list frame that carries the sender's folder: both come back as sent,
+// and anything short of both is refused.
+void TestHandoffFrame::listInFolder() {
+    QFETCH(QByteArray, data);
+    QFETCH(bool, wellFormed);
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, folder);
+    const QByteArray buffer = header(3, quint32(data.size())) + data;
+    for (qsizetype n = 0; n < buffer.size(); ++n) {
+        const HandoffStatus early = decodeHandoffFrame(QByteArrayView(buffer).first(n)).status;
+        QVERIFY2(early != HandoffStatus::Frame, qPrintable(QString::number(n)));
+    }
+    const HandoffDecoded result = decodeHandoffFrame(buffer);
+    QCOMPARE(result.status, wellFormed ? HandoffStatus::Frame : HandoffStatus::Malformed);
+    if (!wellFormed) {
+        QVERIFY(!result.error.isEmpty());
+        return;
+    }
+    QCOMPARE(result.kind, HandoffKind::ListInFolder);
+    QCOMPARE(result.path, path);
+    QCOMPARE(result.folder, folder);
+    QCOMPARE(result.used, buffer.size());
+    QCOMPARE(encodeHandoffListInFolder(path, folder), buffer);
+}
+
 // Several frames through one growing buffer, one byte at a time.
 void TestHandoffFrame::stream() {
     using Sent = std::pair<HandoffKind, QByteArray>;
-    const QList<Sent> frames = {{HandoffKind::File, "/home/u/a.bin"},
-                                {HandoffKind::Activate, {}},
-                                {HandoffKind::File, "rel/\xfc\xdf.txt"},
-                                {HandoffKind::List, "/l/x.md5sum"},
-                                {HandoffKind::File, "/x"}};
+    const QList<Sent> frames = {
+        {HandoffKind::File, "/home/u/a.bin"},       {HandoffKind::Activate, {}},
+        {HandoffKind::File, "rel/\xfc\xdf.txt"},    {HandoffKind::List, "/l/x.md5sum"},
+        {HandoffKind::ListInFolder, "/l/y.md5sum"}, {HandoffKind::File, "/x"}};
     QByteArray sent;
     for (const auto &[kind, path] : frames)
         sent += encodeFor(kind, path);

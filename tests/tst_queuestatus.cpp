@@ -68,24 +68,38 @@ void TestQueueStatus::summaryWording_data() {
     QTest::addColumn<int>("errors");
     QTest::addColumn<int>("notUnderstood");
     QTest::addColumn<QStringList>("kinds");
+    QTest::addColumn<int>("nameTooLong");
+    QTest::addColumn<int>("afterNul");
     QTest::addColumn<QString>("text");
+    const QStringList none;
     QTest::newRow("all kinds")
-        << 198 << 2 << 1 << 3 << QStringList()
+        << 198 << 2 << 1 << 3 << none << 0 << 0
         << u"list.md5sum: 198 match, 2 no match, 1 error; 3 lines not understood"_s;
-    QTest::newRow("all well") << 5 << 0 << 0 << 0 << QStringList()
+    QTest::newRow("all well") << 5 << 0 << 0 << 0 << none << 0 << 0
                               << u"list.md5sum: 5 match, 0 no match, 0 errors"_s;
     QTest::newRow("one line not understood")
-        << 0 << 1 << 2 << 1 << QStringList()
+        << 0 << 1 << 2 << 1 << none << 0 << 0
         << u"list.md5sum: 0 match, 1 no match, 2 errors; 1 line not understood"_s;
     QTest::newRow("nothing understood")
-        << 0 << 0 << 0 << 4 << QStringList()
+        << 0 << 0 << 0 << 4 << none << 0 << 0
         << u"list.md5sum: 0 match, 0 no match, 0 errors; 4 lines not understood"_s;
     QTest::newRow("a kind not checked")
-        << 1 << 0 << 0 << 2 << QStringList{u"SHA3-256"_s}
+        << 1 << 0 << 0 << 2 << QStringList{u"SHA3-256"_s} << 0 << 0
         << u"list.md5sum: 1 match, 0 no match, 0 errors; 2 lines not understood (SHA3-256 is not checked)"_s;
     QTest::newRow("three kinds not checked")
-        << 1 << 0 << 0 << 5 << QStringList{u"SHA3-256"_s, u"CRC32"_s, u"SM3"_s}
+        << 1 << 0 << 0 << 5 << QStringList{u"SHA3-256"_s, u"CRC32"_s, u"SM3"_s} << 0 << 0
         << u"list.md5sum: 1 match, 0 no match, 0 errors; 5 lines not understood (SHA3-256, CRC32 and SM3 are not checked)"_s;
+    // Every match, and still not clean: some lines were never checked.
+    QTest::newRow("names too long")
+        << 2 << 0 << 0 << 0 << none << 2 << 0
+        << u"list.md5sum: 2 match, 0 no match, 0 errors; 2 lines not checked: name too long"_s;
+    QTest::newRow("one line after a NUL")
+        << 2 << 0 << 0 << 0 << none << 0 << 1
+        << u"list.md5sum: 2 match, 0 no match, 0 errors; 1 line not checked: after a NUL byte"_s;
+    QTest::newRow("every kind of line left")
+        << 1 << 0 << 0 << 1 << QStringList{u"CRC32"_s} << 1 << 3
+        << u"list.md5sum: 1 match, 0 no match, 0 errors; 1 line not understood (CRC32 is not "
+           u"checked); 1 line not checked: name too long; 3 lines not checked: after a NUL byte"_s;
 }
 
 void TestQueueStatus::summaryWording() {
@@ -94,8 +108,12 @@ void TestQueueStatus::summaryWording() {
     QFETCH(int, errors);
     QFETCH(int, notUnderstood);
     QFETCH(QStringList, kinds);
+    QFETCH(int, nameTooLong);
+    QFETCH(int, afterNul);
     QFETCH(QString, text);
-    QCOMPARE(summaryText({u"list.md5sum"_s, match, noMatch, errors, notUnderstood, kinds}), text);
+    QCOMPARE(summaryText({u"list.md5sum"_s, match, noMatch, errors, notUnderstood, kinds,
+                          nameTooLong, afterNul}),
+             text);
 }
 
 void TestQueueStatus::progressWording_data() {
@@ -287,6 +305,10 @@ void TestQueueStatus::emptyImportAndNextImport() {
     status.listImported("/l/junk.md5sum", {}, 2);
     QCOMPARE(status.summary(),
              u"junk.md5sum: 0 match, 0 no match, 0 errors; 2 lines not understood"_s);
+    // A list whose lines were all left unchecked says so, though nothing ran.
+    status.listImported("/l/cut.md5sum", {}, 0, {}, 1, 4);
+    QCOMPARE(status.summary(), u"cut.md5sum: 0 match, 0 no match, 0 errors; 1 line not checked: "
+                               u"name too long; 4 lines not checked: after a NUL byte"_s);
     files.UpdateFileEntry("/d/a", QString(), Digest);
     status.listImported("/l/next.md5sum", {"/d/a"}, 0);
     QCOMPARE(status.summary(), QString());

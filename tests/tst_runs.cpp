@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -575,7 +577,8 @@ void TestRuns::terminateProcessDuringRun() {
     QVERIFY(process.waitForFinished(120000));
     const QByteArray errors = process.readAllStandardError();
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 0);
+    // Ended cleanly, and saying it was ended by the signal.
+    QCOMPARE(process.exitCode(), 128 + SIGTERM);
     QVERIFY2(!errors.contains("still running"), errors.constData());
 }
 

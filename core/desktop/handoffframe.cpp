@@ -41,6 +41,10 @@ QByteArray pathFrame(HandoffKind kind, QByteArrayView path) {
     return frame(kind, data);
 }
 
+bool fitsInFrame(QByteArrayView bytes) {
+    return !bytes.isEmpty() && !bytes.contains('\0');
+}
+
 } // namespace
 
 QByteArray encodeHandoffFile(QByteArrayView path) {
@@ -49,6 +53,17 @@ QByteArray encodeHandoffFile(QByteArrayView path) {
 
 QByteArray encodeHandoffList(QByteArrayView path) {
     return pathFrame(HandoffKind::List, path);
+}
+
+QByteArray encodeHandoffListInFolder(QByteArrayView path, QByteArrayView folder) {
+    if (!fitsInFrame(path) || !fitsInFrame(folder) ||
+        path.size() + folder.size() + 2 > qsizetype(HandoffMaxLength))
+        return {};
+    QByteArray data;
+    data.reserve(path.size() + folder.size() + 2);
+    data.append(path.data(), path.size()).append('\0');
+    data.append(folder.data(), folder.size()).append('\0');
+    return frame(HandoffKind::ListInFolder, data);
 }
 
 QByteArray encodeHandoffActivate() {
@@ -71,7 +86,7 @@ HandoffDecoded decodeHandoffFrame(QByteArrayView buffer) {
         return result;
     const quint32 kind = u32At(buffer, 1);
     if (kind != quint32(HandoffKind::File) && kind != quint32(HandoffKind::Activate) &&
-        kind != quint32(HandoffKind::List))
+        kind != quint32(HandoffKind::List) && kind != quint32(HandoffKind::ListInFolder))
         return malformed(u"unknown kind %1"_s.arg(kind));
     if (buffer.size() < HandoffHeaderSize)
         return result;
@@ -81,8 +96,9 @@ HandoffDecoded decodeHandoffFrame(QByteArrayView buffer) {
     if (kind == quint32(HandoffKind::Activate) && length != 0)
         return malformed(u"activation with data"_s);
     const bool carriesPath = kind != quint32(HandoffKind::Activate);
-    // A path has at least one byte besides its final zero.
-    if (carriesPath && length < 2)
+    const bool carriesFolder = kind == quint32(HandoffKind::ListInFolder);
+    // A path has at least one byte besides its final zero; so has a folder.
+    if (carriesPath && length < (carriesFolder ? 4u : 2u))
         return malformed(u"no path"_s);
     if (buffer.size() < HandoffHeaderSize + qsizetype(length))
         return result;
@@ -93,7 +109,17 @@ HandoffDecoded decodeHandoffFrame(QByteArrayView buffer) {
         if (data.back() != '\0')
             return malformed(u"path without its final zero"_s);
         // The bytes as they are: a file name need not be text.
-        const QByteArrayView bytes = data.chopped(1);
+        QByteArrayView bytes = data.chopped(1);
+        if (carriesFolder) {
+            const qsizetype zero = bytes.indexOf('\0');
+            if (zero <= 0 || zero + 1 == bytes.size())
+                return malformed(u"list and folder not both there"_s);
+            const QByteArrayView folder = bytes.sliced(zero + 1);
+            if (folder.contains('\0'))
+                return malformed(u"zero inside the folder"_s);
+            result.folder = folder.toByteArray();
+            bytes = bytes.first(zero);
+        }
         if (bytes.contains('\0'))
             return malformed(u"zero inside the path"_s);
         result.path = bytes.toByteArray();

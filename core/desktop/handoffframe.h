@@ -2,8 +2,11 @@
 // running instance. A frame is a version byte, the kind (u32 little-endian),
 // the data length (u32 little-endian) and the data. A file frame and a list
 // frame carry the path's bytes as the system gives them and one zero byte,
-// counted in the length; an activation frame carries nothing. The receiver
-// answers each frame with u32 0.
+// counted in the length; an activation frame carries nothing. A list frame
+// from a folder carries the list's path, a zero byte, the sender's current
+// folder and a zero byte: names in the list that are relative mean files in
+// that folder first. The receiver answers each frame with u32 0 as soon as
+// it has taken it.
 #pragma once
 
 #include <QByteArray>
@@ -14,6 +17,9 @@ enum class HandoffKind : quint32 {
     File = 0,     // list the path and hash it
     Activate = 1, // only bring the window to the front
     List = 2,     // verify the checksum list at the path
+    // verify the checksum list at the path, reading its relative names as
+    // the sender's current folder would
+    ListInFolder = 3,
 };
 
 inline constexpr quint8 HandoffVersion = 1;
@@ -28,6 +34,9 @@ inline constexpr qsizetype HandoffReplySize = 4;
 QByteArray encodeHandoffFile(QByteArrayView path);
 // The same for a checksum list to verify.
 QByteArray encodeHandoffList(QByteArrayView path);
+// The same with the sender's current folder; empty also when the folder is
+// empty, holds a zero byte, or the two do not fit in one frame.
+QByteArray encodeHandoffListInFolder(QByteArrayView path, QByteArrayView folder);
 QByteArray encodeHandoffActivate();
 QByteArray encodeHandoffReply();
 
@@ -41,6 +50,7 @@ struct HandoffDecoded {
     HandoffStatus status = HandoffStatus::NeedMore;
     HandoffKind kind = HandoffKind::Activate;
     QByteArray path;    // of a file or list frame, without its final zero
+    QByteArray folder;  // of a list frame from a folder, without its final zero
     qsizetype used = 0; // bytes of the frame, once one is complete
     QString error;      // why the bytes are malformed
 };

@@ -307,9 +307,25 @@ void ChecksumListReader::takeOverlongLine() {
         ++m_report.notUnderstood;
 }
 
+void ChecksumListReader::countAfterNul(const char *from, const char *to) {
+    // Every line end closes a line; blank lines count nowhere, as before it.
+    for (; from < to; ++from) {
+        const char c = *from;
+        if (c == '\r' || c == '\n') {
+            if (m_textAfterNul)
+                ++m_report.afterNul;
+            m_textAfterNul = false;
+        } else if (!isBlank(c)) {
+            m_textAfterNul = true;
+        }
+    }
+}
+
 bool ChecksumListReader::feed(QByteArrayView piece) {
-    if (m_ended)
+    if (m_ended) {
+        countAfterNul(piece.data(), piece.data() + piece.size());
         return false;
+    }
     if (piece.isEmpty())
         return true;
     const char *p = piece.data();
@@ -363,12 +379,20 @@ bool ChecksumListReader::feed(QByteArrayView piece) {
                 ++p;
         }
     }
-    if (m_ended)
+    if (m_ended) {
         finish();
+        // The rest of the NUL's line and every line after it go unchecked,
+        // but not unsaid.
+        countAfterNul(end + 1, piece.data() + piece.size());
+    }
     return !m_ended;
 }
 
 void ChecksumListReader::finish() {
+    if (m_textAfterNul) {
+        ++m_report.afterNul;
+        m_textAfterNul = false;
+    }
     if (m_overlong)
         takeOverlongLine();
     else if (!m_partial.isEmpty())
@@ -488,12 +512,30 @@ bool isExistingFile(const QByteArray &path) {
 
 namespace {
 
+// The name as the current folder sees it: unchanged for this process's own
+// folder or an absolute name, else joined to the folder given.
+QByteArray inCurrentFolder(const QByteArray &name, const QByteArray &currentFolder,
+                           PathSyntax syntax) {
+    const bool windows = syntax == PathSyntax::Windows;
+    const bool absolute =
+        name.startsWith(windows ? '\\' : '/') || (windows && name.size() > 1 && name.at(1) == ':');
+    if (currentFolder.isEmpty() || name.isEmpty() || absolute)
+        return name;
+    const char separator = windows ? '\\' : '/';
+    QByteArray joined = currentFolder;
+    if (!joined.endsWith(separator))
+        joined += separator;
+    return joined + name;
+}
+
 // The name as it is, or the list's folder followed by it, whichever is an
 // existing file first; empty when neither is.
 QByteArray findListName(const QByteArray &name, const QByteArray &listFolder,
+                        const QByteArray &currentFolder, PathSyntax syntax,
                         const FileExistsTest &exists) {
-    if (exists(name))
-        return name;
+    const QByteArray here = inCurrentFolder(name, currentFolder, syntax);
+    if (exists(here))
+        return here;
     const QByteArray beside = listFolder + name;
     if (exists(beside))
         return beside;
@@ -504,15 +546,22 @@ QByteArray folderOf(const QByteArray &path, PathSyntax syntax) {
     return path.left(fileNameStart(QByteArrayView(path), syntax));
 }
 
+QByteArray resolveName(const QByteArray &name, const QByteArray &listPath,
+                       const QByteArray &currentFolder, PathSyntax syntax,
+                       const FileExistsTest &exists) {
+    const QByteArray listFolder = folderOf(listPath, syntax);
+    QByteArray found = findListName(name, listFolder, currentFolder, syntax, exists);
+    if (found.isEmpty() && name.startsWith('*'))
+        found = findListName(name.mid(1), listFolder, currentFolder, syntax, exists);
+    // Not found anywhere: the run reports it missing where it was meant.
+    return found.isEmpty() ? inCurrentFolder(name, currentFolder, syntax) : found;
+}
+
 } // namespace
 
 QByteArray resolveListName(const QByteArray &name, const QByteArray &listPath, PathSyntax syntax,
                            const FileExistsTest &exists) {
-    const QByteArray listFolder = folderOf(listPath, syntax);
-    QByteArray found = findListName(name, listFolder, exists);
-    if (found.isEmpty() && name.startsWith('*'))
-        found = findListName(name.mid(1), listFolder, exists);
-    return found.isEmpty() ? name : found;
+    return resolveName(name, listPath, {}, syntax, exists);
 }
 
 QByteArray resolveListName(const QByteArray &name, const QByteArray &listPath) {
@@ -520,16 +569,23 @@ QByteArray resolveListName(const QByteArray &name, const QByteArray &listPath) {
 }
 
 QByteArray resolveListEntry(const ChecksumEntry &entry, const QByteArray &listPath,
-                            PathSyntax syntax, const FileExistsTest &exists) {
+                            const QByteArray &currentFolder, PathSyntax syntax,
+                            const FileExistsTest &exists) {
     if (entry.md5sumName.isEmpty())
-        return resolveListName(entry.name, listPath, syntax, exists);
+        return resolveName(entry.name, listPath, currentFolder, syntax, exists);
     // md5sum's reading before the "*" is dropped from the lenient one: for
     // "digest *trail " it is "trail ", where "trail" may be another file.
     const QByteArray listFolder = folderOf(listPath, syntax);
-    QByteArray found = findListName(entry.name, listFolder, exists);
+    QByteArray found = findListName(entry.name, listFolder, currentFolder, syntax, exists);
     if (found.isEmpty())
-        found = findListName(entry.md5sumName, listFolder, exists);
-    return found.isEmpty() ? resolveListName(entry.name, listPath, syntax, exists) : found;
+        found = findListName(entry.md5sumName, listFolder, currentFolder, syntax, exists);
+    return found.isEmpty() ? resolveName(entry.name, listPath, currentFolder, syntax, exists)
+                           : found;
+}
+
+QByteArray resolveListEntry(const ChecksumEntry &entry, const QByteArray &listPath,
+                            PathSyntax syntax, const FileExistsTest &exists) {
+    return resolveListEntry(entry, listPath, {}, syntax, exists);
 }
 
 QByteArray resolveListEntry(const ChecksumEntry &entry, const QByteArray &listPath) {

@@ -33,6 +33,7 @@ struct ChecksumListReport {
     qsizetype accepted = 0;      // entries handed on
     qsizetype notUnderstood = 0; // lines that are neither a checksum line nor blank
     qsizetype nameTooLong = 0;   // checksum lines skipped: no file can have that name
+    qsizetype afterNul = 0;      // lines after a NUL byte, which ends what is checked
     // The tags of kinds not hashed here ("SHA3-256", "CRC32") that lines not
     // understood named, in the order first seen; a few at most.
     QList<QByteArray> uncheckedKinds = {};
@@ -56,8 +57,9 @@ inline constexpr qsizetype UncheckedKindsMax = 4;
 // Reads a list handed over in pieces of any size, with memory bounded by
 // ChecksumLineMax whatever the list's size or its lines' lengths.
 //
-// CR LF, a lone CR and a lone LF each end a line; a NUL byte ends the text;
-// a UTF-8 byte-order mark at the very start is skipped. A line is taken:
+// CR LF, a lone CR and a lone LF each end a line; a NUL byte ends the text,
+// and the lines after it are only counted; a UTF-8 byte-order mark at the
+// very start is skipped. A line is taken:
 // - as a tag line "TAG (name) = digest" (md5sum, sha256sum, b2sum --tag, BSD
 //   md5; also openssl's "SHA2-256(name)= digest"), TAG naming a kind hashed
 //   here (digestKindOfTag; MD5 only as "MD5"): the digest is the bytes after
@@ -81,7 +83,7 @@ public:
     explicit ChecksumListReader(ChecksumEntrySink take, bool blake2bList = false);
 
     // Reads the next piece. False once a NUL has ended the text: later pieces
-    // are ignored.
+    // only have their lines counted.
     bool feed(QByteArrayView piece);
     // Reads a last line that has no line end.
     void finish();
@@ -91,6 +93,7 @@ public:
 private:
     void takeLine(QByteArrayView line);
     void takeOverlongLine();
+    void countAfterNul(const char *from, const char *to);
 
     ChecksumEntrySink m_take;
     ChecksumListReport m_report;
@@ -101,6 +104,7 @@ private:
     bool m_afterCr = false;      // the last line ended with CR: an LF now is its end
     bool m_started = false;      // the byte-order mark has had its chance
     bool m_ended = false;        // a NUL was read
+    bool m_textAfterNul = false; // the line being counted after it is not blank
 };
 
 // Every entry of a list held in memory, in file order (see ChecksumListReader).
@@ -145,3 +149,11 @@ QByteArray resolveListName(const QByteArray &name, const QByteArray &listPath);
 QByteArray resolveListEntry(const ChecksumEntry &entry, const QByteArray &listPath,
                             PathSyntax syntax, const FileExistsTest &exists);
 QByteArray resolveListEntry(const ChecksumEntry &entry, const QByteArray &listPath);
+
+// The same for a list that another process names: currentFolder stands for
+// the current folder (a relative name found there comes back joined to it),
+// so that the list means what it means where it was given. An empty folder
+// is this process's own.
+QByteArray resolveListEntry(const ChecksumEntry &entry, const QByteArray &listPath,
+                            const QByteArray &currentFolder, PathSyntax syntax,
+                            const FileExistsTest &exists);

@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -58,8 +59,25 @@ QString readChecksumListFile(const QByteArray &path, const ChecksumEntrySink &ta
             .arg(shown);
     if (info.st_size > ChecksumListSizeLimit)
         return tooLarge(info.st_size);
+    // A list still being written (say `yes LINE > list`) would otherwise be
+    // read for as long as it grows, its entries piling up: it is read no
+    // further than its size at open, and refused as soon as its size or time
+    // of change moves, since what was read of it is no list anyone made.
+    const auto changed = [&shown] {
+        return u"Cannot read file \"%1\". It changed while it was read; try again once it is "
+               u"complete."_s.arg(shown);
+    };
+    const qint64 sizeAtOpen = info.st_size;
+    const auto stillAsOpened = [fd, &info] {
+        struct stat now {};
+        return ::fstat(fd, &now) == 0 && now.st_size == info.st_size &&
+               now.st_mtim.tv_sec == info.st_mtim.tv_sec &&
+               now.st_mtim.tv_nsec == info.st_mtim.tv_nsec;
+    };
     for (;;) {
-        const ssize_t n = ::read(fd, buffer.get(), ChecksumListPieceSize);
+        // One byte past the size at open tells growth from the end.
+        const qint64 wanted = std::min<qint64>(ChecksumListPieceSize, sizeAtOpen - total + 1);
+        const ssize_t n = ::read(fd, buffer.get(), static_cast<size_t>(wanted));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -67,13 +85,14 @@ QString readChecksumListFile(const QByteArray &path, const ChecksumEntrySink &ta
                 .arg(shown, systemErrorText(errno));
         if (n == 0)
             break;
-        // The file may grow while it is read.
         total += n;
-        if (total > ChecksumListSizeLimit)
-            return tooLarge(total);
-        if (!reader.feed(QByteArrayView(buffer.get(), n)))
-            break;
+        if (total > sizeAtOpen || !stillAsOpened())
+            return changed();
+        // Past a NUL the lines are only counted.
+        reader.feed(QByteArrayView(buffer.get(), n));
     }
+    if (total < sizeAtOpen)
+        return changed();
     reader.finish();
     report = reader.report();
     return {};

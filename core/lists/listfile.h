@@ -20,7 +20,9 @@ inline constexpr qsizetype ChecksumListPieceSize = 1 << 20;
 // bounded whatever the file's size. Returns an empty text on success, else
 // the message for the user ("Cannot open file ...", "Cannot read file ...")
 // with the file's full path and the reason: a file that is not a regular
-// one, or larger than ChecksumListSizeLimit, is refused before any entry.
+// one, or larger than ChecksumListSizeLimit, is refused before any entry; one
+// whose size changes while it is read (still being written) is refused once
+// that shows, having been read no further than its size at open.
 QString readChecksumListFile(const QByteArray &path, const ChecksumEntrySink &take,
                              ChecksumListReport &report);
 

@@ -140,9 +140,10 @@ QString summaryText(const ListSummary &summary) {
     QString text =
         QCoreApplication::translate("QueueStatus", "%1: %2")
             .arg(summary.name, matchCounts(summary.match, summary.noMatch, summary.errors));
+    const QString separator = QCoreApplication::translate("QueueStatus", "; ");
     if (summary.notUnderstood > 0) {
         text +=
-            QCoreApplication::translate("QueueStatus", "; ") +
+            separator +
             count(summary.notUnderstood,
                   CountWords{QT_TRANSLATE_NOOP3("QueueStatus", "%1 line not understood", "one"),
                              QT_TRANSLATE_NOOP3("QueueStatus", "%1 lines not understood", "many")});
@@ -156,6 +157,23 @@ QString summaryText(const ListSummary &summary) {
                                  .join(QCoreApplication::translate("QueueStatus", ", ")),
                              kinds.last());
     }
+    // A list that was not checked whole is never reported as clean.
+    if (summary.nameTooLong > 0)
+        text += separator +
+                count(summary.nameTooLong,
+                      CountWords{QT_TRANSLATE_NOOP3("QueueStatus",
+                                                    "%1 line not checked: name too long", "one"),
+                                 QT_TRANSLATE_NOOP3("QueueStatus",
+                                                    "%1 lines not checked: name too long", "many")});
+    if (summary.afterNul > 0)
+        text +=
+            separator +
+            count(summary.afterNul,
+                  CountWords{
+                      QT_TRANSLATE_NOOP3("QueueStatus", "%1 line not checked: after a NUL byte",
+                                         "one"),
+                      QT_TRANSLATE_NOOP3("QueueStatus", "%1 lines not checked: after a NUL byte",
+                                         "many")});
     return text;
 }
 
@@ -196,13 +214,16 @@ void QueueStatus::runFinished(const QByteArray &path, qint64 bytes) {
 }
 
 void QueueStatus::listImported(const QByteArray &listPath, const QList<QByteArray> &paths,
-                               qsizetype notUnderstood, const QStringList &uncheckedKinds) {
+                               qsizetype notUnderstood, const QStringList &uncheckedKinds,
+                               qsizetype nameTooLong, qsizetype afterNul) {
     const PathSyntax syntax = m_files->pathSyntax();
     m_summary = ListSummary();
     m_summary.name = pathDisplayText(
         QByteArrayView(listPath).sliced(fileNameStart(QByteArrayView(listPath), syntax)));
     m_summary.notUnderstood = notUnderstood;
     m_summary.uncheckedKinds = uncheckedKinds;
+    m_summary.nameTooLong = nameTooLong;
+    m_summary.afterNul = afterNul;
     m_outstanding.clear();
     m_outstanding.reserve(paths.size());
     for (const QByteArray &path : paths)

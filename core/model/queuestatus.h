@@ -35,6 +35,10 @@ struct ListSummary {
     qsizetype notUnderstood = 0;
     // Kinds of digests that lines not understood named, not hashed here.
     QStringList uncheckedKinds = {};
+    // Lines that name a file but were not checked: its name too long for
+    // any file, or after a NUL byte that ended the list.
+    qsizetype nameTooLong = 0;
+    qsizetype afterNul = 0;
 };
 
 // One count of the status bar: "2 no match".
@@ -51,7 +55,9 @@ QString countsText(const FileListModel &files);
 // "file 3 of 10, 1.5 MiB of about 6.0 MiB, 12.3 MiB/s, 1 s left".
 QString progressText(const QueueProgress &progress);
 // "NAME: 198 match, 2 no match, 1 error; 3 lines not understood", and what
-// kind they were where they said: "(SHA3-256 is not checked)".
+// kind they were where they said: "(SHA3-256 is not checked)"; then the
+// lines not checked: "; 2 lines not checked: name too long; 1 line not
+// checked: after a NUL byte".
 QString summaryText(const ListSummary &summary);
 
 class QueueStatus : public QObject {
@@ -67,7 +73,8 @@ public:
     // A list was imported: its runs are followed from now on, in place of
     // those of an earlier list.
     void listImported(const QByteArray &listPath, const QList<QByteArray> &paths,
-                      qsizetype notUnderstood, const QStringList &uncheckedKinds = {});
+                      qsizetype notUnderstood, const QStringList &uncheckedKinds = {},
+                      qsizetype nameTooLong = 0, qsizetype afterNul = 0);
     // No run is in progress any more and none was started: the queue has
     // ended. What the last list left unrun (entries removed) is left out of
     // its summary.

@@ -21,6 +21,9 @@ struct HostState {
     QString window;
     QList<QByteArray> runs;
     QList<HostEntry> entries;
+    QString summary; // empty while none
+    QStringList errors;
+    bool busy = false;
 
     QList<QByteArray> paths() const {
         QList<QByteArray> out;
@@ -54,6 +57,12 @@ inline HostState readHostState(const QString &path) {
             state.window = QString::fromUtf8(rest);
         } else if (key == "run") {
             state.runs << rest;
+        } else if (key == "summary") {
+            state.summary = QString::fromUtf8(rest);
+        } else if (key == "error") {
+            state.errors << QString::fromUtf8(rest);
+        } else if (key == "busy") {
+            state.busy = rest == "yes";
         } else if (key == "entry") {
             const QList<QByteArray> fields = rest.split(' ');
             HostEntry entry;

@@ -4,11 +4,37 @@
 #include "md5thread.h"
 #include "model/filelistmodel.h"
 
+#include "prompts.h"
+#include "statusbar.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QSaveFile>
+#include <QSocketNotifier>
+#include <QThread>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+int holdPipe[2] = {-1, -1};
+
+extern "C" void onHoldSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(holdPipe[1], &byte, 1);
+}
+
+QByteArray oneLine(const QString &text) {
+    QByteArray bytes = text.toUtf8();
+    bytes.replace('\n', ' ');
+    return bytes;
+}
+
+} // namespace
 
 std::unique_ptr<StateFile> StateFile::fromEnvironment(TMainForm *window) {
     const QString path = qEnvironmentVariable("KELVR8_TEST_STATE_FILE");
@@ -22,6 +48,9 @@ bool StateFile::startMinimized() {
 }
 
 StateFile::StateFile(const QString &path, TMainForm *window) : m_path(path), m_window(window) {
+    m_later.setSingleShot(true);
+    m_later.setInterval(20);
+    connect(&m_later, &QTimer::timeout, this, &StateFile::writeNow);
     FileListModel *files = window->files();
     const auto changed = [this] { write(); };
     connect(files, &QAbstractItemModel::rowsInserted, this, changed);
@@ -33,10 +62,26 @@ StateFile::StateFile(const QString &path, TMainForm *window) : m_path(path), m_w
         write();
     });
     window->installEventFilter(this);
+    if (auto *bar = window->findChild<QueueStatusBar *>())
+        connect(&bar->queueStatus(), &QueueStatus::summaryChanged, this, changed);
+    promptHooks().critical = [this](QWidget *, const QString &message) {
+        m_errors.append(message);
+        write();
+    };
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, holdPipe) == 0) {
+        auto *notifier = new QSocketNotifier(holdPipe[0], QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, [this] {
+            char buffer[16];
+            while (::read(holdPipe[0], buffer, sizeof buffer) > 0) {
+            }
+            holdBusy();
+        });
+        std::signal(SIGUSR1, onHoldSignal);
+    }
     // The run that the command line started came before this writer.
     if (window->Busy && window->Worker)
         m_runs.append(window->Worker->FileName);
-    write();
+    writeNow();
 }
 
 bool StateFile::eventFilter(QObject *watched, QEvent *event) {
@@ -45,7 +90,24 @@ bool StateFile::eventFilter(QObject *watched, QEvent *event) {
     return QObject::eventFilter(watched, event);
 }
 
+void StateFile::holdBusy() {
+    const int ms = qEnvironmentVariableIsSet("KELVR8_TEST_HOLD_MS")
+                       ? qEnvironmentVariableIntValue("KELVR8_TEST_HOLD_MS")
+                       : 3000;
+    m_busy = true;
+    writeNow();
+    QThread::msleep(static_cast<unsigned long>(ms));
+    m_busy = false;
+    writeNow();
+}
+
 void StateFile::write() {
+    if (!m_later.isActive())
+        m_later.start();
+}
+
+void StateFile::writeNow() {
+    m_later.stop();
     QByteArray text = "pid " + QByteArray::number(QCoreApplication::applicationPid()) + '\n';
     text += m_window->isMinimized() ? "window minimized\n" : "window normal\n";
     for (const QByteArray &run : std::as_const(m_runs))
@@ -57,6 +119,13 @@ void StateFile::write() {
         text += "entry " + QByteArray::number(entry.status) + ' ' +
                 digest.toUtf8().replace(' ', '_') + ' ' + entry.path + '\n';
     }
+    if (auto *bar = m_window->findChild<QueueStatusBar *>()) {
+        if (bar->queueStatus().summaryReady())
+            text += "summary " + oneLine(bar->queueStatus().summary()) + '\n';
+    }
+    for (const QString &error : std::as_const(m_errors))
+        text += "error " + oneLine(error) + '\n';
+    text += m_busy ? "busy yes\n" : "busy no\n";
     QSaveFile file(m_path);
     if (file.open(QIODevice::WriteOnly)) {
         file.write(text);

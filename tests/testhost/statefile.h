@@ -8,14 +8,21 @@
 //   run <path>                         one per run started, in order
 //   entry <status> <digest> <path>     one per row, in order; the digest
 //                                      "-" when empty, spaces as "_"
+//   summary <text>                     the status bar's list summary, if any
+//   error <text>                       one per error box, in order; the
+//                                      boxes are recorded, not shown
+//   busy yes|no                        whether the window is held busy
 // Paths are written as the system's bytes. KELVR8_TEST_START_MINIMIZED=1
-// shows the main window minimized at start. Only the test host reads these;
-// the shipped program reads no environment variable.
+// shows the main window minimized at start. SIGUSR1 holds the window's
+// thread busy for KELVR8_TEST_HOLD_MS milliseconds (3000 unless set), as a
+// long job would. Only the test host reads these; the shipped program reads
+// no environment variable.
 #pragma once
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <memory>
 
@@ -36,7 +43,15 @@ protected:
 private:
     void write();
 
+    void holdBusy();
+    void writeNow();
+
     QString m_path;
     TMainForm *m_window;
     QList<QByteArray> m_runs;
+    QStringList m_errors;
+    bool m_busy = false;
+    // Changes are written together, a little later: a queue of thousands
+    // of files would otherwise rewrite the whole file for every one.
+    QTimer m_later;
 };
