@@ -202,14 +202,20 @@ void HandoffServer::take(const QList<HandoffDecoded> &frames) {
         const HandoffDecoded &frame = frames.at(i);
         switch (frame.kind) {
         case HandoffKind::File: {
-            // A run of files becomes rows in one insertion; the first starts
-            // unless a run is in progress, and the queue takes the rest.
-            FileListModel *files = window->files();
-            files->beginBatch();
+            // A run of files becomes rows in one insertion, after the lists
+            // handed over before it; the first starts unless a run is in
+            // progress, and the queue takes the rest.
+            QList<QByteArray> run;
             for (; i < frames.size() && frames.at(i).kind == HandoffKind::File; ++i)
-                window->UpdateFileEntry(frames.at(i).path, QString(), QString());
-            files->endBatch();
-            window->queueFile(frame.path);
+                run.append(frames.at(i).path);
+            window->whenImported([window, run] {
+                FileListModel *files = window->files();
+                files->beginBatch();
+                for (const QByteArray &path : run)
+                    window->UpdateFileEntry(path, QString(), QString());
+                files->endBatch();
+                window->queueFile(run.first());
+            });
             continue;
         }
         case HandoffKind::List:

@@ -95,6 +95,8 @@ QByteArray toolList(const QString &tool, const QByteArray &folder,
 void verifyInWindow(TMainForm &form, const QByteArray &listPath) {
     promptHooks().chooseFile = [&](QFileDialog *) { return QString::fromLocal8Bit(listPath); };
     form.btnmd5sum->click();
+    while (form.importing())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     waitUntilIdle(form);
 }
 
@@ -162,7 +164,11 @@ QByteArray importList(int lines) {
 Times timeImport(TMainForm &form, const QByteArray &listPath, int lines) {
     form.Busy = true;
     promptHooks().chooseFile = [&](QFileDialog *) { return QString::fromLocal8Bit(listPath); };
-    const Times t = measure([&] { form.btnmd5sum->click(); });
+    const Times t = measure([&] {
+        form.btnmd5sum->click();
+        while (form.importing())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    });
     form.Busy = false;
     if (form.files()->count() != lines) {
         std::fprintf(stderr, "the import made %d entries of %d lines\n", form.files()->count(),

@@ -94,7 +94,7 @@ int hashedRound(const QList<QByteArray> &paths, const QHash<QByteArray, QString>
     int wrong = 0;
     if (expected) {
         for (const QByteArray &path : paths)
-            wrong += driver.model.findEntry(path)->digestText != expected->value(path);
+            wrong += driver.model.findEntry(path)->digestText() != expected->value(path);
     }
     return wrong + driver.model.statusCount(StatusPending);
 }

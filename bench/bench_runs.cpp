@@ -117,7 +117,7 @@ void benchBig(TMainForm &form, const Options &options) {
     }
     const auto check = [&](const QByteArray &file) {
         if (form.files()->count() != 1 ||
-            form.files()->entry(0).digestText != expected.value(file)) {
+            form.files()->entry(0).digestText() != expected.value(file)) {
             std::fprintf(stderr, "the window's digest of %s is wrong\n", file.constData());
             std::exit(1);
         }

@@ -416,12 +416,12 @@ inline void checkDigests(const TMainForm &form, const QHash<QByteArray, QString>
         std::exit(1);
     }
     for (int row = 0; row < files.count(); ++row) {
-        QByteArray path = files.entry(row).path;
+        QByteArray path = files.entry(row).path();
         if (!folder.isEmpty() && path.startsWith(QByteArray(folder + '/')))
             path = path.mid(folder.size() + 1);
-        if (files.entry(row).digestText != expected.value(path)) {
+        if (files.entry(row).digestText() != expected.value(path)) {
             std::fprintf(stderr, "wrong result for %s: %s\n", path.constData(),
-                         qPrintable(files.entry(row).digestText));
+                         qPrintable(files.entry(row).digestText()));
             std::exit(1);
         }
     }

@@ -99,13 +99,18 @@ void DropIntake::take(const QList<QByteArray> &paths) {
             ++i;
             continue;
         }
-        // A run of files becomes rows in one insertion; the first of them
-        // starts unless a run is in progress, and the queue takes the rest.
-        const QByteArray &first = actions.at(i).path;
-        files->beginBatch();
+        // A run of files becomes rows in one insertion, after the lists
+        // before it; the first of them starts unless a run is in progress,
+        // and the queue takes the rest.
+        QList<QByteArray> run;
         for (; i < actions.size() && actions.at(i).kind == DropAction::QueueFile; ++i)
-            m_form->UpdateFileEntry(actions.at(i).path, QString(), QString());
-        files->endBatch();
-        m_form->queueFile(first);
+            run.append(actions.at(i).path);
+        m_form->whenImported([form = m_form, files, run] {
+            files->beginBatch();
+            for (const QByteArray &path : run)
+                form->UpdateFileEntry(path, QString(), QString());
+            files->endBatch();
+            form->queueFile(run.first());
+        });
     }
 }

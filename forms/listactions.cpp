@@ -23,7 +23,7 @@ namespace {
 
 // A digest to copy: a run's result that is not a failure.
 bool hasDigest(const FileEntry &e) {
-    return e.status == StatusMatch || e.status == StatusNoMatch;
+    return e.status() == StatusMatch || e.status() == StatusNoMatch;
 }
 
 QString joinedLines(const QStringList &lines) {
@@ -110,7 +110,7 @@ void FileListActions::copyDigest() {
     QStringList digests;
     for (const int row : selectedRows()) {
         if (hasDigest(files.entry(row)))
-            digests.append(files.entry(row).digestText);
+            digests.append(files.entry(row).digestText());
     }
     if (!digests.isEmpty())
         QGuiApplication::clipboard()->setText(joinedLines(digests));
@@ -120,7 +120,7 @@ void FileListActions::copyPath() {
     const FileListModel &files = *m_form->files();
     QStringList paths;
     for (const int row : selectedRows())
-        paths.append(files.entry(row).displayPath);
+        paths.append(files.entry(row).displayPath());
     if (!paths.isEmpty())
         QGuiApplication::clipboard()->setText(joinedLines(paths));
 }
@@ -131,7 +131,7 @@ void FileListActions::copyChecksumLines() {
     for (const int row : selectedRows()) {
         const FileEntry &e = files.entry(row);
         if (hasDigest(e))
-            lines += md5sumLine(e.digestText.toLatin1(), e.path);
+            lines += md5sumLine(e.digestText().toLatin1(), e.path());
     }
     // The clipboard carries text: a name that is not UTF-8 goes as the list
     // shows it.
@@ -142,7 +142,7 @@ void FileListActions::copyChecksumLines() {
 void FileListActions::hashAgain() {
     QList<QByteArray> paths;
     for (const int row : selectedRows())
-        paths.append(m_form->files()->entry(row).path);
+        paths.append(m_form->files()->entry(row).path());
     // The first starts unless a run is in progress; the rest wait their turn.
     for (const QByteArray &path : std::as_const(paths))
         m_form->queueFile(path);
@@ -172,9 +172,9 @@ void FileListActions::openContainingFolder() {
     if (rows.isEmpty())
         return;
     const FileEntry &e = m_form->files()->entry(rows.first());
-    const QUrl url = containingFolderUrl(e.path);
+    const QUrl url = containingFolderUrl(e.path());
     if (url.isEmpty() || !openExternalUrl(url)) {
-        showCriticalError(m_form, tr("Cannot open the folder of \"%1\".").arg(e.displayPath));
+        showCriticalError(m_form, tr("Cannot open the folder of \"%1\".").arg(e.displayPath()));
     }
 }
 

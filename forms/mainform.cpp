@@ -8,8 +8,8 @@
 #include "filelistform.h"
 #include "listactions.h"
 #include "lists/checksumlist.h"
-#include "lists/existingfiles.h"
 #include "lists/listfile.h"
+#include "lists/listimport.h"
 #include "lowercaselineedit.h"
 #include "md5thread.h"
 #include "model/comparison.h"
@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QTreeView>
 
@@ -306,10 +307,10 @@ void TMainForm::ShowEntry(const QModelIndex &entry) {
         return;
     const FileEntry &e = m_files->entry(entry.row());
     // Copies, since setting a box's text may run handlers that change the list.
-    const QString digestText = e.digestText;
-    const QString reference = e.reference;
-    m_shownPath = e.path;
-    txtFile->setText(e.displayPath);
+    const QString digestText = e.digestText();
+    const QString reference = e.reference();
+    m_shownPath = e.path();
+    txtFile->setText(e.displayPath());
     txtFileMD5->setText(digestText);
     txtCompareMD5->setText(reference);
     txtCompareMD5Change();
@@ -485,7 +486,7 @@ void TMainForm::txtCompareMD5Change() {
     // The box keeps as many digits as the digest of the file's entry has:
     // an entry from a SHA-256 list compares all 64.
     const FileEntry *entry = m_files->findEntry(filePath());
-    const qsizetype length = (entry != nullptr ? entry->kind : Md5Kind).hexLength();
+    const qsizetype length = (entry != nullptr ? entry->kind() : Md5Kind).hexLength();
     const Comparison comparison = compareDigests(referenceText, txtFileMD5->text(), length);
     if (comparison.reference != referenceText) {
         const qsizetype caret =
@@ -524,51 +525,86 @@ void TMainForm::btnmd5sumClick() {
 }
 
 void TMainForm::importChecksumList(const QByteArray &listPath, const QByteArray &currentFolder) {
-    // Read whole before any entry changes: a list that fails part-way
-    // changes nothing.
-    QList<ChecksumEntry> lines;
-    ChecksumListReport report;
-    const QString failure = readChecksumListFile(
-        listPath, [&lines](ChecksumEntry &&line) { lines.append(std::move(line)); }, report);
+    // One list after the other, each whole, in the order they were asked for.
+    m_imports.push_back({listPath, currentFolder, {}});
+    if (m_import == nullptr)
+        startNextImport();
+}
+
+void TMainForm::whenImported(std::function<void()> step) {
+    if (!importing()) {
+        step();
+        return;
+    }
+    m_imports.push_back({{}, {}, std::move(step)});
+}
+
+bool TMainForm::importing() const {
+    return m_import != nullptr || !m_imports.empty();
+}
+
+void TMainForm::startNextImport() {
+    while (!m_imports.empty() && m_imports.front().step) {
+        const std::function<void()> step = std::move(m_imports.front().step);
+        m_imports.pop_front();
+        step();
+    }
+    if (m_imports.empty()) {
+        emit importsFinished();
+        return;
+    }
+    const ImportStep next = std::move(m_imports.front());
+    m_imports.pop_front();
+    m_importTaken = false;
+    m_importLast = QByteArray();
+    m_importQueued = QList<QByteArray>();
+    // Read and resolved on a thread of its own; the entries come in pieces.
+    m_import = new ChecksumListImport(next.listPath, next.currentFolder, hostPathSyntax(), this);
+    connect(m_import, &ChecksumListImport::piece, this,
+            [this](const QList<ChecksumListImport::Line> &lines) {
+                // One insertion into the view per piece, not one per line.
+                m_files->beginBatch();
+                for (const ChecksumListImport::Line &line : lines) {
+                    UpdateFileEntry(line.path, QString(), QString::fromLatin1(line.digest),
+                                    line.kind);
+                    m_importQueued.append(line.path);
+                }
+                m_files->endBatch();
+                m_importTaken = true;
+                m_importLast = lines.last().path;
+            });
+    connect(m_import, &ChecksumListImport::finished, this,
+            [this](const QString &failure, const ChecksumListReport &report) {
+                finishImport(failure, report);
+            });
+}
+
+void TMainForm::finishImport(const QString &failure, const ChecksumListReport &report) {
+    const QByteArray listPath = m_import->listPath();
+    m_import->deleteLater();
+    m_import = nullptr;
+    const QList<QByteArray> queued = std::exchange(m_importQueued, {});
+    // The next list goes on while this one's end is shown.
+    const auto next = qScopeGuard([this] { startNextImport(); });
     if (!failure.isEmpty()) {
         showCriticalError(this, failure);
         return;
     }
     lastListReport = report;
-
-    bool taken = false;
-    QByteArray last;
-    QList<QByteArray> queued;
-    queued.reserve(lines.size());
-    // Names of the same folders are answered from one reading of each folder,
-    // not with a stat(2) or two per line.
-    ExistingFileCache existing(16 * lines.size() + 4096);
-    const FileExistsTest exists = [&existing](const QByteArray &path) { return existing(path); };
-    const PathSyntax syntax = hostPathSyntax();
-    // One insertion into the view for the whole list, not one per line.
-    m_files->beginBatch();
-    for (const ChecksumEntry &line : std::as_const(lines)) {
-        last = resolveListEntry(line, listPath, currentFolder, syntax, exists);
-        UpdateFileEntry(last, QString(), QString::fromLatin1(line.digest), line.kind);
-        queued.append(last);
-        taken = true;
-    }
-    m_files->endBatch();
-    lines = QList<ChecksumEntry>();
     QStringList uncheckedKinds;
     for (const QByteArray &kind : std::as_const(report.uncheckedKinds))
         uncheckedKinds.append(QString::fromLatin1(kind));
     emit listImported(listPath, queued, report.notUnderstood, uncheckedKinds, report.nameTooLong,
                       report.afterNul);
-    // Read only now: a run may have ended while the dialog was showing.
-    if (!taken || Busy)
+    // Read only now: a run may have ended while the list was read.
+    if (!m_importTaken || Busy)
         return;
     // A last line without a name made no entry; a run on it would fail at
     // once and hand over to the queue, so the queue starts right away.
-    if (last.isEmpty())
+    if (m_importLast.isEmpty())
         StartNextPending();
     else
-        startRun(last);
+        startRun(m_importLast);
 }
 
 void TMainForm::btnAboutClick() {

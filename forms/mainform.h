@@ -19,7 +19,9 @@
 #include <QByteArray>
 
 #include <deque>
+#include <functional>
 
+class ChecksumListImport;
 class FileListActions;
 class FileListFilter;
 class FileListModel;
@@ -111,7 +113,15 @@ public:
     // is chosen. A list that cannot be read ends in the error box. A list
     // that another launch handed over reads its relative names against that
     // launch's current folder, currentFolder; empty means this process's.
+    // The list is read off the main thread and its entries come in pieces;
+    // lists asked for meanwhile follow it in order. listImported tells the
+    // end.
     void importChecksumList(const QByteArray &listPath, const QByteArray &currentFolder = {});
+    // A list is being imported or waits for its turn.
+    bool importing() const;
+    // Runs step once the lists asked for so far are imported (at once when
+    // none is), so that what a drop holds keeps its order in the list.
+    void whenImported(std::function<void()> step);
     // Copies an entry into the single-file pane and redraws the comparison;
     // an invalid index does nothing.
     void ShowEntry(const QModelIndex &entry);
@@ -154,6 +164,8 @@ signals:
     void listImported(const QByteArray &listPath, const QList<QByteArray> &paths,
                       qsizetype notUnderstood, const QStringList &uncheckedKinds,
                       qsizetype nameTooLong, qsizetype afterNul);
+    // The last list asked for has been imported (or refused).
+    void importsFinished();
 
 public slots:
     void FormCreate();
@@ -181,6 +193,8 @@ private:
     void runEnds(const QByteArray &path, const FileHashResult &result, qint64 bytes,
                  const QModelIndex &entry);
     void cancelWorker();
+    void startNextImport();
+    void finishImport(const QString &failure, const ChecksumListReport &report);
     void placeAnchoredControls();
 
     FileListModel *m_files = nullptr;
@@ -198,6 +212,19 @@ private:
     // The bytes behind the path that txtFile shows; see filePath().
     QByteArray m_shownPath;
     QPersistentModelIndex m_pendingEntry;
+    // The list being imported, and those that wait for their turn.
+    ChecksumListImport *m_import = nullptr;
+    // Lists to import and steps to run after them, in order; a step has no
+    // list.
+    struct ImportStep {
+        QByteArray listPath;
+        QByteArray currentFolder;
+        std::function<void()> step;
+    };
+    std::deque<ImportStep> m_imports;
+    bool m_importTaken = false;
+    QByteArray m_importLast;
+    QList<QByteArray> m_importQueued;
 };
 
 extern TMainForm *MainForm;

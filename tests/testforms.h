@@ -8,12 +8,15 @@
 #include "progressform.h"
 #include "testutil.h"
 
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFontMetricsF>
 #include <QList>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <cmath>
@@ -58,11 +61,25 @@ inline QString unevenAdvances(const QFont &font) {
     return uneven;
 }
 
+// Waits until the lists given to the window are imported; false when that
+// takes more than a minute. The import runs beside the window's event loop.
+// Returns as soon as the last one has ended, before the runs it started go
+// on.
+inline bool waitForImports(TMainForm &form) {
+    if (!form.importing())
+        return true;
+    QEventLoop loop;
+    QObject::connect(&form, &TMainForm::importsFinished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return !form.importing();
+}
+
 // The paths of the list's entries, top to bottom, as the window shows them.
 inline QStringList listedPaths(const FileListModel *model) {
     QStringList paths;
     for (int row = 0; row < model->count(); ++row)
-        paths.append(model->entry(row).displayPath);
+        paths.append(model->entry(row).displayPath());
     return paths;
 }
 
@@ -104,17 +121,19 @@ struct Forms {
     }
     TMainForm *operator->() const { return main.get(); }
     // No run in progress and the last worker gone.
-    bool idle() const { return !main->Busy && main->findChildren<TMD5Thread *>().isEmpty(); }
+    bool idle() const {
+        return !main->Busy && !main->importing() && main->findChildren<TMD5Thread *>().isEmpty();
+    }
     const FileEntry *entryOf(const QString &path) const {
         for (int row = 0; row < main->files()->count(); ++row) {
-            if (main->files()->entry(row).displayPath == path)
+            if (main->files()->entry(row).displayPath() == path)
                 return &main->files()->entry(row);
         }
         return nullptr;
     }
     QString digestOf(const QString &path) const {
         const FileEntry *e = entryOf(path);
-        return e ? e->digestText : QStringLiteral("(no entry)");
+        return e ? e->digestText() : QStringLiteral("(no entry)");
     }
 
     std::unique_ptr<TMainForm> main;

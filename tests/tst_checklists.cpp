@@ -29,6 +29,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -72,6 +73,8 @@ bool idle(TMainForm &form) {
 
 // Lets the queue hash every pending entry, as it does after a run.
 bool finishRuns(TMainForm &form) {
+    if (!waitForImports(form))
+        return false;
     form.StartNextPending();
     QElapsedTimer timer;
     timer.start();
@@ -83,7 +86,7 @@ bool finishRuns(TMainForm &form) {
 QList<int> statuses(const FileListModel *model) {
     QList<int> list;
     for (int row = 0; row < model->count(); ++row)
-        list.append(model->entry(row).status);
+        list.append(model->entry(row).status());
     return list;
 }
 
@@ -136,6 +139,8 @@ class TestChecklists : public QObject {
 private slots:
     void importOrder();
     void importWhileBusy();
+    void bigImportKeepsWindowAnswering();
+    void listsFollowOneAnother();
     void importUpdatesListedFiles();
     void unreadableList_data();
     void unreadableList();
@@ -178,13 +183,14 @@ void TestChecklists::importOrder() {
     TMainForm &form = *forms.main;
     QSignalSpy started(&form, &TMainForm::runStarted);
     form.btnmd5sum->click();
+    QVERIFY(waitForImports(form));
 
     QCOMPARE(answers.shownFileDialogs, QList<QFileDialog *>{form.OpenDialogMD5sum});
     QCOMPARE(listedPaths(form.files()), (QStringList{a, b, c}));
     QCOMPARE(statuses(form.files()), (QList<int>{StatusPending, StatusPending, StatusPending}));
-    QCOMPARE(form.files()->entry(0).reference, md5sumOf(a));
-    QCOMPARE(form.files()->entry(1).reference, md5sumOf(b));
-    QCOMPARE(form.files()->entry(2).reference, md5sumOf(c));
+    QCOMPARE(form.files()->entry(0).reference(), md5sumOf(a));
+    QCOMPARE(form.files()->entry(1).reference(), md5sumOf(b));
+    QCOMPARE(form.files()->entry(2).reference(), md5sumOf(c));
     QVERIFY(answers.errors.isEmpty());
     // The last file first; its end starts the queue from the top.
     QCOMPARE(started.size(), 1);
@@ -194,6 +200,68 @@ void TestChecklists::importOrder() {
     QCOMPARE(started.at(1).at(0).toString(), a);
     QCOMPARE(started.at(2).at(0).toString(), b);
     QCOMPARE(statuses(form.files()), (QList<int>{StatusMatch, StatusMatch, StatusMatch}));
+}
+
+// A big list is read beside the window: the window's events are handled
+// while it comes in, and the end is the same as ever: every line an entry
+// in list order, and the run on the last line's file.
+void TestChecklists::bigImportKeepsWindowAnswering() {
+    QTemporaryDir dir;
+    constexpr int Lines = 60000;
+    QByteArray text;
+    for (int i = 0; i < Lines; ++i)
+        text += QByteArray(32, 'a') + "  missing/" + QByteArray::number(i) + ".bin\n";
+    const QString list = dir.filePath(u"big.md5sum"_s);
+    QVERIFY(writeFile(list, text));
+
+    PromptAnswers answers;
+    answers.chosenFile = list;
+    Forms forms({}, Forms::Hidden);
+    TMainForm &form = *forms.main;
+    QSignalSpy started(&form, &TMainForm::runStarted);
+    form.btnmd5sum->click();
+    // An event posted now is handled before the list is all in.
+    bool answeredMeanwhile = false;
+    QTimer::singleShot(0, &form, [&] { answeredMeanwhile = form.importing(); });
+    QVERIFY(waitForImports(form));
+    QVERIFY(answeredMeanwhile);
+    QCOMPARE(form.files()->count(), Lines);
+    for (const int row : {0, 1, Lines / 2, Lines - 1}) {
+        // Found nowhere: kept as the line gives it.
+        QCOMPARE(form.files()->entry(row).path(), "missing/" + QByteArray::number(row) + ".bin");
+    }
+    QVERIFY(answers.errors.isEmpty());
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(started.at(0).at(0).toByteArray(),
+             "missing/" + QByteArray::number(Lines - 1) + ".bin");
+}
+
+// Lists given one after another come in that order, each whole, and an
+// unreadable one between them shows its error and changes nothing.
+void TestChecklists::listsFollowOneAnother() {
+    QTemporaryDir dir;
+    QByteArray first, second;
+    for (int i = 0; i < 10000; ++i)
+        first += QByteArray(32, '1') + "  first/" + QByteArray::number(i) + '\n';
+    second = QByteArray(32, '2') + "  second/0\n" + QByteArray(32, '2') + "  first/0\n";
+    QVERIFY(writeFile(dir.filePath(u"1.md5sum"_s), first));
+    QVERIFY(writeFile(dir.filePath(u"2.md5sum"_s), second));
+
+    PromptAnswers answers;
+    Forms forms({}, Forms::Hidden);
+    TMainForm &form = *forms.main;
+    form.Busy = true; // no run: the order of the entries alone
+    QSignalSpy imported(&form, &TMainForm::listImported);
+    form.importChecksumList(QFile::encodeName(dir.filePath(u"1.md5sum"_s)));
+    form.importChecksumList(QFile::encodeName(dir.filePath(u"missing.md5sum"_s)));
+    form.importChecksumList(QFile::encodeName(dir.filePath(u"2.md5sum"_s)));
+    QVERIFY(waitForImports(form));
+    QCOMPARE(imported.size(), 2);
+    QCOMPARE(answers.errors.size(), 1);
+    QCOMPARE(form.files()->count(), 10001);
+    QCOMPARE(form.files()->entry(0).path(), QByteArray("first/0"));
+    QCOMPARE(form.files()->entry(0).reference(), QString(32, u'2'));
+    QCOMPARE(form.files()->entry(10000).path(), QByteArray("second/0"));
 }
 
 void TestChecklists::importWhileBusy() {
@@ -214,6 +282,7 @@ void TestChecklists::importWhileBusy() {
     QSignalSpy started(&form, &TMainForm::runStarted);
     form.Busy = true;
     form.btnmd5sum->click();
+    QVERIFY(waitForImports(form));
 
     QCOMPARE(listedPaths(form.files()), (QStringList{earlier, a, b}));
     QCOMPARE(statuses(form.files()), (QList<int>{StatusPending, StatusPending, StatusPending}));
@@ -244,14 +313,15 @@ void TestChecklists::importUpdatesListedFiles() {
     Forms forms({}, Forms::Hidden);
     TMainForm &form = *forms.main;
     form.UpdateFileEntry(a.toUtf8(), md5sumOf(b), u"ffffffffffffffffffffffffffffffff"_s);
-    QCOMPARE(form.files()->entry(0).status, StatusNoMatch);
+    QCOMPARE(form.files()->entry(0).status(), StatusNoMatch);
     form.btnmd5sum->click();
+    QVERIFY(waitForImports(form));
 
     QCOMPARE(listedPaths(form.files()), (QStringList{a, b}));
     const FileEntry &entryA = form.files()->entry(0);
-    QVERIFY(entryA.digestText.isEmpty());
-    QCOMPARE(entryA.reference, QString::fromLatin1(digestA));
-    QCOMPARE(entryA.status, StatusPending);
+    QVERIFY(entryA.digestText().isEmpty());
+    QCOMPARE(entryA.reference(), QString::fromLatin1(digestA));
+    QCOMPARE(entryA.status(), StatusPending);
     QVERIFY(finishRuns(form));
     QCOMPARE(statuses(form.files()), (QList<int>{StatusMatch, StatusMatch}));
 }
@@ -293,6 +363,7 @@ void TestChecklists::unreadableList() {
     form.UpdateFileEntry(known.toUtf8(), QString(), u"0123"_s);
     QSignalSpy started(&form, &TMainForm::runStarted);
     form.btnmd5sum->click();
+    QVERIFY(waitForImports(form));
 
     QCOMPARE(answers.errors.size(), 1);
     const QString prefix = u"Cannot open file \"%1\". "_s.arg(list);
@@ -302,7 +373,7 @@ void TestChecklists::unreadableList() {
     else
         QCOMPARE(answers.errors.first(), prefix + reason);
     QCOMPARE(listedPaths(form.files()), QStringList{known});
-    QCOMPARE(form.files()->entry(0).reference, u"0123"_s);
+    QCOMPARE(form.files()->entry(0).reference(), u"0123"_s);
     QVERIFY(started.isEmpty());
 }
 
@@ -330,6 +401,7 @@ void TestChecklists::listWithoutAcceptedLines() {
     TMainForm &form = *forms.main;
     QSignalSpy started(&form, &TMainForm::runStarted);
     form.btnmd5sum->click();
+    QVERIFY(waitForImports(form));
 
     QCOMPARE(form.files()->count(), 0);
     QVERIFY(started.isEmpty());
@@ -351,6 +423,7 @@ void TestChecklists::lastLineWithoutName() {
     TMainForm &form = *forms.main;
     QSignalSpy started(&form, &TMainForm::runStarted);
     form.btnmd5sum->click();
+    QVERIFY(waitForImports(form));
 
     QCOMPARE(listedPaths(form.files()), QStringList{a});
     QCOMPARE(started.size(), 1);
@@ -483,9 +556,10 @@ void TestChecklists::nameResolution() {
     TMainForm &form = *forms.main;
     QSignalSpy started(&form, &TMainForm::runStarted);
     form.btnmd5sum->click();
+    QVERIFY(waitForImports(form));
 
     QCOMPARE(listedPaths(form.files()), expectedPaths);
-    QCOMPARE(form.files()->entry(form.files()->count() - 1).reference,
+    QCOMPARE(form.files()->entry(form.files()->count() - 1).reference(),
              u"9dd4e461268c8034f5c8564e155c67a6"_s);
     QCOMPARE(started.size(), 1);
     QCOMPARE(started.at(0).at(0).toString(), expected);
@@ -535,6 +609,7 @@ void TestChecklists::md5sumListsVerify() {
     Forms forms({}, Forms::Hidden);
     TMainForm &form = *forms.main;
     form.btnmd5sum->click();
+    QVERIFY(waitForImports(form));
     QVERIFY(finishRuns(form));
 
     QStringList expectedPaths;
@@ -626,6 +701,7 @@ void TestChecklists::dialogListsReadBack() {
         Forms forms({}, Forms::Hidden);
         TMainForm &form = *forms.main;
         form.btnmd5sum->click();
+        QVERIFY(waitForImports(form));
         QVERIFY(finishRuns(form));
         QCOMPARE(canonicalPaths(listedPaths(form.files())), canonicalPaths(paths));
         QCOMPARE(statuses(form.files()), QList<int>(paths.size(), StatusMatch));
@@ -683,13 +759,14 @@ void TestChecklists::hugeListRefused() {
     form.UpdateFileEntry(known.toUtf8(), QString(), u"0123"_s);
     QSignalSpy started(&form, &TMainForm::runStarted);
     form.btnmd5sum->click();
+    QVERIFY(waitForImports(form));
 
     QCOMPARE(answers.errors.size(), 1);
     const QString prefix =
         u"Cannot read file \"%1\". It is too large for a checksum list"_s.arg(list);
     QVERIFY2(answers.errors.first().startsWith(prefix), qPrintable(answers.errors.first()));
     QCOMPARE(listedPaths(form.files()), QStringList{known});
-    QCOMPARE(form.files()->entry(0).reference, u"0123"_s);
+    QCOMPARE(form.files()->entry(0).reference(), u"0123"_s);
     QVERIFY(started.isEmpty());
 }
 
@@ -718,6 +795,7 @@ void TestChecklists::longLineSkippedInBoundedMemory() {
     const qint64 before = peakMemory();
     QVERIFY(before > 0);
     form.btnmd5sum->click();
+    QVERIFY(waitForImports(form));
     const qint64 grown = peakMemory() - before;
 
     QVERIFY(answers.errors.isEmpty());
@@ -753,6 +831,7 @@ void TestChecklists::importReport() {
     const ChecksumListReport earlier = form.lastListReport;
     QCOMPARE(earlier, ChecksumListReport());
     form.btnmd5sum->click();
+    QVERIFY(waitForImports(form));
     QVERIFY(answers.errors.isEmpty());
     QVERIFY(finishRuns(form));
 
@@ -768,6 +847,7 @@ void TestChecklists::importReport() {
     // A list that cannot be read leaves the last counts as they were.
     answers.chosenFile = dir.filePath(u"gone.md5"_s);
     form.btnmd5sum->click();
+    QVERIFY(waitForImports(form));
     QCOMPARE(answers.errors.size(), 1);
     QCOMPARE(form.lastListReport.accepted, 4);
 }
@@ -809,6 +889,7 @@ void TestChecklists::md5sumSpecialNamesVerify() {
     Forms forms({}, Forms::Hidden);
     TMainForm &form = *forms.main;
     form.btnmd5sum->click();
+    QVERIFY(waitForImports(form));
     QVERIFY(finishRuns(form));
 
     QCOMPARE(form.lastListReport.notUnderstood, 0);
@@ -840,6 +921,7 @@ void TestChecklists::md5sumLatin1NameVerifies() {
     Forms forms({}, Forms::Hidden);
     TMainForm &form = *forms.main;
     form.btnmd5sum->click();
+    QVERIFY(waitForImports(form));
     QVERIFY(finishRuns(form));
     QCOMPARE(form.files()->count(), 2);
     QCOMPARE(statuses(form.files()), (QList<int>{StatusMatch, StatusMatch}));
@@ -907,19 +989,19 @@ void TestChecklists::toolListsVerify() {
                                                  StatusMatch, StatusNoMatch}));
     for (int row = 0; row < form.files()->count(); ++row) {
         const FileEntry &entry = form.files()->entry(row);
-        QCOMPARE(QString::fromStdString(digestName(entry.kind)), kind);
+        QCOMPARE(QString::fromStdString(digestName(entry.kind())), kind);
         // Shown in full, as the tool wrote it.
-        if (entry.status == StatusMatch) {
-            QCOMPARE(entry.digestText.size(), entry.kind.hexLength());
-            QVERIFY(list.contains(entry.digestText.toLatin1()));
-            QCOMPARE(entry.digestText.toLatin1(),
-                     digestOfFile(entry.kind, QFile::decodeName(entry.path)));
+        if (entry.status() == StatusMatch) {
+            QCOMPARE(entry.digestText().size(), entry.kind().hexLength());
+            QVERIFY(list.contains(entry.digestText().toLatin1()));
+            QCOMPARE(entry.digestText().toLatin1(),
+                     digestOfFile(entry.kind(), QFile::decodeName(entry.path())));
         }
     }
     // The changed file shows its digest in full beside the list's.
     const FileEntry &wrong = form.files()->entry(5);
-    QCOMPARE(wrong.digestText.toLatin1(), digestOfFile(wrong.kind, data + u"/wrong.bin"_s));
-    QCOMPARE(wrong.reference.size(), wrong.kind.hexLength());
+    QCOMPARE(wrong.digestText().toLatin1(), digestOfFile(wrong.kind(), data + u"/wrong.bin"_s));
+    QCOMPARE(wrong.reference().size(), wrong.kind().hexLength());
 }
 
 // One list of several kinds, plain and tagged: each file in its own.
@@ -947,11 +1029,11 @@ void TestChecklists::mixedListVerifies() {
     QVERIFY(finishRuns(form));
     QCOMPARE(listedPaths(form.files()), paths);
     QCOMPARE(statuses(form.files()), QList<int>(5, StatusMatch));
-    QCOMPARE(form.files()->entry(0).digestText.size(), 32);
-    QCOMPARE(form.files()->entry(1).digestText.size(), 64);
-    QCOMPARE(form.files()->entry(2).digestText.size(), 40);
-    QCOMPARE(form.files()->entry(3).digestText.size(), 40);
-    QCOMPARE(QString::fromStdString(digestName(form.files()->entry(3).kind)), u"BLAKE2b-160"_s);
+    QCOMPARE(form.files()->entry(0).digestText().size(), 32);
+    QCOMPARE(form.files()->entry(1).digestText().size(), 64);
+    QCOMPARE(form.files()->entry(2).digestText().size(), 40);
+    QCOMPARE(form.files()->entry(3).digestText().size(), 40);
+    QCOMPARE(QString::fromStdString(digestName(form.files()->entry(3).kind())), u"BLAKE2b-160"_s);
 }
 
 // Lines of kinds not hashed here: the status bar's summary says which.
@@ -998,7 +1080,7 @@ void TestChecklists::kindsMeet() {
     form.btnmd5sum->click();
     QVERIFY(finishRuns(form));
     QCOMPARE(statuses(form.files()), QList<int>{StatusMatch});
-    const QString sha = form.files()->entry(0).digestText;
+    const QString sha = form.files()->entry(0).digestText();
     QCOMPARE(sha.size(), 64);
 
     // The pane shows and compares all 64 digits.
@@ -1008,21 +1090,22 @@ void TestChecklists::kindsMeet() {
     QCOMPARE(form.txtCompareResult->text(), QString(64, u'-') + u" (ok)"_s);
     // Leaving the box keeps the whole reference.
     form.txtCompareMD5Exit();
-    QCOMPARE(form.files()->entry(0).reference, sha);
+    QCOMPARE(form.files()->entry(0).reference(), sha);
 
     form.btnmd5->click();
     QVERIFY(finishRuns(form));
     QCOMPARE(form.files()->count(), 1);
-    QCOMPARE(form.files()->entry(0).digestText, sha);
-    QCOMPARE(form.files()->entry(0).status, int(StatusMatch));
+    QCOMPARE(form.files()->entry(0).digestText(), sha);
+    QCOMPARE(form.files()->entry(0).status(), int(StatusMatch));
 
     answers.chosenFile = dir.filePath(u"f.md5sum"_s);
     form.btnmd5sum->click();
-    QCOMPARE(form.files()->entry(0).kind, Md5Kind);
+    QVERIFY(waitForImports(form));
+    QCOMPARE(form.files()->entry(0).kind(), Md5Kind);
     QVERIFY(finishRuns(form));
-    QCOMPARE(form.files()->entry(0).digestText, md5sumOf(f));
-    QCOMPARE(form.files()->entry(0).status, int(StatusMatch));
-    QCOMPARE(form.files()->entry(0).kind, Md5Kind);
+    QCOMPARE(form.files()->entry(0).digestText(), md5sumOf(f));
+    QCOMPARE(form.files()->entry(0).status(), int(StatusMatch));
+    QCOMPARE(form.files()->entry(0).kind(), Md5Kind);
     QVERIFY(Sha256 != Md5Kind);
 }
 

@@ -65,7 +65,7 @@ bool dropUrls(QWidget *target, const QList<QUrl> &urls) {
 QList<QByteArray> listedPathBytes(const FileListModel *files) {
     QList<QByteArray> paths;
     for (int row = 0; row < files->count(); ++row)
-        paths.append(files->entry(row).path);
+        paths.append(files->entry(row).path());
     return paths;
 }
 
@@ -95,7 +95,7 @@ private:
         clock.start();
         do {
             QTest::qWait(5);
-            if (!m_form->Busy && m_form->files()->firstPendingRow() < 0 &&
+            if (!m_form->Busy && !m_form->importing() && m_form->files()->firstPendingRow() < 0 &&
                 m_form->findChildren<TMD5Thread *>().isEmpty())
                 return true;
         } while (clock.elapsed() < timeout);
@@ -153,8 +153,8 @@ void TestDropIntake::files() {
     QCOMPARE(listedPathBytes(m_form->files()), paths);
     QCOMPARE(started.size(), 2);
     QCOMPARE(started.at(0).at(0).toByteArray(), paths.at(0));
-    QCOMPARE(entryOf(paths.at(0))->digestText, md5sumOfBytes("content of c.txt"));
-    QCOMPARE(entryOf(paths.at(1))->digestText, md5sumOfBytes("content of a.txt"));
+    QCOMPARE(entryOf(paths.at(0))->digestText(), md5sumOfBytes("content of c.txt"));
+    QCOMPARE(entryOf(paths.at(1))->digestText(), md5sumOfBytes("content of a.txt"));
     QVERIFY(m_errors.isEmpty());
 
     // Dropped again: hashed again, not listed twice.
@@ -201,7 +201,7 @@ void TestDropIntake::folderTree() {
     QCOMPARE(expected.size(), 5);
     QCOMPARE(listedPathBytes(m_form->files()), expected);
     // A list inside a folder is one of its files: hashed, not verified.
-    QCOMPARE(entryOf(tree + "/sub/deeper/sums.md5")->digestText,
+    QCOMPARE(entryOf(tree + "/sub/deeper/sums.md5")->digestText(),
              md5sumOfBytes("/sub/deeper/sums.md5"));
     QCOMPARE(m_form->files()->statusCount(StatusError), 0);
 }
@@ -220,8 +220,8 @@ void TestDropIntake::list() {
     QCOMPARE(imported.at(0).at(0).toByteArray(), list);
     QCOMPARE(listedPathBytes(m_form->files()),
              (QList<QByteArray>{m_root + "a.txt", m_root + "b.txt"}));
-    QCOMPARE(entryOf(m_root + "a.txt")->status, int(StatusMatch));
-    QCOMPARE(entryOf(m_root + "b.txt")->status, int(StatusNoMatch));
+    QCOMPARE(entryOf(m_root + "a.txt")->status(), int(StatusMatch));
+    QCOMPARE(entryOf(m_root + "b.txt")->status(), int(StatusNoMatch));
 }
 
 void TestDropIntake::mix() {
@@ -238,8 +238,8 @@ void TestDropIntake::mix() {
     QCOMPARE(listedPathBytes(m_form->files()),
              (QList<QByteArray>{m_root + "c.txt", m_root + "b.txt", folder + "/1", folder + "/2",
                                 m_root + "a.txt"}));
-    QCOMPARE(entryOf(m_root + "b.txt")->status, int(StatusMatch));
-    QCOMPARE(entryOf(folder + "/2")->digestText, md5sumOfBytes("2"));
+    QCOMPARE(entryOf(m_root + "b.txt")->status(), int(StatusMatch));
+    QCOMPARE(entryOf(folder + "/2")->digestText(), md5sumOfBytes("2"));
 }
 
 void TestDropIntake::nothingToTake_data() {
@@ -282,7 +282,7 @@ void TestDropIntake::nameNotUtf8() {
     QVERIFY(dropUrls(m_form.get(), {fileUrl(path)}));
     QVERIFY(settle());
     QCOMPARE(listedPathBytes(m_form->files()), QList<QByteArray>{path});
-    QCOMPARE(entryOf(path)->digestText, md5sumOfBytes("latin-1"));
+    QCOMPARE(entryOf(path)->digestText(), md5sumOfBytes("latin-1"));
     // Qt could not name it to remove it with the folder.
     QCOMPARE(::unlink(path.constData()), 0);
 }

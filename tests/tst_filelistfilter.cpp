@@ -20,13 +20,13 @@ const QString DigestB = u"92eb5ffee6ae2fec3ad71c777531578f"_s; // MD5 of "b"
 // The kind of the entry in row, told from its texts alone.
 int expectedKind(const FileListModel &files, int row) {
     const FileEntry &e = files.entry(row);
-    if (e.digestText.isEmpty())
+    if (e.digestText().isEmpty())
         return KindPending;
-    if (e.digestText.startsWith(u"error"_s))
+    if (e.digestText().startsWith(u"error"_s))
         return KindError;
-    if (e.reference.isEmpty())
+    if (e.reference().isEmpty())
         return KindNotCompared;
-    return e.digestText.compare(e.reference, Qt::CaseInsensitive) == 0 ? KindMatch : KindNoMatch;
+    return e.digestText().compare(e.reference(), Qt::CaseInsensitive) == 0 ? KindMatch : KindNoMatch;
 }
 
 // The list's rows that a filter on kind must show, top to bottom.
@@ -104,7 +104,7 @@ void TestFileListFilter::followsTheList() {
                                   references[random.bounded(3)]);
         } else if (what < 7) {
             const int row = random.bounded(files.count());
-            files.UpdateFileEntry(files.entry(row).path, digests[random.bounded(5)],
+            files.UpdateFileEntry(files.entry(row).path(), digests[random.bounded(5)],
                                   references[random.bounded(3)]);
         } else if (what < 9) {
             const int row = random.bounded(files.count());
@@ -114,7 +114,7 @@ void TestFileListFilter::followsTheList() {
             for (int i = 0; i < 5; ++i)
                 files.UpdateFileEntry("/b/" + QByteArray::number(next++), QString(),
                                       references[random.bounded(3)]);
-            files.UpdateFileEntry(files.entry(0).path, digests[random.bounded(5)], QString());
+            files.UpdateFileEntry(files.entry(0).path(), digests[random.bounded(5)], QString());
             files.endBatch();
         }
         // Changed kinds are taken in together, a moment later; sometimes

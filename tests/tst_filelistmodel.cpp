@@ -21,7 +21,7 @@ const QString DigestA = u"0cc175b9c0f1b6a831c399e269772661"_s;
 QStringList paths(const FileListModel &model) {
     QStringList list;
     for (int row = 0; row < model.count(); ++row)
-        list.append(model.entry(row).displayPath);
+        list.append(model.entry(row).displayPath());
     return list;
 }
 
@@ -71,6 +71,8 @@ private slots:
     void updateRules_data();
     void updateRules();
     void updateKeepsRowOrder();
+    void textsComeBackAsGiven_data();
+    void textsComeBackAsGiven();
     void firstPending();
     void removalKeepsIndexAndQueue();
     void removeRowsRefusesBadRanges();
@@ -142,7 +144,7 @@ void TestFileListModel::emptyPathChangesNothing() {
     QCOMPARE(model.count(), 1);
     QCOMPARE(inserted.count(), 0);
     QCOMPARE(changed.count(), 0);
-    QCOMPARE(model.entry(0).digestText, DigestA);
+    QCOMPARE(model.entry(0).digestText(), DigestA);
 }
 
 void TestFileListModel::nameOfPathEndingInSeparator_data() {
@@ -160,7 +162,7 @@ void TestFileListModel::nameOfPathEndingInSeparator() {
     const QModelIndex entry = model.UpdateFileEntry(path.toUtf8(), QString(), QString());
     QVERIFY(entry.isValid());
     QCOMPARE(model.entry(entry.row()).name(), QString());
-    QCOMPARE(model.entry(entry.row()).displayPath, path);
+    QCOMPARE(model.entry(entry.row()).displayPath(), path);
 }
 
 void TestFileListModel::statusIndex_data() {
@@ -257,14 +259,64 @@ void TestFileListModel::updateRules() {
     QCOMPARE(model.count(), 1);
     QCOMPARE(entry.row(), 0);
     const FileEntry &e = model.entry(0);
-    QCOMPARE(e.digestText, digest);
-    QCOMPARE(e.reference, reference);
-    QCOMPARE(e.status, status);
+    QCOMPARE(e.digestText(), digest);
+    QCOMPARE(e.reference(), reference);
+    QCOMPARE(e.status(), status);
     QCOMPARE(model.firstPendingRow(), status == StatusPending ? 0 : -1);
     // The view hears of the change, and it shows the new texts.
     QCOMPARE(changed.count(), 1);
     QCOMPARE(model.index(0, FileListModel::ColumnMD5).data().toString(), digest);
     QCOMPARE(model.index(0, FileListModel::ColumnCompare).data().toString(), reference);
+}
+
+void TestFileListModel::textsComeBackAsGiven_data() {
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QString>("digestText");
+    QTest::addColumn<QString>("reference");
+    const QString md5 = u"0cc175b9c0f1b6a831c399e269772661"_s;
+    QTest::newRow("digest and reference") << QByteArray("/d/a") << md5 << md5;
+    QTest::newRow("upper-case reference") << QByteArray("/d/a") << md5 << md5.toUpper();
+    QTest::newRow("mixed case stays text") << QByteArray("/d/a") << md5 << u"0Cc175B9"_s;
+    QTest::newRow("odd digits") << QByteArray("/d/a") << u"abc"_s << u"0123456789abcdef0"_s;
+    QTest::newRow("not hexadecimal") << QByteArray("/d/a") << u"0cc1 75b9"_s << u"g0"_s;
+    QTest::newRow("SHA-512 length")
+        << QByteArray("/d/a") << QString(128, u'e') << QString(128, u'E');
+    QTest::newRow("longer than any digest")
+        << QByteArray("/d/a") << QString(130, u'a') << QString(132, u'0');
+    QTest::newRow("open failure")
+        << QByteArray("/d/gone")
+        << u"error: Cannot open file \"/d/gone\". No such file or directory"_s << md5;
+    QTest::newRow("open failure naming another file")
+        << QByteArray("/d/gone") << u"error: Cannot open file \"/d/other\". Permission denied"_s
+        << QString();
+    QTest::newRow("open failure, name not UTF-8")
+        << QByteArray("/d/caf\xe9") << u"error: Cannot open file \"/d/caf\ufffd\". Is a directory"_s
+        << QString();
+    QTest::newRow("cancel") << QByteArray("/d/a") << u"error: User canceled"_s << md5;
+    QTest::newRow("empty message") << QByteArray("/d/a") << u"error: "_s << QString();
+    QTest::newRow("error without the colon") << QByteArray("/d/a") << u"errors"_s << QString();
+}
+
+// What an entry holds compactly comes back exactly as it was given, in the
+// cells too.
+void TestFileListModel::textsComeBackAsGiven() {
+    QFETCH(QByteArray, path);
+    QFETCH(QString, digestText);
+    QFETCH(QString, reference);
+    FileListModel model(PathSyntax::Posix);
+    const QModelIndex index = model.UpdateFileEntry(path, digestText, reference);
+    const FileEntry &e = model.entry(index.row());
+    QCOMPARE(e.digestText(), digestText);
+    QCOMPARE(e.reference(), reference);
+    QCOMPARE(e.status(), StatusIndex(digestText, reference));
+    QCOMPARE(model.data(index.siblingAtColumn(FileListModel::ColumnMD5)).toString(), digestText);
+    QCOMPARE(model.data(index.siblingAtColumn(FileListModel::ColumnCompare)).toString(), reference);
+    // And again after the entry was pending once more and got the same result.
+    model.UpdateFileEntry(path, QString(), QString());
+    QVERIFY(e.digestText().isEmpty());
+    QCOMPARE(e.reference(), reference);
+    model.UpdateFileEntry(path, digestText, QString());
+    QCOMPARE(e.digestText(), digestText);
 }
 
 void TestFileListModel::updateKeepsRowOrder() {
@@ -277,7 +329,7 @@ void TestFileListModel::updateKeepsRowOrder() {
     QCOMPARE(model.entry(1).name(), u"B"_s);
     const QModelIndex d = model.UpdateFileEntry("C:\\d"_ba, DigestA, QString());
     QCOMPARE(d.row(), 3);
-    QCOMPARE(model.entry(3).status, int(StatusNoMatch));
+    QCOMPARE(model.entry(3).status(), int(StatusNoMatch));
 }
 
 void TestFileListModel::firstPending() {
@@ -316,39 +368,39 @@ void TestFileListModel::removalKeepsIndexAndQueue() {
     const QStringList names{u"C:\\a"_s, u"C:\\b"_s, u"C:\\c"_s, u"C:\\d"_s, u"C:\\e"_s, u"C:\\f"_s};
     for (qsizetype i = 0; i < names.size(); ++i)
         model.UpdateFileEntry(names[i].toUtf8(), i % 2 == 0 ? DigestA : QString(), QString());
-    QCOMPARE(model.entry(model.firstPendingRow()).displayPath, u"C:\\b"_s);
+    QCOMPARE(model.entry(model.firstPendingRow()).displayPath(), u"C:\\b"_s);
 
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
     // Removing a pending entry takes it out of the queue.
     QVERIFY(model.removeRows(1, 1));
     QCOMPARE(removed.count(), 1);
-    QCOMPARE(model.entry(model.firstPendingRow()).displayPath, u"C:\\d"_s);
+    QCOMPARE(model.entry(model.firstPendingRow()).displayPath(), u"C:\\d"_s);
     // Removing one above the queue keeps its head.
     QVERIFY(model.removeRows(0, 1));
-    QCOMPARE(model.entry(model.firstPendingRow()).displayPath, u"C:\\d"_s);
+    QCOMPARE(model.entry(model.firstPendingRow()).displayPath(), u"C:\\d"_s);
     QCOMPARE(paths(model), (QStringList{u"C:\\c"_s, u"C:\\d"_s, u"C:\\e"_s, u"C:\\f"_s}));
 
     // Every entry is still found at its new row.
     for (int row = 0; row < model.count(); ++row)
-        QCOMPARE(model.rowOfPath(model.entry(row).path.toUpper()), row);
+        QCOMPARE(model.rowOfPath(model.entry(row).path().toUpper()), row);
     QCOMPARE(model.rowOfPath("C:\\b"_ba), -1);
 
     // An update reaches the entry that moved, not the one now at its old row.
     const QModelIndex e = model.UpdateFileEntry("c:\\E"_ba, DigestA, DigestA);
     QCOMPARE(e.row(), 2);
-    QCOMPARE(model.entry(2).status, int(StatusMatch));
-    QCOMPARE(model.entry(3).status, int(StatusPending));
+    QCOMPARE(model.entry(2).status(), int(StatusMatch));
+    QCOMPARE(model.entry(3).status(), int(StatusPending));
 
     // The head of the queue gets its result; the rest of it follows.
     model.UpdateFileEntry("C:\\d"_ba, DigestA, QString());
-    QCOMPARE(model.entry(model.firstPendingRow()).displayPath, u"C:\\f"_s);
+    QCOMPARE(model.entry(model.firstPendingRow()).displayPath(), u"C:\\f"_s);
 
     // A removed path comes back as a new entry at the bottom.
     const QModelIndex b = model.UpdateFileEntry("C:\\b"_ba, QString(), QString());
     QCOMPARE(b.row(), 4);
     QCOMPARE(model.firstPendingRow(), 3);
     QVERIFY(model.removeRows(3, 1));
-    QCOMPARE(model.entry(model.firstPendingRow()).displayPath, u"C:\\b"_s);
+    QCOMPARE(model.entry(model.firstPendingRow()).displayPath(), u"C:\\b"_s);
     QVERIFY(model.removeRows(0, model.count()));
     QCOMPARE(model.firstPendingRow(), -1);
     QCOMPARE(model.rowOfPath("C:\\b"_ba), -1);
@@ -518,7 +570,7 @@ void TestFileListModel::batchInsertsOnce() {
     QCOMPARE(inserted.first().at(2).toInt(), 1000);
     QCOMPARE(model.count(), 1001);
     QCOMPARE(model.rowOfPath("/new/7"_ba), 8);
-    QCOMPARE(model.entry(8).reference, DigestEmpty);
+    QCOMPARE(model.entry(8).reference(), DigestEmpty);
     // The queue goes on from the top, in list order.
     QCOMPARE(model.firstPendingRow(), 0);
     const QList<PendingFile> next = model.pendingFiles("/old"_ba, 3);
@@ -536,26 +588,26 @@ void TestFileListModel::kindsNeverMeet() {
     const QString md5Digest(32, u'b');
     FileListModel model(PathSyntax::Posix);
     model.UpdateFileEntry("/f", QString(), shaDigest, sha256);
-    QCOMPARE(model.entry(0).kind, sha256);
+    QCOMPARE(model.entry(0).kind(), sha256);
     model.UpdateFileEntry("/f", QString(), md5Digest, Md5Kind);
-    QCOMPARE(model.entry(0).kind, Md5Kind);
-    QCOMPARE(model.entry(0).reference, md5Digest);
+    QCOMPARE(model.entry(0).kind(), Md5Kind);
+    QCOMPARE(model.entry(0).reference(), md5Digest);
     model.UpdateFileEntry("/f", shaDigest, QString(), sha256);
-    QCOMPARE(model.entry(0).status, int(StatusPending));
-    QVERIFY(model.entry(0).digestText.isEmpty());
+    QCOMPARE(model.entry(0).status(), int(StatusPending));
+    QVERIFY(model.entry(0).digestText().isEmpty());
     QCOMPARE(model.pendingFiles({}, 10).value(0).kind, Md5Kind);
     model.UpdateFileEntry("/f", md5Digest, QString(), Md5Kind);
-    QCOMPARE(model.entry(0).status, int(StatusMatch));
+    QCOMPARE(model.entry(0).status(), int(StatusMatch));
     // The pane's texts carry no kind: the entry keeps its own.
     model.UpdateFileEntry("/f", md5Digest, md5Digest);
-    QCOMPARE(model.entry(0).kind, Md5Kind);
+    QCOMPARE(model.entry(0).kind(), Md5Kind);
     // A new entry from a run's result takes the result's kind; one from
     // the command line is MD5.
     model.UpdateFileEntry("/g", shaDigest, QString(), sha256);
-    QCOMPARE(model.entry(1).kind, sha256);
-    QCOMPARE(model.entry(1).status, int(StatusNoMatch));
+    QCOMPARE(model.entry(1).kind(), sha256);
+    QCOMPARE(model.entry(1).status(), int(StatusNoMatch));
     model.UpdateFileEntry("/h", QString(), QString());
-    QCOMPARE(model.entry(2).kind, Md5Kind);
+    QCOMPARE(model.entry(2).kind(), Md5Kind);
 }
 
 QTEST_MAIN(TestFileListModel)

@@ -488,7 +488,7 @@ void TestHandoff::launchWaitsForFirstInstance() {
         QVERIFY(eventually([&] { return launched->state() == QProcess::NotRunning; }, 30000));
         QVERIFY(endsCleanly(launched));
         QTRY_COMPARE_WITH_TIMEOUT(main->files()->count(), 1, 10000);
-        QCOMPARE(main->files()->entry(0).path, QFile::encodeName(file));
+        QCOMPARE(main->files()->entry(0).path(), QFile::encodeName(file));
     }
 }
 
@@ -564,7 +564,7 @@ void TestHandoff::handledWhileModalDialogShows() {
 
     QVERIFY(endsCleanly(sender));
     QTRY_COMPARE_WITH_TIMEOUT(window.files()->count(), 1, 10000);
-    QCOMPARE(window.files()->entry(0).path, QFile::encodeName(file));
+    QCOMPARE(window.files()->entry(0).path(), QFile::encodeName(file));
     QCOMPARE(started.size(), 1);
     QCOMPARE(started.first().first().toByteArray(), QFile::encodeName(file));
 }

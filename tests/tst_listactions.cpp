@@ -88,10 +88,10 @@ private:
         QList<int> rows;
         for (int row = 0; row < form()->files()->count(); ++row) {
             const FileEntry &e = form()->files()->entry(row);
-            const int k = e.digestText.isEmpty()                  ? KindPending
-                          : e.digestText.startsWith(u"error")     ? KindError
-                          : e.reference.isEmpty()                 ? KindNotCompared
-                          : e.digestText == e.reference.toLower() ? KindMatch
+            const int k = e.digestText().isEmpty()                  ? KindPending
+                          : e.digestText().startsWith(u"error")     ? KindError
+                          : e.reference().isEmpty()                 ? KindNotCompared
+                          : e.digestText() == e.reference().toLower() ? KindMatch
                                                                   : KindNoMatch;
             if (k == kind)
                 rows.append(row);
@@ -270,7 +270,7 @@ void TestListActions::filterIsAView() {
     QCOMPARE(started.at(0).at(0).toByteArray(), pathBytes(u"b.txt"_s));
     QTRY_VERIFY_WITH_TIMEOUT(m_forms->idle(), 60000);
     QTRY_COMPARE(viewRows(), QList<int>{rowOf(u"b.txt"_s)});
-    QCOMPARE(form()->files()->entry(rowOf(u"b.txt"_s)).reference, QString(32, u'f'));
+    QCOMPARE(form()->files()->entry(rowOf(u"b.txt"_s)).reference(), QString(32, u'f'));
 
     selectRow(rowOf(u"b.txt"_s));
     QTest::keyClick(list(), Qt::Key_Delete);
@@ -462,7 +462,7 @@ void TestListActions::hashAgainAndRemove() {
     choose(form()->listActions->actHashAgain);
     QCOMPARE(started.size(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(m_forms->idle(), 60000);
-    QCOMPARE(form()->files()->entry(rowOf(u"a.txt"_s)).status, int(StatusMatch));
+    QCOMPARE(form()->files()->entry(rowOf(u"a.txt"_s)).status(), int(StatusMatch));
     QCOMPARE(rowOf(u"a.txt"_s), 0);
 }
 
@@ -564,7 +564,7 @@ void TestListActions::tooltips() {
     QCOMPARE(tipAt(rowOf(u"e.txt"_s), FileListModel::ColumnMD5), note);
     QCOMPARE(tipAt(rowOf(u"e.txt"_s), FileListModel::ColumnCompare), note);
     // The icon stays the no-match one.
-    QCOMPARE(form()->files()->entry(rowOf(u"e.txt"_s)).status, int(StatusNoMatch));
+    QCOMPARE(form()->files()->entry(rowOf(u"e.txt"_s)).status(), int(StatusNoMatch));
     QToolTip::hideText();
 }
 

@@ -496,9 +496,9 @@ void TestMainForm::intake() {
     QCOMPARE(listedPaths(form->files()), place(entries));
     for (int row = 0; row < form->files()->count(); ++row) {
         const FileEntry &e = form->files()->entry(row);
-        QCOMPARE(e.status, int(StatusPending));
-        QCOMPARE(e.name(), QFileInfo(e.displayPath).fileName());
-        QCOMPARE(e.digestText, QString());
+        QCOMPARE(e.status(), int(StatusPending));
+        QCOMPARE(e.name(), QFileInfo(e.displayPath()).fileName());
+        QCOMPARE(e.digestText(), QString());
     }
     if (run.isEmpty()) {
         QCOMPARE(started.count(), 0);
@@ -575,7 +575,7 @@ void TestMainForm::deleteKey() {
         QTest::keyClick(form->lvFiles, Qt::Key_Delete);
         QCOMPARE(form->files()->count(), 2);
         // The deleted entry has left the queue.
-        QCOMPARE(form->files()->entry(form->files()->firstPendingRow()).displayPath, u"/d/c.txt"_s);
+        QCOMPARE(form->files()->entry(form->files()->firstPendingRow()).displayPath(), u"/d/c.txt"_s);
     }
 }
 
@@ -791,8 +791,8 @@ void TestMainForm::namesThatAreNotText() {
     QTest::mouseClick(form->btnmd5, Qt::LeftButton);
     QTRY_VERIFY(!form->Busy && form->files()->count() == 1);
     const FileEntry &entry = form->files()->entry(0);
-    QCOMPARE(entry.path, latin1);
-    QCOMPARE(entry.digestText, expected);
+    QCOMPARE(entry.path(), latin1);
+    QCOMPARE(entry.digestText(), expected);
     QCOMPARE(form->txtFileMD5->text(), expected);
 
     // Keys are bytes: the name that only shows alike is another entry.

@@ -56,7 +56,7 @@ protected:
             rowsAtRelease = m_files->count();
             const int row = m_files->rowOfPath(m_path.toUtf8());
             if (row >= 0)
-                referenceAtRelease = m_files->entry(row).reference;
+                referenceAtRelease = m_files->entry(row).reference();
         }
         return QObject::eventFilter(watched, event);
     }
@@ -169,7 +169,7 @@ void TestPane::showEntryCompares() {
     form->ShowEntry(entry);
     QCOMPARE(form->txtCompareMD5->text(), DigestEmpty);
     QCOMPARE(form->txtCompareResult->text(), agreeing(32, Ok));
-    QCOMPARE(form->files()->entry(entry.row()).reference, given);
+    QCOMPARE(form->files()->entry(entry.row()).reference(), given);
 
     form->ShowEntry(failed);
     QCOMPARE(form->txtFileMD5->text(), u"error: gone"_s);
@@ -224,9 +224,9 @@ void TestPane::insert() {
     QCOMPARE(form->txtCompareResult->text(), line);
     QCOMPARE(form->files()->count(), 1);
     const FileEntry &entry = form->files()->entry(0);
-    QCOMPARE(entry.reference, reference);
-    QCOMPARE(entry.digestText, DigestEmpty);
-    QCOMPARE(entry.status, status);
+    QCOMPARE(entry.reference(), reference);
+    QCOMPARE(entry.digestText(), DigestEmpty);
+    QCOMPARE(entry.status(), status);
     QCOMPARE(form->files()->index(0, 0).data(FileListModel::StatusRole).toInt(), status);
 }
 
@@ -315,7 +315,7 @@ void TestPane::pasteTakesTheDigestWord() {
     // is left.
     if (way != u"I")
         form->btnCopy->setFocus();
-    QCOMPARE(form->files()->entry(0).reference, box);
+    QCOMPARE(form->files()->entry(0).reference(), box);
 }
 
 void TestPane::leavingRecords_data() {
@@ -353,7 +353,7 @@ void TestPane::leavingRecords() {
     form->txtCompareMD5->setFocus();
     QTest::keyClicks(form->txtCompareMD5, typed);
     // Typing alone records nothing.
-    QCOMPARE(form->files()->entry(1).reference, u"0123"_s);
+    QCOMPARE(form->files()->entry(1).reference(), u"0123"_s);
     QSignalSpy started(form.get(), &TMainForm::runStarted);
 
     if (how == u"tab") {
@@ -375,12 +375,12 @@ void TestPane::leavingRecords() {
     QVERIFY(!form->txtCompareMD5->hasFocus());
     QCOMPARE(form->files()->count(), 2);
     const FileEntry &entry = form->files()->entry(1);
-    QCOMPARE(entry.displayPath, path);
-    QCOMPARE(entry.digestText, DigestEmpty);
-    QCOMPARE(entry.reference, reference);
-    QCOMPARE(entry.status, status);
+    QCOMPARE(entry.displayPath(), path);
+    QCOMPARE(entry.digestText(), DigestEmpty);
+    QCOMPARE(entry.reference(), reference);
+    QCOMPARE(entry.status(), status);
     // The other entry and the queue are left alone.
-    QCOMPARE(form->files()->entry(0).reference, QString());
+    QCOMPARE(form->files()->entry(0).reference(), QString());
     QCOMPARE(started.count(), 0);
 }
 
@@ -401,8 +401,8 @@ void TestPane::md5ClickRecordsFirst() {
     QVERIFY(watcher.released);
     QCOMPARE(watcher.rowsAtRelease, 1);
     QCOMPARE(watcher.referenceAtRelease, DigestA);
-    QCOMPARE(form->files()->entry(0).reference, DigestA);
-    QCOMPARE(form->files()->entry(0).status, int(StatusPending));
+    QCOMPARE(form->files()->entry(0).reference(), DigestA);
+    QCOMPARE(form->files()->entry(0).status(), int(StatusPending));
 }
 
 // A context menu borrows the focus without leaving the box.
@@ -459,8 +459,8 @@ void TestPane::selectFile() {
     QCOMPARE(form->txtCompareResult->text(), QString());
     // The list keeps the old file as it was.
     QCOMPARE(form->files()->count(), 1);
-    QCOMPARE(form->files()->entry(0).digestText, DigestEmpty);
-    QCOMPARE(form->files()->entry(0).status, int(StatusMatch));
+    QCOMPARE(form->files()->entry(0).digestText(), DigestEmpty);
+    QCOMPARE(form->files()->entry(0).status(), int(StatusMatch));
     QCOMPARE(started.count(), 0);
 
     // Leaving the reference box lists the new path as pending with the
@@ -469,9 +469,9 @@ void TestPane::selectFile() {
     QTest::keyClick(form->txtCompareMD5, Qt::Key_Tab);
     QCOMPARE(form->files()->count(), 2);
     const FileEntry &entry = form->files()->entry(1);
-    QCOMPARE(entry.displayPath, path);
-    QCOMPARE(entry.reference, DigestEmpty);
-    QCOMPARE(entry.status, int(StatusPending));
+    QCOMPARE(entry.displayPath(), path);
+    QCOMPARE(entry.reference(), DigestEmpty);
+    QCOMPARE(entry.status(), int(StatusPending));
     QCOMPARE(started.count(), 0);
 }
 
@@ -536,11 +536,11 @@ void TestPane::editingPathWaitsForLeave() {
     QTest::keyClick(form->txtCompareMD5, Qt::Key_Tab);
     QCOMPARE(form->files()->count(), 2);
     const FileEntry &entry = form->files()->entry(1);
-    QCOMPARE(entry.displayPath, u"/d/a.txt.bak"_s);
-    QCOMPARE(entry.digestText, DigestA);
-    QCOMPARE(entry.reference, DigestA);
-    QCOMPARE(entry.status, int(StatusMatch));
-    QCOMPARE(form->files()->entry(0).displayPath, u"/d/a.txt"_s);
+    QCOMPARE(entry.displayPath(), u"/d/a.txt.bak"_s);
+    QCOMPARE(entry.digestText(), DigestA);
+    QCOMPARE(entry.reference(), DigestA);
+    QCOMPARE(entry.status(), int(StatusMatch));
+    QCOMPARE(form->files()->entry(0).displayPath(), u"/d/a.txt"_s);
 }
 
 void TestPane::copy() {

@@ -158,7 +158,7 @@ public:
 
     QString digestOf(const QByteArray &path) const {
         const FileEntry *entry = model.findEntry(path);
-        return entry ? entry->digestText : QStringLiteral("(no entry)");
+        return entry ? entry->digestText() : QStringLiteral("(no entry)");
     }
 
     FileListModel model;
@@ -359,7 +359,7 @@ private slots:
 
         QCOMPARE(driver.endedPaths(), paths);
         QCOMPARE(driver.digestOf(huge), Canceled);
-        QCOMPARE(driver.model.entry(hugeAt).status, int(StatusError));
+        QCOMPARE(driver.model.entry(hugeAt).status(), int(StatusError));
         for (const QByteArray &path : paths) {
             if (path != huge)
                 QCOMPARE(driver.digestOf(path), sums.value(path));
@@ -633,7 +633,7 @@ private slots:
         const auto someEntry = [&]() -> QByteArray {
             if (driver.model.count() == 0)
                 return {};
-            return driver.model.entry(below(driver.model.count())).path;
+            return driver.model.entry(below(driver.model.count())).path();
         };
         addSome(FileCount / 2);
         for (int step = 0; step < Steps; ++step) {
@@ -668,9 +668,9 @@ private slots:
         int hashed = 0;
         for (int row = 0; row < driver.model.count(); ++row) {
             const FileEntry &entry = driver.model.entry(row);
-            if (entry.digestText == Canceled)
+            if (entry.digestText() == Canceled)
                 continue;
-            QCOMPARE(entry.digestText, sums.value(entry.path));
+            QCOMPARE(entry.digestText(), sums.value(entry.path()));
             ++hashed;
         }
         // The cancels hit a few files only: most ran to their end.

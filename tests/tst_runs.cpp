@@ -155,7 +155,7 @@ void TestRuns::digest() {
 
     QTRY_VERIFY(forms.idle());
     QCOMPARE(forms.digestOf(file), expected);
-    QCOMPARE(forms.entryOf(file)->status, int(StatusNoMatch));
+    QCOMPARE(forms.entryOf(file)->status(), int(StatusNoMatch));
     QCOMPARE(forms->txtFile->text(), file);
     QCOMPARE(forms->txtFileMD5->text(), expected);
     QVERIFY(forms->btnmd5->isEnabled());
@@ -196,7 +196,7 @@ void TestRuns::openFailure() {
     else
         QVERIFY2(text.startsWith(u"error: Cannot open file \"%1\". "_s.arg(target)),
                  qPrintable(text));
-    QCOMPARE(forms.entryOf(target)->status, int(StatusError));
+    QCOMPARE(forms.entryOf(target)->status(), int(StatusError));
     QCOMPARE(forms.digestOf(next), md5sumOf(next));
     QVERIFY(forms->btnmd5->isEnabled());
     QCOMPARE(counter.shows, 0);
@@ -263,7 +263,7 @@ void TestRuns::cancel() {
 
     QTRY_VERIFY(forms.idle());
     QCOMPARE(forms.digestOf(large), u"error: User canceled"_s);
-    QCOMPARE(forms.entryOf(large)->status, int(StatusError));
+    QCOMPARE(forms.entryOf(large)->status(), int(StatusError));
     QCOMPARE(forms.digestOf(small), md5sumOf(small));
     QCOMPARE(started.count(), 2);
     QCOMPARE(started.at(1).first().toString(), small);
@@ -296,7 +296,7 @@ void TestRuns::busyOnlyQueues() {
     forms->StartNextPending();
     QCOMPARE(started.count(), 1);
     QCOMPARE(forms.digestOf(a), QString());
-    QCOMPARE(forms.entryOf(a)->status, int(StatusPending));
+    QCOMPARE(forms.entryOf(a)->status(), int(StatusPending));
 
     ProgressForm->btnCancel->click();
     QTRY_VERIFY(forms.idle());
@@ -350,7 +350,7 @@ void TestRuns::queueKeepsDialogUp() {
     ProgressForm->btnCancel->click();
     QTRY_VERIFY(forms.idle());
     for (const QString &file : std::as_const(files))
-        QCOMPARE(forms.entryOf(file)->status, int(StatusNoMatch));
+        QCOMPARE(forms.entryOf(file)->status(), int(StatusNoMatch));
     QCOMPARE(forms.digestOf(files[7]), md5sumOf(files[7]));
     // The pane shows the file that finished last, the run on the last file
     // having started the queue from its head.

@@ -44,13 +44,14 @@ private:
     QueueStatusBar *bar() const { return m_form->findChild<QueueStatusBar *>(); }
     QString path(const QString &name) const { return m_dir.filePath(name); }
     bool idle() const {
-        return !m_form->Busy && m_form->files()->firstPendingRow() < 0 &&
+        return !m_form->Busy && !m_form->importing() && m_form->files()->firstPendingRow() < 0 &&
                m_form->findChildren<TMD5Thread *>().isEmpty();
     }
     // Answers the "md5sum" dialog with listPath and presses the button.
     void importThroughButton(const QString &listPath) {
         promptHooks().chooseFile = [listPath](QFileDialog *) { return listPath; };
         QTest::mouseClick(m_form->btnmd5sum, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_form->importing(), 60000);
     }
 
     QTemporaryDir m_dir;

@@ -36,12 +36,12 @@ void WindowQueue::setBusy(bool busy) {
 void WindowQueue::startRun(const QByteArray &path) {
     const FileEntry *entry = m_files->findEntry(path);
     const std::uint64_t stamp =
-        entry != nullptr && entry->status == StatusPending ? entry->stamp : 0;
+        entry != nullptr && entry->status() == StatusPending ? entry->stamp() : 0;
     setBusy(true);
     // A listed file is hashed in its entry's kind, whichever start site
     // asks: its reference is of that kind ("md5" on a file of a SHA-256 list
     // computes SHA-256).
-    m_runs.start(path, stamp, entry != nullptr ? entry->kind : Md5Kind);
+    m_runs.start(path, stamp, entry != nullptr ? entry->kind() : Md5Kind);
     emit runStarted(path);
 }
 
@@ -50,7 +50,7 @@ void WindowQueue::startNextPending() {
         return;
     const int row = m_files->firstPendingRow();
     if (row >= 0)
-        startRun(m_files->entry(row).path);
+        startRun(m_files->entry(row).path());
 }
 
 void WindowQueue::queueFile(const QByteArray &path) {
@@ -99,7 +99,7 @@ void WindowQueue::runEnds(const RunQueue::RunPtr &run) {
     // own: the bytes read here may be older than the queuing.
     const FileEntry *entry = m_files->findEntry(run->path());
     const bool queuedAgain =
-        entry != nullptr && entry->status == StatusPending && entry->stamp != run->stamp();
+        entry != nullptr && entry->status() == StatusPending && entry->stamp() != run->stamp();
     QModelIndex recorded;
     if (!queuedAgain)
         recorded =

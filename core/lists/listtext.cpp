@@ -6,11 +6,11 @@
 #include "model/status.h"
 
 QString listDigestText(const FileListModel &files, int row, const ListTextOptions &options) {
-    return entryDigestText(files.entry(row).digestText, options.upperCase);
+    return entryDigestText(files.entry(row).digestText(), options.upperCase);
 }
 
 QByteArray listPathBytes(const FileListModel &files, int row, const ListTextOptions &options) {
-    return entryPathText(options.mode, files.entry(row).path, options.base, files.pathSyntax());
+    return entryPathText(options.mode, files.entry(row).path(), options.base, files.pathSyntax());
 }
 
 QString listPathText(const FileListModel &files, int row, const ListTextOptions &options) {
@@ -21,7 +21,7 @@ QByteArray checksumListText(const FileListModel &files, const ListTextOptions &o
     QByteArray text;
     const int count = files.count();
     for (int row = 0; row < count; ++row) {
-        const int status = files.entry(row).status;
+        const int status = files.entry(row).status();
         if (status != StatusMatch && status != StatusNoMatch)
             continue;
         text.append(checksumListLine(listDigestText(files, row, options).toUtf8(),

@@ -11,7 +11,122 @@ namespace {
 // The tooltip of a row that was hashed with nothing to compare the digest to.
 const QString NotComparedNote = QStringLiteral("No reference to compare with");
 
+const QString ErrorPrefix = QStringLiteral("error: ");
+// Stands for the entry's path in a failure's text kept by an entry: a
+// noncharacter, which no translation and no file name shown holds.
+constexpr char16_t PathMark = u'\uFFFF';
+
+int hexValue(char16_t c) {
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
 } // namespace
+
+void CompactDigestText::set(const QString &text) {
+    m_more = QByteArray();
+    m_length = 0;
+    if (text.isEmpty()) {
+        m_kind = Empty;
+        return;
+    }
+    // The digits of a digest in one letter case (digits alone count as
+    // lower case) become bytes; anything else stays text.
+    const qsizetype digits = text.size();
+    bool lower = false, upper = false, hex = digits % 2 == 0 && digits <= 2 * MaxBytes;
+    for (qsizetype i = 0; hex && i < digits; ++i) {
+        const char16_t c = text.at(i).unicode();
+        hex = hexValue(c) >= 0;
+        lower = lower || (c >= u'a' && c <= u'f');
+        upper = upper || (c >= u'A' && c <= u'F');
+    }
+    if (!hex || (lower && upper)) {
+        m_kind = Text;
+        m_more = text.toUtf8();
+        return;
+    }
+    m_kind = upper ? UpperHex : LowerHex;
+    m_length = static_cast<std::uint8_t>(digits / 2);
+    std::uint8_t *bytes = m_inline.data();
+    if (m_length > InlineBytes) {
+        m_more.resize(m_length);
+        bytes = reinterpret_cast<std::uint8_t *>(m_more.data());
+    }
+    for (int i = 0; i < m_length; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(hexValue(text.at(2 * i).unicode()) << 4 |
+                                             hexValue(text.at(2 * i + 1).unicode()));
+    }
+}
+
+QString CompactDigestText::text() const {
+    switch (m_kind) {
+    case Empty:
+        return {};
+    case Text:
+        return QString::fromUtf8(m_more);
+    case LowerHex:
+    case UpperHex:
+        break;
+    }
+    const char *const digitsOf = m_kind == UpperHex ? "0123456789ABCDEF" : "0123456789abcdef";
+    const std::uint8_t *bytes = m_length > InlineBytes
+                                    ? reinterpret_cast<const std::uint8_t *>(m_more.constData())
+                                    : m_inline.data();
+    QString text(2 * m_length, Qt::Uninitialized);
+    QChar *out = text.data();
+    for (int i = 0; i < m_length; ++i) {
+        *out++ = QLatin1Char(digitsOf[bytes[i] >> 4]);
+        *out++ = QLatin1Char(digitsOf[bytes[i] & 15]);
+    }
+    return text;
+}
+
+QString FileEntry::displayPath() const {
+    return pathDisplayText(m_path);
+}
+
+QString FileEntry::name() const {
+    return displayPath().mid(m_nameStart);
+}
+
+QString FileEntry::digestText() const {
+    if (!m_failed)
+        return m_digest.text();
+    if (!m_pathInError)
+        return ErrorPrefix + m_error;
+    const qsizetype mark = m_error.indexOf(QChar(PathMark));
+    return ErrorPrefix + m_error.left(mark) + displayPath() + m_error.mid(mark + 1);
+}
+
+void FileEntry::setDigestText(const QString &text, QSet<QString> &messages) {
+    m_failed = text.startsWith(ErrorPrefix);
+    m_pathInError = false;
+    if (!m_failed) {
+        m_digest.set(text);
+        m_error = QString();
+        return;
+    }
+    m_digest.set(QString());
+    QString message = text.mid(ErrorPrefix.size());
+    // A failure's text names the entry's own path ("Cannot open file"): with
+    // the path taken out, the rest is shared by every entry that failed
+    // alike, whatever the language of the text.
+    const QString shown = displayPath();
+    const qsizetype at = shown.isEmpty() ? -1 : message.indexOf(shown);
+    if (at >= 0 && !message.contains(QChar(PathMark))) {
+        m_pathInError = true;
+        message.replace(at, shown.size(), QChar(PathMark));
+    }
+    auto it = messages.constFind(message);
+    if (it == messages.cend())
+        it = messages.insert(message);
+    m_error = *it;
+}
 
 FileListModel::FileListModel(PathSyntax syntax, QObject *parent)
     : QAbstractTableModel(parent), m_syntax(syntax) {}
@@ -26,33 +141,33 @@ QModelIndex FileListModel::UpdateFileEntry(const QByteArray &path, const QString
     const QByteArray key = pathKey(path, m_syntax);
     if (FileEntry *found = m_index.value(key)) {
         FileEntry &e = *found;
-        const QString effectiveReference = reference.isEmpty() ? e.reference : reference;
-        if (kind && *kind != e.kind) {
+        const QString effectiveReference = reference.isEmpty() ? e.reference() : reference;
+        if (kind && *kind != e.m_kind) {
             // A result of another kind than the reference it would meet
             // (the file was queued again from a list of that kind meanwhile)
             // is dropped: the entry waits for its run in its own kind.
-            if (reference.isEmpty() && !e.reference.isEmpty() && !digestText.isEmpty()) {
+            if (reference.isEmpty() && e.hasReference() && !digestText.isEmpty()) {
                 const int row = rowOf(e);
                 return row < 0 ? QModelIndex() : index(row, 0);
             }
-            e.kind = *kind;
+            e.m_kind = *kind;
         }
-        const int oldKind = entryKind(e.status, !e.reference.isEmpty());
+        const int oldKind = entryKind(e.m_status, e.hasReference());
         countNotCompared(e, -1);
         bool countsChanged = setStatus(e, StatusIndex(digestText, effectiveReference));
-        if (e.path != path) {
+        if (e.m_path != path) {
             // A path that differs only in letter case replaces the old one;
             // the key stays the same.
-            e.path = path;
-            e.displayPath = pathDisplayText(path);
-            e.nameStart = static_cast<int>(fileNameStart(QStringView(e.displayPath), m_syntax));
+            e.m_path = path;
+            e.m_nameStart = static_cast<int>(fileNameStart(QStringView(e.displayPath()), m_syntax));
         }
-        e.digestText = digestText;
-        e.reference = effectiveReference;
+        e.setDigestText(digestText, m_messages);
+        if (!reference.isEmpty())
+            e.m_reference.set(reference);
         countNotCompared(e, +1);
-        countsChanged = countsChanged || oldKind != entryKind(e.status, !e.reference.isEmpty());
+        countsChanged = countsChanged || oldKind != entryKind(e.m_status, e.hasReference());
         if (digestText.isEmpty())
-            e.stamp = ++m_nextStamp;
+            e.m_stamp = ++m_nextStamp;
         const int row = rowOf(e);
         if (row >= 0)
             emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
@@ -66,15 +181,14 @@ QModelIndex FileListModel::UpdateFileEntry(const QByteArray &path, const QString
 
     auto created = std::make_unique<FileEntry>();
     FileEntry &e = *created;
-    e.path = path;
-    e.displayPath = pathDisplayText(path);
-    e.nameStart = static_cast<int>(fileNameStart(QStringView(e.displayPath), m_syntax));
-    e.digestText = digestText;
-    e.reference = reference;
-    e.kind = kind.value_or(Md5Kind);
-    e.order = ++m_nextOrder;
-    e.stamp = ++m_nextStamp;
-    e.status = -1;
+    e.m_path = path;
+    e.m_nameStart = static_cast<int>(fileNameStart(QStringView(e.displayPath()), m_syntax));
+    e.setDigestText(digestText, m_messages);
+    e.m_reference.set(reference);
+    e.m_kind = kind.value_or(Md5Kind);
+    e.m_order = ++m_nextOrder;
+    e.m_stamp = ++m_nextStamp;
+    e.m_status = -1;
     m_index.insert(key, &e);
     if (m_batching) {
         setStatus(e, StatusIndex(digestText, reference));
@@ -114,28 +228,28 @@ void FileListModel::flushBatch() {
 }
 
 bool FileListModel::setStatus(FileEntry &e, int status) {
-    if (e.status == status)
+    if (e.m_status == status)
         return false;
-    if (e.status >= 0 && e.status < StatusCount)
-        --m_statusCounts[static_cast<size_t>(e.status)];
-    if (e.status == StatusPending)
-        m_pending.erase(e.order);
-    e.status = status;
+    if (e.m_status >= 0 && e.m_status < StatusCount)
+        --m_statusCounts[static_cast<size_t>(e.m_status)];
+    if (e.m_status == StatusPending)
+        m_pending.erase(e.m_order);
+    e.m_status = static_cast<std::int8_t>(status);
     if (status >= 0 && status < StatusCount)
         ++m_statusCounts[static_cast<size_t>(status)];
     if (status == StatusPending)
-        m_pending.emplace(e.order, &e);
+        m_pending.emplace(e.m_order, &e);
     return true;
 }
 
 void FileListModel::countNotCompared(const FileEntry &e, int delta) {
-    if (entryKind(e.status, !e.reference.isEmpty()) == KindNotCompared)
+    if (entryKind(e.status(), e.hasReference()) == KindNotCompared)
         m_notCompared += delta;
 }
 
 int FileListModel::kindOf(int row) const {
     const FileEntry &e = entry(row);
-    return entryKind(e.status, !e.reference.isEmpty());
+    return entryKind(e.status(), e.hasReference());
 }
 
 int FileListModel::kindCount(int kind) const {
@@ -149,9 +263,9 @@ int FileListModel::kindCount(int kind) const {
 // Rows are in order of their entries' order numbers, so a row is found by
 // bisection; an entry still staged in a batch has none.
 int FileListModel::rowOf(const FileEntry &e) const {
-    const auto it = std::lower_bound(m_rows.begin(), m_rows.end(), e.order,
+    const auto it = std::lower_bound(m_rows.begin(), m_rows.end(), e.order(),
                                      [](const std::unique_ptr<FileEntry> &row,
-                                        std::uint64_t order) { return row->order < order; });
+                                        std::uint64_t order) { return row->order() < order; });
     if (it == m_rows.end() || it->get() != &e)
         return -1;
     return static_cast<int>(it - m_rows.begin());
@@ -177,7 +291,7 @@ QList<PendingFile> FileListModel::pendingFiles(const QByteArray &skip, qsizetype
     const FileEntry *skipped = skip.isEmpty() ? nullptr : findEntry(skip);
     for (auto it = m_pending.begin(); it != m_pending.end() && files.size() < max; ++it) {
         if (it->second != skipped)
-            files.append(PendingFile{it->second->path, it->second->stamp, it->second->kind});
+            files.append(PendingFile{it->second->path(), it->second->stamp(), it->second->kind()});
     }
     return files;
 }
@@ -207,37 +321,37 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const {
         case ColumnFile:
             return e.name();
         case ColumnMD5:
-            return e.digestText;
+            return e.digestText();
         case ColumnCompare:
-            return e.reference;
+            return e.reference();
         default:
             return {};
         }
     case Qt::AccessibleDescriptionRole:
         if (index.column() != ColumnFile)
             return {};
-        if (entryKind(e.status, !e.reference.isEmpty()) == KindNotCompared)
+        if (entryKind(e.status(), e.hasReference()) == KindNotCompared)
             return QString(QStringLiteral("Not compared: ") + NotComparedNote.toLower());
-        return statusDescription(e.status);
+        return statusDescription(e.status());
     case Qt::ToolTipRole: {
         // Two entries of the same name from different folders look alike;
         // the full path tells them apart.
-        const bool notCompared = entryKind(e.status, !e.reference.isEmpty()) == KindNotCompared;
+        const bool notCompared = entryKind(e.status(), e.hasReference()) == KindNotCompared;
         if (index.column() == ColumnFile)
-            return notCompared ? QString(e.displayPath + QLatin1Char('\n') + NotComparedNote)
-                               : e.displayPath;
+            return notCompared ? QString(e.displayPath() + QLatin1Char('\n') + NotComparedNote)
+                               : e.displayPath();
         return notCompared ? QVariant(NotComparedNote) : QVariant();
     }
     case Qt::DecorationRole:
-        if (index.column() == ColumnFile && e.status >= 0 && e.status < m_icons.size())
-            return m_icons.at(e.status);
+        if (index.column() == ColumnFile && e.status() >= 0 && e.status() < m_icons.size())
+            return m_icons.at(e.status());
         return {};
     case PathRole:
-        return e.displayPath;
+        return e.displayPath();
     case PathBytesRole:
-        return e.path;
+        return e.path();
     case StatusRole:
-        return e.status;
+        return e.status();
     default:
         return {};
     }
@@ -275,7 +389,7 @@ bool FileListModel::removeRows(int row, int count, const QModelIndex &parent) {
         FileEntry &e = **it;
         countNotCompared(e, -1);
         setStatus(e, -1);
-        m_index.remove(pathKey(e.path, m_syntax));
+        m_index.remove(pathKey(e.path(), m_syntax));
     }
     m_rows.erase(first, first + count);
     endRemoveRows();

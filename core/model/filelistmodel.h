@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <array>
@@ -22,24 +23,67 @@
 #include <optional>
 #include <vector>
 
-struct FileEntry {
-    QByteArray path;     // the system's bytes, exactly as given; its key identifies the entry
-    QString displayPath; // the path as the window shows it
-    QString digestText;  // empty, 32 hexadecimal digits, or "error: " and a message
-    QString reference;   // the expected digest as given, or empty
-    int status = StatusPending;
-    int nameStart = 0; // where the file name begins in displayPath
+// A digest text or a reference as an entry holds it: the hexadecimal digits
+// of a digest (up to 128, in one letter case) as their bytes, anything else
+// as text. A million entries hold a million of these twice.
+class CompactDigestText {
+public:
+    void set(const QString &text);
+    QString text() const;
+    bool isEmpty() const { return m_kind == Empty; }
+
+private:
+    enum Kind : std::uint8_t { Empty, LowerHex, UpperHex, Text };
+    // An MD5 digest fits in the entry itself; longer ones take a block.
+    static constexpr int InlineBytes = 16;
+    static constexpr int MaxBytes = 64;
+    Kind m_kind = Empty;
+    std::uint8_t m_length = 0; // bytes of a hexadecimal digest
+    std::array<std::uint8_t, InlineBytes> m_inline{};
+    QByteArray m_more; // a longer digest's bytes, or the text as UTF-8
+};
+
+class FileEntry {
+public:
+    // The system's bytes, exactly as given; its key identifies the entry.
+    const QByteArray &path() const { return m_path; }
+    // The path as the window shows it.
+    QString displayPath() const;
+    // The path's file name; the row's caption.
+    QString name() const;
+    // Empty, the digest's hexadecimal digits, or "error: " and a message.
+    QString digestText() const;
+    // The expected digest as given, or empty.
+    QString reference() const { return m_reference.text(); }
+    bool hasReference() const { return !m_reference.isEmpty(); }
+    int status() const { return m_status; }
     // The digest's kind: its run computes it, and its reference is one of
     // it. MD5 unless a checksum list of another kind named the file.
-    DigestKind kind = Md5Kind;
+    DigestKind kind() const { return m_kind; }
     // Grows with every entry added: the list's order, which never changes.
-    std::uint64_t order = 0;
+    std::uint64_t order() const { return m_order; }
     // Set anew each time the entry becomes pending: a run's result that was
     // read for an earlier stamp does not belong to this queuing.
-    std::uint64_t stamp = 0;
+    std::uint64_t stamp() const { return m_stamp; }
 
-    // The path's file name; the row's caption.
-    QString name() const { return displayPath.mid(nameStart); }
+private:
+    friend class FileListModel;
+    void setDigestText(const QString &text, QSet<QString> &messages);
+
+    QByteArray m_path;
+    CompactDigestText m_digest;
+    CompactDigestText m_reference;
+    // A failure's message, shared with every entry that failed alike: where
+    // it names the entry's path, the path is left out and put back when the
+    // text is asked for.
+    QString m_error;
+    std::uint64_t m_order = 0;
+    std::uint64_t m_stamp = 0;
+    std::int32_t m_nameStart = 0; // where the file name begins in displayPath()
+    std::int8_t m_status = StatusPending;
+    bool m_failed = false;     // digestText() is "error: " and a message
+    bool m_pathInError = false; // that message names the path, kept as a mark
+    DigestKind m_kind = Md5Kind;
 };
 
 class FileListModel : public QAbstractTableModel {
@@ -138,4 +182,6 @@ private:
     std::uint64_t m_nextOrder = 0;
     std::uint64_t m_nextStamp = 0;
     QList<QIcon> m_icons;
+    // Failure messages, each held once.
+    QSet<QString> m_messages;
 };

@@ -202,7 +202,7 @@ void QueueStatus::runFinished(const QByteArray &path, qint64 bytes) {
         return;
     // The result is recorded by now, so the entry holds its status.
     const FileEntry *entry = m_files->findEntry(path);
-    const int status = entry != nullptr ? entry->status : StatusError;
+    const int status = entry != nullptr ? entry->status() : StatusError;
     if (status == StatusMatch)
         ++m_summary.match;
     else if (status == StatusNoMatch)
@@ -270,7 +270,7 @@ QueueProgress QueueStatus::progress(qint64 currentBytes, qint64 currentSize, qin
     qsizetype pending = m_files->statusCount(StatusPending);
     if (m_inRun) {
         const FileEntry *current = m_files->findEntry(m_currentPath);
-        if (current != nullptr && current->status == StatusPending)
+        if (current != nullptr && current->status() == StatusPending)
             --pending;
     }
     p.file = m_done + (m_inRun ? 1 : 0);

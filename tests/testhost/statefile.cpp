@@ -115,9 +115,9 @@ void StateFile::writeNow() {
     const FileListModel *files = m_window->files();
     for (int row = 0; row < files->count(); ++row) {
         const FileEntry &entry = files->entry(row);
-        const QString digest = entry.digestText.isEmpty() ? u"-"_s : entry.digestText;
-        text += "entry " + QByteArray::number(entry.status) + ' ' +
-                digest.toUtf8().replace(' ', '_') + ' ' + entry.path + '\n';
+        const QString digest = entry.digestText().isEmpty() ? u"-"_s : entry.digestText();
+        text += "entry " + QByteArray::number(entry.status()) + ' ' +
+                digest.toUtf8().replace(' ', '_') + ' ' + entry.path() + '\n';
     }
     if (auto *bar = m_window->findChild<QueueStatusBar *>()) {
         if (bar->queueStatus().summaryReady())

@@ -1,0 +1,106 @@
+#include "lists/listimport.h"
+
+#include "lists/existingfiles.h"
+#include "lists/listfile.h"
+
+#include <QMetaObject>
+#include <QMutexLocker>
+#include <QTimer>
+
+ChecksumListImport::ChecksumListImport(const QByteArray &listPath,
+                                       const QByteArray &currentFolder, PathSyntax syntax,
+                                       QObject *parent)
+    : QObject(parent), m_listPath(listPath), m_currentFolder(currentFolder), m_syntax(syntax) {
+    m_thread = std::thread([this] { work(); });
+}
+
+ChecksumListImport::~ChecksumListImport() {
+    m_stop.store(true, std::memory_order_relaxed);
+    m_thread.join();
+}
+
+void ChecksumListImport::work() {
+    // Read whole before any entry is handed on: a list that fails part-way
+    // changes nothing.
+    QList<ChecksumEntry> lines;
+    ChecksumListReport report;
+    const QString failure = readChecksumListFile(
+        m_listPath,
+        [this, &lines](ChecksumEntry &&line) {
+            if (!m_stop.load(std::memory_order_relaxed))
+                lines.append(std::move(line));
+        },
+        report);
+    if (failure.isEmpty()) {
+        // Names of the same folders are answered from one reading of each
+        // folder, not with a stat(2) or two per line.
+        ExistingFileCache existing(16 * lines.size() + 4096);
+        const FileExistsTest exists = [&existing](const QByteArray &path) {
+            return existing(path);
+        };
+        QList<Line> piece;
+        piece.reserve(std::min(lines.size(), PieceLines));
+        const auto handOn = [this, &piece] {
+            {
+                const QMutexLocker lock(&m_mutex);
+                m_ready.push_back(std::move(piece));
+                wake();
+            }
+            piece = QList<Line>();
+            piece.reserve(PieceLines);
+        };
+        for (qsizetype i = 0; i < lines.size() && !m_stop.load(std::memory_order_relaxed); ++i) {
+            const ChecksumEntry &line = lines.at(i);
+            piece.append(Line{resolveListEntry(line, m_listPath, m_currentFolder, m_syntax, exists),
+                              line.digest, line.kind});
+            if (piece.size() == PieceLines)
+                handOn();
+        }
+        if (!piece.isEmpty())
+            handOn();
+    }
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_failure = failure;
+        m_report = report;
+        m_done = true;
+        wake();
+    }
+}
+
+void ChecksumListImport::wake() {
+    // One call on its way at a time; deliver() keeps itself going while
+    // there is more.
+    if (m_scheduled)
+        return;
+    m_scheduled = true;
+    QMetaObject::invokeMethod(this, &ChecksumListImport::deliver, Qt::QueuedConnection);
+}
+
+void ChecksumListImport::deliver() {
+    QList<Line> next;
+    bool last = false;
+    {
+        const QMutexLocker lock(&m_mutex);
+        if (!m_ready.empty()) {
+            next = std::move(m_ready.front());
+            m_ready.pop_front();
+        } else if (m_done) {
+            last = true;
+            m_done = false; // told once
+        }
+        if (m_ready.empty() && !m_done)
+            m_scheduled = false;
+    }
+    if (last) {
+        emit finished(m_failure, m_report);
+        return;
+    }
+    if (!next.isEmpty())
+        emit piece(next);
+    // One piece per turn of the event loop: what came meanwhile (a paint, a
+    // key) is handled before the next.
+    const QMutexLocker lock(&m_mutex);
+    if (m_scheduled)
+        QTimer::singleShot(0, this, &ChecksumListImport::deliver);
+}

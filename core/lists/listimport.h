@@ -1,0 +1,69 @@
+// Importing a checksum list without holding up the window: the list is read
+// and its names resolved on a thread of its own, and the entries come back
+// to the caller's thread in pieces, in list order, one piece per turn of its
+// event loop, so that the window paints and answers in between.
+#pragma once
+
+#include "base/pathsyntax.h"
+#include "lists/checksumlist.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <deque>
+#include <thread>
+
+class ChecksumListImport : public QObject {
+    Q_OBJECT
+public:
+    // One accepted line: the name it resolved to and its digest.
+    struct Line {
+        QByteArray path;
+        QByteArray digest;
+        DigestKind kind = Md5Kind;
+    };
+    // Lines per piece: small enough that taking one into the list costs the
+    // window a few milliseconds, large enough that the view sees few
+    // insertions.
+    static constexpr qsizetype PieceLines = 4096;
+
+    // Starts at once. Lives on the caller's thread, which must run an event
+    // loop for the pieces to come. Relative names are tried in currentFolder
+    // first (another launch's folder); empty means this process's.
+    ChecksumListImport(const QByteArray &listPath, const QByteArray &currentFolder,
+                       PathSyntax syntax, QObject *parent = nullptr);
+    // Stops the reading and waits for its thread; no signal comes after.
+    ~ChecksumListImport() override;
+
+    const QByteArray &listPath() const { return m_listPath; }
+
+signals:
+    // The next lines of the list, resolved, in list order.
+    void piece(const QList<ChecksumListImport::Line> &lines);
+    // After the last piece: failure is empty, or the message for the user,
+    // in which case no piece came.
+    void finished(const QString &failure, const ChecksumListReport &report);
+
+private:
+    void work();
+    void deliver();
+    // Makes sure a deliver() is on its way; m_mutex held.
+    void wake();
+
+    QByteArray m_listPath;
+    QByteArray m_currentFolder;
+    PathSyntax m_syntax;
+    std::atomic_bool m_stop{false};
+    QMutex m_mutex;
+    // Filled by the thread, taken by deliver(); guarded by m_mutex.
+    std::deque<QList<ChecksumListImport::Line>> m_ready;
+    bool m_done = false;
+    bool m_scheduled = false;
+    QString m_failure;
+    ChecksumListReport m_report;
+    std::thread m_thread;
+};
