@@ -19,13 +19,17 @@
 //            list; against `sha256sum -c`, `sha1sum -c`, `sha512sum -c`,
 //            `b2sum -c`.
 //
+//   stall    (only when named) a list of 1,000,000 lines, 100,000 of them
+//            files that exist, through "md5sum" into an empty list: the
+//            longest time the window's event loop stands still, per round.
+//
 //   filtered the verify list with the list showing only its pending entries
 //            (each result takes a row out of the view), and only its no-match
 //            entries (none), against the list showing all.
 //
 //   bench_checklists [--rounds N] [--pin] [--ours-only] [--files N]
 //                    [verify] [missing] [large] [import] [sha256] [sha256large]
-//                    [gib] [filtered]
+//                    [gib] [filtered] [stall]
 #include "benchkit.h"
 #include "listactions.h"
 #include "lists/checksumlist.h"
@@ -36,6 +40,8 @@
 #include <QApplication>
 #include <QProcess>
 #include <QPushButton>
+
+#include <sys/stat.h>
 
 using namespace bench;
 
@@ -242,84 +248,100 @@ void benchFiltered(TMainForm &form, const Options &options, const QByteArray &li
                "filtered <= 1.0 x all shown");
 }
 
-QByteArray importList(int lines) {
+// A list of a million lines: StallFiles empty files that exist, in 100
+// folders, and the rest names of files that do not; made when missing.
+constexpr int StallLines = 1000000;
+constexpr int StallFiles = 100000;
+
+QByteArray stallList() {
+    const QByteArray dir = fixtureDir() + "/stall";
+    const QByteArray path = dir + "/million.md5sum";
+    struct stat st {};
+    if (::stat(path.constData(), &st) == 0)
+        return path;
+    makeFolder(fixtureDir());
+    makeFolder(dir);
     QByteArray list;
-    list.reserve(qsizetype(lines) * 64);
-    for (int i = 0; i < lines; ++i) {
-        list += "0123456789abcdef0123456789abcdef  photos/" + QByteArray::number(i % 100) +
-                "/IMG_" + QByteArray::number(i).rightJustified(6, '0') + ".jpg\n";
+    list.reserve(qsizetype(StallLines) * 64);
+    for (int i = 0; i < StallLines; ++i) {
+        const QByteArray folder =
+            (i < StallFiles ? "d" : "missing/m") + QByteArray::number(i % 100);
+        const QByteArray name = folder + "/f" + QByteArray::number(i).rightJustified(7, '0');
+        if (i < StallFiles) {
+            if (i < 100)
+                makeFolder(dir + '/' + folder);
+            writeBytes(dir + '/' + name, QByteArray());
+        }
+        list += "d41d8cd98f00b204e9800998ecf8427e  " + name + '\n';
     }
-    const QByteArray path = fixtureDir() + "/import-" + QByteArray::number(lines) + ".md5sum";
-    writeBytes(path, list);
+    writeBytes(path + ".part", list);
+    if (::rename((path + ".part").constData(), path.constData()) != 0)
+        std::exit(1);
     return path;
 }
 
-// One import through "md5sum" with a run reported in progress, so that the
-// import alone is timed; the list is emptied afterwards, untimed.
-Times timeImport(TMainForm &form, const QByteArray &listPath, int lines) {
+// One import of the million-line list through "md5sum" into an empty list,
+// with a run reported in progress so that only the import is measured: the
+// longest time the window's event loop did not turn (a timer of 0 ms ticks
+// whenever it does), and the time to the list's end.
+void stallOnce(TMainForm &form, const QByteArray &listPath, int round) {
     form.Busy = true;
     promptHooks().chooseFile = [&](QFileDialog *) { return QString::fromLocal8Bit(listPath); };
-    const Times t = measure([&] { form.btnmd5sum->click(); });
+    QElapsedTimer clock;
+    qint64 last = 0, longest = 0, ticks = 0;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+        ++ticks;
+    });
+    bool clicked = false;
+    clock.start();
+    tick.start();
+    QTimer::singleShot(0, &form, [&] {
+        form.btnmd5sum->click();
+        clicked = true;
+    });
+    while (!clicked || form.importing())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const qint64 done = clock.nsecsElapsed();
+    // The tick after the end closes the last gap.
+    const qint64 ticksAtEnd = ticks;
+    while (ticks == ticksAtEnd)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    tick.stop();
     form.Busy = false;
-    if (form.files()->count() != lines) {
+    if (form.files()->count() != StallLines) {
         std::fprintf(stderr, "the import made %d entries of %d lines\n", form.files()->count(),
-                     lines);
+                     StallLines);
         std::exit(1);
     }
+    std::printf("  round %d: longest stall %.1f ms, import %.2f s, %lld turns of the event loop\n",
+                round, double(longest) / 1e6, double(done) / 1e9, static_cast<long long>(ticks));
+    std::fflush(stdout);
     clearList(form);
-    return t;
 }
 
-void benchImport(TMainForm &form, const Options &options) {
-    const QByteArray big = importList(ImportLines);
-    const QByteArray small = importList(SmallImportLines);
-    QByteArray bytes;
-    {
-        FILE *file = std::fopen(big.constData(), "rb");
-        char chunk[65536];
-        for (std::size_t n; file != nullptr && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-            bytes.append(chunk, qsizetype(n));
-        if (file != nullptr)
-            std::fclose(file);
-    }
-    timeImport(form, big, ImportLines); // warm-up
-    Side ours{"import 100,000 lines", {}, {}}, peer{"bare reader", {}, {}};
-    std::vector<double> perLineSmall, perLineBig;
-    for (int r = 0; r < options.rounds; ++r) {
-        for (int step = 0; step < 2; ++step) {
-            if ((step == 0) == oursFirst(r)) {
-                const Times t = timeImport(form, big, ImportLines);
-                ours.add(t);
-                perLineBig.push_back(t.wall / ImportLines * 1e6);
-            } else {
-                peer.add(measure([&] {
-                    if (readChecksumList(bytes).size() != ImportLines)
-                        std::exit(1);
-                }));
-            }
-        }
-        double small100 = 0;
-        for (int i = 0; i < ImportLines / SmallImportLines; ++i)
-            small100 += timeImport(form, small, SmallImportLines).wall;
-        perLineSmall.push_back(small100 / ImportLines * 1e6);
-    }
-    reportPair("import of 100,000 lines", ours, peer, {}, ImportLines / 1e6, "us/line (wall)",
-               "under 1 s; the time per line flat from 1,000 to 100,000");
-    const Spread s = spreadOf(perLineSmall), b = spreadOf(perLineBig);
-    const Spread flat = spreadOf(ratios(perLineBig, perLineSmall));
-    std::printf("  per line: 1,000 lines %.3f / %.3f / %.3f us, 100,000 lines %.3f / %.3f / %.3f "
-                "us; ratio per round %.2f / %.2f / %.2f\n",
-                s.min, s.median, s.max, b.min, b.median, b.max, flat.min, flat.median, flat.max);
+void benchStall(TMainForm &form, const Options &options) {
+    const QByteArray list = stallList();
+    std::printf("\n== Import of 1,000,000 lines (100,000 files, 900,000 missing): the window's "
+                "longest stall\n");
+    for (int r = 0; r < options.rounds; ++r)
+        stallOnce(form, list, r);
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    const Options options = parseOptions(
-        argc, argv,
-        {"verify", "missing", "large", "import", "sha256", "sha256large", "gib", "filtered"}, true,
-        "[--rounds N] [--pin] [--ours-only] [--files N] [verify] [missing] [large] "
-        "[import] [sha256] [sha256large] [gib] [filtered]");
+    const Options options =
+        parseOptions(argc, argv,
+                     {"verify", "missing", "large", "import", "sha256", "sha256large", "gib",
+                      "filtered", "stall"},
+                     true,
+                     "[--rounds N] [--pin] [--ours-only] [--files N] [verify] [missing] [large] "
+                     "[import] [sha256] [sha256large] [gib] [filtered] [stall]");
     // Before Qt starts any thread: they all inherit the one CPU.
     const int cpu = options.pin ? pinToOneCpu() : -1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -374,6 +396,9 @@ int main(int argc, char **argv) {
     }
     if (options.wants("import"))
         benchImport(form, options);
+    // A million lines take a while to make: only when asked for by name.
+    if (!options.parts.empty() && options.wants("stall"))
+        benchStall(form, options);
     std::printf("lanes: %s\n", form.runQueue()->laneVariant()
                                    ? laneVariantName(*form.runQueue()->laneVariant())
                                    : "none (one-stream engines)");

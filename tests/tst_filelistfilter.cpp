@@ -26,7 +26,8 @@ int expectedKind(const FileListModel &files, int row) {
         return KindError;
     if (e.reference().isEmpty())
         return KindNotCompared;
-    return e.digestText().compare(e.reference(), Qt::CaseInsensitive) == 0 ? KindMatch : KindNoMatch;
+    return e.digestText().compare(e.reference(), Qt::CaseInsensitive) == 0 ? KindMatch
+                                                                           : KindNoMatch;
 }
 
 // The list's rows that a filter on kind must show, top to bottom.

@@ -88,11 +88,11 @@ private:
         QList<int> rows;
         for (int row = 0; row < form()->files()->count(); ++row) {
             const FileEntry &e = form()->files()->entry(row);
-            const int k = e.digestText().isEmpty()                  ? KindPending
-                          : e.digestText().startsWith(u"error")     ? KindError
-                          : e.reference().isEmpty()                 ? KindNotCompared
+            const int k = e.digestText().isEmpty()                    ? KindPending
+                          : e.digestText().startsWith(u"error")       ? KindError
+                          : e.reference().isEmpty()                   ? KindNotCompared
                           : e.digestText() == e.reference().toLower() ? KindMatch
-                                                                  : KindNoMatch;
+                                                                      : KindNoMatch;
             if (k == kind)
                 rows.append(row);
         }

@@ -461,7 +461,7 @@ void TestRuns::queuedAgainDuringRun() {
     QCOMPARE(forms.digestOf(file), md5sumOf(file));
     QVERIFY(finished.at(0).at(1).toString() != md5sumOf(file));
     QCOMPARE(finished.at(1).at(1).toString(), md5sumOf(file));
-    QCOMPARE(forms.entryOf(file)->status, int(StatusNoMatch));
+    QCOMPARE(forms.entryOf(file)->status(), int(StatusNoMatch));
     QCOMPARE(forms->txtFileMD5->text(), md5sumOf(file));
 }
 

@@ -7,9 +7,8 @@
 #include <QMutexLocker>
 #include <QTimer>
 
-ChecksumListImport::ChecksumListImport(const QByteArray &listPath,
-                                       const QByteArray &currentFolder, PathSyntax syntax,
-                                       QObject *parent)
+ChecksumListImport::ChecksumListImport(const QByteArray &listPath, const QByteArray &currentFolder,
+                                       PathSyntax syntax, QObject *parent)
     : QObject(parent), m_listPath(listPath), m_currentFolder(currentFolder), m_syntax(syntax) {
     m_thread = std::thread([this] { work(); });
 }

@@ -81,7 +81,7 @@ private:
     std::uint64_t m_stamp = 0;
     std::int32_t m_nameStart = 0; // where the file name begins in displayPath()
     std::int8_t m_status = StatusPending;
-    bool m_failed = false;     // digestText() is "error: " and a message
+    bool m_failed = false;      // digestText() is "error: " and a message
     bool m_pathInError = false; // that message names the path, kept as a mark
     DigestKind m_kind = Md5Kind;
 };
