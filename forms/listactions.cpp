@@ -153,14 +153,18 @@ void FileListActions::remove() {
 }
 
 void FileListActions::removeAll() {
-    if (m_form->files()->count() == 0)
+    // A list still coming in would fill the list again.
+    if (m_form->files()->count() == 0) {
+        m_form->stopImports();
         return;
+    }
     if (m_form->Busy) {
         if (!confirm(m_form, tr("Files are being hashed. Stop and remove all files "
                                 "from the list?")))
             return;
         m_form->stopRuns();
     }
+    m_form->stopImports();
     m_form->showPendingEntry();
     m_form->txtFile->setText(QString());
     m_form->txtFileMD5->setText(QString());

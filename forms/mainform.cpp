@@ -539,6 +539,19 @@ void TMainForm::whenImported(std::function<void()> step) {
     m_imports.push_back({{}, {}, std::move(step)});
 }
 
+void TMainForm::stopImports() {
+    if (!importing())
+        return;
+    // Its thread stops and is waited for; no piece comes after.
+    delete m_import;
+    m_import = nullptr;
+    m_imports.clear();
+    m_importTaken = false;
+    m_importLast = QByteArray();
+    m_importQueued = QList<QByteArray>();
+    emit importsFinished();
+}
+
 bool TMainForm::importing() const {
     return m_import != nullptr || !m_imports.empty();
 }

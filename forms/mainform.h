@@ -122,6 +122,10 @@ public:
     // Runs step once the lists asked for so far are imported (at once when
     // none is), so that what a drop holds keeps its order in the list.
     void whenImported(std::function<void()> step);
+    // Drops the list being imported, the lists waiting for their turn and
+    // the steps after them: what "Remove all" does. Entries already in the
+    // list stay; listImported does not come for the dropped lists.
+    void stopImports();
     // Copies an entry into the single-file pane and redraws the comparison;
     // an invalid index does nothing.
     void ShowEntry(const QModelIndex &entry);

@@ -73,6 +73,7 @@ private slots:
     void updateKeepsRowOrder();
     void textsComeBackAsGiven_data();
     void textsComeBackAsGiven();
+    void failuresAlikeKeepTheirOwnPaths();
     void firstPending();
     void removalKeepsIndexAndQueue();
     void removeRowsRefusesBadRanges();
@@ -293,6 +294,19 @@ void TestFileListModel::textsComeBackAsGiven_data() {
         << QByteArray("/d/caf\xe9") << u"error: Cannot open file \"/d/caf\ufffd\". Is a directory"_s
         << QString();
     QTest::newRow("cancel") << QByteArray("/d/a") << u"error: User canceled"_s << md5;
+    QTest::newRow("BLAKE2b of one byte") << QByteArray("/d/a") << u"0f"_s << u"0F"_s;
+    QTest::newRow("SHA-1, upper case")
+        << QByteArray("/d/a") << QString(40, u'C') << u"da39a3ee5e6b4b0d3255bfef95601890afd80709"_s;
+    QTest::newRow("open failure in another language")
+        << QByteArray("/d/gone")
+        << u"error: Kann Datei \u201e/d/gone\u201c nicht \u00f6ffnen. Datei nicht gefunden"_s
+        << md5;
+    QTest::newRow("path named twice")
+        << QByteArray("/d/x") << u"error: /d/x changed while read; /d/x"_s << QString();
+    QTest::newRow("path inside a longer name")
+        << QByteArray("/d/x") << u"error: Cannot open file \"/d/x2\". Gone"_s << QString();
+    QTest::newRow("noncharacter in the message")
+        << QByteArray("/d/x") << u"error: \uffff /d/x \uffff"_s << QString();
     QTest::newRow("empty message") << QByteArray("/d/a") << u"error: "_s << QString();
     QTest::newRow("error without the colon") << QByteArray("/d/a") << u"errors"_s << QString();
 }
@@ -317,6 +331,26 @@ void TestFileListModel::textsComeBackAsGiven() {
     QCOMPARE(e.reference(), reference);
     model.UpdateFileEntry(path, digestText, QString());
     QCOMPARE(e.digestText(), digestText);
+}
+
+// Entries that failed alike share the text of the failure, yet each shows
+// its own path in it, and a path that changes case takes its new form.
+void TestFileListModel::failuresAlikeKeepTheirOwnPaths() {
+    FileListModel model(PathSyntax::Windows);
+    const auto failure = [](const QString &path) {
+        return u"error: Cannot open file \"%1\". The system cannot find the file"_s.arg(path);
+    };
+    const QStringList names{u"C:\\a"_s, u"C:\\b"_s, u"D:\\c\\a"_s};
+    for (const QString &name : names)
+        model.UpdateFileEntry(name.toUtf8(), failure(name), QString());
+    for (int row = 0; row < names.size(); ++row) {
+        QCOMPARE(model.entry(row).digestText(), failure(names.at(row)));
+        QCOMPARE(model.entry(row).status(), int(StatusError));
+    }
+    model.UpdateFileEntry("c:\\B"_ba, QString(), QString());
+    model.UpdateFileEntry("c:\\B"_ba, failure(u"c:\\B"_s), QString());
+    QCOMPARE(model.entry(1).digestText(), failure(u"c:\\B"_s));
+    QCOMPARE(model.entry(0).digestText(), failure(names.at(0)));
 }
 
 void TestFileListModel::updateKeepsRowOrder() {

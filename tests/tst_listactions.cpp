@@ -66,6 +66,7 @@ private slots:
     void ctrlCCopiesChecksumLines();
     void hashAgainAndRemove();
     void removeAll();
+    void removeAllStopsAnImport();
     void openContainingFolder();
     void tooltips();
 
@@ -505,6 +506,41 @@ void TestListActions::removeAll() {
     QCOMPARE(questions.size(), 2);
     QCOMPARE(form()->files()->count(), 0);
     QVERIFY(QFile::remove(big));
+}
+
+// "Remove all" while a long list is still coming in: the list stays empty,
+// the rest of the list does not come, and the next list is taken as usual.
+void TestListActions::removeAllStopsAnImport() {
+    QByteArray lines;
+    constexpr int Lines = 400000;
+    for (int i = 0; i < Lines; ++i)
+        lines += "0cc175b9c0f1b6a831c399e269772661  gone/" + QByteArray::number(i) + '\n';
+    QVERIFY(writeFile(path(u"long.md5sum"_s), lines));
+    QSignalSpy imported(form(), &TMainForm::listImported);
+    m_answers->chosenFile = path(u"long.md5sum"_s);
+    QTest::mouseClick(form()->btnmd5sum, Qt::LeftButton);
+    // The first piece is in.
+    QDeadlineTimer deadline(60000);
+    while (form()->files()->count() <= m_names.size() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QVERIFY(form()->files()->count() > m_names.size());
+    rightClick(0);
+    QVERIFY2(form()->importing(), "the list was in before the menu was up: make it longer");
+    choose(form()->listActions->actRemoveAll);
+    QCOMPARE(form()->files()->count(), 0);
+    QVERIFY(!form()->importing());
+    QTest::qWait(300);
+    QCOMPARE(form()->files()->count(), 0);
+    QCOMPARE(imported.count(), 0);
+    QVERIFY(m_forms->idle());
+    QTRY_COMPARE(counts()->fullText(), u"No files"_s);
+
+    m_answers->chosenFile = path(u"sums.md5sum"_s);
+    QTest::mouseClick(form()->btnmd5sum, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(m_forms->idle(), 60000);
+    QCOMPARE(imported.count(), 1);
+    QCOMPARE(form()->files()->count(), 4);
+    QVERIFY(m_answers->errors.isEmpty());
 }
 
 // The folder goes to the desktop as a file URL that keeps every byte of its
