@@ -274,8 +274,9 @@ QByteArray stallList() {
         }
         list += "d41d8cd98f00b204e9800998ecf8427e  " + name + '\n';
     }
-    writeBytes(path + ".part", list);
-    if (::rename((path + ".part").constData(), path.constData()) != 0)
+    const QByteArray part = path + ".part";
+    writeBytes(part, list);
+    if (::rename(part.constData(), path.constData()) != 0)
         std::exit(1);
     return path;
 }

@@ -388,92 +388,92 @@ void benchFilter(const bench::Options &options) {
                 "  goal: <= 50 ms from the click to the list painted, either way\n",
                 on.min, on.median, on.max, off.min, off.median, off.max);
     std::fflush(stdout);
+}
 
 #ifdef __GLIBC__
-    std::size_t heapInUse() {
-        return mallinfo2().uordblks;
-    }
+std::size_t heapInUse() {
+    return mallinfo2().uordblks;
+}
 #else
-    std::size_t heapInUse() {
-        return 0;
-    }
+std::size_t heapInUse() {
+    return 0;
+}
 #endif
 
-    // Resident memory of the process in bytes.
-    std::size_t residentBytes() {
-        FILE *status = std::fopen("/proc/self/status", "r");
-        char line[256];
-        std::size_t kib = 0;
-        while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr) {
-            if (std::sscanf(line, "VmRSS: %zu kB", &kib) == 1)
-                break;
-        }
-        if (status != nullptr)
-            std::fclose(status);
-        return kib * 1024;
+// Resident memory of the process in bytes.
+std::size_t residentBytes() {
+    FILE *status = std::fopen("/proc/self/status", "r");
+    char line[256];
+    std::size_t kib = 0;
+    while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::sscanf(line, "VmRSS: %zu kB", &kib) == 1)
+            break;
     }
+    if (status != nullptr)
+        std::fclose(status);
+    return kib * 1024;
+}
 
-    // The million entries as a verified list leaves them; with the window, the
-    // event loop runs between pieces as it does during an import.
-    void fillMillion(FileListModel & model, bool window) {
-        constexpr int Files = 100000, Missing = 900000, Piece = 4096;
-        const QString reason = u"No such file or directory"_s;
-        for (int i = 0; i < Files + Missing; i += Piece) {
-            model.beginBatch();
-            for (int j = i; j < std::min(i + Piece, Files + Missing); ++j) {
-                const QByteArray path =
-                    j < Files ? "/srv/archive/" + QByteArray::number(j % 97) + "/Disc Image " +
-                                    QByteArray::number(j) + ".iso"
-                              : "/srv/archive/missing/" + QByteArray::number(j % 997) + "/IMG_" +
-                                    QByteArray::number(j) + ".jpg";
-                model.UpdateFileEntry(path, QString(), Digest);
-            }
-            model.endBatch();
-            if (window)
-                QCoreApplication::processEvents();
+// The million entries as a verified list leaves them; with the window, the
+// event loop runs between pieces as it does during an import.
+void fillMillion(FileListModel &model, bool window) {
+    constexpr int Files = 100000, Missing = 900000, Piece = 4096;
+    const QString reason = u"No such file or directory"_s;
+    for (int i = 0; i < Files + Missing; i += Piece) {
+        model.beginBatch();
+        for (int j = i; j < std::min(i + Piece, Files + Missing); ++j) {
+            const QByteArray path =
+                j < Files ? QByteArray("/srv/archive/" + QByteArray::number(j % 97) +
+                                       "/Disc Image " + QByteArray::number(j) + ".iso")
+                          : QByteArray("/srv/archive/missing/" + QByteArray::number(j % 997) +
+                                       "/IMG_" + QByteArray::number(j) + ".jpg");
+            model.UpdateFileEntry(path, QString(), Digest);
         }
-        for (int j = 0; j < Files + Missing; ++j) {
-            const FileEntry &e = model.entry(j);
-            const QString result =
-                j < Files ? Digest
-                          : u"error: Cannot open file \"%1\". %2"_s.arg(e.displayPath(), reason);
-            model.UpdateFileEntry(e.path(), result, QString());
-            if (window && j % Piece == 0)
-                QCoreApplication::processEvents();
-        }
-        if (model.statusCount(StatusMatch) != Files || model.statusCount(StatusError) != Missing) {
-            std::fprintf(stderr, "the list holds %d matches and %d errors\n",
-                         model.statusCount(StatusMatch), model.statusCount(StatusError));
-            std::exit(1);
-        }
+        model.endBatch();
+        if (window)
+            QCoreApplication::processEvents();
     }
+    for (int j = 0; j < Files + Missing; ++j) {
+        const FileEntry &e = model.entry(j);
+        const QString result =
+            j < Files ? Digest
+                      : u"error: Cannot open file \"%1\". %2"_s.arg(e.displayPath(), reason);
+        model.UpdateFileEntry(e.path(), result, QString());
+        if (window && j % Piece == 0)
+            QCoreApplication::processEvents();
+    }
+    if (model.statusCount(StatusMatch) != Files || model.statusCount(StatusError) != Missing) {
+        std::fprintf(stderr, "the list holds %d matches and %d errors\n",
+                     model.statusCount(StatusMatch), model.statusCount(StatusError));
+        std::exit(1);
+    }
+}
 
-    void benchMemory() {
-        constexpr double Million = 1e6;
-        std::printf("\n== Memory of 1,000,000 entries (100,000 hashed, 900,000 not opened)\n");
-        {
-            const std::size_t heap = heapInUse(), rss = residentBytes();
-            {
-                FileListModel model;
-                fillMillion(model, false);
-                std::printf("  model alone:  heap %.0f bytes an entry, resident +%.0f MiB\n",
-                            double(heapInUse() - heap) / Million,
-                            double(residentBytes() - rss) / (1 << 20));
-            }
-        }
+void benchMemory() {
+    constexpr double Million = 1e6;
+    std::printf("\n== Memory of 1,000,000 entries (100,000 hashed, 900,000 not opened)\n");
+    {
         const std::size_t heap = heapInUse(), rss = residentBytes();
-        TMainForm form{QList<QByteArray>()};
-        form.show();
-        QCoreApplication::processEvents();
-        fillMillion(*form.files(), true);
-        form.lvFiles->scrollToBottom();
-        QCoreApplication::processEvents();
-        std::printf(
-            "  main window:  heap %.0f bytes an entry, resident +%.0f MiB (%.0f MiB in all)\n"
-            "  goal: <= 400 MiB for the million\n",
-            double(heapInUse() - heap) / Million, double(residentBytes() - rss) / (1 << 20),
-            double(residentBytes()) / (1 << 20));
+        {
+            FileListModel model;
+            fillMillion(model, false);
+            std::printf("  model alone:  heap %.0f bytes an entry, resident +%.0f MiB\n",
+                        double(heapInUse() - heap) / Million,
+                        double(residentBytes() - rss) / (1 << 20));
+        }
     }
+    const std::size_t heap = heapInUse(), rss = residentBytes();
+    TMainForm form{QList<QByteArray>()};
+    form.show();
+    QCoreApplication::processEvents();
+    fillMillion(*form.files(), true);
+    form.lvFiles->scrollToBottom();
+    QCoreApplication::processEvents();
+    std::printf("  main window:  heap %.0f bytes an entry, resident +%.0f MiB (%.0f MiB in all)\n"
+                "  goal: <= 400 MiB for the million\n",
+                double(heapInUse() - heap) / Million, double(residentBytes() - rss) / (1 << 20),
+                double(residentBytes()) / (1 << 20));
+}
 
 } // namespace
 

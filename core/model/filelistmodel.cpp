@@ -28,13 +28,26 @@ int hexValue(char16_t c) {
 
 } // namespace
 
-void CompactDigestText::set(const QString &text) {
-    m_more = QByteArray();
+void CompactDigestText::release() {
+    if (m_kind == Text)
+        delete m_more.text;
+    else if (m_kind != Shared && m_length > InlineBytes)
+        delete[] m_more.bytes;
+    m_more.bytes = nullptr;
+    m_kind = Empty;
     m_length = 0;
-    if (text.isEmpty()) {
-        m_kind = Empty;
+}
+
+void CompactDigestText::setShared(const QString *text) {
+    release();
+    m_kind = Shared;
+    m_more.shared = text;
+}
+
+void CompactDigestText::set(const QString &text) {
+    release();
+    if (text.isEmpty())
         return;
-    }
     // The digits of a digest in one letter case (digits alone count as
     // lower case) become bytes; anything else stays text.
     const qsizetype digits = text.size();
@@ -47,16 +60,14 @@ void CompactDigestText::set(const QString &text) {
     }
     if (!hex || (lower && upper)) {
         m_kind = Text;
-        m_more = text.toUtf8();
+        m_more.text = new QString(text);
         return;
     }
     m_kind = upper ? UpperHex : LowerHex;
     m_length = static_cast<std::uint8_t>(digits / 2);
     std::uint8_t *bytes = m_inline.data();
-    if (m_length > InlineBytes) {
-        m_more.resize(m_length);
-        bytes = reinterpret_cast<std::uint8_t *>(m_more.data());
-    }
+    if (m_length > InlineBytes)
+        bytes = m_more.bytes = new std::uint8_t[m_length];
     for (int i = 0; i < m_length; ++i) {
         bytes[i] = static_cast<std::uint8_t>(hexValue(text.at(2 * i).unicode()) << 4 |
                                              hexValue(text.at(2 * i + 1).unicode()));
@@ -68,15 +79,15 @@ QString CompactDigestText::text() const {
     case Empty:
         return {};
     case Text:
-        return QString::fromUtf8(m_more);
+        return *m_more.text;
+    case Shared:
+        return *m_more.shared;
     case LowerHex:
     case UpperHex:
         break;
     }
     const char *const digitsOf = m_kind == UpperHex ? "0123456789ABCDEF" : "0123456789abcdef";
-    const std::uint8_t *bytes = m_length > InlineBytes
-                                    ? reinterpret_cast<const std::uint8_t *>(m_more.constData())
-                                    : m_inline.data();
+    const std::uint8_t *bytes = m_length > InlineBytes ? m_more.bytes : m_inline.data();
     QString text(2 * m_length, Qt::Uninitialized);
     QChar *out = text.data();
     for (int i = 0; i < m_length; ++i) {
@@ -84,6 +95,14 @@ QString CompactDigestText::text() const {
         *out++ = QLatin1Char(digitsOf[bytes[i] & 15]);
     }
     return text;
+}
+
+const QString *FailureTexts::find(const QString &text) {
+    if (const QString *found = m_index.value(text))
+        return found;
+    m_texts.push_back(text);
+    m_index.insert(text, &m_texts.back());
+    return &m_texts.back();
 }
 
 QString FileEntry::displayPath() const {
@@ -97,21 +116,20 @@ QString FileEntry::name() const {
 QString FileEntry::digestText() const {
     if (!m_failed)
         return m_digest.text();
+    const QString message = m_digest.text();
     if (!m_pathInError)
-        return ErrorPrefix + m_error;
-    const qsizetype mark = m_error.indexOf(QChar(PathMark));
-    return ErrorPrefix + m_error.left(mark) + displayPath() + m_error.mid(mark + 1);
+        return ErrorPrefix + message;
+    const qsizetype mark = message.indexOf(QChar(PathMark));
+    return ErrorPrefix + message.left(mark) + displayPath() + message.mid(mark + 1);
 }
 
-void FileEntry::setDigestText(const QString &text, QSet<QString> &messages) {
+void FileEntry::setDigestText(const QString &text, FailureTexts &messages) {
     m_failed = text.startsWith(ErrorPrefix);
     m_pathInError = false;
     if (!m_failed) {
         m_digest.set(text);
-        m_error = QString();
         return;
     }
-    m_digest.set(QString());
     QString message = text.mid(ErrorPrefix.size());
     // A failure's text names the entry's own path ("Cannot open file"): with
     // the path taken out, the rest is shared by every entry that failed
@@ -122,10 +140,7 @@ void FileEntry::setDigestText(const QString &text, QSet<QString> &messages) {
         m_pathInError = true;
         message.replace(at, shown.size(), QChar(PathMark));
     }
-    auto it = messages.constFind(message);
-    if (it == messages.cend())
-        it = messages.insert(message);
-    m_error = *it;
+    m_digest.setShared(messages.find(message));
 }
 
 FileListModel::FileListModel(PathSyntax syntax, QObject *parent)

@@ -13,11 +13,11 @@
 #include <QHash>
 #include <QIcon>
 #include <QList>
-#include <QSet>
 #include <QString>
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,19 +28,45 @@
 // as text. A million entries hold a million of these twice.
 class CompactDigestText {
 public:
+    CompactDigestText() = default;
+    ~CompactDigestText() { release(); }
+    CompactDigestText(const CompactDigestText &) = delete;
+    CompactDigestText &operator=(const CompactDigestText &) = delete;
+
     void set(const QString &text);
+    // A text held elsewhere for as long as this one: shown as it is.
+    void setShared(const QString *text);
     QString text() const;
     bool isEmpty() const { return m_kind == Empty; }
 
 private:
-    enum Kind : std::uint8_t { Empty, LowerHex, UpperHex, Text };
+    enum Kind : std::uint8_t { Empty, LowerHex, UpperHex, Text, Shared };
+    void release();
+
     // An MD5 digest fits in the entry itself; longer ones take a block.
     static constexpr int InlineBytes = 16;
     static constexpr int MaxBytes = 64;
+    // A longer digest's bytes (new[]), the text (Text, owned) or the shared
+    // text (Shared, not owned).
+    union {
+        std::uint8_t *bytes;
+        QString *text;
+        const QString *shared;
+    } m_more{nullptr};
     Kind m_kind = Empty;
     std::uint8_t m_length = 0; // bytes of a hexadecimal digest
     std::array<std::uint8_t, InlineBytes> m_inline{};
-    QByteArray m_more; // a longer digest's bytes, or the text as UTF-8
+};
+
+// Failure messages, each held once for all the entries of a list, at an
+// address that stays.
+class FailureTexts {
+public:
+    const QString *find(const QString &text);
+
+private:
+    std::deque<QString> m_texts;
+    QHash<QString, const QString *> m_index;
 };
 
 class FileEntry {
@@ -68,15 +94,14 @@ public:
 
 private:
     friend class FileListModel;
-    void setDigestText(const QString &text, QSet<QString> &messages);
+    void setDigestText(const QString &text, FailureTexts &messages);
 
     QByteArray m_path;
+    // The digest, or after a failure its message, shared with every entry
+    // that failed alike: where it names the entry's path, the path is left
+    // out and put back when the text is asked for.
     CompactDigestText m_digest;
     CompactDigestText m_reference;
-    // A failure's message, shared with every entry that failed alike: where
-    // it names the entry's path, the path is left out and put back when the
-    // text is asked for.
-    QString m_error;
     std::uint64_t m_order = 0;
     std::uint64_t m_stamp = 0;
     std::int32_t m_nameStart = 0; // where the file name begins in displayPath()
@@ -182,6 +207,5 @@ private:
     std::uint64_t m_nextOrder = 0;
     std::uint64_t m_nextStamp = 0;
     QList<QIcon> m_icons;
-    // Failure messages, each held once.
-    QSet<QString> m_messages;
+    FailureTexts m_messages;
 };
