@@ -141,6 +141,7 @@ private slots:
     void importWhileBusy();
     void bigImportKeepsWindowAnswering();
     void listsFollowOneAnother();
+    void windowClosedDuringImport();
     void importUpdatesListedFiles();
     void unreadableList_data();
     void unreadableList();
@@ -234,6 +235,35 @@ void TestChecklists::bigImportKeepsWindowAnswering() {
     QCOMPARE(started.size(), 1);
     QCOMPARE(started.at(0).at(0).toByteArray(),
              "missing/" + QByteArray::number(Lines - 1) + ".bin");
+}
+
+// The window closed while a long list still comes in: its reading stops
+// with the window, and nothing of it comes after.
+void TestChecklists::windowClosedDuringImport() {
+    QTemporaryDir dir;
+    constexpr int Lines = 400000;
+    QByteArray text;
+    for (int i = 0; i < Lines; ++i)
+        text += QByteArray(32, 'b') + "  gone/" + QByteArray::number(i) + '\n';
+    const QString list = dir.filePath(u"long.md5sum"_s);
+    QVERIFY(writeFile(list, text));
+
+    PromptAnswers answers;
+    answers.chosenFile = list;
+    auto forms = std::make_unique<Forms>(QStringList(), Forms::Hidden);
+    TMainForm *form = forms->main.get();
+    QSignalSpy imported(form, &TMainForm::listImported);
+    form->btnmd5sum->click();
+    QDeadlineTimer deadline(60000);
+    while (form->files()->count() == 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QVERIFY(form->files()->count() > 0);
+    QVERIFY2(form->importing(), "the list was in before the window closed: make it longer");
+    form->close();
+    forms.reset();
+    QTest::qWait(200);
+    QCOMPARE(imported.count(), 0);
+    QVERIFY(answers.errors.isEmpty());
 }
 
 // Lists given one after another come in that order, each whole, and an
