@@ -557,6 +557,10 @@ bool TMainForm::importing() const {
 }
 
 void TMainForm::startNextImport() {
+    // A list asked for while an error box of the last one showed may have
+    // started already.
+    if (m_import != nullptr)
+        return;
     while (!m_imports.empty() && m_imports.front().step) {
         const std::function<void()> step = std::move(m_imports.front().step);
         m_imports.pop_front();

@@ -142,6 +142,7 @@ private slots:
     void bigImportKeepsWindowAnswering();
     void listsFollowOneAnother();
     void windowClosedDuringImport();
+    void listsAskedForDuringAnErrorBox();
     void importUpdatesListedFiles();
     void unreadableList_data();
     void unreadableList();
@@ -292,6 +293,43 @@ void TestChecklists::listsFollowOneAnother() {
     QCOMPARE(form.files()->entry(0).path(), QByteArray("first/0"));
     QCOMPARE(form.files()->entry(0).reference(), QString(32, u'2'));
     QCOMPARE(form.files()->entry(10000).path(), QByteArray("second/0"));
+}
+
+// Lists that come while the error box of an unreadable one shows (handed
+// over meanwhile) are imported once each, one after the other.
+void TestChecklists::listsAskedForDuringAnErrorBox() {
+    QTemporaryDir dir;
+    QByteArray first, second;
+    for (int i = 0; i < 20000; ++i) {
+        first += QByteArray(32, '1') + "  first/" + QByteArray::number(i) + '\n';
+        second += QByteArray(32, '2') + "  second/" + QByteArray::number(i) + '\n';
+    }
+    QVERIFY(writeFile(dir.filePath(u"1.md5sum"_s), first));
+    QVERIFY(writeFile(dir.filePath(u"2.md5sum"_s), second));
+
+    PromptAnswers answers;
+    Forms forms({}, Forms::Hidden);
+    TMainForm &form = *forms.main;
+    form.Busy = true; // no run: the order of the entries alone
+    const auto critical = promptHooks().critical;
+    promptHooks().critical = [&](QWidget *parent, const QString &message) {
+        form.importChecksumList(QFile::encodeName(dir.filePath(u"1.md5sum"_s)));
+        form.importChecksumList(QFile::encodeName(dir.filePath(u"2.md5sum"_s)));
+        critical(parent, message);
+    };
+    QSignalSpy imported(&form, &TMainForm::listImported);
+    form.importChecksumList(QFile::encodeName(dir.filePath(u"missing.md5sum"_s)));
+    QTRY_COMPARE_WITH_TIMEOUT(imported.size(), 2, 60000);
+    QVERIFY(waitForImports(form));
+    QTest::qWait(100);
+    QCOMPARE(imported.size(), 2);
+    QCOMPARE(imported.at(0).at(0).toByteArray(), QFile::encodeName(dir.filePath(u"1.md5sum"_s)));
+    QCOMPARE(imported.at(1).at(0).toByteArray(), QFile::encodeName(dir.filePath(u"2.md5sum"_s)));
+    QCOMPARE(answers.errors.size(), 1);
+    QCOMPARE(form.files()->count(), 40000);
+    QCOMPARE(form.files()->entry(19999).path(), QByteArray("first/19999"));
+    QCOMPARE(form.files()->entry(20000).path(), QByteArray("second/0"));
+    QCOMPARE(form.files()->entry(39999).path(), QByteArray("second/19999"));
 }
 
 void TestChecklists::importWhileBusy() {
