@@ -83,9 +83,9 @@ spread() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{a[NR]=$1} END {printf "%
 echo "md5sum -c:   $(echo "${times[md5sum]}" | spread) s"
 for i in "${!programs[@]}"; do
     echo "kelvr8[$i]:   $(echo "${times[$i]}" | spread) s  (${programs[$i]})"
-    paste -d' ' <(echo "${times[$i]}" | tr ' ' '\n' | grep -v '^$') \
-        <(echo "${times[md5sum]}" | tr ' ' '\n' | grep -v '^$') |
-        awk '{print $1 / $2}' | tr '\n' ' ' | { read -r ratios; echo "  ratio to md5sum -c per round: $(echo "$ratios" | spread)"; }
+    ratios=$(paste -d' ' <(echo "${times[$i]}" | tr ' ' '\n' | grep -v '^$') \
+        <(echo "${times[md5sum]}" | tr ' ' '\n' | grep -v '^$') | awk '{print $1 / $2}' | tr '\n' ' ')
+    echo "  ratio to md5sum -c per round: $(echo "$ratios" | spread)"
 done
 echo "load at end: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "goal: kelvr8 <= 0.6 x md5sum -c"
