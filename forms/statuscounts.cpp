@@ -104,7 +104,7 @@ void StatusCounts::refresh() {
         // The kind shown alone keeps its button, so that it can be chosen
         // again even once none is left.
         if (!shown.at(kind) && kind == m_filter->kind()) {
-            const QString text = QStringLiteral("0 ") + kindName(kind);
+            const QString text = kindCountText(kind, 0);
             button->setText(text);
             button->setAccessibleName(text);
             shown[kind] = true;

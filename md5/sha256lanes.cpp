@@ -154,6 +154,7 @@ __attribute__((target("avx2"))) void absorbAvx2(std::uint32_t state[8][MaxLanes]
             for (int i = 0; i < 16; ++i)
                 w[i] = _mm256_shuffle_epi8(w[i], byteSwap);
             const __m256i a0 = a, b0 = b, c0 = c, d0 = d, e0 = e, f0 = f, g0 = g, h0 = h;
+            __m256i bc = _mm256_xor_si256(b, c);
 
 #define Y_ADD(x, y) _mm256_add_epi32(x, y)
 #define Y_XOR(x, y) _mm256_xor_si256(x, y)
@@ -164,8 +165,10 @@ __attribute__((target("avx2"))) void absorbAvx2(std::uint32_t state[8][MaxLanes]
         t1 = Y_ADD(t1, Y_XOR(g, _mm256_and_si256(e, Y_XOR(f, g))));                                \
         t1 = Y_ADD(t1, Y_XOR(Y_XOR(Y_ROR(e, 6), Y_ROR(e, 11)), Y_ROR(e, 25)));                     \
         d = Y_ADD(d, t1);                                                                          \
-        const __m256i maj =                                                                        \
-            _mm256_or_si256(_mm256_and_si256(a, b), _mm256_and_si256(c, _mm256_or_si256(a, b)));   \
+        /* b ^ c is the previous round's a ^ b: a round's majority costs three operations. */      \
+        const __m256i ab = Y_XOR(a, b);                                                            \
+        const __m256i maj = Y_XOR(b, _mm256_and_si256(ab, bc));                                    \
+        bc = ab;                                                                                   \
         h = Y_ADD(Y_ADD(t1, maj), Y_XOR(Y_XOR(Y_ROR(a, 2), Y_ROR(a, 13)), Y_ROR(a, 22)));          \
     } while (0)
 #define Y_SCHEDULE_ROUND(a, b, c, d, e, f, g, h, t)                                                \

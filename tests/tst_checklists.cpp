@@ -1006,7 +1006,9 @@ void TestChecklists::toolListsVerify_data() {
         {u"sha384sum"_s, u"list.sha384sum"_s, u"SHA-384"_s},
         {u"sha512sum"_s, u"SHA512SUMS"_s, u"SHA-512"_s},
         {u"b2sum"_s, u"B2SUMS"_s, u"BLAKE2b-512"_s},
-        {u"b2sum -l 256"_s, u"files.b2"_s, u"BLAKE2b-256"_s}};
+        {u"b2sum -l 256"_s, u"files.b2"_s, u"BLAKE2b-256"_s},
+        // As long as MD5's: the list's name tells them apart.
+        {u"b2sum -l 128"_s, u"B2SUMS"_s, u"BLAKE2b-128"_s}};
     for (const auto &[tool, listName, kind] : tools) {
         for (const QString &mode : {u"-t"_s, u"-b"_s, u"--tag"_s})
             QTest::addRow("%s %s", qPrintable(tool), qPrintable(mode))

@@ -753,9 +753,13 @@ void TestChecksumList::readsKinds_data() {
     QTest::newRow("128 digits in a BLAKE2b list")
         << s512 + "  e\n" + s256 + "  c\n"
         << true << L{"BLAKE2b-512|" + s512 + "|e", "BLAKE2b-256|" + s256 + "|c"} << 0 << L{};
-    QTest::newRow("32 digits stay MD5, also in a BLAKE2b list")
-        << D + "  m\n"
-        << true << L{"MD5|" + D + "|m"} << 0 << L{};
+    QTest::newRow("32 digits stay MD5 in any other list")
+        << D + "  m\n\\" + D + "  n\\\\o\n"
+        << false << L{"MD5|" + D + "|m", "MD5|" + D + "|n\\o"} << 0 << L{};
+    // What b2sum -l 128 writes: as long as MD5's, told apart by the list's name.
+    QTest::newRow("32 digits in a BLAKE2b list")
+        << D + "  m\n\\" + D + "  n\\\\o\n"
+        << true << L{"BLAKE2b-128|" + D + "|m", "BLAKE2b-128|" + D + "|n\\o"} << 0 << L{};
     QTest::newRow("upper-case digits kept as they stand")
         << s256.toUpper() + "  u\n"
         << false << L{"SHA-256|" + s256.toUpper() + "|u"} << 0 << L{};
@@ -836,6 +840,7 @@ void TestChecksumList::readsToolLists_data() {
                                                    {u"sha512sum"_s, u"SHA-512"_s},
                                                    {u"b2sum"_s, u"BLAKE2b-512"_s},
                                                    {u"b2sum -l 256"_s, u"BLAKE2b-256"_s},
+                                                   {u"b2sum -l 128"_s, u"BLAKE2b-128"_s},
                                                    {u"b2sum -l 8"_s, u"BLAKE2b-8"_s}};
     for (const auto &[tool, kind] : tools) {
         const bool b2 = tool.startsWith(u"b2sum"_s);

@@ -330,6 +330,8 @@ void TestCommandLine::folders() {
         QTRY_COMPARE_WITH_TIMEOUT(readHostState(stateFile()).pid, firstPid, 30000);
     }
 
+    // A launch ends once its files are taken, before the window lists them.
+    QTRY_COMPARE_WITH_TIMEOUT(readHostState(stateFile()).entries.size(), listed.size(), 30000);
     // Every listed file is hashed, and its digest is its own.
     QTRY_VERIFY_WITH_TIMEOUT(!readHostState(stateFile()).digests().values().contains(u"-"_s),
                              60000);

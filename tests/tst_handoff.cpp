@@ -762,26 +762,33 @@ void TestHandoff::ownProcessPaths() {
 void TestHandoff::ownProcessPathsRefused_data() {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("argument");
-    // A pipe: only the sender can read it.
-    QTest::newRow("a pipe on /dev/stdin") << u"echo data | \"$0\" /dev/stdin"_s << u"/dev/stdin"_s;
-    // Open in the sender, but gone from every folder.
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("why");
+    // A pipe is no file to list, in the first launch as in a later one.
+    QTest::newRow("a pipe on /dev/stdin") << u"echo data | \"$0\" /dev/stdin"_s << u"/dev/stdin"_s
+                                          << 0 << u"skipped: not a regular file"_s;
+    // Open in the sender, but gone from every folder: only the sender can
+    // read it.
     QTest::newRow("a deleted file on /dev/fd/3")
-        << u"exec 3< gone.bin; rm gone.bin; exec \"$0\" /dev/fd/3"_s << u"/dev/fd/3"_s;
+        << u"exec 3< gone.bin; rm gone.bin; exec \"$0\" /dev/fd/3"_s << u"/dev/fd/3"_s << 1
+        << u"not handed over"_s;
 }
 
 // Nothing that names another file in the window is handed over; the launch
-// says so and ends with 1.
+// says so.
 void TestHandoff::ownProcessPathsRefused() {
     QFETCH(QString, script);
     QFETCH(QString, argument);
+    QFETCH(int, exitCode);
+    QFETCH(QString, why);
     makeFile(u"gone.bin"_s, "gone");
     QProcess *first = startFirst();
     QVERIFY(first);
     QProcess *sender = launchScript(script, {}, m_files->path());
     QVERIFY(sender->waitForFinished(60000));
     const QString err = QString::fromLocal8Bit(sender->readAllStandardError());
-    QCOMPARE(sender->exitCode(), 1);
-    QVERIFY2(err.contains(argument) && err.contains(u"not handed over"_s), qPrintable(err));
+    QCOMPARE(sender->exitCode(), exitCode);
+    QVERIFY2(err.contains(argument) && err.contains(why), qPrintable(err));
     QTest::qWait(300);
     QVERIFY(state().entries.isEmpty());
     QCOMPARE(first->state(), QProcess::Running);

@@ -1,9 +1,14 @@
 #include "aboutform.h"
 #include "base/textlocale.h"
 #include "filelistform.h"
+#include "listactions.h"
 #include "mainform.h"
+#include "model/filelistmodel.h"
+#include "model/status.h"
 #include "progressform.h"
 #include "startup.h"
+#include "statusbar.h"
+#include "statuscounts.h"
 #include "translations.h"
 
 #include <QAbstractButton>
@@ -21,6 +26,7 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QTest>
+#include <QToolButton>
 #include <QTranslator>
 
 #include <memory>
@@ -108,6 +114,7 @@ private slots:
     void userLocale();
     void userLocaleChild();
     void qtCatalogToo();
+    void countOfNoneInLanguage();
     void noCaptionClipped_data();
     void noCaptionClipped();
 };
@@ -205,6 +212,23 @@ void TestTranslations::qtCatalogToo() {
     QVERIFY(installTranslations(*qApp, QLocale(u"de_DE"_s)));
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), u"Abbrechen"_s);
     QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), u"Suchen in:"_s);
+}
+
+// A count chosen in the status bar keeps its button once none is left, and
+// that caption speaks the window's language too.
+void TestTranslations::countOfNoneInLanguage() {
+    QVERIFY(installTranslations(*qApp, QLocale(u"de_DE"_s)));
+    const std::unique_ptr<TMainForm> main(createForms());
+    main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+    main->UpdateFileEntry("/nowhere/a.txt", QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"),
+                          QStringLiteral("00000000000000000000000000000000"));
+    StatusCounts *counts = main->findChild<QueueStatusBar *>()->counts;
+    QTRY_COMPARE(counts->button(KindNoMatch)->text(), u"1 abweichend"_s);
+    QTest::mouseClick(counts->button(KindNoMatch), Qt::LeftButton);
+    main->files()->removeRow(0);
+    QTRY_COMPARE(counts->button(KindNoMatch)->text(), u"0 abweichend"_s);
+    QCOMPARE(counts->button(KindNoMatch)->accessibleName(), u"0 abweichend"_s);
 }
 
 void TestTranslations::noCaptionClipped_data() {

@@ -246,6 +246,26 @@
         <source> (%1 and %2 are not checked)</source>
         <translation> (%1 und %2 werden nicht geprüft)</translation>
     </message>
+    <message>
+        <source>%1 line not checked: name too long</source>
+        <comment>one</comment>
+        <translation>%1 Zeile nicht geprüft: Name zu lang</translation>
+    </message>
+    <message>
+        <source>%1 lines not checked: name too long</source>
+        <comment>many</comment>
+        <translation>%1 Zeilen nicht geprüft: Name zu lang</translation>
+    </message>
+    <message>
+        <source>%1 line not checked: after a NUL byte</source>
+        <comment>one</comment>
+        <translation>%1 Zeile nicht geprüft: nach einem NUL-Byte</translation>
+    </message>
+    <message>
+        <source>%1 lines not checked: after a NUL byte</source>
+        <comment>many</comment>
+        <translation>%1 Zeilen nicht geprüft: nach einem NUL-Byte</translation>
+    </message>
 </context>
 <context>
     <name>QueueStatusBar</name>

@@ -246,6 +246,26 @@
         <source> (%1 and %2 are not checked)</source>
         <translation> (%1 et %2 ne sont pas vérifiés)</translation>
     </message>
+    <message>
+        <source>%1 line not checked: name too long</source>
+        <comment>one</comment>
+        <translation>%1 ligne non vérifiée : nom trop long</translation>
+    </message>
+    <message>
+        <source>%1 lines not checked: name too long</source>
+        <comment>many</comment>
+        <translation>%1 lignes non vérifiées : nom trop long</translation>
+    </message>
+    <message>
+        <source>%1 line not checked: after a NUL byte</source>
+        <comment>one</comment>
+        <translation>%1 ligne non vérifiée : après un octet NUL</translation>
+    </message>
+    <message>
+        <source>%1 lines not checked: after a NUL byte</source>
+        <comment>many</comment>
+        <translation>%1 lignes non vérifiées : après un octet NUL</translation>
+    </message>
 </context>
 <context>
     <name>QueueStatusBar</name>

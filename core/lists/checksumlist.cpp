@@ -204,11 +204,14 @@ std::optional<DigestKind> hexLineKind(QByteArrayView line, bool blake2bList) {
     const qsizetype most = std::min<qsizetype>(line.size(), 2 * MaxDigestBytes + 1);
     while (digits < most && isHexDigit(line[digits]))
         ++digits;
-    if (digits == line.size() || !isSeparator(line[digits]) || digits == ChecksumDigestLength ||
-        digits % 2 != 0)
+    if (digits == line.size() || !isSeparator(line[digits]) || digits % 2 != 0)
         return std::nullopt;
+    // b2sum -l 128 writes digests as long as MD5's; in a list named for
+    // BLAKE2b they are BLAKE2b-128, as b2sum -c reads them.
     if (blake2bList)
         return DigestKind::blake2b(int(digits / 2));
+    if (digits == ChecksumDigestLength)
+        return std::nullopt;
     for (const DigestAlgorithm algorithm :
          {DigestAlgorithm::Sha1, DigestAlgorithm::Sha224, DigestAlgorithm::Sha256,
           DigestAlgorithm::Sha384, DigestAlgorithm::Sha512}) {
@@ -227,11 +230,11 @@ LineKind readLine(QByteArrayView line, bool blake2bList, ChecksumEntry &entry,
         if (kind != LineKind::NotUnderstood)
             return kind;
     }
-    if (isPlainLine(line))
+    if (isPlainLine(line) && !(blake2bList && hexLineKind(line, true)))
         return readPlainLine(line, ChecksumDigestLength, Md5Kind, false, entry);
     if (const auto kind = hexLineKind(line, blake2bList))
         return readPlainLine(line, kind->hexLength(), *kind, false, entry);
-    if (isEscapedPlainLine(line))
+    if (isEscapedPlainLine(line) && !(blake2bList && hexLineKind(line.sliced(1), true)))
         return readPlainLine(line.sliced(1), ChecksumDigestLength, Md5Kind, true, entry);
     if (!line.isEmpty() && line.front() == '\\') {
         if (const auto kind = hexLineKind(line.sliced(1), blake2bList))

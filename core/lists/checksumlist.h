@@ -72,7 +72,8 @@ inline constexpr qsizetype UncheckedKindsMax = 4;
 // - else as a plain line of another kind when it begins with 40, 56, 64, 96
 //   or 128 hexadecimal digits and a blank: SHA-1, SHA-224, SHA-256, SHA-384,
 //   SHA-512 by that length. In a BLAKE2b list (see isBlake2bListName) any
-//   even number of digits up to 128 but 32 is BLAKE2b of that length.
+//   even number of digits up to 128 is BLAKE2b of that length, 32 among
+//   them (b2sum -l 128), before the plain MD5 line is tried.
 // - else, when it begins with "\" and the rest is a plain line, as md5sum's
 //   escaped line: the plain line after the "\".
 // A "\" before a tag line or a plain line marks md5sum's escapes in the name:

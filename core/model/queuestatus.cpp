@@ -74,27 +74,39 @@ QString duration(qint64 seconds) {
 
 } // namespace
 
+QString kindCountText(int kind, qsizetype n) {
+    switch (kind) {
+    case KindPending:
+        return count(n, CountWords{QT_TRANSLATE_NOOP3("QueueStatus", "%1 pending", "one"),
+                                   QT_TRANSLATE_NOOP3("QueueStatus", "%1 pending", "many")});
+    case KindMatch:
+        return count(n, CountWords{QT_TRANSLATE_NOOP3("QueueStatus", "%1 match", "one"),
+                                   QT_TRANSLATE_NOOP3("QueueStatus", "%1 match", "many")});
+    case KindNoMatch:
+        return count(n, CountWords{QT_TRANSLATE_NOOP3("QueueStatus", "%1 no match", "one"),
+                                   QT_TRANSLATE_NOOP3("QueueStatus", "%1 no match", "many")});
+    case KindNotCompared:
+        return count(n, CountWords{QT_TRANSLATE_NOOP3("QueueStatus", "%1 not compared", "one"),
+                                   QT_TRANSLATE_NOOP3("QueueStatus", "%1 not compared", "many")});
+    case KindError:
+        return count(n, CountWords{QT_TRANSLATE_NOOP3("QueueStatus", "%1 error", "one"),
+                                   QT_TRANSLATE_NOOP3("QueueStatus", "%1 errors", "many")});
+    default:
+        return {};
+    }
+}
+
 QList<ShownCount> kindCounts(const FileListModel &files) {
     QList<ShownCount> counts;
     if (files.count() == 0)
         return counts;
-    const auto add = [&](int kind, const CountWords &words) {
+    for (const int kind : {KindPending, KindMatch, KindNoMatch, KindNotCompared, KindError}) {
         const int n = files.kindCount(kind);
-        counts.append(ShownCount{kind, n, count(n, words)});
-    };
-    add(KindPending, CountWords{QT_TRANSLATE_NOOP3("QueueStatus", "%1 pending", "one"),
-                                QT_TRANSLATE_NOOP3("QueueStatus", "%1 pending", "many")});
-    add(KindMatch, CountWords{QT_TRANSLATE_NOOP3("QueueStatus", "%1 match", "one"),
-                              QT_TRANSLATE_NOOP3("QueueStatus", "%1 match", "many")});
-    add(KindNoMatch, CountWords{QT_TRANSLATE_NOOP3("QueueStatus", "%1 no match", "one"),
-                                QT_TRANSLATE_NOOP3("QueueStatus", "%1 no match", "many")});
-    // Only hashing by hand makes these; a verified list never does.
-    if (files.kindCount(KindNotCompared) > 0)
-        add(KindNotCompared,
-            CountWords{QT_TRANSLATE_NOOP3("QueueStatus", "%1 not compared", "one"),
-                       QT_TRANSLATE_NOOP3("QueueStatus", "%1 not compared", "many")});
-    add(KindError, CountWords{QT_TRANSLATE_NOOP3("QueueStatus", "%1 error", "one"),
-                              QT_TRANSLATE_NOOP3("QueueStatus", "%1 errors", "many")});
+        // Only hashing by hand makes these; a verified list never does.
+        if (kind == KindNotCompared && n == 0)
+            continue;
+        counts.append(ShownCount{kind, n, kindCountText(kind, n)});
+    }
     return counts;
 }
 
@@ -159,21 +171,21 @@ QString summaryText(const ListSummary &summary) {
     }
     // A list that was not checked whole is never reported as clean.
     if (summary.nameTooLong > 0)
-        text += separator +
-                count(summary.nameTooLong,
-                      CountWords{QT_TRANSLATE_NOOP3("QueueStatus",
-                                                    "%1 line not checked: name too long", "one"),
-                                 QT_TRANSLATE_NOOP3("QueueStatus",
-                                                    "%1 lines not checked: name too long", "many")});
+        text +=
+            separator +
+            count(summary.nameTooLong,
+                  CountWords{QT_TRANSLATE_NOOP3("QueueStatus", "%1 line not checked: name too long",
+                                                "one"),
+                             QT_TRANSLATE_NOOP3("QueueStatus",
+                                                "%1 lines not checked: name too long", "many")});
     if (summary.afterNul > 0)
         text +=
             separator +
             count(summary.afterNul,
-                  CountWords{
-                      QT_TRANSLATE_NOOP3("QueueStatus", "%1 line not checked: after a NUL byte",
-                                         "one"),
-                      QT_TRANSLATE_NOOP3("QueueStatus", "%1 lines not checked: after a NUL byte",
-                                         "many")});
+                  CountWords{QT_TRANSLATE_NOOP3("QueueStatus",
+                                                "%1 line not checked: after a NUL byte", "one"),
+                             QT_TRANSLATE_NOOP3("QueueStatus",
+                                                "%1 lines not checked: after a NUL byte", "many")});
     return text;
 }
 

@@ -50,6 +50,8 @@ struct ShownCount {
 // The counts the status bar shows, in its order: pending, match, no match,
 // not compared (only when there is any), error. None for an empty list.
 QList<ShownCount> kindCounts(const FileListModel &files);
+// One kind's count as the status bar words it: "0 pending", "2 errors".
+QString kindCountText(int kind, qsizetype n);
 // "3 pending, 198 match, 2 no match, 1 error", or "No files".
 QString countsText(const FileListModel &files);
 // "file 3 of 10, 1.5 MiB of about 6.0 MiB, 12.3 MiB/s, 1 s left".
