@@ -575,7 +575,8 @@ void TestMainForm::deleteKey() {
         QTest::keyClick(form->lvFiles, Qt::Key_Delete);
         QCOMPARE(form->files()->count(), 2);
         // The deleted entry has left the queue.
-        QCOMPARE(form->files()->entry(form->files()->firstPendingRow()).displayPath(), u"/d/c.txt"_s);
+        QCOMPARE(form->files()->entry(form->files()->firstPendingRow()).displayPath(),
+                 u"/d/c.txt"_s);
     }
 }
 
