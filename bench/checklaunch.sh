@@ -64,9 +64,12 @@ declare -A times
 echo "load at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 timeMd5sum >/dev/null # the files into the page cache
 for ((r = 0; r < rounds; r++)); do
+    # Odd rounds run everything in the reverse order.
     sides=(md5sum "${!programs[@]}")
     if ((r % 2 == 1)); then
-        sides=("${!programs[@]}" md5sum)
+        sides=()
+        for ((i = ${#programs[@]} - 1; i >= 0; i--)); do sides+=("$i"); done
+        sides+=(md5sum)
     fi
     for side in "${sides[@]}"; do
         if [[ $side == md5sum ]]; then
