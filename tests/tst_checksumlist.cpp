@@ -102,8 +102,6 @@ private slots:
     void resolve();
     void resolveEntry_data();
     void resolveEntry();
-    void resolveInSendersFolder_data();
-    void resolveInSendersFolder();
     void resolveOnDisk();
     void readsMd5sumLists_data();
     void readsMd5sumLists();
@@ -466,72 +464,62 @@ void TestChecksumList::resolveEntry_data() {
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QStringList>("existing");
     QTest::addColumn<QString>("expected");
+    // A list handed over by another launch: that launch's current folder,
+    // where relative names are read as it would read them.
+    QTest::addColumn<QByteArray>("senderFolder");
     const QByteArray d = D + ' ';
     QTest::newRow("lenient name first")
-        << d + "  lead" << QStringList{u"lead"_s, u" lead"_s} << u"lead"_s;
+        << d + "  lead" << QStringList{u"lead"_s, u" lead"_s} << u"lead"_s << QByteArray();
     QTest::newRow("md5sum's name next")
-        << d + "  lead" << QStringList{u"/lists/ lead"_s} << u"/lists/ lead"_s;
+        << d + "  lead" << QStringList{u"/lists/ lead"_s} << u"/lists/ lead"_s << QByteArray();
     QTest::newRow("md5sum's name before the star is dropped")
-        << d + "*trail " << QStringList{u"/lists/trail"_s, u"/lists/trail "_s}
-        << u"/lists/trail "_s;
+        << d + "*trail " << QStringList{u"/lists/trail"_s, u"/lists/trail "_s} << u"/lists/trail "_s
+        << QByteArray();
     QTest::newRow("star dropped last")
-        << d + "*trail " << QStringList{u"/lists/trail"_s} << u"/lists/trail"_s;
-    QTest::newRow("found nowhere: the lenient name") << d + "  lead" << QStringList() << u"lead"_s;
+        << d + "*trail " << QStringList{u"/lists/trail"_s} << u"/lists/trail"_s << QByteArray();
+    QTest::newRow("found nowhere: the lenient name")
+        << d + "  lead" << QStringList() << u"lead"_s << QByteArray();
     QTest::newRow("tag line: the name as written")
-        << "MD5 ( lead) = " + D << QStringList{u"lead"_s, u"/lists/ lead"_s} << u"/lists/ lead"_s;
+        << "MD5 ( lead) = " + D << QStringList{u"lead"_s, u"/lists/ lead"_s} << u"/lists/ lead"_s
+        << QByteArray();
+    // "a.txt" alone is the receiver's own file, which must never be taken.
+    QTest::newRow("the sender's folder first")
+        << d + "a.txt" << QStringList{u"a.txt"_s, u"/b/a.txt"_s, u"/lists/a.txt"_s} << u"/b/a.txt"_s
+        << "/b"_ba;
+    QTest::newRow("then beside the list")
+        << d + "a.txt" << QStringList{u"a.txt"_s, u"/lists/a.txt"_s} << u"/lists/a.txt"_s
+        << "/b"_ba;
+    QTest::newRow("below the sender's folder")
+        << d + "sub/a.txt" << QStringList{u"sub/a.txt"_s, u"/b/sub/a.txt"_s} << u"/b/sub/a.txt"_s
+        << "/b"_ba;
+    QTest::newRow("absolute names as they are")
+        << d + "/data/a.txt" << QStringList{u"/data/a.txt"_s, u"/b/data/a.txt"_s}
+        << u"/data/a.txt"_s << "/b"_ba;
+    QTest::newRow("missing: where the sender meant it")
+        << d + "a.txt" << QStringList{u"a.txt"_s} << u"/b/a.txt"_s << "/b"_ba;
+    QTest::newRow("asterisk dropped, the sender's folder")
+        << d + "*a.txt" << QStringList{u"a.txt"_s, u"/b/a.txt"_s} << u"/b/a.txt"_s << "/b"_ba;
+    QTest::newRow("md5sum's name in the sender's folder")
+        << d + "  lead" << QStringList{u" lead"_s, u"/b/ lead"_s} << u"/b/ lead"_s << "/b"_ba;
 }
 
 void TestChecksumList::resolveEntry() {
     QFETCH(QByteArray, line);
     QFETCH(QStringList, existing);
     QFETCH(QString, expected);
+    QFETCH(QByteArray, senderFolder);
     const QList<ChecksumEntry> entries = readChecksumList(line);
     QCOMPARE(entries.size(), 1);
     const QSet<QString> files(existing.cbegin(), existing.cend());
     const auto exists = [&files](const QByteArray &path) {
         return files.contains(QString::fromUtf8(path));
     };
-    QCOMPARE(resolveListEntry(entries.first(), "/lists/l.md5sum"_ba, PathSyntax::Posix, exists),
-             expected.toUtf8());
-}
-
-void TestChecksumList::resolveInSendersFolder_data() {
-    QTest::addColumn<QByteArray>("line");
-    QTest::addColumn<QStringList>("existing");
-    QTest::addColumn<QString>("expected");
-    const QByteArray d = D + ' ';
-    // "a.txt" alone is the receiver's own file, which must never be taken.
-    QTest::newRow("the sender's folder first")
-        << d + "a.txt" << QStringList{u"a.txt"_s, u"/b/a.txt"_s, u"/lists/a.txt"_s}
-        << u"/b/a.txt"_s;
-    QTest::newRow("then beside the list")
-        << d + "a.txt" << QStringList{u"a.txt"_s, u"/lists/a.txt"_s} << u"/lists/a.txt"_s;
-    QTest::newRow("below the sender's folder")
-        << d + "sub/a.txt" << QStringList{u"sub/a.txt"_s, u"/b/sub/a.txt"_s} << u"/b/sub/a.txt"_s;
-    QTest::newRow("absolute names as they are")
-        << d + "/data/a.txt" << QStringList{u"/data/a.txt"_s, u"/b/data/a.txt"_s}
-        << u"/data/a.txt"_s;
-    QTest::newRow("missing: where the sender meant it")
-        << d + "a.txt" << QStringList{u"a.txt"_s} << u"/b/a.txt"_s;
-    QTest::newRow("asterisk dropped, the sender's folder")
-        << d + "*a.txt" << QStringList{u"a.txt"_s, u"/b/a.txt"_s} << u"/b/a.txt"_s;
-    QTest::newRow("md5sum's name in the sender's folder")
-        << d + "  lead" << QStringList{u" lead"_s, u"/b/ lead"_s} << u"/b/ lead"_s;
-}
-
-// A list handed over by another launch reads its relative names as that
-// launch's current folder would.
-void TestChecksumList::resolveInSendersFolder() {
-    QFETCH(QByteArray, line);
-    QFETCH(QStringList, existing);
-    QFETCH(QString, expected);
-    const QList<ChecksumEntry> entries = readChecksumList(line);
-    QCOMPARE(entries.size(), 1);
-    const QSet<QString> files(existing.cbegin(), existing.cend());
-    const auto exists = [&files](const QByteArray &path) {
-        return files.contains(QString::fromUtf8(path));
-    };
-    for (const QByteArray &folder : {"/b"_ba, "/b/"_ba}) {
+    if (senderFolder.isEmpty()) {
+        QCOMPARE(resolveListEntry(entries.first(), "/lists/l.md5sum"_ba, PathSyntax::Posix, exists),
+                 expected.toUtf8());
+        return;
+    }
+    for (const QByteArray &folder : {senderFolder, QByteArray(senderFolder + '/')}) {
         QCOMPARE(resolveListEntry(entries.first(), "/lists/l.md5sum"_ba, folder, PathSyntax::Posix,
                                   exists),
                  expected.toUtf8());

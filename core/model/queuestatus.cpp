@@ -75,25 +75,32 @@ QString duration(qint64 seconds) {
 } // namespace
 
 QString kindCountText(int kind, qsizetype n) {
-    switch (kind) {
-    case KindPending:
-        return count(n, CountWords{QT_TRANSLATE_NOOP3("QueueStatus", "%1 pending", "one"),
-                                   QT_TRANSLATE_NOOP3("QueueStatus", "%1 pending", "many")});
-    case KindMatch:
-        return count(n, CountWords{QT_TRANSLATE_NOOP3("QueueStatus", "%1 match", "one"),
-                                   QT_TRANSLATE_NOOP3("QueueStatus", "%1 match", "many")});
-    case KindNoMatch:
-        return count(n, CountWords{QT_TRANSLATE_NOOP3("QueueStatus", "%1 no match", "one"),
-                                   QT_TRANSLATE_NOOP3("QueueStatus", "%1 no match", "many")});
-    case KindNotCompared:
-        return count(n, CountWords{QT_TRANSLATE_NOOP3("QueueStatus", "%1 not compared", "one"),
-                                   QT_TRANSLATE_NOOP3("QueueStatus", "%1 not compared", "many")});
-    case KindError:
-        return count(n, CountWords{QT_TRANSLATE_NOOP3("QueueStatus", "%1 error", "one"),
-                                   QT_TRANSLATE_NOOP3("QueueStatus", "%1 errors", "many")});
-    default:
-        return {};
+    struct KindWords {
+        int kind;
+        CountWords words;
+    };
+    static constexpr KindWords Words[] = {
+        {KindPending,
+         {QT_TRANSLATE_NOOP3("QueueStatus", "%1 pending", "one"),
+          QT_TRANSLATE_NOOP3("QueueStatus", "%1 pending", "many")}},
+        {KindMatch,
+         {QT_TRANSLATE_NOOP3("QueueStatus", "%1 match", "one"),
+          QT_TRANSLATE_NOOP3("QueueStatus", "%1 match", "many")}},
+        {KindNoMatch,
+         {QT_TRANSLATE_NOOP3("QueueStatus", "%1 no match", "one"),
+          QT_TRANSLATE_NOOP3("QueueStatus", "%1 no match", "many")}},
+        {KindNotCompared,
+         {QT_TRANSLATE_NOOP3("QueueStatus", "%1 not compared", "one"),
+          QT_TRANSLATE_NOOP3("QueueStatus", "%1 not compared", "many")}},
+        {KindError,
+         {QT_TRANSLATE_NOOP3("QueueStatus", "%1 error", "one"),
+          QT_TRANSLATE_NOOP3("QueueStatus", "%1 errors", "many")}},
+    };
+    for (const KindWords &entry : Words) {
+        if (entry.kind == kind)
+            return count(n, entry.words);
     }
+    return {};
 }
 
 QList<ShownCount> kindCounts(const FileListModel &files) {
