@@ -5,19 +5,35 @@
 # kelvr8 logs under kelvr8.lists once a verified list's summary is complete;
 # the program is then closed (SIGTERM), untimed.
 #
-#   bench/checklaunch.sh ROUNDS LIST KELVR8 [KELVR8_EARLIER]
+#   bench/checklaunch.sh [--running] ROUNDS LIST KELVR8 [KELVR8_EARLIER]
+#
+# With --running, each program's window is started once beforehand and
+# every round hands the list to it with a later `kelvr8 --check LIST`, as a
+# user does from a terminal or a file manager while the window is open: the
+# time runs from that launch to the window's last icon.
 #
 # With a second program (an earlier build), it runs in the same rounds, for
 # a before-and-after figure. Run it under `xvfb-run -a`; prints each side's
 # min / median / max wall time, the ratios per round to md5sum and the load.
 set -euo pipefail
 
+running=false
+if [[ ${1:-} == --running ]]; then
+    running=true
+    shift
+fi
 rounds=$1 list=$(realpath "$2")
 shift 2
 programs=("$@")
 folder=$(dirname "$list")
 runtime=$(mktemp -d)
-trap 'rm -rf "$runtime"' EXIT
+windows=()
+cleanup() {
+    for pid in "${windows[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$runtime"
+}
+trap cleanup EXIT
 # A folder of its own for the single-instance lock: no other window gets
 # the list handed over.
 export XDG_RUNTIME_DIR=$runtime
@@ -52,6 +68,36 @@ timeKelvr8() {
     echo "$end - $start" | bc -l
 }
 
+# The window of program i, started once, each with a lock folder and a log of
+# its own.
+startWindow() {
+    local i=$1 dir=$runtime/window$1
+    mkdir -m 700 "$dir"
+    : >"$dir/log"
+    (cd "$folder" && XDG_RUNTIME_DIR=$dir exec "${programs[$i]}") 2>>"$dir/log" &
+    windows+=($!)
+    until [[ -S $dir/kelvr8/kelvr8sum.sock ]]; do sleep 0.05; done
+}
+
+# Wall seconds from a later launch handing the list over to the running
+# window's summary line.
+timeHandedOver() {
+    local i=$1 dir=$runtime/window$1 before start end
+    before=$(grep -c 'verified' "$dir/log" || true)
+    start=$(now)
+    (cd "$folder" && XDG_RUNTIME_DIR=$dir exec "${programs[$i]}" --check "$list") 2>/dev/null
+    until (($(grep -c 'verified' "$dir/log" || true) > before)); do
+        sleep 0.005
+    done
+    end=$(now)
+    if ! grep 'verified' "$dir/log" | tail -n 1 | grep -q ' 0 no match, 0 errors'; then
+        echo "kelvr8 did not verify the list cleanly:" >&2
+        tail -n 5 "$dir/log" >&2
+        exit 1
+    fi
+    echo "$end - $start" | bc -l
+}
+
 timeMd5sum() {
     local start end
     start=$(now)
@@ -63,6 +109,9 @@ timeMd5sum() {
 declare -A times
 echo "load at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 timeMd5sum >/dev/null # the files into the page cache
+if $running; then
+    for i in "${!programs[@]}"; do startWindow "$i"; done
+fi
 for ((r = 0; r < rounds; r++)); do
     # Odd rounds run everything in the reverse order.
     sides=(md5sum "${!programs[@]}")
@@ -74,6 +123,8 @@ for ((r = 0; r < rounds; r++)); do
     for side in "${sides[@]}"; do
         if [[ $side == md5sum ]]; then
             t=$(timeMd5sum)
+        elif $running; then
+            t=$(timeHandedOver "$side")
         else
             t=$(timeKelvr8 "${programs[$side]}")
         fi
