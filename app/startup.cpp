@@ -25,6 +25,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -101,39 +102,68 @@ int runKelvr8(int argc, char *argv[], const StartOptions &options) {
     // file named like one of its options reaches the list.
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
-    std::optional<GraphicalSessionGuard> sessionGuard(std::in_place);
-    QApplication app(qtArgc, qtArgv);
-    sessionGuard.reset();
-    installTranslations(app);
-    // Here, where the user typed them, rather than in the window: which
-    // arguments were left out and why. The question about many files needs
-    // the application.
-    const QList<QByteArray> files = takeFileArguments(
-        command.files, command.recursive,
-        [] {
-            return confirm(
-                nullptr,
-                QCoreApplication::translate(
-                    "Startup", "The folders hold more than %1 files. Add them all to the list?")
-                    .arg(QLocale(QLocale::English).toString(RecursiveConfirmAbove)));
-        },
-        stderr);
-
-    const QString runtimeFolder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!lock.tryAcquire(runtimeFolder)) {
+    const auto tellSkipped = [&command](const std::function<bool()> &confirmMany) {
+        // Here, where the user typed them, rather than in the window: which
+        // arguments were left out and why.
+        return takeFileArguments(command.files, command.recursive, confirmMany, stderr);
+    };
+    std::optional<QList<QByteArray>> files;
+    // Takes the lock, or hands the arguments to the instance that holds it:
+    // the exit status then, none when this launch is the first instance.
+    const auto firstOrHandOver = [&]() -> std::optional<int> {
+        const QString runtimeFolder =
+            QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (lock.tryAcquire(runtimeFolder))
+            return std::nullopt;
+        if (!files)
+            files = tellSkipped({});
         // Arguments that were all left out hand nothing over, nor bring the
         // running window to the front.
-        if (!command.files.isEmpty() && files.isEmpty() && lists.isEmpty())
+        if (!command.files.isEmpty() && files->isEmpty() && lists.isEmpty())
             return 0;
-        switch (handOffToFirstInstance(lock, runtimeFolder, files, lists)) {
+        switch (handOffToFirstInstance(lock, runtimeFolder, *files, lists)) {
         case HandoffOutcome::Finished:
             return 0;
         case HandoffOutcome::Incomplete:
             return 1;
         case HandoffOutcome::BecameFirst:
-            // The first instance ended meanwhile and this launch took its place.
             break;
         }
+        // The first instance ended meanwhile and this launch took its place.
+        return std::nullopt;
+    };
+    bool first = false;
+    // A later launch that can be asked nothing only hands its arguments over:
+    // it needs no display, and leaving the window system alone lets each
+    // launch from a terminal or a file manager reach the window sooner. Only
+    // -r may ask a question, which needs the full application.
+    if (!command.recursive) {
+        std::optional<QCoreApplication> sender(std::in_place, qtArgc, qtArgv);
+        installTranslations(*sender);
+        if (const std::optional<int> status = firstOrHandOver())
+            return *status;
+        first = true;
+        // The window's application takes over from here.
+        sender.reset();
+    }
+
+    std::optional<GraphicalSessionGuard> sessionGuard(std::in_place);
+    QApplication app(qtArgc, qtArgv);
+    sessionGuard.reset();
+    installTranslations(app);
+    // The question about many files needs the application.
+    if (!files) {
+        files = tellSkipped([] {
+            return confirm(
+                nullptr,
+                QCoreApplication::translate(
+                    "Startup", "The folders hold more than %1 files. Add them all to the list?")
+                    .arg(QLocale(QLocale::English).toString(RecursiveConfirmAbove)));
+        });
+    }
+    if (!first) {
+        if (const std::optional<int> status = firstOrHandOver())
+            return *status;
     }
 
     setApplicationIdentity();
@@ -145,7 +175,7 @@ int runKelvr8(int argc, char *argv[], const StartOptions &options) {
         if (MainForm != nullptr)
             MainForm->close();
     });
-    const std::unique_ptr<TMainForm> mainForm(createForms(files));
+    const std::unique_ptr<TMainForm> mainForm(createForms(*files));
     const std::unique_ptr<QObject> hostExtras =
         options.formsCreated ? options.formsCreated(*mainForm) : nullptr;
     // Left alone, the window manager would put it anywhere.

@@ -138,6 +138,7 @@ private slots:
     void cleanup();
 
     void twoFilesWhileIdle();
+    void laterLaunchNeedsNoDisplay();
     void everyFrameRestoresWindow_data();
     void everyFrameRestoresWindow();
     void nonFilesSendNothing_data();
@@ -309,6 +310,23 @@ void TestHandoff::twoFilesWhileIdle() {
     // One run each, the second after the first.
     QTRY_COMPARE_WITH_TIMEOUT(state().digests(), md5sumsOf({a, b}), 60000);
     QCOMPARE(state().runs, (QStringList{a, b}));
+    QCOMPARE(first->state(), QProcess::Running);
+}
+
+// A later launch only hands over what it was given: from a shell without a
+// display (ssh, a cron job) its file still reaches the window.
+void TestHandoff::laterLaunchNeedsNoDisplay() {
+    QProcess *first = startFirst();
+    QVERIFY(first);
+    const QString a = makeFile(u"a.txt"_s, "alpha");
+    QProcess *sender = launchScript(
+        u"unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY; exec \"$0\" \"$@\""_s,
+        {u"--check"_s, makeFile(u"a.md5sum"_s, listLine("alpha", "a.txt"))}, m_files->path());
+    QVERIFY(sender->waitForFinished(60000));
+    QVERIFY2(sender->exitStatus() == QProcess::NormalExit && sender->exitCode() == 0,
+             sender->readAllStandardError().constData());
+    QTRY_COMPARE_WITH_TIMEOUT(state().paths(), QStringList{a}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(state().entries.first().status, int(StatusMatch), 30000);
     QCOMPARE(first->state(), QProcess::Running);
 }
 
