@@ -1,5 +1,5 @@
 // The digest's words on the wire, shared by the one-stream engine and the
-// lanes. Internal to md5/.
+// lanes. Internal to digest/.
 #pragma once
 
 #include <bit>

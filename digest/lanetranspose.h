@@ -1,5 +1,5 @@
 // Loading one block of every lane as registers of one message word each:
-// shared by the lane engines. Internal to md5/.
+// shared by the lane engines. Internal to digest/.
 //
 // A transpose of whole rows loads each cache line once, where gathers would
 // touch all the lanes' lines for every word (gathers measured slower).
