@@ -360,7 +360,7 @@ void TestChecksumList::writeLine_data() {
 void TestChecksumList::writeLine() {
     QFETCH(QByteArray, name);
     QFETCH(QByteArray, line);
-    QCOMPARE(checksumListLine(D, name), line);
+    QCOMPARE(checksumListLine(D, name, Md5Kind), line);
 }
 
 void TestChecksumList::writeList() {

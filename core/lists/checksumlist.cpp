@@ -210,15 +210,7 @@ std::optional<DigestKind> hexLineKind(QByteArrayView line, bool blake2bList) {
     // BLAKE2b they are BLAKE2b-128, as b2sum -c reads them.
     if (blake2bList)
         return DigestKind::blake2b(int(digits / 2));
-    if (digits == ChecksumDigestLength)
-        return std::nullopt;
-    for (const DigestAlgorithm algorithm :
-         {DigestAlgorithm::Sha1, DigestAlgorithm::Sha224, DigestAlgorithm::Sha256,
-          DigestAlgorithm::Sha384, DigestAlgorithm::Sha512}) {
-        if (DigestKind::of(algorithm).hexLength() == digits)
-            return DigestKind::of(algorithm);
-    }
-    return std::nullopt;
+    return digestKindOfPlainLength(int(digits));
 }
 
 LineKind readLine(QByteArrayView line, bool blake2bList, ChecksumEntry &entry,
@@ -495,13 +487,8 @@ QByteArray writeChecksumList(const QList<ChecksumEntry> &entries) {
 
 bool isBlake2bListName(QByteArrayView path) {
     const QByteArrayView name = path.sliced(path.lastIndexOf('/') + 1);
-    const auto endsWith = [name](QByteArrayView suffix) {
-        return name.size() >= suffix.size() &&
-               name.last(suffix.size()).compare(suffix, Qt::CaseInsensitive) == 0;
-    };
-    return name.first(std::min<qsizetype>(6, name.size())).compare("B2SUMS", Qt::CaseInsensitive) ==
-               0 ||
-           endsWith(".b2") || endsWith(".b2sum") || endsWith(".blake2b");
+    return lengthAlgorithmOfListName(std::string_view(name.data(), size_t(name.size()))) ==
+           DigestAlgorithm::Blake2b;
 }
 
 bool isExistingFile(const QByteArray &path) {

@@ -41,7 +41,7 @@ struct ChecksumListReport {
 };
 
 // Digest bytes at the start of every plain line; a blank follows them.
-inline constexpr qsizetype ChecksumDigestLength = 32;
+inline constexpr qsizetype ChecksumDigestLength = Md5Kind.hexLength();
 // The longest name a line may give: the system's path limit (PATH_MAX, 4096
 // bytes) counts the final zero byte, so no longer name can be opened.
 inline constexpr qsizetype ChecksumNameMax = 4095;
@@ -122,7 +122,7 @@ bool isBlake2bListName(QByteArrayView path);
 // or a blank, ends with a blank, or holds a line end), and every BLAKE2b
 // digest, is written as a tag line of the digest's kind, which both read back
 // exactly; one with a line end is escaped as md5sum escapes it.
-QByteArray checksumListLine(QByteArrayView digest, QByteArrayView name, DigestKind kind = Md5Kind);
+QByteArray checksumListLine(QByteArrayView digest, QByteArrayView name, DigestKind kind);
 QByteArray writeChecksumList(const QList<ChecksumEntry> &entries);
 // One line as md5sum writes it: digest, two spaces, name, LF; a name with a
 // backslash or a line end is escaped and the line begins with "\\", as
