@@ -54,7 +54,7 @@ public:
     QString root() const { return m_dir.path(); }
 
 private:
-    QTemporaryDir m_dir;
+    TemporaryFolder m_dir;
 };
 
 } // namespace
@@ -417,7 +417,7 @@ void TestMainForm::openDialogs() {
 // "*.*" lists every file, names without a dot included, and a ";" list
 // matches each of its patterns.
 void TestMainForm::openDialogFilters() {
-    QTemporaryDir folder;
+    TemporaryFolder folder;
     for (const char *name : {"README", "a.zip", "b.tar", "c.gz", "d.rar", "e.txt", "f.md5sum"}) {
         QFile file(folder.filePath(QLatin1StringView(name)));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -762,7 +762,7 @@ void TestMainForm::aboutButtonShowsAboutBox() {
 // from the name that shows alike, "md5" on the chosen file hashes that very
 // file, and the entry's path holds its bytes.
 void TestMainForm::namesThatAreNotText() {
-    QTemporaryDir dir;
+    TemporaryFolder dir;
     const QByteArray folder = QFile::encodeName(dir.path()) + '/';
     const QByteArray latin1 = folder + "caf\xe9.txt";
     const QByteArray replaced = folder + "caf\xef\xbf\xbd.txt"; // shows the same
