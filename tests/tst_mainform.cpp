@@ -854,10 +854,10 @@ void TestMainForm::iconsStandOut() {
     auto form = newForm();
     // Paths ending in a folder separator have no name: the first cell shows
     // the icon alone.
-    form->UpdateFileEntry("/pending/"_ba, QString(), QString());
-    form->UpdateFileEntry("/no-match/"_ba, DigestA, QString(32, u'0'));
-    form->UpdateFileEntry("/match/"_ba, DigestA, DigestA);
-    form->UpdateFileEntry("/error/"_ba, u"error: gone"_s, QString());
+    form->UpdateFileEntry("/pending/"_ba, QString(), QString(), Md5Kind);
+    form->UpdateFileEntry("/no-match/"_ba, DigestA, QString(32, u'0'), Md5Kind);
+    form->UpdateFileEntry("/match/"_ba, DigestA, DigestA, Md5Kind);
+    form->UpdateFileEntry("/error/"_ba, u"error: gone"_s, QString(), Md5Kind);
     QApplication::processEvents();
     const QImage shot =
         form->lvFiles->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
