@@ -11,9 +11,8 @@
 // Without --algorithm every algorithm with lanes runs, one after the other.
 // --aligned puts the messages at a power-of-two stride (64 MiB apart)
 // instead of LaneBuffers' staggered one, to show what the stagger is for.
-#include "md5lanes.h"
+#include "alllanes.h"
 #include "median.h"
-#include "sha256lanes.h"
 
 #include <openssl/evp.h>
 
@@ -28,7 +27,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace {
@@ -166,12 +164,8 @@ std::vector<Side> oneStreamSides(Sha256LaneTraits) {
     return sides;
 }
 
-const char *chosenHere(Md5LaneTraits, LaneVariant) {
-    return "yes";
-}
-
-const char *chosenHere(Sha256LaneTraits, LaneVariant variant) {
-    return sha256LanesBeatOneStream(variant) ? "yes" : "no (one stream)";
+template <class Traits> const char *chosenHere(Traits, LaneVariant variant) {
+    return Traits::beatsOneStream(variant) ? "yes" : "no (one stream)";
 }
 
 template <class Traits>
@@ -298,18 +292,13 @@ int main(int argc, char **argv) {
 
     int status = 0;
     bool ran = false;
-    std::apply(
-        [&](auto... traits) {
-            const auto one = [&](auto t) {
-                using Traits = decltype(t);
-                if (status != 0 || (!only.empty() && only != shortName(Traits::Algorithm)))
-                    return;
-                ran = true;
-                status = benchmark<Traits>(messages, size, rounds, layout);
-            };
-            (one(traits), ...);
-        },
-        std::tuple<Md5LaneTraits, Sha256LaneTraits>{});
+    forEveryLaneTraits([&](auto traits) {
+        using Traits = decltype(traits);
+        if (status != 0 || (!only.empty() && only != shortName(Traits::Algorithm)))
+            return;
+        ran = true;
+        status = benchmark<Traits>(messages, size, rounds, layout);
+    });
     if (!ran) {
         std::fprintf(stderr, "no lanes for %s\n", only.c_str());
         return 2;

@@ -6,15 +6,15 @@
 
 #include <cstring>
 
-template <class Traits>
-DigestLanes<Traits>::DigestLanes(LaneVariant variant)
+template <class TraitsType>
+DigestLanes<TraitsType>::DigestLanes(LaneVariant variant)
     : variant_(laneVariantSupported(variant) ? variant : LaneVariant::Portable),
       lanes_(laneCountOf(variant_)) {
     std::memset(state_, 0, sizeof state_);
     std::memset(bytes_, 0, sizeof bytes_);
 }
 
-template <class Traits> void DigestLanes<Traits>::begin(int lane) {
+template <class TraitsType> void DigestLanes<TraitsType>::begin(int lane) {
     std::uint32_t words[StateWords];
     Traits::initial(words);
     for (int w = 0; w < StateWords; ++w)
@@ -22,8 +22,8 @@ template <class Traits> void DigestLanes<Traits>::begin(int lane) {
     bytes_[lane] = 0;
 }
 
-template <class Traits>
-void DigestLanes<Traits>::absorb(const unsigned char *const data[], std::size_t blocks) {
+template <class TraitsType>
+void DigestLanes<TraitsType>::absorb(const unsigned char *const data[], std::size_t blocks) {
     if (blocks == 0)
         return;
     const unsigned char *rows[MaxLanes];
@@ -36,7 +36,7 @@ void DigestLanes<Traits>::absorb(const unsigned char *const data[], std::size_t 
             bytes_[i] += std::uint64_t(blocks) * 64;
 }
 
-template <class Traits> void DigestLanes<Traits>::takeContext(int lane, Context &context) {
+template <class TraitsType> void DigestLanes<TraitsType>::takeContext(int lane, Context &context) {
     // The lane has absorbed whole blocks only: its words and byte count make
     // a context with an empty buffer.
     std::uint32_t words[StateWords];
@@ -48,9 +48,9 @@ template <class Traits> void DigestLanes<Traits>::takeContext(int lane, Context 
     bytes_[lane] = 0;
 }
 
-template <class Traits>
-void DigestLanes<Traits>::finish(int lane, const unsigned char *tail, std::size_t tailLength,
-                                 unsigned char digest[DigestBytes]) {
+template <class TraitsType>
+void DigestLanes<TraitsType>::finish(int lane, const unsigned char *tail, std::size_t tailLength,
+                                     unsigned char digest[DigestBytes]) {
     // The one-stream engine does the rest.
     Context context;
     takeContext(lane, context);

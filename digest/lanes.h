@@ -84,10 +84,14 @@ private:
 //                     bytes (whole blocks)
 //   update(context, data, length), final(context, digest)
 //                     the one-stream context's steps
+//   beatsOneStream(variant)
+//                     whether the variant's lanes beat the one-stream engine
+//                     on this processor
 //   Algorithm         its row in the digest table
 // An object is used by one thread at a time; it allocates nothing.
-template <class Traits> class DigestLanes {
+template <class TraitsType> class DigestLanes {
 public:
+    using Traits = TraitsType;
     using Context = typename Traits::Context;
     static constexpr int StateWords = Traits::StateWords;
     static constexpr int DigestBytes = Traits::DigestBytes;

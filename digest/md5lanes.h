@@ -17,6 +17,7 @@ struct Md5LaneTraits {
     static constexpr int StateWords = 4;
     static constexpr int DigestBytes = 16;
 
+    static bool beatsOneStream(LaneVariant) { return true; }
     static void initial(std::uint32_t words[StateWords]);
     static void absorb(LaneVariant variant, std::uint32_t state[StateWords][MaxLanes],
                        const unsigned char *const rows[], unsigned active, std::size_t blocks);

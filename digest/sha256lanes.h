@@ -24,6 +24,7 @@ struct Sha256LaneTraits {
     static constexpr int StateWords = 8;
     static constexpr int DigestBytes = 32;
 
+    static bool beatsOneStream(LaneVariant variant) { return sha256LanesBeatOneStream(variant); }
     static void initial(std::uint32_t words[StateWords]);
     static void absorb(LaneVariant variant, std::uint32_t state[StateWords][MaxLanes],
                        const unsigned char *const rows[], unsigned active, std::size_t blocks);

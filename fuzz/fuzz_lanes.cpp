@@ -10,15 +10,13 @@
 // from 0 to over 2 KiB; an odd byte hands the lane to a context that takes
 // the tail in two pieces instead); 8 bytes that steer the rounds (blocks per
 // absorb, lanes left out); the rest is the pool of message bytes.
+#include "alllanes.h"
 #include "digest.h"
-#include "md5lanes.h"
-#include "sha256lanes.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <tuple>
 #include <vector>
 
 namespace {
@@ -115,11 +113,6 @@ template <class Traits> void runAll(std::vector<Message> messages, const unsigne
             runLanes<Traits>(variant, messages, steer);
 }
 
-template <class F> void forEveryTraits(F &&f) {
-    std::apply([&](auto... traits) { (f(traits), ...); },
-               std::tuple<Md5LaneTraits, Sha256LaneTraits>{});
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -147,6 +140,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             m.bytes[j] = static_cast<unsigned char>(
                 (poolSize ? pool[(offset + j) % poolSize] : j * 31) ^ (i * 0x9d));
     }
-    forEveryTraits([&](auto traits) { runAll<decltype(traits)>(messages, steer); });
+    forEveryLaneTraits([&](auto traits) { runAll<decltype(traits)>(messages, steer); });
     return 0;
 }

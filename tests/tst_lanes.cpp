@@ -1,9 +1,8 @@
 // The lane engines, one typed test over every algorithm's traits: each lane
 // against the one-stream engines and the coreutils tools, in every variant
 // this processor runs.
+#include "alllanes.h"
 #include "digest.h"
-#include "md5lanes.h"
-#include "sha256lanes.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -14,7 +13,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <tuple>
 #include <vector>
 
 Q_DECLARE_METATYPE(LaneVariant)
@@ -24,21 +22,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Every lane engine; a row of the digest table with lanes has its traits here.
-using AllTraits = std::tuple<Md5LaneTraits, Sha256LaneTraits>;
-
 // Calls f with the traits of the algorithm.
 template <class F> void withTraits(DigestAlgorithm algorithm, F &&f) {
-    std::apply(
-        [&](auto... traits) {
-            ((decltype(traits)::Algorithm == algorithm ? (f(traits), 0) : 0), ...);
-        },
-        AllTraits{});
+    forEveryLaneTraits([&](auto traits) {
+        if (decltype(traits)::Algorithm == algorithm)
+            f(traits);
+    });
 }
 
-// Calls f with the traits of every algorithm.
 template <class F> void forEveryTraits(F &&f) {
-    std::apply([&](auto... traits) { (f(traits), ...); }, AllTraits{});
+    forEveryLaneTraits(f);
 }
 
 const LaneVariant allVariants[] = {LaneVariant::Portable, LaneVariant::Avx2, LaneVariant::Avx512};
