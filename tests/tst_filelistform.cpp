@@ -333,7 +333,7 @@ void TestFileListForm::clipboardHoldsTheSavedBytes() {
     d.rbLastFolder->setChecked(true);
     d.btnClipboard->click();
 
-    QTemporaryDir dir;
+    TemporaryFolder dir;
     PromptAnswers answers;
     answers.chosenFile = dir.filePath(u"list.md5sum"_s);
     d.btnSave->click();
@@ -349,7 +349,7 @@ void TestFileListForm::clipboardHoldsTheSavedBytes() {
 }
 
 void TestFileListForm::saveDialogSettings() {
-    QTemporaryDir dir;
+    TemporaryFolder dir;
     for (const char *name : {"list.md5sum", "README", "notes.txt"}) {
         QFile file(dir.filePath(QLatin1StringView(name)));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -377,7 +377,7 @@ void TestFileListForm::saveDialogSettings() {
 }
 
 void TestFileListForm::saveCancelledOrRefused() {
-    QTemporaryDir dir;
+    TemporaryFolder dir;
     const QString fifo = dir.filePath(u"pipe"_s);
     QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     Fixture f;

@@ -38,6 +38,29 @@ Pixels opaquePixels(const QImage &image) {
     return set;
 }
 
+Pixels pixelsOf(const QImage &image, QRgb colour) {
+    Pixels set;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) == colour)
+                set.insert({x, y});
+        }
+    }
+    return set;
+}
+
+// The pixels and their eight neighbours.
+Pixels withHalo(const Pixels &pixels) {
+    Pixels set;
+    for (const auto &[x, y] : pixels) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx)
+                set.insert({x + dx, y + dy});
+        }
+    }
+    return set;
+}
+
 Pixels rectangle(int left, int top, int right, int bottom) {
     Pixels set;
     for (int y = top; y <= bottom; ++y) {
@@ -87,6 +110,7 @@ private slots:
     void discIcons_data();
     void discIcons();
     void errorIcon();
+    void discsDifferWithoutColour();
 };
 
 void TestFileListModel::keyRule_data() {
@@ -494,14 +518,15 @@ void TestFileListModel::modelContract() {
 void TestFileListModel::iconFrame_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QRect>("box");
-    QTest::newRow("pending") << int(StatusPending) << QRect(QPoint(5, 3), QPoint(9, 11));
+    // The glyphs' boxes grow by their one-pixel halo on every side.
+    QTest::newRow("pending") << int(StatusPending) << QRect(QPoint(4, 2), QPoint(10, 12));
     QTest::newRow("no match") << int(StatusNoMatch) << QRect(QPoint(3, 3), QPoint(12, 12));
     QTest::newRow("match") << int(StatusMatch) << QRect(QPoint(3, 3), QPoint(12, 12));
-    QTest::newRow("error") << int(StatusError) << QRect(QPoint(4, 3), QPoint(10, 12));
+    QTest::newRow("error") << int(StatusError) << QRect(QPoint(3, 2), QPoint(11, 13));
 }
 
-// Each icon is 16 x 16, opaque exactly within its shape's box and
-// transparent elsewhere, and uses no half-transparent pixel.
+// Each icon is 16 x 16, opaque exactly within its shape's box (with its
+// halo) and transparent elsewhere, and uses no half-transparent pixel.
 void TestFileListModel::iconFrame() {
     QFETCH(int, status);
     QFETCH(QRect, box);
@@ -516,9 +541,11 @@ void TestFileListModel::iconFrame() {
 
 void TestFileListModel::pendingIcon() {
     const QImage image = statusIconImage(StatusPending);
-    const Pixels opaque = opaquePixels(image);
-    for (const auto &[x, y] : opaque)
-        QCOMPARE(image.pixel(x, y), qRgb(0, 0, 0));
+    const Pixels opaque = pixelsOf(image, qRgb(0, 0, 0));
+    QCOMPARE(bounds(opaque), QRect(QPoint(5, 3), QPoint(9, 11)));
+    QCOMPARE(opaquePixels(image), withHalo(opaque));
+    QCOMPARE(pixelsOf(image, qRgb(255, 255, 255)).size() + opaque.size(),
+             opaquePixels(image).size());
     // The dot: two pixels in column 7, rows 10 and 11, apart from the hook.
     for (int x = 5; x <= 9; ++x) {
         QCOMPARE(opaque.count({x, 9}), 0u);
@@ -549,18 +576,28 @@ void TestFileListModel::discIcons() {
     const auto inDisc = [&](int x, int y) { return opaque.count({x, y}) != 0; };
 
     int filled = 0;
+    int marked = 0;
     for (const auto &[x, y] : opaque) {
         const bool edge =
             !inDisc(x - 1, y) || !inDisc(x + 1, y) || !inDisc(x, y - 1) || !inDisc(x, y + 1);
-        // A one-pixel black rim around a solid fill.
-        QCOMPARE(image.pixel(x, y), edge ? qRgb(0, 0, 0) : fill);
-        filled += edge ? 0 : 1;
+        // A one-pixel black rim around a fill that holds a black mark, which
+        // keeps a pixel of fill between itself and the rim.
+        if (edge) {
+            QCOMPARE(image.pixel(x, y), qRgb(0, 0, 0));
+        } else if (image.pixel(x, y) == qRgb(0, 0, 0)) {
+            ++marked;
+            QVERIFY(x >= 4 && x <= 11 && y >= 4 && y <= 11);
+        } else {
+            QCOMPARE(image.pixel(x, y), fill);
+            ++filled;
+        }
         // Round and centred: mirrored across both middle lines.
         QVERIFY(inDisc(15 - x, y));
         QVERIFY(inDisc(x, 15 - y));
         QVERIFY(inDisc(y, x));
     }
     QVERIFY(filled > 30);
+    QVERIFY(marked >= 8);
     // Each row is one run of pixels, and the corners of the box are cut off.
     for (int y = 3; y <= 12; ++y) {
         int runs = 0;
@@ -580,9 +617,30 @@ void TestFileListModel::errorIcon() {
         const Pixels row = rectangle(4, bar, 10, bar);
         expected.insert(row.begin(), row.end());
     }
-    QCOMPARE(opaquePixels(image), expected);
-    for (const auto &[x, y] : expected)
-        QCOMPARE(image.pixel(x, y), qRgb(0, 0, 0));
+    // The black E as designed, ringed by white.
+    QCOMPARE(pixelsOf(image, qRgb(0, 0, 0)), expected);
+    QCOMPARE(opaquePixels(image), withHalo(expected));
+    QCOMPARE(pixelsOf(image, qRgb(255, 255, 255)).size() + expected.size(),
+             opaquePixels(image).size());
+}
+
+// Match and no match tell apart in shades of grey alone, as a reader who
+// cannot tell red from green sees them: their marks differ in many pixels.
+void TestFileListModel::discsDifferWithoutColour() {
+    const QImage match = statusIconImage(StatusMatch).convertToFormat(QImage::Format_Grayscale8);
+    const QImage noMatch =
+        statusIconImage(StatusNoMatch).convertToFormat(QImage::Format_Grayscale8);
+    // Black where the mark is, else the disc's own shade: compare shapes of
+    // dark pixels, not the fills' greys.
+    int differing = 0;
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const bool darkA = qGray(match.pixel(x, y)) < 40;
+            const bool darkB = qGray(noMatch.pixel(x, y)) < 40;
+            differing += darkA != darkB ? 1 : 0;
+        }
+    }
+    QVERIFY2(differing >= 8, qPrintable(u"only %1 pixels differ"_s.arg(differing)));
 }
 
 // Entries added within a batch become rows in one insertion at its end; an

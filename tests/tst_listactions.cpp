@@ -121,7 +121,7 @@ private:
         rightClickAt(list()->visualRect(shownIndex(form(), sourceRow)).center());
     }
 
-    QTemporaryDir m_dir;
+    TemporaryFolder m_dir;
     std::unique_ptr<Forms> m_forms;
     std::unique_ptr<PromptAnswers> m_answers;
     QStringList m_names; // the list's entries, top to bottom

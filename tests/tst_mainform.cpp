@@ -18,16 +18,20 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include <fcntl.h>
@@ -54,8 +58,36 @@ public:
     QString root() const { return m_dir.path(); }
 
 private:
-    QTemporaryDir m_dir;
+    TemporaryFolder m_dir;
 };
+
+// WCAG's contrast ratio of two colours, 1 to 21.
+double contrast(QRgb a, QRgb b) {
+    const auto luminance = [](QRgb c) {
+        const auto channel = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QPalette darkPalette() {
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+    p.setColor(QPalette::WindowText, Qt::white);
+    p.setColor(QPalette::Base, QColor(0x2b, 0x2b, 0x2b));
+    p.setColor(QPalette::AlternateBase, QColor(0x35, 0x35, 0x35));
+    p.setColor(QPalette::Text, Qt::white);
+    p.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    p.setColor(QPalette::ButtonText, Qt::white);
+    p.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+    p.setColor(QPalette::HighlightedText, Qt::black);
+    return p;
+}
 
 } // namespace
 
@@ -89,6 +121,8 @@ private slots:
     void typingAPathChangesNothing();
     void aboutButtonShowsAboutBox();
     void namesThatAreNotText();
+    void iconsStandOut_data();
+    void iconsStandOut();
 
 private:
     std::unique_ptr<TMainForm> newForm() {
@@ -417,7 +451,7 @@ void TestMainForm::openDialogs() {
 // "*.*" lists every file, names without a dot included, and a ";" list
 // matches each of its patterns.
 void TestMainForm::openDialogFilters() {
-    QTemporaryDir folder;
+    TemporaryFolder folder;
     for (const char *name : {"README", "a.zip", "b.tar", "c.gz", "d.rar", "e.txt", "f.md5sum"}) {
         QFile file(folder.filePath(QLatin1StringView(name)));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -762,7 +796,7 @@ void TestMainForm::aboutButtonShowsAboutBox() {
 // from the name that shows alike, "md5" on the chosen file hashes that very
 // file, and the entry's path holds its bytes.
 void TestMainForm::namesThatAreNotText() {
-    QTemporaryDir dir;
+    TemporaryFolder dir;
     const QByteArray folder = QFile::encodeName(dir.path()) + '/';
     const QByteArray latin1 = folder + "caf\xe9.txt";
     const QByteArray replaced = folder + "caf\xef\xbf\xbd.txt"; // shows the same
@@ -801,6 +835,48 @@ void TestMainForm::namesThatAreNotText() {
     QCOMPARE(form->files()->count(), 2);
     QCOMPARE(form->files()->rowOfPath(latin1), 0);
     QCOMPARE(form->files()->rowOfPath(replaced), 1);
+}
+
+void TestMainForm::iconsStandOut_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light palette") << false;
+    QTest::newRow("dark palette") << true;
+}
+
+// Each status icon, as the list draws it on a light and on a dark palette,
+// has a glyph's worth of pixels (the ? has 11) that stand out from the row's background at 3:1 or
+// more: the black E and ? on dark grey did not.
+void TestMainForm::iconsStandOut() {
+    QFETCH(bool, dark);
+    const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+    QApplication::setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
+    auto form = newForm();
+    // Paths ending in a folder separator have no name: the first cell shows
+    // the icon alone.
+    form->UpdateFileEntry("/pending/"_ba, QString(), QString(), Md5Kind);
+    form->UpdateFileEntry("/no-match/"_ba, DigestA, QString(32, u'0'), Md5Kind);
+    form->UpdateFileEntry("/match/"_ba, DigestA, DigestA, Md5Kind);
+    form->UpdateFileEntry("/error/"_ba, u"error: gone"_s, QString(), Md5Kind);
+    QApplication::processEvents();
+    const QImage shot =
+        form->lvFiles->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int row = 0; row < form->files()->count(); ++row) {
+        const QModelIndex index = shownIndex(form.get(), row);
+        const QRect cell = form->lvFiles->visualRect(index) &
+                           QRect(QPoint(0, 0), shot.size() / shot.devicePixelRatio());
+        QVERIFY(!cell.isEmpty());
+        const QRgb background = shot.pixel(cell.right() - 1, cell.center().y());
+        int standing = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y) {
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                standing += contrast(shot.pixel(x, y), background) >= 3.0 ? 1 : 0;
+        }
+        QVERIFY2(standing >= 10, qPrintable(u"%1: %2 pixels stand out from %3"_s
+                                                .arg(form->files()->entry(row).displayPath())
+                                                .arg(standing)
+                                                .arg(QColor(background).name())));
+    }
 }
 
 QTEST_MAIN(TestMainForm)
