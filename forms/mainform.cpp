@@ -458,9 +458,7 @@ QFileDialog *TMainForm::openDialogMD5sum() {
              // keep their places.
              {tr("SHA, BLAKE2b (*.sha1 *.sha224 *.sha256 *.sha384 "
                  "*.sha512 *.sha*sum *.b2 *.b2sum *SUMS *SUMS.txt)"),
-              QStringLiteral("*.sha1;*.sha1sum;*.sha224;*.sha224sum;*.sha256;"
-                             "*.sha256sum;*.sha384;*.sha384sum;*.sha512;"
-                             "*.sha512sum;*.b2;*.b2sum;*SUMS;*SUMS.txt")}});
+              otherListPatterns()}});
     }
     return OpenDialogMD5sum;
 }
