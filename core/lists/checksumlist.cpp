@@ -3,9 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
+#include "base/sysfile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -509,8 +507,7 @@ bool isExistingFile(const QByteArray &path) {
     // this way, often twice. An embedded zero would name another file.
     if (path.isEmpty() || path.contains('\0'))
         return false;
-    struct stat info {};
-    return ::stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode);
+    return isRegularFile(path);
 }
 
 namespace {
