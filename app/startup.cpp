@@ -169,7 +169,9 @@ int runKelvr8(int argc, char *argv[], const StartOptions &options) {
     setApplicationIdentity();
     // Saving a list beyond a file-size limit must fail with a message and
     // keep the earlier file, not kill the program and the user's list.
+#ifdef SIGXFSZ
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
     // Before the forms: the command line's run starts with them.
     quitOnTerminationSignals([] {
         if (MainForm != nullptr)

@@ -11,6 +11,8 @@
 #   fuzz     the libFuzzer targets (clang-14) and the sanitizers' symbolizer
 #   desktop  validating the installed desktop files
 #   package  building the Debian package and checking it
+#   windows  the 64-bit Windows build (scripts/windows.sh): MinGW-w64, Wine
+#            for its tests, NSIS for its installer; its prefixes' sources
 # A group needs the packages of "run" as well; ask for both.
 set -euo pipefail
 
@@ -25,8 +27,10 @@ declare -A groups=(
   [fuzz]="clang clang-14 libclang-rt-14-dev llvm-14"
   [desktop]="desktop-file-utils appstream shared-mime-info xdg-utils"
   [package]="dpkg-dev fakeroot file lintian"
+  [windows]="g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 nsis
+             xz-utils xvfb xauth x11-utils imagemagick dpkg-dev"
 )
-order=(run test bench fuzz desktop package)
+order=(run test bench fuzz desktop package windows)
 
 wanted=("$@")
 if [ ${#wanted[@]} -eq 0 ]; then
