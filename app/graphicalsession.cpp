@@ -2,11 +2,14 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QRegularExpression>
 #include <QString>
 
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -23,6 +26,39 @@ bool isSet(const char *name) {
     return !qEnvironmentVariableIsEmpty(name);
 }
 
+// The Debian package that holds a platform plugin, for the plugins a
+// desktop session asks for.
+QByteArray pluginPackage(const QByteArray &plugin) {
+    if (plugin == "wayland" || plugin.startsWith("wayland-"))
+        return "qt6-wayland";
+    if (plugin == "xcb")
+        return "qt6-qpa-plugins";
+    return {};
+}
+
+// "the platform plugin "wayland" is not installed" for each plugin that Qt
+// looked for and did not find: a Wayland session without qt6-wayland would
+// otherwise only hear that X could not be reached.
+QByteArray missingPlugins() {
+    static const QRegularExpression notFound(
+        u"Could not find the Qt platform plugin \"([^\"]+)\""_s);
+    QByteArray said;
+    for (const HeldMessage &message : std::as_const(heldMessages)) {
+        if (message.category != "qt.qpa.plugin")
+            continue;
+        const QRegularExpressionMatch match = notFound.match(message.text);
+        if (!match.hasMatch())
+            continue;
+        const QByteArray plugin = match.captured(1).toLocal8Bit();
+        said += "  the platform plugin \"" + plugin + "\" is not installed";
+        const QByteArray package = pluginPackage(plugin);
+        if (!package.isEmpty())
+            said += " (Debian: the package " + package + ")";
+        said += '\n';
+    }
+    return said;
+}
+
 void guardHandler(QtMsgType type, const QMessageLogContext &context, const QString &text) {
     if (type != QtFatalMsg) {
         heldMessages.append({type, QByteArray(context.category), text});
@@ -34,6 +70,7 @@ void guardHandler(QtMsgType type, const QMessageLogContext &context, const QStri
         said += ": neither DISPLAY nor WAYLAND_DISPLAY is set\n";
     } else {
         said += ": the platform could not start\n";
+        said += missingPlugins();
         // The platform's reason, such as the display it could not reach;
         // not the plugin loader's advice to reinstall.
         for (const HeldMessage &message : std::as_const(heldMessages)) {

@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -360,43 +361,80 @@ void TestCommandLine::folders() {
 void TestCommandLine::withoutDisplay_data() {
     QTest::addColumn<QString>("platform"); // QT_QPA_PLATFORM, empty: unset
     QTest::addColumn<QString>("display");  // DISPLAY, empty: unset
+    QTest::addColumn<QString>("wayland");  // WAYLAND_DISPLAY and a Wayland session, empty: unset
+    QTest::addColumn<bool>("xcbOnly");     // only Qt's X platform plugin installed
     QTest::addColumn<QList<QByteArray>>("arguments");
     QTest::addColumn<QString>("err");
 
     const QString unset = u"^kelvr8: kelVR8 needs a graphical session: "
                           "neither DISPLAY nor WAYLAND_DISPLAY is set\n$"_s;
-    QTest::newRow("nothing set") << QString() << QString() << QList<QByteArray>{} << unset;
-    QTest::newRow("xcb asked for") << u"xcb"_s << QString() << QList<QByteArray>{"a.txt"} << unset;
-    QTest::newRow("a list to check")
-        << QString() << QString() << QList<QByteArray>{"--check", "good.md5sum"} << unset;
+    QTest::newRow("nothing set") << QString() << QString() << QString() << false
+                                 << QList<QByteArray>{} << unset;
+    QTest::newRow("xcb asked for")
+        << u"xcb"_s << QString() << QString() << false << QList<QByteArray>{"a.txt"} << unset;
+    QTest::newRow("a list to check") << QString() << QString() << QString() << false
+                                     << QList<QByteArray>{"--check", "good.md5sum"} << unset;
     // A display that no server answers.
     QTest::newRow("display not there")
-        << u"xcb"_s << u":4711"_s << QList<QByteArray>{}
+        << u"xcb"_s << u":4711"_s << QString() << false << QList<QByteArray>{}
         << u"^kelvr8: kelVR8 needs a graphical session: the platform could not start\n"
            "  qt.qpa.xcb: [^\n]*:4711"_s;
+    // A Wayland session where qt6-wayland is missing: Qt falls back to X,
+    // which is not there either; the plugin that would have worked is named.
+    QTest::newRow("Wayland without its plugin")
+        << QString() << QString() << u"wayland-kelvr8-test"_s << true << QList<QByteArray>{"a.txt"}
+        << u"^kelvr8: kelVR8 needs a graphical session: the platform could not start\n"
+           "  the platform plugin \"wayland\" is not installed "
+           "\\(Debian: the package qt6-wayland\\)\n"_s;
 }
 
 void TestCommandLine::withoutDisplay() {
     QFETCH(QString, platform);
     QFETCH(QString, display);
+    QFETCH(QString, wayland);
+    QFETCH(bool, xcbOnly);
     QFETCH(QList<QByteArray>, arguments);
     QFETCH(QString, err);
+
+    QString program = QStringLiteral(KELVR8_EXE);
+    QTemporaryDir installed;
+    if (xcbOnly) {
+        // A copy of the program whose qt.conf points Qt at a plugin folder
+        // that holds the X plugin only, as on a system without qt6-wayland.
+        QVERIFY(installed.isValid());
+        const QDir root(installed.path());
+        QVERIFY(root.mkpath(u"plugins/platforms"_s));
+        program = root.filePath(u"kelvr8"_s);
+        QVERIFY(QFile::copy(QStringLiteral(KELVR8_EXE), program));
+        QVERIFY(
+            QFile::link(QLibraryInfo::path(QLibraryInfo::PluginsPath) + u"/platforms/libqxcb.so"_s,
+                        root.filePath(u"plugins/platforms/libqxcb.so"_s)));
+        QVERIFY(
+            writeFile(root.filePath(u"qt.conf"_s),
+                      "[Paths]\nPlugins=" + QFile::encodeName(root.filePath(u"plugins"_s)) + '\n'));
+    }
 
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"XDG_RUNTIME_DIR"_s, m_runtime->path());
     // As a user starts it: the platform's reason is not silenced.
     for (const QString &name :
-         {u"QT_QPA_PLATFORM"_s, u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_LOGGING_RULES"_s})
+         {u"QT_QPA_PLATFORM"_s, u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"XDG_SESSION_TYPE"_s,
+          u"QT_LOGGING_RULES"_s, u"QT_PLUGIN_PATH"_s, u"QT_QPA_PLATFORM_PLUGIN_PATH"_s})
         environment.remove(name);
     if (!platform.isEmpty())
         environment.insert(u"QT_QPA_PLATFORM"_s, platform);
     if (!display.isEmpty())
         environment.insert(u"DISPLAY"_s, display);
+    if (!wayland.isEmpty()) {
+        // What a Wayland desktop sets; Qt then tries its Wayland plugin first.
+        environment.insert(u"WAYLAND_DISPLAY"_s, wayland);
+        environment.insert(u"XDG_SESSION_TYPE"_s, u"wayland"_s);
+    }
     // A dump would be the abort this guards against; none is written here.
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(m_files->path());
-    startWithBytes(process, QStringLiteral(KELVR8_EXE), arguments);
+    startWithBytes(process, program, arguments);
     QVERIFY(process.waitForFinished(60000));
     const QString stdErr = QString::fromLocal8Bit(process.readAllStandardError());
     QVERIFY2(process.exitStatus() == QProcess::NormalExit, qPrintable(stdErr));
