@@ -1,5 +1,7 @@
 #include "graphicalsession.h"
 
+#include "translations.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QRegularExpression>
@@ -50,11 +52,15 @@ QByteArray missingPlugins() {
         if (!match.hasMatch())
             continue;
         const QByteArray plugin = match.captured(1).toLocal8Bit();
-        said += "  the platform plugin \"" + plugin + "\" is not installed";
         const QByteArray package = pluginPackage(plugin);
-        if (!package.isEmpty())
-            said += " (Debian: the package " + package + ")";
-        said += '\n';
+        const QString text =
+            package.isEmpty()
+                ? cliTranslate("GraphicalSession", "the platform plugin \"%1\" is not installed")
+                      .arg(QString::fromLocal8Bit(plugin))
+                : cliTranslate("GraphicalSession", "the platform plugin \"%1\" is not installed "
+                                                   "(Debian: the package %2)")
+                      .arg(QString::fromLocal8Bit(plugin), QString::fromLatin1(package));
+        said += "  " + text.toLocal8Bit() + '\n';
     }
     return said;
 }
@@ -65,11 +71,17 @@ void guardHandler(QtMsgType type, const QMessageLogContext &context, const QStri
         return;
     }
     std::fflush(stdout);
-    QByteArray said = "kelvr8: kelVR8 needs a graphical session";
+    QByteArray said = "kelvr8: ";
     if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
-        said += ": neither DISPLAY nor WAYLAND_DISPLAY is set\n";
+        said += cliTranslate("GraphicalSession", "kelVR8 needs a graphical session: neither "
+                                                 "DISPLAY nor WAYLAND_DISPLAY is set")
+                    .toLocal8Bit() +
+                '\n';
     } else {
-        said += ": the platform could not start\n";
+        said += cliTranslate("GraphicalSession",
+                             "kelVR8 needs a graphical session: the platform could not start")
+                    .toLocal8Bit() +
+                '\n';
         said += missingPlugins();
         // The platform's reason, such as the display it could not reach;
         // not the plugin loader's advice to reinstall.

@@ -49,6 +49,18 @@ QByteArray fileName(const QByteArray &path) {
 
 } // namespace
 
+namespace {
+
+// The texts these tests expect are the English ones, whatever the locale of
+// the machine that runs them.
+void speakEnglish(QProcessEnvironment &environment) {
+    for (const QString &name : {u"LANGUAGE"_s, u"LC_ALL"_s, u"LC_MESSAGES"_s})
+        environment.remove(name);
+    environment.insert(u"LANG"_s, u"C.UTF-8"_s);
+}
+
+} // namespace
+
 class TestCommandLine : public QObject {
     Q_OBJECT
 private slots:
@@ -60,6 +72,8 @@ private slots:
     void folders();
     void withoutDisplay_data();
     void withoutDisplay();
+    void speaksTheUsersLanguage_data();
+    void speaksTheUsersLanguage();
 
 private:
     QProcess *start(const QString &program, const QList<QByteArray> &arguments, bool display);
@@ -109,6 +123,7 @@ QProcess *TestCommandLine::start(const QString &program, const QList<QByteArray>
     // Without a display a program that made its window would fail at once.
     for (const QString &name : {u"QT_QPA_PLATFORM"_s, u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s})
         environment.remove(name);
+    speakEnglish(environment);
     if (display)
         environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     process->setProcessEnvironment(environment);
@@ -441,6 +456,85 @@ void TestCommandLine::withoutDisplay() {
     QVERIFY2(process.exitCode() == 2, qPrintable(stdErr));
     QVERIFY2(QRegularExpression(err).match(stdErr).hasMatch(), qPrintable(stdErr));
     QCOMPARE(process.readAllStandardOutput(), QByteArray());
+}
+
+void TestCommandLine::speaksTheUsersLanguage_data() {
+    QTest::addColumn<QString>("lang");     // LANG
+    QTest::addColumn<QString>("language"); // LANGUAGE, empty: unset
+    QTest::addColumn<QList<QByteArray>>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out"); // patterns
+    QTest::addColumn<QString>("err");
+
+    const QString none = u"^$"_s;
+    const QString nbsp(QChar(0xa0));
+    QTest::newRow("help in German")
+        << u"de_DE.UTF-8"_s << QString() << QList<QByteArray>{"--help"} << 0
+        << u"^Aufruf: kelvr8 \\[Optionen\\] \\[FILE...\\]\n.*Berechnet die MD5-Prüfsummen.*"
+           "\nOptionen:\n.*-h, --help +Diese Hilfe anzeigen und beenden\\..*"
+           "\nArgumente:\n"_s
+        << none;
+    QTest::newRow("help in French") << u"fr_FR.UTF-8"_s << QString() << QList<QByteArray>{"-h"} << 0
+                                    << u"^Utilisation"_s + nbsp +
+                                           u": kelvr8 \\[options\\].*-v, --version +Afficher la "
+                                           "version et quitter\\."_s
+                                    << none;
+    // LANGUAGE comes before LANG, as in other programs.
+    QTest::newRow("LANGUAGE before LANG")
+        << u"de_DE.UTF-8"_s << u"fr:de"_s << QList<QByteArray>{"--help"} << 0 << u"^Utilisation"_s
+        << none;
+    QTest::newRow("a language without a catalog")
+        << u"es_ES.UTF-8"_s << QString() << QList<QByteArray>{"--help"} << 0
+        << u"^Usage: kelvr8 \\[options\\].*Show this help and exit\\."_s << none;
+    QTest::newRow("unknown option in German")
+        << u"de_DE.UTF-8"_s << QString() << QList<QByteArray>{"--bogus"} << 2 << none
+        << u"^kelvr8: unbekannte Option „--bogus“\n„kelvr8 --help“ gibt weitere "
+           "Informationen\\.\n$"_s;
+    QTest::newRow("a missing list in French")
+        << u"fr_FR.UTF-8"_s << QString() << QList<QByteArray>{"--check", "missing.md5"} << 1 << none
+        << u"^kelvr8: missing.md5"_s + nbsp + u": liste de sommes de contrôle introuvable\n$"_s;
+    QTest::newRow("no display in German")
+        << u"de_DE.UTF-8"_s << QString() << QList<QByteArray>{"a.txt"} << 2 << none
+        << u"^kelvr8: kelVR8 braucht eine grafische Sitzung: weder DISPLAY noch "
+           "WAYLAND_DISPLAY ist gesetzt\n$"_s;
+}
+
+// --help and what the program says on stderr, in the language that the
+// user's locale asks for, as `LANG=de_DE.UTF-8 md5sum --help` answers in
+// German. Needs no generated locale: the language is read from LANG.
+void TestCommandLine::speaksTheUsersLanguage() {
+    QFETCH(QString, lang);
+    QFETCH(QString, language);
+    QFETCH(QList<QByteArray>, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_RUNTIME_DIR"_s, m_runtime->path());
+    for (const QString &name : {u"QT_QPA_PLATFORM"_s, u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s,
+                                u"LANGUAGE"_s, u"LC_ALL"_s, u"LC_MESSAGES"_s})
+        environment.remove(name);
+    environment.insert(u"LANG"_s, lang);
+    if (!language.isEmpty())
+        environment.insert(u"LANGUAGE"_s, language);
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(m_files->path());
+    startWithBytes(process, QStringLiteral(KELVR8_EXE), arguments);
+    QVERIFY(process.waitForFinished(60000));
+    const QString stdOut = QString::fromUtf8(process.readAllStandardOutput());
+    const QString stdErr = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == exitCode, qPrintable(stdErr));
+    QVERIFY2(QRegularExpression(out, QRegularExpression::DotMatchesEverythingOption)
+                 .match(stdOut)
+                 .hasMatch(),
+             qPrintable(stdOut));
+    QVERIFY2(QRegularExpression(err, QRegularExpression::DotMatchesEverythingOption)
+                 .match(stdErr)
+                 .hasMatch(),
+             qPrintable(stdErr));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
