@@ -89,8 +89,11 @@ int runKelvr8(int argc, char *argv[], const StartOptions &options) {
         if (isExistingFile(list))
             lists.append(list);
         else
-            std::fprintf(stderr, "kelvr8: %s: no such checksum list\n",
-                         pathDisplayText(list).toLocal8Bit().constData());
+            std::fprintf(stderr, "kelvr8: %s\n",
+                         cliTranslate("Startup", "%1: no such checksum list")
+                             .arg(pathDisplayText(list))
+                             .toLocal8Bit()
+                             .constData());
     }
     if (!command.lists.isEmpty() && lists.isEmpty())
         return 1;
