@@ -507,6 +507,9 @@ void Blake3::update(const void *data, std::size_t length) {
         p += take;
         length -= take;
     }
+    // Everything before the current chunk is merged as far as it can be, so
+    // that finish() only has to pair the current chunk up the right edge.
+    mergeStack(chunkCounter_ - firstChunk_);
 }
 
 void Blake3::finish(unsigned char digest[Blake3DigestBytes]) {
