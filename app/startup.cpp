@@ -42,7 +42,7 @@ TMainForm *createForms(const QList<QByteArray> &commandLine) {
     // Each constructor sets its global pointer before anything else runs.
     auto *main = new TMainForm(commandLine);
     new TProgressForm(main);
-    new Tmd5filelist(main);
+    new Tmd5filelist(main->files(), main);
     new TAboutForm(main);
     return main;
 }

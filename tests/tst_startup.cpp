@@ -107,9 +107,11 @@ void TestStartup::applicationIdentity() {
 // The installed files name the program, its entry and its version alike.
 void TestStartup::desktopFilesAgree() {
     const QByteArray entry = sourceFile(u"resources/org.kelvr8.kelvr8.desktop"_s);
-    const QByteArray checkEntry = sourceFile(u"resources/org.kelvr8.kelvr8.check.desktop"_s);
+    // These two are made from the digest table at build time.
+    const QByteArray checkEntry =
+        readFile(QStringLiteral(KELVR8_LISTTYPES_DIR "/org.kelvr8.kelvr8.check.desktop"));
     const QByteArray metainfo = sourceFile(u"resources/org.kelvr8.kelvr8.metainfo.xml"_s);
-    const QByteArray mime = sourceFile(u"resources/kelvr8-md5sum.xml"_s);
+    const QByteArray mime = readFile(QStringLiteral(KELVR8_LISTTYPES_DIR "/kelvr8-md5sum.xml"));
     const QByteArray manual = sourceFile(u"doc/kelvr8.1"_s);
     QVERIFY(!entry.isEmpty() && !checkEntry.isEmpty() && !metainfo.isEmpty() && !mime.isEmpty() &&
             !manual.isEmpty());
