@@ -1,5 +1,6 @@
 #include "md5thread.h"
 
+#include "base/filepath.h"
 #include "mainform.h"
 #include "progressform.h"
 
@@ -35,8 +36,9 @@ void TMD5Thread::BeginProgress(qint64 size) {
         MainForm->btnmd5->setEnabled(false);
     if (ProgressForm == nullptr)
         return;
-    ProgressForm->showForRun();
+    ProgressForm->setFileName(pathDisplayText(FileName));
     ProgressForm->setFileSize(size);
+    ProgressForm->showForRun();
 }
 
 void TMD5Thread::UpdateProgress(qint64 bytesRead) {

@@ -14,8 +14,8 @@
 class StatusCounts;
 class TMainForm;
 
-// A label for a text of any length: it elides what does not fit instead of
-// widening the window, and offers the full text as its tooltip and to
+// A label for a text of any length: it drops whole clauses and words that do
+// not fit instead of widening the window, and offers the full text as its tooltip and to
 // assistive technology. One that must stay whole (elides false) asks for
 // its full width instead.
 class StatusText : public QLabel {
@@ -24,6 +24,8 @@ public:
     StatusText(const QString &accessibleName, bool elides, QWidget *parent);
     void setFullText(const QString &text);
     QString fullText() const { return m_fullText; }
+    // A beginning of the text that is never dropped, up to most pixels wide.
+    void setKeptWhole(const QString &text, int most);
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
 
@@ -33,6 +35,8 @@ protected:
 private:
     void elide();
     QString m_fullText;
+    QString m_keptWhole;
+    int m_keptMost = 0;
     bool m_elides;
 };
 

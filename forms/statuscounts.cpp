@@ -62,9 +62,12 @@ StatusCounts::StatusCounts(const FileListModel *files, FileListFilter *filter, Q
     m_noFiles->setContentsMargins(4, 0, 4, 0);
     layout->addWidget(m_noFiles);
 
-    m_buttons.resize(KindCount);
-    // In the order of the counts' text.
-    for (const int kind : {KindPending, KindMatch, KindNoMatch, KindNotCompared, KindError}) {
+    m_buttons.resize(KindFailures + 1);
+    // In the order of the counts' text; the failures view, which gathers
+    // some of them, after them all.
+    for (const int kind :
+         std::initializer_list<int>{KindPending, KindMatch, KindNoMatch, KindNotCompared, KindError,
+                                    KindCanceled, KindFailures}) {
         QString name = kindName(kind);
         name.replace(QLatin1Char(' '), QLatin1Char('-'));
         QToolButton *button = makeLinkButton(this, QStringLiteral("count-") + name);
@@ -90,7 +93,7 @@ void StatusCounts::refresh() {
     m_fullText = countsText(*m_files);
     setAccessibleDescription(m_fullText);
     m_noFiles->setVisible(counts.isEmpty());
-    QList<bool> shown(KindCount, false);
+    QList<bool> shown(KindFailures + 1, false);
     for (const ShownCount &count : counts) {
         QToolButton *button = m_buttons.at(count.kind);
         if (button->text() != count.text) {
@@ -99,7 +102,17 @@ void StatusCounts::refresh() {
         }
         shown[count.kind] = true;
     }
-    for (int kind = 0; kind < KindCount; ++kind) {
+    // The failures view is worth offering once there is anything to gather.
+    if (const int failures = m_files->kindCount(KindFailures); failures > 0) {
+        QToolButton *button = m_buttons.at(KindFailures);
+        const QString text = kindCountText(KindFailures, failures);
+        if (button->text() != text) {
+            button->setText(text);
+            button->setAccessibleName(text);
+        }
+        shown[KindFailures] = true;
+    }
+    for (int kind = 0; kind <= KindFailures; ++kind) {
         QToolButton *button = m_buttons.at(kind);
         // The kind shown alone keeps its button, so that it can be chosen
         // again even once none is left.
@@ -116,7 +129,7 @@ void StatusCounts::refresh() {
 
 void StatusCounts::showFilter() {
     const bool filtering = m_filter->filtering();
-    for (int kind = 0; kind < KindCount; ++kind) {
+    for (int kind = 0; kind <= KindFailures; ++kind) {
         QToolButton *button = m_buttons.at(kind);
         const bool chosen = kind == m_filter->kind();
         button->setChecked(chosen);

@@ -4,12 +4,14 @@
 #include "md5thread.h"
 #include "model/filelistfilter.h"
 #include "model/filelistmodel.h"
+#include "model/status.h"
 #include "progressform.h"
 #include "prompts.h"
 #include "statusbar.h"
 #include "statuscounts.h"
 #include "testutil.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -20,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <memory>
@@ -175,8 +178,9 @@ void TestStatusBar::countsFollowTheList() {
                  u"2 pending, 0 match, 1 no match, 1 not compared, 0 errors"_s);
     m_form->Worker->Terminate();
     QTRY_VERIFY_WITH_TIMEOUT(idle(), 60000);
+    // The cancelled run is counted apart, not as an error.
     QTRY_COMPARE(statusBar->counts->fullText(),
-                 u"0 pending, 1 match, 1 no match, 1 not compared, 1 error"_s);
+                 u"0 pending, 1 match, 1 no match, 1 not compared, 0 errors, 1 canceled"_s);
     QVERIFY(!statusBar->ticking());
 }
 
@@ -202,6 +206,17 @@ void TestStatusBar::summaryOfImportedList() {
     QTRY_VERIFY_WITH_TIMEOUT(idle(), 60000);
     QTRY_COMPARE(statusBar->summaryLabel->fullText(), expected);
     QVERIFY(statusBar->summaryLabel->isVisible());
+    // With the list narrowed to its failures the filter's note and "Show
+    // all" join the counts: the summary's counts still show whole.
+    QToolButton *failures = statusBar->counts->button(KindFailures);
+    QVERIFY(failures->isVisible());
+    QTest::mouseClick(failures, Qt::LeftButton);
+    QTRY_VERIFY(statusBar->counts->filterNote()->isVisible());
+    QApplication::processEvents();
+    QVERIFY2(
+        statusBar->summaryLabel->text().startsWith(u"sums.md5sum: 2 match, 1 no match, 1 error"_s),
+        qPrintable(statusBar->summaryLabel->text()));
+    QTest::mouseClick(statusBar->counts->showAllButton(), Qt::LeftButton);
 
     // Other runs leave it.
     m_form->queueFile(QFile::encodeName(path(u"d.txt"_s)));

@@ -126,6 +126,7 @@ QString FileEntry::digestText() const {
 void FileEntry::setDigestText(const QString &text, FailureTexts &messages) {
     m_failed = text.startsWith(ErrorPrefix);
     m_pathInError = false;
+    m_canceled = m_failed && isCanceledMessage(text.mid(ErrorPrefix.size()));
     if (!m_failed) {
         m_digest.set(text);
         return;
@@ -167,8 +168,8 @@ QModelIndex FileListModel::UpdateFileEntry(const QByteArray &path, const QString
             }
             e.m_kind = *kind;
         }
-        const int oldKind = entryKind(e.m_status, e.hasReference());
-        countNotCompared(e, -1);
+        const int oldKind = kindOfEntry(e);
+        countKind(e, -1);
         bool countsChanged = setStatus(e, StatusIndex(digestText, effectiveReference));
         if (e.m_path != path) {
             // A path that differs only in letter case replaces the old one;
@@ -179,8 +180,8 @@ QModelIndex FileListModel::UpdateFileEntry(const QByteArray &path, const QString
         e.setDigestText(digestText, m_messages);
         if (!reference.isEmpty())
             e.m_reference.set(reference);
-        countNotCompared(e, +1);
-        countsChanged = countsChanged || oldKind != entryKind(e.m_status, e.hasReference());
+        countKind(e, +1);
+        countsChanged = countsChanged || oldKind != kindOfEntry(e);
         if (digestText.isEmpty())
             e.m_stamp = ++m_nextStamp;
         const int row = rowOf(e);
@@ -207,7 +208,7 @@ QModelIndex FileListModel::UpdateFileEntry(const QByteArray &path, const QString
     m_index.insert(key, &e);
     if (m_batching) {
         setStatus(e, StatusIndex(digestText, reference));
-        countNotCompared(e, +1);
+        countKind(e, +1);
         m_staged.push_back(std::move(created));
         return {};
     }
@@ -215,7 +216,7 @@ QModelIndex FileListModel::UpdateFileEntry(const QByteArray &path, const QString
     beginInsertRows({}, row, row);
     m_rows.push_back(std::move(created));
     setStatus(e, StatusIndex(digestText, reference));
-    countNotCompared(e, +1);
+    countKind(e, +1);
     endInsertRows();
     emit statusCountsChanged();
     return index(row, 0);
@@ -257,22 +258,24 @@ bool FileListModel::setStatus(FileEntry &e, int status) {
     return true;
 }
 
-void FileListModel::countNotCompared(const FileEntry &e, int delta) {
-    if (entryKind(e.status(), e.hasReference()) == KindNotCompared)
-        m_notCompared += delta;
+int FileListModel::kindOfEntry(const FileEntry &e) {
+    return entryKind(e.status(), e.hasReference(), e.m_canceled);
+}
+
+void FileListModel::countKind(const FileEntry &e, int delta) {
+    const int kind = kindOfEntry(e);
+    if (e.status() >= 0 && kind >= 0 && kind < KindCount)
+        m_kindCounts[static_cast<size_t>(kind)] += delta;
 }
 
 int FileListModel::kindOf(int row) const {
-    const FileEntry &e = entry(row);
-    return entryKind(e.status(), e.hasReference());
+    return kindOfEntry(entry(row));
 }
 
 int FileListModel::kindCount(int kind) const {
-    if (kind == KindNotCompared)
-        return m_notCompared;
-    if (kind == KindNoMatch)
-        return statusCount(StatusNoMatch) - m_notCompared;
-    return kind >= 0 && kind < StatusCount ? statusCount(kind) : 0;
+    if (kind == KindFailures)
+        return m_kindCounts[KindNoMatch] + m_kindCounts[KindError] + m_kindCounts[KindCanceled];
+    return kind >= 0 && kind < KindCount ? m_kindCounts[static_cast<size_t>(kind)] : 0;
 }
 
 // Rows are in order of their entries' order numbers, so a row is found by
@@ -345,13 +348,13 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const {
     case Qt::AccessibleDescriptionRole:
         if (index.column() != ColumnFile)
             return {};
-        if (entryKind(e.status(), e.hasReference()) == KindNotCompared)
+        if (kindOfEntry(e) == KindNotCompared)
             return QString(QStringLiteral("Not compared: ") + NotComparedNote.toLower());
         return statusDescription(e.status());
     case Qt::ToolTipRole: {
         // Two entries of the same name from different folders look alike;
         // the full path tells them apart.
-        const bool notCompared = entryKind(e.status(), e.hasReference()) == KindNotCompared;
+        const bool notCompared = kindOfEntry(e) == KindNotCompared;
         if (index.column() == ColumnFile)
             return notCompared ? QString(e.displayPath() + QLatin1Char('\n') + NotComparedNote)
                                : e.displayPath();
@@ -402,7 +405,7 @@ bool FileListModel::removeRows(int row, int count, const QModelIndex &parent) {
     const auto first = m_rows.begin() + row;
     for (auto it = first; it != first + count; ++it) {
         FileEntry &e = **it;
-        countNotCompared(e, -1);
+        countKind(e, -1);
         setStatus(e, -1);
         m_index.remove(pathKey(e.path(), m_syntax));
     }
