@@ -20,8 +20,8 @@ declare -A groups=(
          qt6-tools-dev qt6-l10n-tools qt6-translations-l10n python3
          qt6-qpa-plugins libqt6svg6 libssl3 fonts-dejavu-core"
   [test]="xvfb xauth x11-apps x11-utils imagemagick
-          coreutils util-linux strace openssl clang-format fonts-noto-mono"
-  [bench]="libbenchmark-dev libssl-dev hyperfine coreutils openssl"
+          coreutils util-linux strace openssl clang-format fonts-noto-mono b3sum"
+  [bench]="libbenchmark-dev libssl-dev hyperfine coreutils openssl vmtouch"
   [fuzz]="clang clang-14 libclang-rt-14-dev llvm-14"
   [desktop]="desktop-file-utils appstream shared-mime-info xdg-utils"
   [package]="dpkg-dev fakeroot file lintian"

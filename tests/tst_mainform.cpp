@@ -58,7 +58,7 @@ public:
     QString root() const { return m_dir.path(); }
 
 private:
-    QTemporaryDir m_dir;
+    TemporaryFolder m_dir;
 };
 
 // WCAG's contrast ratio of two colours, 1 to 21.
@@ -291,8 +291,8 @@ void TestMainForm::listSettings() {
     QCOMPARE(list->iconSize(), QSize(16, 16));
 
     // A click on a column caption changes nothing.
-    form->UpdateFileEntry("/b"_ba, QString(), QString());
-    form->UpdateFileEntry("/a"_ba, QString(), QString());
+    form->UpdateFileEntry("/b"_ba, QString(), QString(), Md5Kind);
+    form->UpdateFileEntry("/a"_ba, QString(), QString(), Md5Kind);
     const QPoint caption = list->header()->geometry().center();
     QTest::mouseClick(list->header()->viewport(), Qt::LeftButton, {},
                       list->header()->viewport()->mapFrom(list, caption));
@@ -305,7 +305,7 @@ void TestMainForm::listSettings() {
 
 void TestMainForm::listCellsAreAccessible() {
     const auto form = newForm();
-    const QModelIndex entry = form->UpdateFileEntry("/x/a.txt"_ba, DigestA, DigestA);
+    const QModelIndex entry = form->UpdateFileEntry("/x/a.txt"_ba, DigestA, DigestA, Md5Kind);
     // Once the view has laid out the new row.
     QTRY_VERIFY(!form->lvFiles->visualRect(shownIndex(form.get(), entry.row())).isEmpty());
     QAccessibleInterface *list = QAccessible::queryAccessibleInterface(form->lvFiles);
@@ -451,7 +451,7 @@ void TestMainForm::openDialogs() {
 // "*.*" lists every file, names without a dot included, and a ";" list
 // matches each of its patterns.
 void TestMainForm::openDialogFilters() {
-    QTemporaryDir folder;
+    TemporaryFolder folder;
     for (const char *name : {"README", "a.zip", "b.tar", "c.gz", "d.rar", "e.txt", "f.md5sum"}) {
         QFile file(folder.filePath(QLatin1StringView(name)));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -583,9 +583,9 @@ void TestMainForm::deleteKey() {
     QFETCH(bool, removed);
 
     const auto form = newForm();
-    const QModelIndex a = form->UpdateFileEntry("/d/a.txt"_ba, DigestA, DigestA);
-    form->UpdateFileEntry("/d/b.txt"_ba, QString(), QString());
-    form->UpdateFileEntry("/d/c.txt"_ba, QString(), QString());
+    const QModelIndex a = form->UpdateFileEntry("/d/a.txt"_ba, DigestA, DigestA, Md5Kind);
+    form->UpdateFileEntry("/d/b.txt"_ba, QString(), QString(), Md5Kind);
+    form->UpdateFileEntry("/d/c.txt"_ba, QString(), QString(), Md5Kind);
     form->ShowEntry(a);
     form->txtCompareResult->setText(u"---- (wrong)"_s);
     if (select)
@@ -616,8 +616,8 @@ void TestMainForm::deleteKey() {
 
 void TestMainForm::clickShowsEntry() {
     const auto form = newForm();
-    form->UpdateFileEntry("/d/a.txt"_ba, DigestA, QString());
-    form->UpdateFileEntry("/d/b.txt"_ba, DigestA.toUpper(), u"0CC175B9"_s);
+    form->UpdateFileEntry("/d/a.txt"_ba, DigestA, QString(), Md5Kind);
+    form->UpdateFileEntry("/d/b.txt"_ba, DigestA.toUpper(), u"0CC175B9"_s, Md5Kind);
     QTreeView *list = form->lvFiles;
     form->txtFile->setText(u"/typed"_s);
     form->txtCompareMD5->setText(u"abc"_s);
@@ -663,9 +663,9 @@ void TestMainForm::returnShowsEntry() {
     QFETCH(Qt::Key, key);
     QFETCH(Qt::KeyboardModifiers, modifiers);
     const auto form = newForm();
-    form->UpdateFileEntry("/d/a.txt"_ba, DigestA, QString());
-    form->UpdateFileEntry("/d/b.txt"_ba, u"error: gone"_s, QString());
-    form->UpdateFileEntry("/d/c.txt"_ba, QString(), u"0CC175B9"_s);
+    form->UpdateFileEntry("/d/a.txt"_ba, DigestA, QString(), Md5Kind);
+    form->UpdateFileEntry("/d/b.txt"_ba, u"error: gone"_s, QString(), Md5Kind);
+    form->UpdateFileEntry("/d/c.txt"_ba, QString(), u"0CC175B9"_s, Md5Kind);
     QTreeView *list = form->lvFiles;
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
@@ -702,8 +702,8 @@ void TestMainForm::returnShowsEntry() {
 
 void TestMainForm::showEntry() {
     const auto form = newForm();
-    const QModelIndex entry =
-        form->UpdateFileEntry("/D/File.ISO"_ba, u"error: No Such File"_s, DigestA.toUpper());
+    const QModelIndex entry = form->UpdateFileEntry("/D/File.ISO"_ba, u"error: No Such File"_s,
+                                                    DigestA.toUpper(), Md5Kind);
     form->txtCompareResult->setText(u"keep"_s);
 
     form->ShowEntry(QModelIndex());
@@ -711,7 +711,7 @@ void TestMainForm::showEntry() {
 
     // An index of some other model is no entry either.
     FileListModel other(PathSyntax::Posix);
-    form->ShowEntry(other.UpdateFileEntry("/other"_ba, QString(), QString()));
+    form->ShowEntry(other.UpdateFileEntry("/other"_ba, QString(), QString(), Md5Kind));
     QCOMPARE(form->txtFile->text(), QString());
 
     form->ShowEntry(entry);
@@ -720,7 +720,7 @@ void TestMainForm::showEntry() {
     QCOMPARE(form->txtCompareMD5->text(), DigestA);
 
     // A pending entry without reference empties both digest boxes.
-    form->ShowEntry(form->UpdateFileEntry("/d/new"_ba, QString(), QString()));
+    form->ShowEntry(form->UpdateFileEntry("/d/new"_ba, QString(), QString(), Md5Kind));
     QCOMPARE(form->txtFile->text(), u"/d/new"_s);
     QCOMPARE(form->txtFileMD5->text(), QString());
     QCOMPARE(form->txtCompareMD5->text(), QString());
@@ -733,10 +733,10 @@ void TestMainForm::startNextPending() {
     QCOMPARE(started.count(), 0);
 
     // Rows 2 and 4, counted from 1, are pending.
-    form->UpdateFileEntry("/1"_ba, DigestA, QString());
-    form->UpdateFileEntry("/2"_ba, QString(), DigestA);
-    form->UpdateFileEntry("/3"_ba, u"error: x"_s, QString());
-    form->UpdateFileEntry("/4"_ba, QString(), QString());
+    form->UpdateFileEntry("/1"_ba, DigestA, QString(), Md5Kind);
+    form->UpdateFileEntry("/2"_ba, QString(), DigestA, Md5Kind);
+    form->UpdateFileEntry("/3"_ba, u"error: x"_s, QString(), Md5Kind);
+    form->UpdateFileEntry("/4"_ba, QString(), QString(), Md5Kind);
 
     form->Busy = true;
     form->StartNextPending();
@@ -766,7 +766,7 @@ void TestMainForm::startNextPending() {
 
 void TestMainForm::typingAPathChangesNothing() {
     const auto form = newForm();
-    form->UpdateFileEntry("/d/a.txt"_ba, DigestA, QString());
+    form->UpdateFileEntry("/d/a.txt"_ba, DigestA, QString(), Md5Kind);
     QSignalSpy started(form.get(), &TMainForm::runStarted);
     QSignalSpy changed(form->files(), &QAbstractItemModel::dataChanged);
     form->txtFile->setFocus();
@@ -796,7 +796,7 @@ void TestMainForm::aboutButtonShowsAboutBox() {
 // from the name that shows alike, "md5" on the chosen file hashes that very
 // file, and the entry's path holds its bytes.
 void TestMainForm::namesThatAreNotText() {
-    QTemporaryDir dir;
+    TemporaryFolder dir;
     const QByteArray folder = QFile::encodeName(dir.path()) + '/';
     const QByteArray latin1 = folder + "caf\xe9.txt";
     const QByteArray replaced = folder + "caf\xef\xbf\xbd.txt"; // shows the same
@@ -831,7 +831,7 @@ void TestMainForm::namesThatAreNotText() {
     QCOMPARE(form->txtFileMD5->text(), expected);
 
     // Keys are bytes: the name that only shows alike is another entry.
-    form->UpdateFileEntry(replaced, QString(), QString());
+    form->UpdateFileEntry(replaced, QString(), QString(), Md5Kind);
     QCOMPARE(form->files()->count(), 2);
     QCOMPARE(form->files()->rowOfPath(latin1), 0);
     QCOMPARE(form->files()->rowOfPath(replaced), 1);
@@ -854,10 +854,10 @@ void TestMainForm::iconsStandOut() {
     auto form = newForm();
     // Paths ending in a folder separator have no name: the first cell shows
     // the icon alone.
-    form->UpdateFileEntry("/pending/"_ba, QString(), QString());
-    form->UpdateFileEntry("/no-match/"_ba, DigestA, QString(32, u'0'));
-    form->UpdateFileEntry("/match/"_ba, DigestA, DigestA);
-    form->UpdateFileEntry("/error/"_ba, u"error: gone"_s, QString());
+    form->UpdateFileEntry("/pending/"_ba, QString(), QString(), Md5Kind);
+    form->UpdateFileEntry("/no-match/"_ba, DigestA, QString(32, u'0'), Md5Kind);
+    form->UpdateFileEntry("/match/"_ba, DigestA, DigestA, Md5Kind);
+    form->UpdateFileEntry("/error/"_ba, u"error: gone"_s, QString(), Md5Kind);
     QApplication::processEvents();
     const QImage shot =
         form->lvFiles->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
