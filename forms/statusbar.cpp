@@ -5,7 +5,9 @@
 #include "model/filelistmodel.h"
 #include "statuscounts.h"
 
+#include <QPushButton>
 #include <QResizeEvent>
+#include <QShortcut>
 
 #include <algorithm>
 
@@ -87,6 +89,19 @@ QueueStatusBar::QueueStatusBar(TMainForm *form)
     addWidget(summaryLabel, 1);
     addPermanentWidget(counts);
     connect(counts, &StatusCounts::kindChosen, form->listActions, &FileListActions::showOnly);
+    // After the window's own controls, Tab visits the counts; F6 goes there
+    // from anywhere in the window.
+    QWidget *previous = form->btnAbout;
+    for (QWidget *w : counts->tabOrder()) {
+        setTabOrder(previous, w);
+        previous = w;
+    }
+    auto *toCounts = new QShortcut(QKeySequence(Qt::Key_F6), form);
+    toCounts->setObjectName(QStringLiteral("goToCounts"));
+    connect(toCounts, &QShortcut::activated, this, [this] {
+        if (QWidget *first = counts->firstShown())
+            first->setFocus(Qt::ShortcutFocusReason);
+    });
 
     m_clock.start();
     m_ticker.setInterval(TickMilliseconds);

@@ -7,9 +7,17 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QToolButton>
 
+#include <array>
+
 namespace {
+
+// In the order of the counts' text; the failures view, which gathers some of
+// them, after them all.
+constexpr std::array<int, 7> ShownOrder{KindPending, KindMatch,    KindNoMatch, KindNotCompared,
+                                        KindError,   KindCanceled, KindFailures};
 
 QToolButton *makeLinkButton(QWidget *parent, const QString &objectName) {
     auto *button = new QToolButton(parent);
@@ -63,8 +71,6 @@ StatusCounts::StatusCounts(const FileListModel *files, FileListFilter *filter, Q
     layout->addWidget(m_noFiles);
 
     m_buttons.resize(KindFailures + 1);
-    // In the order of the counts' text; the failures view, which gathers
-    // some of them, after them all.
     for (const int kind :
          std::initializer_list<int>{KindPending, KindMatch, KindNoMatch, KindNotCompared, KindError,
                                     KindCanceled, KindFailures}) {
@@ -73,7 +79,11 @@ StatusCounts::StatusCounts(const FileListModel *files, FileListFilter *filter, Q
         QToolButton *button = makeLinkButton(this, QStringLiteral("count-") + name);
         button->setCheckable(true);
         button->hide();
-        connect(button, &QToolButton::clicked, this, [this, kind] {
+        // A click, Space and a screen reader's "Press" and "Toggle" all
+        // toggle the button; the choice is made there, once for each.
+        connect(button, &QToolButton::toggled, this, [this, kind] {
+            if (m_showingFilter)
+                return;
             emit kindChosen(m_filter->kind() == kind ? FileListFilter::AllKinds : kind);
             // The button's own toggle follows the filter, not the click.
             showFilter();
@@ -127,7 +137,24 @@ void StatusCounts::refresh() {
     showFilter();
 }
 
+QList<QWidget *> StatusCounts::tabOrder() const {
+    QList<QWidget *> order{m_showAll};
+    for (const int kind : ShownOrder)
+        order.append(m_buttons.at(kind));
+    return order;
+}
+
+QWidget *StatusCounts::firstShown() const {
+    for (QWidget *w : tabOrder()) {
+        if (w->isVisible())
+            return w;
+    }
+    return nullptr;
+}
+
 void StatusCounts::showFilter() {
+    // The states set here are the filter's, not a choice of the user's.
+    const QScopedValueRollback<bool> showing(m_showingFilter, true);
     const bool filtering = m_filter->filtering();
     for (int kind = 0; kind <= KindFailures; ++kind) {
         QToolButton *button = m_buttons.at(kind);
