@@ -117,7 +117,9 @@ TMainForm::TMainForm(const QList<QByteArray> &commandLine, QWidget *parent)
         txtFile->setText(QString());
         txtFileMD5->setText(QString());
     });
-    setStatusBar(new QueueStatusBar(this, m_session, m_filter, listActions));
+    auto *bar = new QueueStatusBar(this, m_session, m_filter, listActions);
+    setStatusBar(bar);
+    bar->followInTabOrder(btnAbout);
     new DropIntake(this, m_session);
     // The status bar goes below the designed area: the window grows by its height.
     resize(DesignWidth, DesignHeight + statusBar()->sizeHint().height());
