@@ -154,7 +154,9 @@ int runWindow(Launch &launch, const StartOptions &options) {
     setApplicationIdentity();
     // Saving a list beyond a file-size limit must fail with a message and
     // keep the earlier file, not kill the program and the user's list.
+#ifdef SIGXFSZ
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
     // Before the forms: the command line's run starts with them.
     quitOnTerminationSignals([] {
         if (MainForm != nullptr)
@@ -213,8 +215,11 @@ int runKelvr8(int argc, char *argv[], const StartOptions &options) {
         if (isExistingFile(list))
             launch.lists.append(list);
         else
-            std::fprintf(stderr, "kelvr8: %s: no such checksum list\n",
-                         pathDisplayText(list).toLocal8Bit().constData());
+            std::fprintf(stderr, "kelvr8: %s\n",
+                         cliTranslate("Startup", "%1: no such checksum list")
+                             .arg(pathDisplayText(list))
+                             .toLocal8Bit()
+                             .constData());
     }
     if (!command.lists.isEmpty() && launch.lists.isEmpty())
         return 1;

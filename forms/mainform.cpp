@@ -117,7 +117,9 @@ TMainForm::TMainForm(const QList<QByteArray> &commandLine, QWidget *parent)
         txtFile->setText(QString());
         txtFileMD5->setText(QString());
     });
-    setStatusBar(new QueueStatusBar(this, m_session, m_filter, listActions));
+    auto *bar = new QueueStatusBar(this, m_session, m_filter, listActions);
+    setStatusBar(bar);
+    bar->followInTabOrder(btnAbout);
     new DropIntake(this, m_session);
     // The status bar goes below the designed area: the window grows by its height.
     resize(DesignWidth, DesignHeight + statusBar()->sizeHint().height());
@@ -458,9 +460,7 @@ QFileDialog *TMainForm::openDialogMD5sum() {
              // keep their places.
              {tr("SHA, BLAKE2b (*.sha1 *.sha224 *.sha256 *.sha384 "
                  "*.sha512 *.sha*sum *.b2 *.b2sum *SUMS *SUMS.txt)"),
-              QStringLiteral("*.sha1;*.sha1sum;*.sha224;*.sha224sum;*.sha256;"
-                             "*.sha256sum;*.sha384;*.sha384sum;*.sha512;"
-                             "*.sha512sum;*.b2;*.b2sum;*SUMS;*SUMS.txt")}});
+              otherListPatterns()}});
     }
     return OpenDialogMD5sum;
 }
