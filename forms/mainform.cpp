@@ -37,7 +37,9 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
+#include <new>
 
 TMainForm *MainForm = nullptr;
 
@@ -52,6 +54,20 @@ constexpr QRect btnmd5listRect(624, 40, 75, 25);
 constexpr QRect btnmd5sumRect(624, 72, 75, 25);
 constexpr QRect btnAboutRect(624, 184, 75, 25);
 constexpr QRect lvFilesRect(8, 216, 689, 225);
+
+// What the list's view keeps for each row when it lays them out, in one
+// block that may be copied once while it grows, with room to spare.
+constexpr std::size_t ViewBytesPerRow = 64;
+constexpr std::size_t ViewBytesSpare = 32 * 1024 * 1024;
+
+// Whether the view could still lay out this many rows: an allocation that
+// fails there ends the program, not an import. Asking costs only address
+// space, never touched, and is given back at once.
+bool haveRoomForRows(qsizetype rows) {
+    void *probe = std::malloc(2 * std::size_t(rows) * ViewBytesPerRow + ViewBytesSpare);
+    std::free(probe);
+    return probe != nullptr;
+}
 
 // Places a label at its designed spot, grown where this platform's font needs
 // more room, so that no caption is clipped.
@@ -579,16 +595,27 @@ void TMainForm::startNextImport() {
     m_import = new ChecksumListImport(next.listPath, next.currentFolder, hostPathSyntax(), this);
     connect(m_import, &ChecksumListImport::piece, this,
             [this](const QList<ChecksumListImport::Line> &lines) {
-                // One insertion into the view per piece, not one per line.
-                m_files->beginBatch();
-                for (const ChecksumListImport::Line &line : lines) {
-                    UpdateFileEntry(line.path, QString(), QString::fromLatin1(line.digest),
-                                    line.kind);
-                    m_importQueued.append(line.path);
+                // The view lays out all its rows in one block when it paints,
+                // and cannot fail: a piece it would have no room for ends
+                // the import here, as a failed allocation does.
+                if (!haveRoomForRows(m_files->count() + lines.size())) {
+                    m_import->stopOutOfMemory();
+                    return;
                 }
-                m_files->endBatch();
-                m_importTaken = true;
-                m_importLast = lines.last().path;
+                try {
+                    // One insertion into the view per piece, not one per line.
+                    m_files->beginBatch();
+                    const auto end = qScopeGuard([this] { m_files->endBatch(); });
+                    for (const ChecksumListImport::Line &line : lines) {
+                        UpdateFileEntry(line.path, QString(), QString::fromLatin1(line.digest),
+                                        line.kind);
+                        m_importQueued.append(line.path);
+                        m_importTaken = true;
+                        m_importLast = line.path;
+                    }
+                } catch (const std::bad_alloc &) {
+                    m_import->stopOutOfMemory();
+                }
             });
     connect(m_import, &ChecksumListImport::finished, this,
             [this](const QString &failure, const ChecksumListReport &report) {
@@ -608,11 +635,24 @@ void TMainForm::finishImport(const QString &failure, const ChecksumListReport &r
         return;
     }
     lastListReport = report;
+    if (report.outOfMemory) {
+        // Said after the summary is set, so that the box's own loop shows
+        // the list as it stands.
+        QMetaObject::invokeMethod(
+            this,
+            [this, listPath, taken = queued.size()] {
+                showCriticalError(
+                    this, tr("Out of memory while reading the checksum list \"%1\": it was not "
+                             "read whole. The %2 entries taken from it so far stay in the list.")
+                              .arg(pathDisplayText(listPath), QLocale().toString(taken)));
+            },
+            Qt::QueuedConnection);
+    }
     QStringList uncheckedKinds;
     for (const QByteArray &kind : std::as_const(report.uncheckedKinds))
         uncheckedKinds.append(QString::fromLatin1(kind));
     emit listImported(listPath, queued, report.notUnderstood, uncheckedKinds, report.nameTooLong,
-                      report.afterNul);
+                      report.afterNul, report.outOfMemory);
     // Read only now: a run may have ended while the list was read.
     if (!m_importTaken || Busy)
         return;

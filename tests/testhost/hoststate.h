@@ -24,6 +24,9 @@ struct HostState {
     QString summary; // empty while none
     QStringList errors;
     bool busy = false;
+    // With KELVR8_TEST_STATE_COUNT_ONLY: the counts in place of the lines.
+    qsizetype runCount = -1;
+    qsizetype entryCount = -1;
 
     QList<QByteArray> paths() const {
         QList<QByteArray> out;
@@ -61,6 +64,10 @@ inline HostState readHostState(const QString &path) {
             state.summary = QString::fromUtf8(rest);
         } else if (key == "error") {
             state.errors << QString::fromUtf8(rest);
+        } else if (key == "runs") {
+            state.runCount = rest.toLongLong();
+        } else if (key == "entries") {
+            state.entryCount = rest.toLongLong();
         } else if (key == "busy") {
             state.busy = rest == "yes";
         } else if (key == "entry") {
