@@ -12,7 +12,10 @@
 #include <QTimer>
 
 class StatusCounts;
-class TMainForm;
+class FileListActions;
+class FileListFilter;
+class Session;
+class WindowQueue;
 
 // A label for a text of any length: it elides what does not fit instead of
 // widening the window, and offers the full text as its tooltip and to
@@ -39,7 +42,10 @@ private:
 class QueueStatusBar : public QStatusBar {
     Q_OBJECT
 public:
-    explicit QueueStatusBar(TMainForm *form);
+    // Shows the queue and the counts of session's list; a count chosen
+    // narrows the list through actions.
+    QueueStatusBar(QWidget *parent, Session *session, FileListFilter *filter,
+                   FileListActions *actions);
 
     // The counts, each a choice of what the list shows.
     StatusCounts *counts = nullptr;
@@ -64,7 +70,7 @@ private:
     void showProgress();
     void showSummary();
 
-    TMainForm *m_form;
+    WindowQueue *m_queue;
     QueueStatus m_status;
     QElapsedTimer m_clock;
     QTimer m_ticker;

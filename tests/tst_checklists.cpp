@@ -346,7 +346,7 @@ void TestChecklists::importWhileBusy() {
     answers.chosenFile = list;
     Forms forms({}, Forms::Hidden);
     TMainForm &form = *forms.main;
-    form.UpdateFileEntry(earlier.toUtf8(), QString(), QString());
+    form.UpdateFileEntry(earlier.toUtf8(), QString(), QString(), Md5Kind);
     QSignalSpy started(&form, &TMainForm::runStarted);
     form.Busy = true;
     form.btnmd5sum->click();
@@ -380,7 +380,7 @@ void TestChecklists::importUpdatesListedFiles() {
     answers.chosenFile = list;
     Forms forms({}, Forms::Hidden);
     TMainForm &form = *forms.main;
-    form.UpdateFileEntry(a.toUtf8(), md5sumOf(b), u"ffffffffffffffffffffffffffffffff"_s);
+    form.UpdateFileEntry(a.toUtf8(), md5sumOf(b), u"ffffffffffffffffffffffffffffffff"_s, Md5Kind);
     QCOMPARE(form.files()->entry(0).status(), StatusNoMatch);
     form.btnmd5sum->click();
     QVERIFY(waitForImports(form));
@@ -428,7 +428,7 @@ void TestChecklists::unreadableList() {
     answers.chosenFile = list;
     Forms forms({}, Forms::Hidden);
     TMainForm &form = *forms.main;
-    form.UpdateFileEntry(known.toUtf8(), QString(), u"0123"_s);
+    form.UpdateFileEntry(known.toUtf8(), QString(), u"0123"_s, Md5Kind);
     QSignalSpy started(&form, &TMainForm::runStarted);
     form.btnmd5sum->click();
     QVERIFY(waitForImports(form));
@@ -738,9 +738,9 @@ void TestChecklists::dialogListsReadBack() {
         PromptAnswers answers;
         Forms forms({}, Forms::Hidden);
         TMainForm &form = *forms.main;
-        Tmd5filelist dialog(&form);
+        Tmd5filelist dialog(form.files(), &form);
         for (const QString &path : std::as_const(paths))
-            form.UpdateFileEntry(path.toUtf8(), QString(), QString());
+            form.UpdateFileEntry(path.toUtf8(), QString(), QString(), Md5Kind);
         QVERIFY(finishRuns(form));
         dialog.show();
         dialog.findChild<QRadioButton *>(mode)->setChecked(true);
@@ -824,7 +824,7 @@ void TestChecklists::hugeListRefused() {
     answers.chosenFile = list;
     Forms forms({}, Forms::Hidden);
     TMainForm &form = *forms.main;
-    form.UpdateFileEntry(known.toUtf8(), QString(), u"0123"_s);
+    form.UpdateFileEntry(known.toUtf8(), QString(), u"0123"_s, Md5Kind);
     QSignalSpy started(&form, &TMainForm::runStarted);
     form.btnmd5sum->click();
     QVERIFY(waitForImports(form));

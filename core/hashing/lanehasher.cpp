@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "base/filepath.h"
+#include "base/sysfile.h"
 #include "md5.h"
 #include "sha256.h"
 
@@ -12,7 +13,6 @@
 #include <cstring>
 #include <exception>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -20,7 +20,8 @@ namespace {
 constexpr std::size_t Block = 64;
 
 FileHashResult digestResult(const unsigned char *digest, std::size_t length) {
-    return FileHashResult::digest(QString::fromStdString(digestHex(digest, length)));
+    return FileHashResult::digestOf(
+        length == 32 ? DigestKind::of(DigestAlgorithm::Sha256) : Md5Kind, digest);
 }
 
 bool cancelled(const FileHashControl &control) {
@@ -245,13 +246,13 @@ bool LaneHasher::startLane(Lane &lane, int index, const Next &next, const Finish
         if (opened.noDescriptor && !reopen(job, opened, finished))
             return false;
         if (opened.fd < 0) {
-            if (!opened.failed.text.isEmpty())
+            if (opened.failed.failed())
                 finished(job.tag, std::move(opened.failed));
             job = LaneJob();
             continue;
         }
         if (opened.size > static_cast<qint64>(m_chunk))
-            ::posix_fadvise(opened.fd, 0, 0, POSIX_FADV_SEQUENTIAL); // only a hint
+            adviseSequential(opened.fd);
         lane = Lane();
         lane.job = std::move(job);
         job = LaneJob();

@@ -21,7 +21,8 @@ struct HostState {
     QString window;
     QList<QByteArray> runs;
     QList<HostEntry> entries;
-    QString summary; // empty while none
+    QString summary;       // the last list's, empty while none
+    QStringList summaries; // every list's that the window still holds, in order
     QStringList errors;
     bool busy = false;
     // With KELVR8_TEST_STATE_COUNT_ONLY: the counts in place of the lines.
@@ -62,6 +63,7 @@ inline HostState readHostState(const QString &path) {
             state.runs << rest;
         } else if (key == "summary") {
             state.summary = QString::fromUtf8(rest);
+            state.summaries << state.summary;
         } else if (key == "error") {
             state.errors << QString::fromUtf8(rest);
         } else if (key == "runs") {
