@@ -2,7 +2,10 @@
 
 #include "base/filepath.h"
 #include "desktop/droplist.h"
+#include "filedialogs.h"
 #include "lists/checksumlist.h"
+#include "lists/listfile.h"
+#include "lists/listreport.h"
 #include "mainform.h"
 #include "model/filelistfilter.h"
 #include "model/filelistmodel.h"
@@ -59,6 +62,18 @@ FileListActions::FileListActions(TMainForm *form, FileListFilter *filter)
     actRemove = add("actRemove", tr("&Remove"), &FileListActions::remove);
     actRemoveAll = add("actRemoveAll", tr("Remove &all"), &FileListActions::removeAll);
     m_menu->addSeparator();
+    actCopyShown = add("actCopyShown", tr("Copy sho&wn rows as checksum lines"),
+                       &FileListActions::copyShownChecksumLines);
+    actSaveReport = add("actSaveReport", tr("Sa&ve report\u2026"), &FileListActions::saveReport);
+    // Keys of their own, for the list with the keyboard focus.
+    actCopyShown->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    actSaveReport->setShortcut(QKeySequence(QKeySequence::Save));
+    for (QAction *action : {actCopyShown, actSaveReport}) {
+        action->setShortcutContext(Qt::WidgetShortcut);
+        action->setShortcutVisibleInContextMenu(true);
+        view->addAction(action);
+    }
+    m_menu->addSeparator();
     actShowAll = m_menu->addAction(tr("&Show all files"));
     actShowAll->setObjectName(QStringLiteral("actShowAll"));
     connect(actShowAll, &QAction::triggered, this, [this] { showOnly(FileListFilter::AllKinds); });
@@ -87,6 +102,15 @@ QList<int> FileListActions::selectedRows() const {
             rows.append(row);
     }
     std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+QList<int> FileListActions::shownRows() const {
+    QList<int> rows;
+    const int shown = m_filter->rowCount();
+    rows.reserve(shown);
+    for (int row = 0; row < shown; ++row)
+        rows.append(m_filter->sourceRow(row));
     return rows;
 }
 
@@ -126,17 +150,49 @@ void FileListActions::copyPath() {
 }
 
 void FileListActions::copyChecksumLines() {
-    const FileListModel &files = *m_form->files();
-    QByteArray lines;
-    for (const int row : selectedRows()) {
-        const FileEntry &e = files.entry(row);
-        if (hasDigest(e))
-            lines += md5sumLine(e.digestText().toLatin1(), e.path());
-    }
+    const QByteArray lines = checksumLinesOf(*m_form->files(), selectedRows());
     // The clipboard carries text: a name that is not UTF-8 goes as the list
     // shows it.
     if (!lines.isEmpty())
         QGuiApplication::clipboard()->setText(pathDisplayText(lines));
+}
+
+void FileListActions::copyShownChecksumLines() {
+    m_filter->applyChanges();
+    const QByteArray lines = checksumLinesOf(*m_form->files(), shownRows());
+    if (!lines.isEmpty())
+        QGuiApplication::clipboard()->setText(pathDisplayText(lines));
+}
+
+QFileDialog *FileListActions::reportDialog() {
+    if (ReportDialog == nullptr) {
+        ReportDialog = makeFileDialog(m_form, QStringLiteral("ReportDialog"), tr("Save report"),
+                                      QFileDialog::AcceptSave,
+                                      {{tr("Text report (*.txt)"), QStringLiteral("*.txt")},
+                                       {tr("CSV (*.csv)"), QStringLiteral("*.csv")}});
+        ReportDialog->setDefaultSuffix(QStringLiteral("txt"));
+        // The suffix follows the filter chosen.
+        connect(ReportDialog, &QFileDialog::filterSelected, ReportDialog,
+                [dialog = ReportDialog](const QString &filter) {
+                    dialog->setDefaultSuffix(filter.contains(QLatin1StringView("*.csv"))
+                                                 ? QStringLiteral("csv")
+                                                 : QStringLiteral("txt"));
+                });
+    }
+    return ReportDialog;
+}
+
+void FileListActions::saveReport() {
+    m_filter->applyChanges();
+    const QList<int> rows = shownRows();
+    const QString chosen = chooseFile(reportDialog());
+    if (chosen.isEmpty())
+        return;
+    const QByteArray bytes =
+        reportBytes(reportRows(*m_form->files(), rows), reportFormatOf(chosen));
+    const QString failure = saveListFile(pathFromDialog(chosen), bytes);
+    if (!failure.isEmpty())
+        showCriticalError(m_form, failure);
 }
 
 void FileListActions::hashAgain() {
@@ -193,6 +249,8 @@ void FileListActions::updateActions() {
         action->setEnabled(!rows.isEmpty());
     actRemoveAll->setEnabled(m_form->files()->count() > 0);
     actShowAll->setVisible(m_filter->filtering());
+    // actCopyShown and actSaveReport stay enabled: their keys act outside
+    // the menu too, and an empty view just gives an empty report.
 }
 
 void FileListActions::popUpMenu(const QPoint &globalPos) {
