@@ -368,6 +368,13 @@ void TMainForm::runStarts(const QByteArray &path) {
         m_cancelWired = ProgressForm;
         connect(ProgressForm, &TProgressForm::cancelRequested, this, &TMainForm::cancelWorker);
     }
+    // The file in the pane is hashed again: its old digest and comparison
+    // go, as for a file newly picked, until the run's own show. The bytes
+    // are compared first: that is all a queue of other files costs.
+    if (path == m_shownPath && !txtFileMD5->text().isEmpty() && filePath() == path) {
+        txtFileMD5->setText(QString());
+        txtCompareResult->setText(QString());
+    }
     emit runStarted(path);
 }
 

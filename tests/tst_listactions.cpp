@@ -77,6 +77,7 @@ private slots:
     void openContainingFolder();
     void tooltips();
     void failuresCollected();
+    void hashAgainClearsThePane();
     void reportFormats_data();
     void reportFormats();
 
@@ -652,6 +653,29 @@ void TestListActions::failuresCollected() {
     QCOMPARE(lines.at(2), missing + ",MD5," + QByteArray(32, '0') + ',' + field + ",error\r");
     QCOMPARE(lines.at(3), QByteArray());
     QVERIFY(m_answers->errors.isEmpty());
+}
+
+// "Hash again" on the entry the pane shows empties its digest and the
+// comparison while the run goes on; the run's end shows the new ones.
+void TestListActions::hashAgainClearsThePane() {
+    const QString big = path(u"big.bin"_s);
+    QVERIFY(makeSparseFile(big, qint64(64) << 30));
+    const QString stale = QString(32, u'0');
+    form()->UpdateFileEntry(QFile::encodeName(big), stale, stale, Md5Kind);
+    const int row = form()->files()->rowOfPath(QFile::encodeName(big));
+    selectRow(row);
+    QTest::keyClick(list(), Qt::Key_Return);
+    QCOMPARE(form()->txtFileMD5->text(), stale);
+    QCOMPARE(form()->txtCompareResult->text(), QString(32, u'-') + u" (ok)"_s);
+    rightClick(row);
+    choose(form()->listActions->actHashAgain);
+    QTRY_VERIFY(form()->Busy);
+    QTRY_COMPARE(form()->txtFileMD5->text(), QString());
+    QCOMPARE(form()->txtCompareResult->text(), QString());
+    QCOMPARE(form()->txtFile->text(), big);
+    form()->Worker->Terminate();
+    QTRY_VERIFY_WITH_TIMEOUT(m_forms->idle(), 60000);
+    QTRY_VERIFY(form()->txtFileMD5->text().startsWith(u"error: "_s));
 }
 
 void TestListActions::reportFormats_data() {
