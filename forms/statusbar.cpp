@@ -1,8 +1,9 @@
 #include "statusbar.h"
 
 #include "listactions.h"
-#include "mainform.h"
+#include "model/filelistfilter.h"
 #include "model/filelistmodel.h"
+#include "session/session.h"
 #include "statuscounts.h"
 
 #include <QPushButton>
@@ -73,8 +74,9 @@ void StatusText::elide() {
         setText(shown);
 }
 
-QueueStatusBar::QueueStatusBar(TMainForm *form)
-    : QStatusBar(form), m_form(form), m_status(form->files()) {
+QueueStatusBar::QueueStatusBar(QWidget *parent, Session *session, FileListFilter *filter,
+                               FileListActions *actions)
+    : QStatusBar(parent), m_queue(session->queue()), m_status(session->files()) {
     setObjectName(QStringLiteral("statusBar"));
     setAccessibleName(tr("Status"));
     // The window's border resizes it; a grip would be one more control.
@@ -82,26 +84,13 @@ QueueStatusBar::QueueStatusBar(TMainForm *form)
 
     progressLabel = new StatusText(tr("Queue progress"), true, this);
     summaryLabel = new StatusText(tr("List summary"), true, this);
-    counts = new StatusCounts(form->files(), form->listFilter(), this);
+    counts = new StatusCounts(session->files(), filter, this);
     progressLabel->hide();
     summaryLabel->hide();
     addWidget(progressLabel, 1);
     addWidget(summaryLabel, 1);
     addPermanentWidget(counts);
-    connect(counts, &StatusCounts::kindChosen, form->listActions, &FileListActions::showOnly);
-    // After the window's own controls, Tab visits the counts; F6 goes there
-    // from anywhere in the window.
-    QWidget *previous = form->btnAbout;
-    for (QWidget *w : counts->tabOrder()) {
-        setTabOrder(previous, w);
-        previous = w;
-    }
-    auto *toCounts = new QShortcut(QKeySequence(Qt::Key_F6), form);
-    toCounts->setObjectName(QStringLiteral("goToCounts"));
-    connect(toCounts, &QShortcut::activated, this, [this] {
-        if (QWidget *first = counts->firstShown())
-            first->setFocus(Qt::ShortcutFocusReason);
-    });
+    connect(counts, &StatusCounts::kindChosen, actions, &FileListActions::showOnly);
 
     m_clock.start();
     m_ticker.setInterval(TickMilliseconds);
@@ -115,17 +104,16 @@ QueueStatusBar::QueueStatusBar(TMainForm *form)
 
     // A queue of small files changes the counts for every file; they are
     // shown at the tick's rate then, not at the runs' rate.
-    connect(form->files(), &FileListModel::statusCountsChanged, this, [this] {
+    connect(session->files(), &FileListModel::statusCountsChanged, this, [this] {
         m_countsDirty = true;
         if (!m_ticker.isActive() && !m_countsLater.isActive())
             m_countsLater.start();
     });
-    connect(form, &TMainForm::runStarted, this, &QueueStatusBar::onRunStarted);
-    connect(form, &TMainForm::runFinished, this,
-            [this](const QByteArray &path, const QString &, qint64 bytes) {
-                onRunFinished(path, bytes);
-            });
-    connect(form, &TMainForm::listImported, this, &QueueStatusBar::onListImported);
+    connect(m_queue, &WindowQueue::runStarted, this, &QueueStatusBar::onRunStarted);
+    connect(m_queue, &WindowQueue::runFinished, this,
+            [this](const QByteArray &path, const FileHashResult &, qint64 bytes,
+                   const QModelIndex &) { onRunFinished(path, bytes); });
+    connect(session, &Session::listImported, this, &QueueStatusBar::onListImported);
     connect(&m_status, &QueueStatus::summaryChanged, this, &QueueStatusBar::showSummary);
     showCounts();
 }
@@ -152,7 +140,7 @@ void QueueStatusBar::onRunFinished(const QByteArray &path, qint64 bytes) {
 }
 
 void QueueStatusBar::checkIdle() {
-    if (m_form->queue()->busy())
+    if (m_queue->busy())
         return;
     m_ticker.stop();
     m_status.queueEnded();
@@ -161,7 +149,7 @@ void QueueStatusBar::checkIdle() {
 }
 
 void QueueStatusBar::tick() {
-    if (!m_form->queue()->busy()) {
+    if (!m_queue->busy()) {
         checkIdle();
         return;
     }
@@ -176,7 +164,7 @@ void QueueStatusBar::showCounts() {
 }
 
 void QueueStatusBar::showProgress() {
-    const WindowQueue &queue = *m_form->queue();
+    const WindowQueue &queue = *m_queue;
     qint64 bytes = 0;
     qint64 size = -1;
     if (queue.busy()) {
@@ -193,4 +181,19 @@ void QueueStatusBar::showSummary() {
     // The list's counts stay whole, whatever else the bar shows.
     summaryLabel->setKeptWhole(summaryCore(summary), width() / 2);
     summaryLabel->setFullText(summary);
+}
+
+void QueueStatusBar::followInTabOrder(QWidget *previous) {
+    // After the window's own controls, Tab visits the counts; F6 goes there
+    // from anywhere in the window.
+    for (QWidget *w : counts->tabOrder()) {
+        setTabOrder(previous, w);
+        previous = w;
+    }
+    auto *toCounts = new QShortcut(QKeySequence(Qt::Key_F6), window());
+    toCounts->setObjectName(QStringLiteral("goToCounts"));
+    connect(toCounts, &QShortcut::activated, this, [this] {
+        if (QWidget *first = counts->firstShown())
+            first->setFocus(Qt::ShortcutFocusReason);
+    });
 }

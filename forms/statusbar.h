@@ -12,7 +12,10 @@
 #include <QTimer>
 
 class StatusCounts;
-class TMainForm;
+class FileListActions;
+class FileListFilter;
+class Session;
+class WindowQueue;
 
 // A label for a text of any length: it drops whole clauses and words that do
 // not fit instead of widening the window, and offers the full text as its tooltip and to
@@ -43,10 +46,17 @@ private:
 class QueueStatusBar : public QStatusBar {
     Q_OBJECT
 public:
-    explicit QueueStatusBar(TMainForm *form);
+    // Shows the queue and the counts of session's list; a count chosen
+    // narrows the list through actions.
+    QueueStatusBar(QWidget *parent, Session *session, FileListFilter *filter,
+                   FileListActions *actions);
 
     // The counts, each a choice of what the list shows.
     StatusCounts *counts = nullptr;
+
+    // Puts the counts in the tab order after previous, and gives the window
+    // a key (F6) that moves to them.
+    void followInTabOrder(QWidget *previous);
     StatusText *progressLabel = nullptr;
     StatusText *summaryLabel = nullptr;
 
@@ -68,7 +78,7 @@ private:
     void showProgress();
     void showSummary();
 
-    TMainForm *m_form;
+    WindowQueue *m_queue;
     QueueStatus m_status;
     QElapsedTimer m_clock;
     QTimer m_ticker;

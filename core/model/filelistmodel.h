@@ -5,8 +5,8 @@
 #pragma once
 
 #include "base/pathsyntax.h"
+#include "base/pendingfile.h"
 #include "base/runresult.h"
-#include "model/pendingfile.h"
 #include "model/status.h"
 
 #include <QAbstractTableModel>
