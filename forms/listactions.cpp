@@ -145,8 +145,9 @@ void FileListActions::copyDigest() {
 void FileListActions::copyPath() {
     const FileListModel &files = *m_session->files();
     QStringList paths;
+    // Full paths: one that the list gave relative is made absolute.
     for (const int row : selectedRows())
-        paths.append(files.entry(row).displayPath());
+        paths.append(files.entry(row).fullPath());
     if (!paths.isEmpty())
         QGuiApplication::clipboard()->setText(joinedLines(paths));
 }

@@ -710,6 +710,11 @@ void TestListActions::reportFormats() {
     QCOMPARE(last.at(4), QByteArray("match"));
     QCOMPARE(lines.at(lines.size() - 3).trimmed().split(separator).at(4),
              QByteArray("not compared"));
+    // "Copy full path" of the relative entry gives it absolute too.
+    const int relative = form()->files()->rowOfPath("e.txt"_ba);
+    rightClick(relative);
+    choose(form()->listActions->actCopyPath);
+    QCOMPARE(QGuiApplication::clipboard()->text(), path(u"e.txt"_s));
 }
 
 #include "tst_listactions.moc"
