@@ -115,6 +115,11 @@ TMainForm::TMainForm(const QList<QByteArray> &commandLine, QWidget *parent)
                     Qt::QueuedConnection);
             });
     connect(m_session, &Session::importsFinished, this, &TMainForm::importsFinished);
+    // A line that could not be checked ends as a run's failure would.
+    connect(m_session, &Session::lineSettled, this,
+            [this](const QByteArray &path, const QString &result) {
+                emit runFinished(path, result, 0);
+            });
     connect(m_queue, &WindowQueue::busyChanged, this, [this](bool busy) {
         if (busy)
             return;
@@ -593,6 +598,10 @@ void TMainForm::btnmd5sumClick() {
 
 void TMainForm::importChecksumList(const QByteArray &listPath, const QByteArray &currentFolder) {
     m_session->importChecksumList(listPath, currentFolder);
+}
+
+void TMainForm::importChecksumList(const QByteArray &listPath, const LaunchPlace &launch) {
+    m_session->importChecksumList(listPath, launch);
 }
 
 void TMainForm::whenImported(std::function<void()> step) {
