@@ -7,6 +7,7 @@
 #include "instancelock.h"
 #include "lists/checksumlist.h"
 #include "peercheck.h"
+#include "translations.h"
 
 #include <QDeadlineTimer>
 #include <QHash>
@@ -42,7 +43,9 @@ struct Item {
 };
 
 void sayNotHandedOver(const QString &why, const QList<Item> &items, qsizetype from) {
-    std::fprintf(stderr, "kelvr8: %s; not handed over:\n", why.toLocal8Bit().constData());
+    std::fprintf(
+        stderr, "kelvr8: %s\n",
+        cliTranslate("Handoff", "%1; not handed over:").arg(why).toLocal8Bit().constData());
     for (qsizetype i = from; i < items.size(); ++i) {
         // An activation stands for no argument.
         if (!items.at(i).argument.isEmpty())
@@ -67,10 +70,13 @@ QList<Item> itemsFor(const QList<QByteArray> &files, const QList<QByteArray> &li
         if (!isExistingFile(argument)) {
             // A pipe or a terminal of this launch is data only it can read.
             if (ownProcess) {
-                std::fprintf(stderr,
-                             "kelvr8: %s: not a file the running window can open (a pipe or a "
-                             "terminal of this launch); not handed over\n",
-                             pathDisplayText(argument).toLocal8Bit().constData());
+                std::fprintf(stderr, "kelvr8: %s\n",
+                             cliTranslate("Handoff",
+                                          "%1: not a file the running window can open (a pipe "
+                                          "or a terminal of this launch); not handed over")
+                                 .arg(pathDisplayText(argument))
+                                 .toLocal8Bit()
+                                 .constData());
                 refused = true;
             }
             return;
@@ -81,10 +87,13 @@ QList<Item> itemsFor(const QList<QByteArray> &files, const QList<QByteArray> &li
             // the file goes by its real name, or not at all.
             path = sharedNameOf(argument);
             if (path.isEmpty()) {
-                std::fprintf(stderr,
-                             "kelvr8: %s: a file that only this launch can open (deleted, or "
-                             "out of reach by name); not handed over\n",
-                             pathDisplayText(argument).toLocal8Bit().constData());
+                std::fprintf(stderr, "kelvr8: %s\n",
+                             cliTranslate("Handoff",
+                                          "%1: a file that only this launch can open (deleted, "
+                                          "or out of reach by name); not handed over")
+                                 .arg(pathDisplayText(argument))
+                                 .toLocal8Bit()
+                                 .constData());
                 refused = true;
                 return;
             }
@@ -99,8 +108,11 @@ QList<Item> itemsFor(const QList<QByteArray> &files, const QList<QByteArray> &li
         else
             frame = encodeHandoffList(path);
         if (frame.isEmpty()) {
-            std::fprintf(stderr, "kelvr8: %s: path too long to hand over\n",
-                         pathDisplayText(argument).toLocal8Bit().constData());
+            std::fprintf(stderr, "kelvr8: %s\n",
+                         cliTranslate("Handoff", "%1: path too long to hand over")
+                             .arg(pathDisplayText(argument))
+                             .toLocal8Bit()
+                             .constData());
             refused = true;
             return;
         }
@@ -209,7 +221,8 @@ HandoffOutcome handOffToFirstInstance(InstanceLock &lock, const QString &runtime
             if (sent == Sent::Answered)
                 return done;
             if (sent == Sent::Unanswered) {
-                sayNotHandedOver(u"the running instance did not answer"_s, items, next);
+                sayNotHandedOver(cliTranslate("Handoff", "the running instance did not answer"),
+                                 items, next);
                 return lost;
             }
             if (answered > 0)
@@ -221,7 +234,7 @@ HandoffOutcome handOffToFirstInstance(InstanceLock &lock, const QString &runtime
         if (lock.tryAcquire(runtimeFolder))
             return HandoffOutcome::BecameFirst;
         if (retrying.hasExpired()) {
-            sayNotHandedOver(u"no running instance answered"_s, items, next);
+            sayNotHandedOver(cliTranslate("Handoff", "no running instance answered"), items, next);
             return lost;
         }
         QThread::msleep(RetryPauseMs);

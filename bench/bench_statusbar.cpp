@@ -60,7 +60,7 @@ void waitUntilIdle(TMainForm &form) {
 double timeQueue(TMainForm &form, const QList<QByteArray> &files) {
     form.files()->beginBatch();
     for (const QByteArray &file : files)
-        form.UpdateFileEntry(file, QString(), QString());
+        form.UpdateFileEntry(file, QString(), QString(), Md5Kind);
     form.files()->endBatch();
     const double start = now();
     form.queueFile(files.first());
@@ -111,7 +111,8 @@ int main(int argc, char *argv[]) {
             const bool barFirst = r % 2 == 0;
             if ((turn == 0) == barFirst) {
                 if (form.findChild<QueueStatusBar *>() == nullptr)
-                    form.setStatusBar(new QueueStatusBar(&form));
+                    form.setStatusBar(new QueueStatusBar(&form, form.session(), form.listFilter(),
+                                                         form.listActions));
                 withBar = timeQueue(form, files);
             } else {
                 form.setStatusBar(nullptr);

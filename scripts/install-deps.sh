@@ -4,7 +4,9 @@
 #   scripts/install-deps.sh [GROUP...]     (no group: all of them)
 # Groups:
 #   run      build the program and run it
-#   test     the tests: headless and under a virtual X server, their peers,
+#   test     the tests: headless, under a virtual X server and a headless
+#            Wayland compositor (weston), their peers (the digest tools the
+#            newer engines are checked against), ccache,
 #            and the Noto fonts that many desktops have (their monospace
 #            font is not fixed-pitch as a whole)
 #   bench    the benchmarks and their yardsticks
@@ -20,10 +22,13 @@ declare -A groups=(
   [run]="build-essential cmake ninja-build pkg-config
          qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev libssl-dev
          qt6-tools-dev qt6-l10n-tools qt6-translations-l10n python3
-         qt6-qpa-plugins libqt6svg6 libssl3 fonts-dejavu-core"
-  [test]="xvfb xauth x11-apps x11-utils imagemagick
-          coreutils util-linux strace openssl clang-format fonts-noto-mono"
-  [bench]="libbenchmark-dev libssl-dev hyperfine coreutils openssl"
+         qt6-qpa-plugins qt6-wayland libqt6svg6 libssl3 fonts-dejavu-core
+         libxxhash-dev libxxhash0"
+  [test]="xvfb xauth x11-apps x11-utils imagemagick ccache weston
+          coreutils util-linux strace openssl clang-format fonts-noto-mono
+          b3sum cksfv rhash xxhash"
+  [bench]="libbenchmark-dev libssl-dev hyperfine coreutils openssl
+           b3sum cksfv rhash xxhash vmtouch util-linux"
   [fuzz]="clang clang-14 libclang-rt-14-dev llvm-14"
   [desktop]="desktop-file-utils appstream shared-mime-info xdg-utils"
   [package]="dpkg-dev fakeroot file lintian"

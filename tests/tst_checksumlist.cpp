@@ -17,6 +17,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// A list's name that makes its 32-digit lines BLAKE2b-128, or none.
+QByteArrayView listNamed(bool blake2bList) {
+    return blake2bList ? QByteArrayView("B2SUMS") : QByteArrayView();
+}
+
 // MD5 of the empty message (RFC 1321, appendix A.5) and of "abc" (A.5).
 const QByteArray D = "d41d8cd98f00b204e9800998ecf8427e";
 const QByteArray A = "900150983cd24fb0d6963f7d28e17f72";
@@ -360,7 +365,7 @@ void TestChecksumList::writeLine_data() {
 void TestChecksumList::writeLine() {
     QFETCH(QByteArray, name);
     QFETCH(QByteArray, line);
-    QCOMPARE(checksumListLine(D, name), line);
+    QCOMPARE(checksumListLine(D, name, Md5Kind), line);
 }
 
 void TestChecksumList::writeList() {
@@ -529,7 +534,7 @@ void TestChecksumList::resolveEntry() {
 // The same rules against the real file system: folders do not count, and
 // relative names are tried against the current folder.
 void TestChecksumList::resolveOnDisk() {
-    QTemporaryDir root;
+    TemporaryFolder root;
     QVERIFY(root.isValid());
     const QDir dir(root.path());
     QVERIFY(dir.mkpath(u"cwd/sub"_s) && dir.mkpath(u"lists/sub"_s) && dir.mkpath(u"lists/dir"_s));
@@ -571,7 +576,7 @@ void TestChecksumList::readsMd5sumLists() {
     QFETCH(QString, mode);
     QFETCH(QByteArray, prefix);
 
-    QTemporaryDir root;
+    TemporaryFolder root;
     QVERIFY(root.isValid());
     QVERIFY(QDir(root.path()).mkpath(u"files/sub"_s) && QDir(root.path()).mkpath(u"elsewhere"_s));
     const QString files = root.filePath(u"files"_s);
@@ -609,7 +614,7 @@ void TestChecksumList::readsMd5sumSpecialNames_data() {
 // and Latin-1 bytes: every line reads back to its own file and digest.
 void TestChecksumList::readsMd5sumSpecialNames() {
     QFETCH(QString, mode);
-    QTemporaryDir root;
+    TemporaryFolder root;
     QVERIFY(root.isValid());
     QVERIFY(QDir(root.path()).mkpath(u"files"_s) && QDir(root.path()).mkpath(u"elsewhere"_s));
     const QByteArray files = QFile::encodeName(root.filePath(u"files"_s)) + '/';
@@ -665,7 +670,7 @@ void TestChecksumList::md5sumChecksWrittenSpecialNames_data() {
 // md5sum -c finds every file of a list the writer wrote with such names.
 void TestChecksumList::md5sumChecksWrittenSpecialNames() {
     QFETCH(bool, specialFirst);
-    QTemporaryDir root;
+    TemporaryFolder root;
     QVERIFY(root.isValid());
     const QByteArray folder = QFile::encodeName(root.path()) + '/';
     RawFiles made;
@@ -695,7 +700,7 @@ void TestChecksumList::md5sumChecksWrittenSpecialNames() {
 
 // md5sum -c accepts what the writer writes, CR LF line ends and all.
 void TestChecksumList::md5sumChecksWrittenList() {
-    QTemporaryDir root;
+    TemporaryFolder root;
     QVERIFY(root.isValid());
     QVERIFY(QDir(root.path()).mkpath(u"sub"_s));
     const QStringList names = {u"a.bin"_s, u"sub/b c.bin"_s, u"\u00e9t\u00e9.txt"_s};
@@ -803,13 +808,14 @@ void TestChecksumList::readsKinds() {
     QFETCH(int, notUnderstood);
     QFETCH(QByteArrayList, uncheckedKinds);
     ChecksumListReport report;
-    QCOMPARE(shownWithKind(readChecksumList(bytes, &report, blake2bList)), expected);
+    QCOMPARE(shownWithKind(readChecksumList(bytes, &report, listNamed(blake2bList))), expected);
     QCOMPARE(report.notUnderstood, notUnderstood);
     QCOMPARE(report.uncheckedKinds, uncheckedKinds);
     // Byte by byte, the same.
     QList<ChecksumEntry> entries;
     ChecksumListReader reader(
-        [&entries](ChecksumEntry &&entry) { entries.append(std::move(entry)); }, blake2bList);
+        [&entries](ChecksumEntry &&entry) { entries.append(std::move(entry)); },
+        listNamed(blake2bList));
     for (const char c : std::as_const(bytes))
         reader.feed(QByteArrayView(&c, 1));
     reader.finish();
@@ -844,7 +850,7 @@ void TestChecksumList::readsToolLists() {
     QFETCH(QString, command);
     QFETCH(QString, kind);
     QFETCH(bool, blake2bList);
-    QTemporaryDir root;
+    TemporaryFolder root;
     QVERIFY(QDir(root.path()).mkpath(u"files"_s) && QDir(root.path()).mkpath(u"elsewhere"_s));
     const QByteArray files = QFile::encodeName(root.filePath(u"files"_s)) + '/';
     RawFiles made;
@@ -864,7 +870,7 @@ void TestChecksumList::readsToolLists() {
     }
 
     ChecksumListReport report;
-    const QList<ChecksumEntry> entries = readChecksumList(list, &report, blake2bList);
+    const QList<ChecksumEntry> entries = readChecksumList(list, &report, listNamed(blake2bList));
     QCOMPARE(report.notUnderstood, 0);
     QCOMPARE(entries.size(), SpecialNames.size());
     const QByteArray listPath = files + "LIST";
@@ -902,7 +908,10 @@ void TestChecksumList::blake2bListNames_data() {
 void TestChecksumList::blake2bListNames() {
     QFETCH(QByteArray, path);
     QFETCH(bool, blake2b);
-    QCOMPARE(isBlake2bListName(path), blake2b);
+    // 32 digits, which b2sum -l 128 writes and md5sum too: the name decides.
+    const QByteArray line = "0123456789abcdef0123456789abcdef x\n";
+    QCOMPARE(readChecksumList(line, nullptr, path).value(0).kind,
+             blake2b ? *DigestKind::blake2b(16) : Md5Kind);
 }
 
 // A name md5sum would misread goes into a tag line of the digest's own kind,

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
@@ -109,8 +110,15 @@ void TestRuns::dialogSettings() {
     QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
     QVERIFY(!(flags & Qt::WindowContextHelpButtonHint));
-    QCOMPARE(dialog->minimumSize(), QSize(250, 65));
-    QCOMPARE(dialog->maximumSize(), QSize(250, 65));
+    // The designed 250 x 65 for the bar and Cancel, the run's texts below.
+    QCOMPARE(dialog->minimumSize().width(), 250);
+    QVERIFY(dialog->minimumSize().height() > 65);
+    QCOMPARE(dialog->maximumSize(), dialog->minimumSize());
+    for (const QLabel *text : {dialog->lbRunFile, dialog->lbRunFigures, dialog->lbRunSpeed}) {
+        QVERIFY(text->geometry().top() >= 65);
+        QVERIFY(dialog->rect().contains(text->geometry()));
+        QVERIFY(!text->accessibleName().isEmpty());
+    }
 
     QCOMPARE(dialog->ProgressBar->geometry(), QRect(8, 8, 235, 17));
     QVERIFY(!dialog->ProgressBar->isTextVisible());
@@ -185,7 +193,7 @@ void TestRuns::openFailure() {
     const QString target = path(name);
     Forms forms;
     ShowHideCounter counter(ProgressForm);
-    forms->UpdateFileEntry(next.toUtf8(), QString(), QString());
+    forms->UpdateFileEntry(next.toUtf8(), QString(), QString(), Md5Kind);
     forms->txtFile->setText(target);
     forms->btnmd5Click();
     // The next pending file runs after this one, and shows the dialog.
@@ -239,8 +247,8 @@ void TestRuns::cancel() {
     Forms forms;
     ShowHideCounter counter(ProgressForm);
     QSignalSpy started(forms.main.get(), &TMainForm::runStarted);
-    forms->UpdateFileEntry(large.toUtf8(), QString(), QString());
-    forms->UpdateFileEntry(small.toUtf8(), QString(), QString());
+    forms->UpdateFileEntry(large.toUtf8(), QString(), QString(), Md5Kind);
+    forms->UpdateFileEntry(small.toUtf8(), QString(), QString(), Md5Kind);
     forms->startRun(large.toUtf8());
     QTRY_VERIFY(ProgressForm->isVisible());
     QVERIFY(!forms->btnmd5->isEnabled());
@@ -292,7 +300,7 @@ void TestRuns::busyOnlyQueues() {
     forms->txtFile->setText(a);
     forms->btnmd5Click();
     QTRY_VERIFY(ProgressForm->isVisible());
-    forms->UpdateFileEntry(b.toUtf8(), QString(), QString());
+    forms->UpdateFileEntry(b.toUtf8(), QString(), QString(), Md5Kind);
     forms->StartNextPending();
     QCOMPARE(started.count(), 1);
     QCOMPARE(forms.digestOf(a), QString());
@@ -337,12 +345,12 @@ void TestRuns::queueKeepsDialogUp() {
     ShowHideCounter counter(ProgressForm);
     const QString large = path(u"large.bin"_s);
     QVERIFY(makeSparseFile(large, LongRunSize));
-    forms->UpdateFileEntry(large.toUtf8(), QString(), QString());
+    forms->UpdateFileEntry(large.toUtf8(), QString(), QString(), Md5Kind);
     QStringList files;
     for (int i = 0; i < 40; ++i) {
         files.append(path(u"queue-%1.bin"_s.arg(i)));
         QVERIFY(writeFile(files.last(), i * 100));
-        forms->UpdateFileEntry(files.last().toUtf8(), QString(), QString());
+        forms->UpdateFileEntry(files.last().toUtf8(), QString(), QString(), Md5Kind);
     }
     forms->startRun(files.last().toUtf8());
     QTRY_VERIFY(ProgressForm->isVisible() && forms->Worker &&
@@ -405,7 +413,7 @@ void TestRuns::queueOfMixedRuns() {
     ShowHideCounter counter(ProgressForm);
     QSignalSpy started(forms.main.get(), &TMainForm::runStarted);
     for (const QString &file : std::as_const(files))
-        forms->UpdateFileEntry(file.toUtf8(), QString(), QString());
+        forms->UpdateFileEntry(file.toUtf8(), QString(), QString(), Md5Kind);
     forms->StartNextPending();
     QTRY_VERIFY(forms->Busy && forms->Worker && forms->Worker->FileName == large.toUtf8() &&
                 ProgressForm->isVisible());
@@ -481,6 +489,18 @@ void TestRuns::barFollowsLargeFile() {
     QVERIFY(qint64(bar->maximum()) > qint64(INT_MAX) / 2);
     QTRY_VERIFY(bar->value() > 0);
     QVERIFY(bar->value() < bar->maximum());
+    // The dialog names the file and says how far and how fast it goes.
+    QCOMPARE(ProgressForm->lbRunFile->text(), u"large.bin"_s);
+    QCOMPARE(ProgressForm->lbRunFile->toolTip(), large);
+    QTRY_VERIFY2(ProgressForm->lbRunFigures->text().endsWith(u" of 64.0 GiB"_s) &&
+                     !ProgressForm->lbRunFigures->text().startsWith(u"0 bytes"_s),
+                 qPrintable(ProgressForm->lbRunFigures->text()));
+    QTRY_VERIFY2(ProgressForm->lbRunSpeed->text().contains(u"/s, "_s) &&
+                     ProgressForm->lbRunSpeed->text().endsWith(u" left"_s),
+                 qPrintable(ProgressForm->lbRunSpeed->text()));
+    // Every text fits its line: none is cut.
+    for (const QLabel *text : {ProgressForm->lbRunFigures, ProgressForm->lbRunSpeed})
+        QVERIFY(text->fontMetrics().horizontalAdvance(text->text()) <= text->width());
     ProgressForm->btnCancel->click();
     QTRY_VERIFY(forms.idle());
 }
@@ -511,6 +531,11 @@ void TestRuns::dialogPlacement() {
         ProgressForm->move(15, 25);
         runOnce(forms);
         QCOMPARE(ProgressForm->pos(), QPoint(15, 25));
+        // The window moved since: the dialog moves with it, where the user
+        // left it relative to the window, not in the screen's middle.
+        forms->move(260, 190);
+        runOnce(forms);
+        QCOMPARE(ProgressForm->pos(), QPoint(75, 65));
     }
     {
         // Centred over a window that is mostly off the screen's top-left:

@@ -39,7 +39,7 @@ QString readChecksumListFile(const QByteArray &path, const ChecksumEntrySink &ta
                    "limit is %3).")
             .arg(shown, locale.toString(size), locale.formattedDataSize(ChecksumListSizeLimit, 0));
     };
-    ChecksumListReader reader(take, isBlake2bListName(path));
+    ChecksumListReader reader(take, path);
     const std::unique_ptr<char[]> buffer(new char[ChecksumListPieceSize]);
     qint64 total = 0;
     // Without O_NONBLOCK a FIFO would block the window until a writer comes;

@@ -24,8 +24,10 @@ QByteArray checksumListText(const FileListModel &files, const ListTextOptions &o
         const int status = files.entry(row).status();
         if (status != StatusMatch && status != StatusNoMatch)
             continue;
+        // Every line in the MD5 form, as the list has always been written;
+        // the entry's own kind is not handed on yet.
         text.append(checksumListLine(listDigestText(files, row, options).toUtf8(),
-                                     listPathBytes(files, row, options)));
+                                     listPathBytes(files, row, options), Md5Kind));
     }
     return text;
 }

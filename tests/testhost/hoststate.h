@@ -21,9 +21,13 @@ struct HostState {
     QString window;
     QList<QByteArray> runs;
     QList<HostEntry> entries;
-    QString summary; // empty while none
+    QString summary;       // the last list's, empty while none
+    QStringList summaries; // every list's that the window still holds, in order
     QStringList errors;
     bool busy = false;
+    // With KELVR8_TEST_STATE_COUNT_ONLY: the counts in place of the lines.
+    qsizetype runCount = -1;
+    qsizetype entryCount = -1;
 
     QList<QByteArray> paths() const {
         QList<QByteArray> out;
@@ -59,8 +63,13 @@ inline HostState readHostState(const QString &path) {
             state.runs << rest;
         } else if (key == "summary") {
             state.summary = QString::fromUtf8(rest);
+            state.summaries << state.summary;
         } else if (key == "error") {
             state.errors << QString::fromUtf8(rest);
+        } else if (key == "runs") {
+            state.runCount = rest.toLongLong();
+        } else if (key == "entries") {
+            state.entryCount = rest.toLongLong();
         } else if (key == "busy") {
             state.busy = rest == "yes";
         } else if (key == "entry") {
