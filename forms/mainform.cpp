@@ -96,6 +96,24 @@ TMainForm::TMainForm(const QList<QByteArray> &commandLine, QWidget *parent)
     connect(m_session, &Session::listImported, this,
             [this] { lastListReport = m_session->lastListReport(); });
     connect(m_session, &Session::listImported, this, &TMainForm::listImported);
+    connect(m_session, &Session::listImported, this,
+            [this](const QByteArray &listPath, const QList<QByteArray> &paths, qsizetype,
+                   const QStringList &, qsizetype, qsizetype, bool outOfMemory) {
+                if (!outOfMemory)
+                    return;
+                // From the event loop, once the summary shows the list as it
+                // stands.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, listPath, taken = paths.size()] {
+                        showCriticalError(
+                            this, tr("Out of memory while reading the checksum list \"%1\": it was "
+                                     "not read whole. The %2 entries taken from it so far stay in "
+                                     "the list.")
+                                      .arg(pathDisplayText(listPath), QLocale().toString(taken)));
+                    },
+                    Qt::QueuedConnection);
+            });
     connect(m_session, &Session::importsFinished, this, &TMainForm::importsFinished);
     connect(m_queue, &WindowQueue::busyChanged, this, [this](bool busy) {
         if (busy)
@@ -450,17 +468,17 @@ QFileDialog *TMainForm::openDialog() {
 
 QFileDialog *TMainForm::openDialogMD5sum() {
     if (OpenDialogMD5sum == nullptr) {
-        OpenDialogMD5sum = makeFileDialog(
-            this, QStringLiteral("OpenDialogMD5sum"), tr("md5sum file"), QFileDialog::AcceptOpen,
-            {{tr("md5sum (*.md5sum)"), QStringLiteral("*.md5sum")},
-             {tr("md5 (*.md5)"), QStringLiteral("*.md5")},
-             {tr("All Files (*.*)"), QStringLiteral("*.*")},
-             // The lists sha256sum, sha512sum, b2sum and the
-             // download pages give; after the others, which
-             // keep their places.
-             {tr("SHA, BLAKE2b (*.sha1 *.sha224 *.sha256 *.sha384 "
-                 "*.sha512 *.sha*sum *.b2 *.b2sum *SUMS *SUMS.txt)"),
-              otherListPatterns()}});
+        OpenDialogMD5sum = makeFileDialog(this, QStringLiteral("OpenDialogMD5sum"),
+                                          tr("md5sum file"), QFileDialog::AcceptOpen,
+                                          {{tr("md5sum (*.md5sum)"), QStringLiteral("*.md5sum")},
+                                           {tr("md5 (*.md5)"), QStringLiteral("*.md5")},
+                                           {tr("All Files (*.*)"), QStringLiteral("*.*")},
+                                           // The lists sha256sum, sha512sum, b2sum and the
+                                           // download pages give; after the others, which
+                                           // keep their places.
+                                           {tr("SHA, BLAKE2b (*.sha1 *.sha224 *.sha256 *.sha384 "
+                                               "*.sha512 *.sha*sum *.b2 *.b2sum *SUMS *SUMS.txt)"),
+                                            otherListPatterns()}});
     }
     return OpenDialogMD5sum;
 }

@@ -120,8 +120,9 @@ QueueStatusBar::QueueStatusBar(QWidget *parent, Session *session, FileListFilter
 
 void QueueStatusBar::onListImported(const QByteArray &listPath, const QList<QByteArray> &paths,
                                     qsizetype notUnderstood, const QStringList &uncheckedKinds,
-                                    qsizetype nameTooLong, qsizetype afterNul) {
-    m_status.listImported(listPath, paths, notUnderstood, uncheckedKinds, nameTooLong, afterNul);
+                                    qsizetype nameTooLong, qsizetype afterNul, bool outOfMemory) {
+    m_status.listImported(listPath, paths, notUnderstood, uncheckedKinds, nameTooLong, afterNul,
+                          outOfMemory);
 }
 
 void QueueStatusBar::onRunStarted(const QByteArray &path) {

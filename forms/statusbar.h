@@ -69,7 +69,7 @@ public:
 private:
     void onListImported(const QByteArray &listPath, const QList<QByteArray> &paths,
                         qsizetype notUnderstood, const QStringList &uncheckedKinds,
-                        qsizetype nameTooLong, qsizetype afterNul);
+                        qsizetype nameTooLong, qsizetype afterNul, bool outOfMemory);
     void onRunStarted(const QByteArray &path);
     void onRunFinished(const QByteArray &path, qint64 bytes);
     void tick();

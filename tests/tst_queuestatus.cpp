@@ -388,6 +388,10 @@ void TestQueueStatus::emptyImportAndNextImport() {
     status.listImported("/l/cut.md5sum", {}, 0, {}, 1, 4);
     QCOMPARE(status.summary(), u"cut.md5sum: 0 match, 0 no match, 0 errors; 1 line not checked: "
                                u"name too long; 4 lines not checked: after a NUL byte"_s);
+    // Memory ran out while it was read: never reported as clean.
+    status.listImported("/l/big.md5sum", {}, 0, {}, 0, 0, true);
+    QCOMPARE(status.summary(),
+             u"big.md5sum: 0 match, 0 no match, 0 errors; not read whole: out of memory"_s);
     files.UpdateFileEntry("/d/a", QString(), Digest, Md5Kind);
     status.listImported("/l/next.md5sum", {"/d/a"}, 0);
     QCOMPARE(status.summary(), QString());

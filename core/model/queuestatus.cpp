@@ -276,6 +276,9 @@ QString summaryText(const ListSummary &summary) {
                                                 "%1 line not checked: after a NUL byte", "one"),
                              QT_TRANSLATE_NOOP3("QueueStatus",
                                                 "%1 lines not checked: after a NUL byte", "many")});
+    if (summary.outOfMemory)
+        text +=
+            separator + QCoreApplication::translate("QueueStatus", "not read whole: out of memory");
     return text;
 }
 
@@ -319,7 +322,7 @@ void QueueStatus::runFinished(const QByteArray &path, qint64 bytes) {
 
 void QueueStatus::listImported(const QByteArray &listPath, const QList<QByteArray> &paths,
                                qsizetype notUnderstood, const QStringList &uncheckedKinds,
-                               qsizetype nameTooLong, qsizetype afterNul) {
+                               qsizetype nameTooLong, qsizetype afterNul, bool outOfMemory) {
     const PathSyntax syntax = m_files->pathSyntax();
     m_summary = ListSummary();
     m_summary.name = pathDisplayText(
@@ -328,6 +331,7 @@ void QueueStatus::listImported(const QByteArray &listPath, const QList<QByteArra
     m_summary.uncheckedKinds = uncheckedKinds;
     m_summary.nameTooLong = nameTooLong;
     m_summary.afterNul = afterNul;
+    m_summary.outOfMemory = outOfMemory;
     m_outstanding.clear();
     m_outstanding.reserve(paths.size());
     for (const QByteArray &path : paths)

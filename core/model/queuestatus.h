@@ -41,6 +41,8 @@ struct ListSummary {
     qsizetype nameTooLong = 0;
     qsizetype afterNul = 0;
     qsizetype canceled = 0; // runs the user cancelled, apart from the errors
+    // Memory ran out while the list was read: its later lines were not.
+    bool outOfMemory = false;
 };
 
 // One count of the status bar: "2 no match".
@@ -115,7 +117,7 @@ public:
     // those of an earlier list.
     void listImported(const QByteArray &listPath, const QList<QByteArray> &paths,
                       qsizetype notUnderstood, const QStringList &uncheckedKinds = {},
-                      qsizetype nameTooLong = 0, qsizetype afterNul = 0);
+                      qsizetype nameTooLong = 0, qsizetype afterNul = 0, bool outOfMemory = false);
     // No run is in progress any more and none was started: the queue has
     // ended. What the last list left unrun (entries removed) is left out of
     // its summary.
