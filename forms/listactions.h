@@ -11,13 +11,18 @@
 
 class FileListFilter;
 class QAction;
+class QFileDialog;
 class QMenu;
-class TMainForm;
+class QTreeView;
+class QWidget;
+class Session;
 
 class FileListActions : public QObject {
     Q_OBJECT
 public:
-    FileListActions(TMainForm *form, FileListFilter *filter);
+    // The actions on view, which shows session's list through filter;
+    // questions and errors are asked over window.
+    FileListActions(QWidget *window, QTreeView *view, Session *session, FileListFilter *filter);
 
     QMenu *menu() const { return m_menu; }
     QAction *actCopyDigest = nullptr;
@@ -28,9 +33,17 @@ public:
     QAction *actRemove = nullptr;
     QAction *actRemoveAll = nullptr;
     QAction *actShowAll = nullptr;
+    // For the rows the view shows (all of them, or a view such as the
+    // failures): their checksum lines, and a report of them saved as text
+    // or CSV.
+    QAction *actCopyShown = nullptr;
+    QAction *actSaveReport = nullptr;
+    QFileDialog *ReportDialog = nullptr; // built on first use, see reportDialog()
 
     // The list's rows behind the selected rows of the view, top to bottom.
     QList<int> selectedRows() const;
+    // The list's rows that the view shows, top to bottom.
+    QList<int> shownRows() const;
 
     // Shows only the entries of kind (FileListFilter::AllKinds: all of them).
     // The selected entry stays selected and in sight when it is still shown.
@@ -41,6 +54,11 @@ public:
     void copyDigest();
     void copyPath();
     void copyChecksumLines();
+    void copyShownChecksumLines();
+    // Asks for a file and writes the report of the shown rows to it, as CSV
+    // when its name ends in ".csv" or the CSV filter was chosen, else as text.
+    void saveReport();
+    QFileDialog *reportDialog();
     // Queues the selected entries again, and starts the first unless a run
     // is in progress.
     void hashAgain();
@@ -56,6 +74,13 @@ public:
     // Pops the menu up at globalPos, its entries enabled for the selection.
     void popUpMenu(const QPoint &globalPos);
 
+signals:
+    // "Remove": the window removes the selected entry as Delete does.
+    void removeSelected();
+    // "Remove all", just before the entries go: the window's pane lets go
+    // of what it shows.
+    void clearingAll();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -63,7 +88,9 @@ private:
     void updateActions();
     void popUpMenuAtSelection();
 
-    TMainForm *m_form;
+    QWidget *m_window;
+    QTreeView *m_view;
+    Session *m_session;
     FileListFilter *m_filter;
     QMenu *m_menu = nullptr;
 };

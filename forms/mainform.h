@@ -3,6 +3,7 @@
 #pragma once
 
 #include "lists/checksumlist.h"
+#include "lists/listimport.h"
 
 #include <QElapsedTimer>
 #include <QIcon>
@@ -14,14 +15,13 @@
 
 #include <optional>
 
-#include "hashing/windowqueue.h"
+#include "session/windowqueue.h"
 
 #include <QByteArray>
 
 #include <deque>
 #include <functional>
 
-class ChecksumListImport;
 class FileListActions;
 class FileListFilter;
 class FileListModel;
@@ -31,6 +31,7 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 class QTreeView;
+class Session;
 class TMD5Thread;
 
 class TMainForm : public QMainWindow {
@@ -84,6 +85,8 @@ public:
     };
     BusyFlag Busy;
 
+    // What the window works on: the list, the runs, the imports.
+    Session *session() const { return m_session; }
     FileListModel *files() const { return m_files; }
     // What lvFiles shows of the list: all of it, or the entries of one kind.
     // Its rows are not the list's: map them through it.
@@ -116,6 +119,8 @@ public:
     // lists asked for meanwhile follow it in order. listImported tells the
     // end.
     void importChecksumList(const QByteArray &listPath, const QByteArray &currentFolder = {});
+    // The same for a list that a later launch handed over.
+    void importChecksumList(const QByteArray &listPath, const LaunchPlace &launch);
     // A list is being imported or waits for its turn.
     bool importing() const;
     // Runs step once the lists asked for so far are imported (at once when
@@ -163,10 +168,11 @@ signals:
     // A checksum list was imported: the paths it queued, in list order, how
     // many of its lines were not understood with the kinds of digests not
     // hashed here that they named, and how many lines that name files were
-    // not checked (name too long, after a NUL byte).
+    // not checked (name too long, after a NUL byte); outOfMemory when the
+    // list was not read whole because memory ran out.
     void listImported(const QByteArray &listPath, const QList<QByteArray> &paths,
                       qsizetype notUnderstood, const QStringList &uncheckedKinds,
-                      qsizetype nameTooLong, qsizetype afterNul);
+                      qsizetype nameTooLong, qsizetype afterNul, bool outOfMemory);
     // The last list asked for has been imported (or refused).
     void importsFinished();
 
@@ -196,10 +202,13 @@ private:
     void runEnds(const QByteArray &path, const FileHashResult &result, qint64 bytes,
                  const QModelIndex &entry);
     void cancelWorker();
-    void startNextImport();
-    void finishImport(const QString &failure, const ChecksumListReport &report);
+    // Runs stopped before their end report none: their presentation ends here.
+    void finishStoppedRuns();
     void placeAnchoredControls();
+    void widenNameColumns();
+    int m_listWidth = -1; // the list's width when its columns were last fitted
 
+    Session *m_session = nullptr;
     FileListModel *m_files = nullptr;
     FileListFilter *m_filter = nullptr;
     WindowQueue *m_queue = nullptr;
@@ -215,19 +224,6 @@ private:
     // The bytes behind the path that txtFile shows; see filePath().
     QByteArray m_shownPath;
     QPersistentModelIndex m_pendingEntry;
-    // The list being imported, and those that wait for their turn.
-    ChecksumListImport *m_import = nullptr;
-    // Lists to import and steps to run after them, in order; a step has no
-    // list.
-    struct ImportStep {
-        QByteArray listPath;
-        QByteArray currentFolder;
-        std::function<void()> step;
-    };
-    std::deque<ImportStep> m_imports;
-    bool m_importTaken = false;
-    QByteArray m_importLast;
-    QList<QByteArray> m_importQueued;
 };
 
 extern TMainForm *MainForm;

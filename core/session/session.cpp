@@ -1,0 +1,172 @@
+#include "session/session.h"
+
+#include "lists/listimport.h"
+#include "model/filelistmodel.h"
+
+#include <QScopeGuard>
+
+using namespace Qt::StringLiterals;
+
+#include <cstdlib>
+#include <new>
+#include <utility>
+
+namespace {
+
+// What a view of the list keeps for each row when it lays them out, in one
+// block that may be copied once while it grows, with room to spare.
+constexpr std::size_t ViewBytesPerRow = 64;
+constexpr std::size_t ViewBytesSpare = 32 * 1024 * 1024;
+
+// Whether a view could still lay out this many rows. Asking costs only
+// address space, never touched, and is given back at once.
+bool haveRoomForRows(qsizetype rows) {
+    void *probe = std::malloc(2 * std::size_t(rows) * ViewBytesPerRow + ViewBytesSpare);
+    std::free(probe);
+    return probe != nullptr;
+}
+
+} // namespace
+
+Session::Session(PathSyntax syntax, QObject *parent)
+    : QObject(parent), m_syntax(syntax), m_files(new FileListModel(syntax, this)),
+      m_queue(new WindowQueue(m_files, this)) {}
+
+Session::~Session() {
+    // The import's thread stops and is waited for before the list goes.
+    delete m_import;
+    m_import = nullptr;
+    m_queue->stop();
+}
+
+void Session::importChecksumList(const QByteArray &listPath, const QByteArray &currentFolder) {
+    // One list after the other, each whole, in the order they were asked for.
+    m_imports.push_back({listPath, currentFolder, {}});
+    if (m_import == nullptr)
+        startNextImport();
+}
+
+void Session::importChecksumList(const QByteArray &listPath, const LaunchPlace &launch) {
+    m_imports.push_back({listPath, launch.currentFolder, {}, launch});
+    if (m_import == nullptr)
+        startNextImport();
+}
+
+void Session::whenImported(std::function<void()> step) {
+    if (!importing()) {
+        step();
+        return;
+    }
+    m_imports.push_back({{}, {}, std::move(step)});
+}
+
+void Session::stopImports() {
+    if (!importing())
+        return;
+    // Its thread stops and is waited for; no piece comes after.
+    delete m_import;
+    m_import = nullptr;
+    m_imports.clear();
+    m_importTaken = false;
+    m_importLast = QByteArray();
+    m_importQueued = QList<QByteArray>();
+    m_importSettled.clear();
+    emit importsFinished();
+}
+
+bool Session::importing() const {
+    return m_import != nullptr || !m_imports.empty();
+}
+
+void Session::startNextImport() {
+    // A list asked for while the end of the last one was shown may have
+    // started already.
+    if (m_import != nullptr)
+        return;
+    while (!m_imports.empty() && m_imports.front().step) {
+        const std::function<void()> step = std::move(m_imports.front().step);
+        m_imports.pop_front();
+        step();
+    }
+    if (m_imports.empty()) {
+        emit importsFinished();
+        return;
+    }
+    const ImportStep next = std::move(m_imports.front());
+    m_imports.pop_front();
+    m_importTaken = false;
+    m_importLast = QByteArray();
+    m_importQueued = QList<QByteArray>();
+    m_importSettled.clear();
+    // Read and resolved on a thread of its own; the entries come in pieces.
+    m_import = next.launch
+                   ? new ChecksumListImport(next.listPath, *next.launch, m_syntax, this)
+                   : new ChecksumListImport(next.listPath, next.currentFolder, m_syntax, this);
+    connect(m_import, &ChecksumListImport::piece, this,
+            [this](const QList<ChecksumListImport::Line> &lines) {
+                // A view lays out all the list's rows in one block when it
+                // paints, and cannot fail: a piece it would have no room for
+                // ends the import here, as a failed allocation does.
+                if (!haveRoomForRows(m_files->count() + lines.size())) {
+                    m_import->stopOutOfMemory();
+                    return;
+                }
+                try {
+                    // One insertion into the view per piece, not one per line.
+                    m_files->beginBatch();
+                    const auto end = qScopeGuard([this] { m_files->endBatch(); });
+                    for (const ChecksumListImport::Line &line : lines) {
+                        if (!line.error.isEmpty()) {
+                            // Recorded as a run's failure would be; it never runs.
+                            const QString result = u"error: "_s + line.error;
+                            m_files->UpdateFileEntry(line.path, result,
+                                                     QString::fromLatin1(line.digest), line.kind);
+                            m_importQueued.append(line.path);
+                            m_importSettled.append({line.path, result});
+                            continue;
+                        }
+                        m_files->UpdateFileEntry(line.path, QString(),
+                                                 QString::fromLatin1(line.digest), line.kind);
+                        m_importQueued.append(line.path);
+                        m_importTaken = true;
+                        m_importLast = line.path;
+                    }
+                } catch (const std::bad_alloc &) {
+                    m_import->stopOutOfMemory();
+                }
+            });
+    connect(m_import, &ChecksumListImport::finished, this,
+            [this](const QString &failure, const ChecksumListReport &report) {
+                finishImport(failure, report);
+            });
+}
+
+void Session::finishImport(const QString &failure, const ChecksumListReport &report) {
+    const QByteArray listPath = m_import->listPath();
+    m_import->deleteLater();
+    m_import = nullptr;
+    const QList<QByteArray> queued = std::exchange(m_importQueued, {});
+    // The next list goes on once this one's end has been shown.
+    const auto next = qScopeGuard([this] { startNextImport(); });
+    if (!failure.isEmpty()) {
+        emit importFailed(failure);
+        return;
+    }
+    m_lastReport = report;
+    QStringList uncheckedKinds;
+    for (const QByteArray &kind : std::as_const(report.uncheckedKinds))
+        uncheckedKinds.append(QString::fromLatin1(kind));
+    emit listImported(listPath, queued, report.notUnderstood, uncheckedKinds, report.nameTooLong,
+                      report.afterNul, report.outOfMemory);
+    for (const auto &[path, result] : std::exchange(m_importSettled, {}))
+        emit lineSettled(path, result);
+    // Read only now: a run may have ended while the list was read.
+    if (!m_importTaken || m_queue->busy())
+        return;
+    // A last line without a name made no entry; a run on it would fail at
+    // once and hand over to the queue, so the queue starts right away.
+    if (m_importLast.isEmpty())
+        m_queue->startNextPending();
+    else
+        m_queue->startRun(m_importLast);
+}
