@@ -6,12 +6,17 @@
 #include "handoffserver.h"
 #include "instancelock.h"
 #include "lists/checksumlist.h"
+#include "lists/listfile.h"
+#include "lists/listnames.h"
+#include "peercheck.h"
 #include "translations.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QLocalSocket>
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
@@ -20,9 +25,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -39,82 +42,83 @@ constexpr int ConnectTimeoutMs = 1000;
 constexpr int ProgressTimeoutMs = 10000;
 // After giving up, the answers already on their way are still counted.
 constexpr int GiveUpGraceMs = 500;
-// Symbolic links followed for one path before giving up, as the system does.
-constexpr int MaxLinks = 40;
 
-// Walks a path the way the system resolves it, following symbolic links, and
-// tells whether it enters this process's own /proc folder. The real folders
-// already walked are kept, so that the many files of one folder cost one
-// lstat(2) each.
-class ProcessPathWalker {
-public:
-    ProcessPathWalker()
-        : m_own("/proc/" + QByteArray::number(::getpid())), m_ownFolder(m_own + '/') {}
-
-    bool namesOwnProcess(const QByteArray &path, const QByteArray &currentFolder) {
-        if (path.isEmpty())
-            return false;
-        const QByteArray absolute = path.startsWith('/') ? path : currentFolder + '/' + path;
-        const qsizetype cut = absolute.lastIndexOf('/');
-        const QByteArray folder = absolute.left(cut);
-        auto known = m_folders.constFind(folder);
-        if (known == m_folders.constEnd())
-            known = m_folders.insert(folder, walk({}, folder));
-        if (!known->has_value())
-            return true;
-        return !walk(**known, absolute.mid(cut + 1)).has_value();
-    }
-
-private:
-    // The real path that text leads to from the real folder start; none when
-    // it enters this process's /proc folder. A part that does not exist ends
-    // the walk: nothing below it is this process's.
-    std::optional<QByteArray> walk(QByteArray walked, const QByteArray &text) const {
-        QList<QByteArray> parts; // still to walk, last first
-        const auto push = [&parts](const QByteArray &more) {
-            const QList<QByteArray> split = more.split('/');
-            for (auto part = split.rbegin(); part != split.rend(); ++part)
-                parts.append(*part);
-        };
-        push(text);
-        int links = 0;
-        while (!parts.isEmpty()) {
-            const QByteArray part = parts.takeLast();
-            if (part.isEmpty() || part == ".")
-                continue;
-            if (part == "..") {
-                walked.truncate(std::max<qsizetype>(walked.lastIndexOf('/'), 0));
-                continue;
-            }
-            const QByteArray next = walked + '/' + part;
-            if (next == m_own || next.startsWith(m_ownFolder))
-                return std::nullopt;
-            struct stat info {};
-            if (::lstat(next.constData(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-                walked = next;
-                continue;
-            }
-            if (++links > MaxLinks)
-                return walked;
-            QByteArray target(PATH_MAX, Qt::Uninitialized);
-            const ssize_t length =
-                ::readlink(next.constData(), target.data(), size_t(target.size()));
-            if (length <= 0 || length >= target.size()) {
-                walked = next;
-                continue;
-            }
-            target.truncate(length);
-            if (target.startsWith('/'))
-                walked.clear();
-            push(target);
+// What a name of a list means to this launch when the window would read it
+// otherwise: empty when the window, looking where this launch would, finds
+// the same file; else the real path of the file this launch finds, or why
+// the line cannot be checked. Candidates are tried in the window's order:
+// the current folder, then the list's folder, each without a leading "*"
+// after.
+QByteArray launchMeaning(const QByteArray &name, const QByteArray &listFolder,
+                         const QByteArray &currentFolder, OwnProcessNames &walker) {
+    QList<QByteArray> candidates;
+    for (const QByteArray &written : {name, name.startsWith('*') ? name.mid(1) : QByteArray()}) {
+        if (written.isEmpty())
+            continue;
+        if (written.startsWith('/')) {
+            candidates.append(written);
+            continue;
         }
-        return walked;
+        if (!currentFolder.isEmpty())
+            candidates.append(currentFolder + '/' + written);
+        candidates.append(listFolder + written);
     }
+    bool ownProcess = false;
+    for (const QByteArray &candidate : std::as_const(candidates))
+        ownProcess = ownProcess || walker(candidate, currentFolder);
+    if (!ownProcess)
+        return {};
+    for (const QByteArray &candidate : std::as_const(candidates)) {
+        if (!isExistingFile(candidate))
+            continue;
+        if (!walker(candidate, currentFolder))
+            return candidate;
+        const QByteArray real = sharedNameOf(candidate);
+        if (!real.isEmpty())
+            return real;
+        return QCoreApplication::translate("Handoff",
+                                           "a file that only the launch that handed the list "
+                                           "over could open (deleted, or out of reach by name)")
+            .toUtf8();
+    }
+    for (const QByteArray &candidate : std::as_const(candidates)) {
+        struct stat info {};
+        if (walker(candidate, currentFolder) && ::stat(candidate.constData(), &info) == 0)
+            return QCoreApplication::translate("Handoff",
+                                               "a pipe or a terminal of the launch that handed "
+                                               "the list over, which only it could read")
+                .toUtf8();
+    }
+    return QCoreApplication::translate("Handoff",
+                                       "no such file for the launch that handed the list over")
+        .toUtf8();
+}
 
-    QByteArray m_own;
-    QByteArray m_ownFolder;
-    QHash<QByteArray, std::optional<QByteArray>> m_folders;
-};
+// The names of the list at path that mean this launch's own files, each
+// with what it means here. A list this launch cannot read has none: the
+// window says why it cannot either.
+QList<std::pair<QByteArray, QByteArray>>
+launchNames(const QByteArray &path, const QByteArray &currentFolder, OwnProcessNames &walker) {
+    const QByteArray listFolder = path.left(path.lastIndexOf('/') + 1);
+    QList<std::pair<QByteArray, QByteArray>> names;
+    QSet<QByteArray> named;
+    ChecksumListReport report;
+    readChecksumListFile(
+        path,
+        [&](ChecksumEntry &&entry) {
+            for (const QByteArray &name : {entry.name, entry.md5sumName}) {
+                if (name.isEmpty() || named.contains(name))
+                    continue;
+                QByteArray meaning = launchMeaning(name, listFolder, currentFolder, walker);
+                if (meaning.isEmpty())
+                    continue;
+                named.insert(name);
+                names.append({name, std::move(meaning)});
+            }
+        },
+        report);
+    return names;
+}
 
 // One frame to hand over, with the argument it stands for.
 struct Item {
@@ -144,9 +148,9 @@ QList<Item> itemsFor(const QList<QByteArray> &files, const QList<QByteArray> &li
     const QByteArray currentFolder = currentFolderPath();
     QList<Item> items;
     items.reserve(files.size() + lists.size());
-    ProcessPathWalker walker;
+    OwnProcessNames ownProcessNames;
     const auto add = [&](const QByteArray &argument, bool isList) {
-        const bool ownProcess = walker.namesOwnProcess(argument, currentFolder);
+        const bool ownProcess = ownProcessNames(argument, currentFolder);
         if (!isExistingFile(argument)) {
             // A pipe or a terminal of this launch is data only it can read.
             if (ownProcess) {
@@ -181,12 +185,27 @@ QList<Item> itemsFor(const QList<QByteArray> &files, const QList<QByteArray> &li
             path = handoffPath(argument, currentFolder);
         }
         QByteArray frame;
-        if (!isList)
+        if (!isList) {
             frame = encodeHandoffFile(path);
-        else if (!currentFolder.isEmpty())
-            frame = encodeHandoffListInFolder(path, currentFolder);
-        else
-            frame = encodeHandoffList(path);
+        } else {
+            // The list means what it means here: the window looks in this
+            // launch's folder (none when it was removed), and the names that
+            // only this launch can resolve travel resolved.
+            const QList<std::pair<QByteArray, QByteArray>> names =
+                launchNames(path, currentFolder, ownProcessNames);
+            qsizetype fitted = 0;
+            frame = encodeHandoffListFromLaunch(path, currentFolder, names, &fitted);
+            if (!frame.isEmpty() && fitted < names.size()) {
+                std::fprintf(stderr, "kelvr8: %s\n",
+                             cliTranslate("Handoff",
+                                          "%1: %2 names that only this launch can resolve do "
+                                          "not fit in the hand-off; their lines are not checked")
+                                 .arg(pathDisplayText(argument))
+                                 .arg(names.size() - fitted)
+                                 .toLocal8Bit()
+                                 .constData());
+            }
+        }
         if (frame.isEmpty()) {
             std::fprintf(stderr, "kelvr8: %s\n",
                          cliTranslate("Handoff", "%1: path too long to hand over")
@@ -261,7 +280,7 @@ Sent sendAll(QLocalSocket &socket, const QList<Item> &items, qsizetype from, qsi
     // first instance refuse whatever it reads later, so that nothing it
     // takes after this is news to the user; answers already under way are
     // still counted.
-    ::shutdown(int(socket.socketDescriptor()), SHUT_WR);
+    closeOwnSide(socket.socketDescriptor());
     const QDeadlineTimer grace(GiveUpGraceMs);
     while (!grace.hasExpired() && socket.state() == QLocalSocket::ConnectedState) {
         if (!socket.waitForReadyRead(int(grace.remainingTime())))
@@ -274,50 +293,6 @@ Sent sendAll(QLocalSocket &socket, const QList<Item> &items, qsizetype from, qsi
 }
 
 } // namespace
-
-QByteArray currentFolderPath() {
-    char *path = ::getcwd(nullptr, 0);
-    if (path == nullptr)
-        return {};
-    QByteArray folder(path);
-    std::free(path);
-    return folder;
-}
-
-QByteArray handoffPath(const QByteArray &argument, const QByteArray &currentFolder) {
-    if (argument.startsWith('/') || currentFolder.isEmpty())
-        return argument;
-    QByteArray joined = currentFolder;
-    if (!joined.endsWith('/'))
-        joined += '/';
-    const QList<QByteArray> parts = argument.split('/');
-    if (parts.contains(".."))
-        return joined + argument;
-    QList<QByteArray> kept;
-    for (const QByteArray &part : parts) {
-        if (!part.isEmpty() && part != ".")
-            kept.append(part);
-    }
-    return joined + kept.join('/');
-}
-
-bool namesOwnProcess(const QByteArray &path, const QByteArray &currentFolder) {
-    return ProcessPathWalker().namesOwnProcess(path, currentFolder);
-}
-
-QByteArray sharedNameOf(const QByteArray &path) {
-    char *real = ::realpath(path.constData(), nullptr);
-    if (real == nullptr)
-        return {};
-    const QByteArray name(real);
-    std::free(real);
-    struct stat here {};
-    struct stat there {};
-    if (::stat(path.constData(), &here) != 0 || ::stat(name.constData(), &there) != 0 ||
-        here.st_dev != there.st_dev || here.st_ino != there.st_ino || namesOwnProcess(name, {}))
-        return {};
-    return name;
-}
 
 HandoffOutcome handOffToFirstInstance(InstanceLock &lock, const QString &runtimeFolder,
                                       const QList<QByteArray> &files,

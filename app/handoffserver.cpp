@@ -11,8 +11,6 @@
 #include <QLocalSocket>
 #include <QTimer>
 
-#include <poll.h>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -25,8 +23,7 @@ constexpr qsizetype MaxFrameSize = HandoffHeaderSize + qsizetype(HandoffMaxLengt
 bool senderGaveUp(const QLocalSocket &socket) {
     if (socket.state() != QLocalSocket::ConnectedState)
         return true;
-    pollfd peer{int(socket.socketDescriptor()), POLLRDHUP, 0};
-    return ::poll(&peer, 1, 0) > 0 && (peer.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+    return peerClosedItsSide(socket.socketDescriptor());
 }
 
 } // namespace
@@ -227,6 +224,18 @@ void HandoffServer::take(const QList<HandoffDecoded> &frames) {
                 window,
                 [window, path = frame.path, folder = frame.folder] {
                     window->importChecksumList(path, folder);
+                },
+                Qt::QueuedConnection);
+            break;
+        case HandoffKind::ListFromLaunch:
+            QMetaObject::invokeMethod(
+                window,
+                [window, path = frame.path, folder = frame.folder, names = frame.names] {
+                    LaunchPlace launch;
+                    launch.currentFolder = folder;
+                    for (const auto &[name, meaning] : names)
+                        launch.names.insert(name, meaning);
+                    window->importChecksumList(path, launch);
                 },
                 Qt::QueuedConnection);
             break;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "lists/checksumlist.h"
+#include "lists/listimport.h"
 
 #include <QElapsedTimer>
 #include <QIcon>
@@ -118,6 +119,8 @@ public:
     // lists asked for meanwhile follow it in order. listImported tells the
     // end.
     void importChecksumList(const QByteArray &listPath, const QByteArray &currentFolder = {});
+    // The same for a list that a later launch handed over.
+    void importChecksumList(const QByteArray &listPath, const LaunchPlace &launch);
     // A list is being imported or waits for its turn.
     bool importing() const;
     // Runs step once the lists asked for so far are imported (at once when
@@ -165,10 +168,11 @@ signals:
     // A checksum list was imported: the paths it queued, in list order, how
     // many of its lines were not understood with the kinds of digests not
     // hashed here that they named, and how many lines that name files were
-    // not checked (name too long, after a NUL byte).
+    // not checked (name too long, after a NUL byte); outOfMemory when the
+    // list was not read whole because memory ran out.
     void listImported(const QByteArray &listPath, const QList<QByteArray> &paths,
                       qsizetype notUnderstood, const QStringList &uncheckedKinds,
-                      qsizetype nameTooLong, qsizetype afterNul);
+                      qsizetype nameTooLong, qsizetype afterNul, bool outOfMemory);
     // The last list asked for has been imported (or refused).
     void importsFinished();
 
@@ -201,6 +205,8 @@ private:
     // Runs stopped before their end report none: their presentation ends here.
     void finishStoppedRuns();
     void placeAnchoredControls();
+    void widenNameColumns();
+    int m_listWidth = -1; // the list's width when its columns were last fitted
 
     Session *m_session = nullptr;
     FileListModel *m_files = nullptr;

@@ -41,6 +41,8 @@ struct ChecksumListReport {
     // The tags of kinds not hashed here ("SHA3-256", "CRC32") that lines not
     // understood named, in the order first seen; a few at most.
     QList<QByteArray> uncheckedKinds = {};
+    // Memory ran out: the list was taken only as far as `accepted` says.
+    bool outOfMemory = false;
     friend bool operator==(const ChecksumListReport &, const ChecksumListReport &) = default;
 };
 

@@ -6,8 +6,10 @@
 
 #include "base/pathsyntax.h"
 #include "lists/checksumlist.h"
+#include "lists/listnames.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -15,7 +17,20 @@
 
 #include <atomic>
 #include <deque>
+#include <optional>
 #include <thread>
+
+// Where a list handed over by a later launch is read: its names mean what
+// they mean to that launch, never this process's own files.
+struct LaunchPlace {
+    // The launch's current folder; empty when it was removed, and then a
+    // relative name is found beside the list or nowhere.
+    QByteArray currentFolder;
+    // Names that only the launch could resolve (its /proc/self, /dev/stdin,
+    // /dev/fd/N), each with what it means there: a real path (it starts
+    // with "/") or why the line cannot be checked.
+    QHash<QByteArray, QByteArray> names;
+};
 
 class ChecksumListImport : public QObject {
     Q_OBJECT
@@ -25,6 +40,9 @@ public:
         QByteArray path;
         QByteArray digest;
         DigestKind kind = Md5Kind;
+        // Why the line cannot be checked; then path is its name as written,
+        // and it is not to be run.
+        QString error = {};
     };
     // Lines per piece: small enough that taking one into the list costs the
     // window a few milliseconds, large enough that the view sees few
@@ -36,28 +54,39 @@ public:
     // first (another launch's folder); empty means this process's.
     ChecksumListImport(const QByteArray &listPath, const QByteArray &currentFolder,
                        PathSyntax syntax, QObject *parent = nullptr);
+    // The same for a list that a later launch handed over.
+    ChecksumListImport(const QByteArray &listPath, const LaunchPlace &launch, PathSyntax syntax,
+                       QObject *parent = nullptr);
     // Stops the reading and waits for its thread; no signal comes after.
     ~ChecksumListImport() override;
 
     const QByteArray &listPath() const { return m_listPath; }
+    // Stops the reading where it is, as memory running out does: no piece
+    // comes after, then finished() with report.outOfMemory set.
+    void stopOutOfMemory();
 
 signals:
     // The next lines of the list, resolved, in list order.
     void piece(const QList<ChecksumListImport::Line> &lines);
     // After the last piece: failure is empty, or the message for the user,
-    // in which case no piece came.
+    // in which case no piece came. When memory ran out, the pieces hold what
+    // was read and resolved until then, report.outOfMemory is set and
+    // failure is empty.
     void finished(const QString &failure, const ChecksumListReport &report);
 
 private:
     void work();
+    Line launchLine(const ChecksumEntry &line, const FileExistsTest &exists) const;
     void deliver();
     // Makes sure a deliver() is on its way; m_mutex held.
     void wake();
 
     QByteArray m_listPath;
     QByteArray m_currentFolder;
+    std::optional<LaunchPlace> m_launch;
     PathSyntax m_syntax;
     std::atomic_bool m_stop{false};
+    std::atomic_bool m_outOfMemory{false};
     QMutex m_mutex;
     // Filled by the thread, taken by deliver(); guarded by m_mutex.
     std::deque<QList<ChecksumListImport::Line>> m_ready;

@@ -2,17 +2,14 @@
 
 #include "lists/checksumlist.h"
 
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
+#include "base/sysfile.h"
 
 bool isExistingFile(const QByteArray &path) {
     // One stat(2) and no allocation: an import tests every name of a list
     // this way, often twice. An embedded zero would name another file.
     if (path.isEmpty() || path.contains('\0'))
         return false;
-    struct stat info {};
-    return ::stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode);
+    return isRegularFile(path);
 }
 
 namespace {
