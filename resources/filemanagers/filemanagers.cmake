@@ -1,7 +1,7 @@
 # Right-click actions for Dolphin (a KIO service menu) and Nemo: hash the
 # chosen files and folders, or verify the chosen checksum lists. The lists'
-# MIME types are read from the digest table at configure time, then the
-# catalogs' translations are added. Included from app/CMakeLists.txt after
+# MIME types come from the digest table, then the catalogs' translations are
+# added. Included from app/CMakeLists.txt after
 # listtypes.cmake and the translations.
 set(KELVR8_FILEMANAGERS ${KELVR8_RESOURCES}/filemanagers)
 set(KELVR8_FILEMANAGERS_OUT ${PROJECT_BINARY_DIR}/filemanagers)
@@ -12,9 +12,8 @@ foreach(action compute verify)
     set(in ${KELVR8_FILEMANAGERS}/kelvr8-${action}.${kind}.in)
     set(untranslated ${KELVR8_FILEMANAGERS_OUT}/untranslated/kelvr8-${action}.${kind})
     set(out ${KELVR8_FILEMANAGERS_OUT}/kelvr8-${action}.${kind})
-    # The lists' MIME types come from the digest table, as the hidden
-    # entry's do (KELVR8_LIST_MIME_TYPES, listtypes.cmake), so the two
-    # never disagree.
+    # The verify actions' MIME types are the hidden entry's, taken from the
+    # digest table at configure time (listtypes.cmake).
     configure_file(${in} ${untranslated} @ONLY)
     kelvr8_translated_file(${untranslated} ${out})
     if(kind STREQUAL desktop)
