@@ -347,6 +347,13 @@ bereits, gehen die Dateien an sein Fenster, und dieser Aufruf endet.</translatio
     </message>
 </context>
 <context>
+    <name>QFileDialog</name>
+    <message>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+</context>
+<context>
     <name>QueueStatus</name>
     <message>
         <source>, </source>

@@ -347,6 +347,13 @@ Chaque FILE est listé et calculé. Si kelVR8 tourne déjà, les fichiers vont
     </message>
 </context>
 <context>
+    <name>QFileDialog</name>
+    <message>
+        <source>Open</source>
+        <translation>Ouvrir</translation>
+    </message>
+</context>
+<context>
     <name>QueueStatus</name>
     <message>
         <source>, </source>

@@ -31,3 +31,31 @@ QString otherListPatterns() {
     patterns.append(QStringLiteral("*SUMS.txt"));
     return patterns.join(u';');
 }
+
+namespace {
+
+QString eitherCase(const QString &glob) {
+    QString out;
+    bool inClass = false;
+    for (const QChar c : glob) {
+        if (c == u'[')
+            inClass = true;
+        else if (c == u']')
+            inClass = false;
+        // A letter in a class the glob already has stays as it is.
+        if (!inClass && c.isLetter() && c.toLower() != c.toUpper())
+            out += u'[' + c.toLower() + c.toUpper() + u']';
+        else
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+QString nativeNameFilter(const NameFilter &filter) {
+    QStringList globs;
+    for (const QString &glob : nameFilterGlobs(filter.patterns))
+        globs.append(eitherCase(glob));
+    return filter.caption + QStringLiteral(" (") + globs.join(u' ') + u')';
+}

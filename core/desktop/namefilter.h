@@ -18,3 +18,11 @@ QStringList nameFilterGlobs(const QString &patterns);
 // filters of their own: each claimed suffix ("*.sha256", "*.b2sum", ...),
 // then the names download pages give ("*SUMS", "*SUMS.txt").
 QString otherListPatterns();
+
+// The filter as a platform's own file dialog takes it: Qt hands the globs
+// in the last parentheses, separated by blanks, to GTK or the portal, which
+// match letters by case. So the caption stays as it stands (the portal
+// shows it whole; GTK shows what comes before its first parenthesis), and
+// the globs follow in parentheses of their own, each letter matching either
+// case as the built-in dialog's do: "md5sum (*.md5sum) (*.[mM][dD]5[sS][uU][mM])".
+QString nativeNameFilter(const NameFilter &filter);
