@@ -413,10 +413,11 @@ constexpr const DigestAlgorithmInfo &algorithmInfo(DigestAlgorithm algorithm) {
 consteval bool digestTableInOrder() {
     for (std::size_t i = 0; i < DigestAlgorithms.size(); ++i) {
         const DigestAlgorithmInfo &row = DigestAlgorithms[i];
-        if (static_cast<std::size_t>(row.algorithm) != i || row.engine == nullptr ||
-            row.minBytes < 1 || row.minBytes > row.bytes ||
-            (row.minBytes != row.bytes) != !row.lengthTag.empty() ||
-            (row.minBytes != row.bytes) != (row.otherLengthsEngine != nullptr))
+        // The engines are not compared with null here: with the sanitizers
+        // GCC cannot compare a function's address at compile time
+        // (-fno-delete-null-pointer-checks). tst_digest checks them.
+        if (static_cast<std::size_t>(row.algorithm) != i || row.minBytes < 1 ||
+            row.minBytes > row.bytes || (row.minBytes != row.bytes) != !row.lengthTag.empty())
             return false;
     }
     return true;
