@@ -409,13 +409,11 @@ constexpr const DigestAlgorithmInfo &algorithmInfo(DigestAlgorithm algorithm) {
 }
 
 // The table stands in the enum's order, one row for each: checked here, so
-// that a row missed or misplaced fails to build.
+// that a row missed or misplaced fails to build. (Every row's engines hash
+// it at every length: tst_digest.)
 consteval bool digestTableInOrder() {
     for (std::size_t i = 0; i < DigestAlgorithms.size(); ++i) {
         const DigestAlgorithmInfo &row = DigestAlgorithms[i];
-        // The engines are not compared with null here: with the sanitizers
-        // GCC cannot compare a function's address at compile time
-        // (-fno-delete-null-pointer-checks). tst_digest checks them.
         if (static_cast<std::size_t>(row.algorithm) != i || row.minBytes < 1 ||
             row.minBytes > row.bytes || (row.minBytes != row.bytes) != !row.lengthTag.empty())
             return false;

@@ -33,7 +33,7 @@ declare -A groups=(
   [desktop]="desktop-file-utils appstream shared-mime-info xdg-utils"
   [package]="dpkg-dev fakeroot file lintian"
   [windows]="g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 nsis
-             xz-utils xvfb xauth x11-utils imagemagick dpkg-dev"
+             xz-utils xvfb xauth x11-utils xdotool imagemagick dpkg-dev"
 )
 order=(run test bench fuzz desktop package windows)
 
