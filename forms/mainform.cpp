@@ -510,7 +510,12 @@ QFileDialog *TMainForm::openDialogMD5sum() {
                                            // keep their places.
                                            {tr("SHA, BLAKE2b (*.sha1 *.sha224 *.sha256 *.sha384 "
                                                "*.sha512 *.sha*sum *.b2 *.b2sum *SUMS *SUMS.txt)"),
-                                            otherListPatterns()}});
+                                            otherListPatterns()},
+                                           // b3sum's, rhash's, the .sfv tools' and xxhsum's.
+                                           {tr("BLAKE3, SHA-3, SFV, xxHash (*.b3 *.blake3 "
+                                               "*.sha3-224 *.sha3-256 *.sha3-384 *.sha3-512 "
+                                               "*.sfv *.xxh32 *.xxh64 *.xxh *.xxh3 *.xxh128)"),
+                                            newerListPatterns()}});
     }
     return OpenDialogMD5sum;
 }

@@ -52,6 +52,7 @@ DigestKind kindOf(DigestAlgorithm algorithm) {
 class TestDigest : public QObject {
     Q_OBJECT
 private slots:
+    void everyRowHasItsEngines();
     void publishedExamples_data();
     void publishedExamples();
     void piecesGiveTheSameDigest_data();
@@ -66,6 +67,15 @@ private slots:
     void engineReusedAcrossKinds();
     void everyRowOfTheTable();
 };
+
+void TestDigest::everyRowHasItsEngines() {
+    // An engine for each row; one for the other lengths exactly where a row
+    // has other lengths.
+    for (const DigestAlgorithmInfo &row : DigestAlgorithms) {
+        QVERIFY2(row.engine != nullptr, row.name.data());
+        QCOMPARE(row.otherLengthsEngine != nullptr, row.minBytes != row.bytes);
+    }
+}
 
 void TestDigest::publishedExamples_data() {
     QTest::addColumn<DigestKind>("kind");

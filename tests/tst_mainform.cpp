@@ -453,9 +453,12 @@ void TestMainForm::openDialogs_data() {
                                                u"Zip Files (*.zip;*.tar;*.gz;*.rar)"_s};
     QTest::newRow("OpenDialogMD5sum")
         << true << u"OpenDialogMD5sum"_s << u"md5sum file"_s
-        << QStringList{u"md5sum (*.md5sum)"_s, u"md5 (*.md5)"_s, u"All Files (*.*)"_s,
-                       u"SHA, BLAKE2b (*.sha1 *.sha224 *.sha256 *.sha384 *.sha512 *.sha*sum *.b2 "
-                       "*.b2sum *SUMS *SUMS.txt)"_s};
+        << QStringList{
+               u"md5sum (*.md5sum)"_s, u"md5 (*.md5)"_s, u"All Files (*.*)"_s,
+               u"SHA, BLAKE2b (*.sha1 *.sha224 *.sha256 *.sha384 *.sha512 *.sha*sum *.b2 "
+               "*.b2sum *SUMS *SUMS.txt)"_s,
+               u"BLAKE3, SHA-3, SFV, xxHash (*.b3 *.blake3 *.sha3-224 *.sha3-256 *.sha3-384 "
+               "*.sha3-512 *.sfv *.xxh32 *.xxh64 *.xxh *.xxh3 *.xxh128)"_s};
 }
 
 void TestMainForm::openDialogs() {

@@ -60,7 +60,8 @@ void TestNameFilter::otherLists() {
     QFETCH(QString, name);
     QFETCH(bool, offered);
     bool matched = false;
-    for (const QString &glob : nameFilterGlobs(otherListPatterns()))
+    for (const QString &glob :
+         nameFilterGlobs(otherListPatterns()) + nameFilterGlobs(newerListPatterns()))
         matched = matched || QRegularExpression::fromWildcard(glob).match(name).hasMatch();
     QCOMPARE(matched, offered);
 }
