@@ -7,6 +7,7 @@
 
 #include "base/pathsyntax.h"
 #include "lists/checksumlist.h"
+#include "lists/listimport.h"
 #include "session/windowqueue.h"
 
 #include <QByteArray>
@@ -17,6 +18,8 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
+#include <utility>
 
 class ChecksumListImport;
 class FileListModel;
@@ -38,6 +41,9 @@ public:
     // thread and its entries come in pieces; lists asked for meanwhile
     // follow it in order. listImported or importFailed tells its end.
     void importChecksumList(const QByteArray &listPath, const QByteArray &currentFolder = {});
+    // The same for a list that a later launch handed over: its names mean
+    // what they mean to that launch.
+    void importChecksumList(const QByteArray &listPath, const LaunchPlace &launch);
     // A list is being imported or waits for its turn.
     bool importing() const;
     // Runs step once the lists asked for so far are imported (at once when
@@ -61,6 +67,10 @@ signals:
     void listImported(const QByteArray &listPath, const QList<QByteArray> &paths,
                       qsizetype notUnderstood, const QStringList &uncheckedKinds,
                       qsizetype nameTooLong, qsizetype afterNul, bool outOfMemory);
+    // Right after listImported, for each of its lines that could not be
+    // checked at all: its entry holds the result (an error text) already
+    // and no run comes for it.
+    void lineSettled(const QByteArray &path, const QString &resultText);
     // The last list asked for has been imported (or refused).
     void importsFinished();
 
@@ -80,9 +90,11 @@ private:
         QByteArray listPath;
         QByteArray currentFolder;
         std::function<void()> step;
+        std::optional<LaunchPlace> launch = {};
     };
     std::deque<ImportStep> m_imports;
     bool m_importTaken = false;
     QByteArray m_importLast;
     QList<QByteArray> m_importQueued;
+    QList<std::pair<QByteArray, QString>> m_importSettled;
 };
