@@ -23,11 +23,19 @@
 #include <QStandardPaths>
 #include <QStyle>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -35,6 +43,49 @@ namespace {
 
 // The sizes of the window icon, as installed in the hicolor theme too.
 constexpr int IconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
+#ifdef Q_OS_UNIX
+// Descriptors the window system and the event loop take at start-up (an X
+// connection, GLib's wake-ups, fonts): 11 on Xvfb, one more to spare.
+// Without them GLib aborts.
+constexpr int StartDescriptors = 12;
+
+// How many more descriptors this process may open, counted up to most.
+int freeDescriptors(int most) {
+    std::vector<int> taken;
+    for (int i = 0; i < most; ++i) {
+        const int fd = ::fcntl(0, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0)
+            break;
+        taken.push_back(fd);
+    }
+    for (const int fd : taken)
+        ::close(fd);
+    return int(taken.size());
+}
+
+// A soft limit below the usual 1024 is raised as far as the hard one lets
+// it; then true when the window can start.
+bool enoughDescriptorsToStart() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 1024 &&
+        limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 1024);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    const int free = freeDescriptors(StartDescriptors);
+    if (free >= StartDescriptors)
+        return true;
+    std::fprintf(stderr, "kelvr8: %s\n",
+                 cliTranslate("Startup", "too few file descriptors to open the window: %1 free, "
+                                         "%2 needed (see ulimit -n)")
+                     .arg(free)
+                     .arg(StartDescriptors)
+                     .toLocal8Bit()
+                     .constData());
+    return false;
+}
+#endif
 
 } // namespace
 
@@ -86,14 +137,23 @@ int runKelvr8(int argc, char *argv[], const StartOptions &options) {
     // window would show it without its context.
     QList<QByteArray> lists;
     for (const QByteArray &list : command.lists) {
-        if (isExistingFile(list))
+        if (isExistingFile(list)) {
             lists.append(list);
-        else
-            std::fprintf(stderr, "kelvr8: %s\n",
-                         cliTranslate("Startup", "%1: no such checksum list")
-                             .arg(pathDisplayText(list))
-                             .toLocal8Bit()
-                             .constData());
+            continue;
+        }
+        // What it is, when it is there: a pipe is no list to read twice.
+        struct stat info {};
+        const char *why = QT_TRANSLATE_NOOP("Startup", "%1: no such checksum list");
+        if (::stat(list.constData(), &info) == 0) {
+            why = S_ISFIFO(info.st_mode)
+                      ? QT_TRANSLATE_NOOP("Startup", "%1: a named pipe, not a checksum list file")
+                  : S_ISDIR(info.st_mode)
+                      ? QT_TRANSLATE_NOOP("Startup", "%1: a folder, not a checksum list file")
+                      : QT_TRANSLATE_NOOP("Startup", "%1: not a regular file, so no checksum list");
+        }
+        std::fprintf(
+            stderr, "kelvr8: %s\n",
+            cliTranslate("Startup", why).arg(pathDisplayText(list)).toLocal8Bit().constData());
     }
     if (!command.lists.isEmpty() && lists.isEmpty())
         return 1;
@@ -105,11 +165,20 @@ int runKelvr8(int argc, char *argv[], const StartOptions &options) {
     // file named like one of its options reaches the list.
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
-    const auto tellSkipped = [&command](const std::function<bool()> &confirmMany) {
+    qsizetype skipped = 0;
+    const auto tellSkipped = [&command, &skipped](const std::function<bool()> &confirmMany,
+                                                  std::FILE *err = stderr) {
         // Here, where the user typed them, rather than in the window: which
         // arguments were left out and why.
-        return takeFileArguments(command.files, command.recursive, confirmMany, stderr);
+        return takeFileArguments(command.files, command.recursive, confirmMany, err, &skipped);
     };
+    // An argument of a later launch that was left out was not handed over.
+    const auto handedOverStatus = [&] {
+        return skipped > 0 || lists.size() < command.lists.size() ? 1 : 0;
+    };
+    // Returned by firstOrHandOver when the folders' question must be asked,
+    // which needs the window system.
+    constexpr int MustAsk = -1;
     std::optional<QList<QByteArray>> files;
     // Takes the lock, or hands the arguments to the instance that holds it:
     // the exit status then, none when this launch is the first instance.
@@ -118,15 +187,49 @@ int runKelvr8(int argc, char *argv[], const StartOptions &options) {
             QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
         if (lock.tryAcquire(runtimeFolder))
             return std::nullopt;
-        if (!files)
-            files = tellSkipped({});
+        if (!files) {
+            // Whether the question about many files comes up is found out
+            // first, without a word: only then is the window system needed.
+            bool mustAsk = false;
+            char *said = nullptr;
+            std::size_t saidSize = 0;
+            std::FILE *held = ::open_memstream(&said, &saidSize);
+            QList<QByteArray> taken = tellSkipped(
+                [&mustAsk] {
+                    mustAsk = true;
+                    return false;
+                },
+                held != nullptr ? held : stderr);
+            if (held != nullptr)
+                std::fclose(held);
+            if (!mustAsk) {
+                if (said != nullptr)
+                    std::fputs(said, stderr);
+                files = std::move(taken);
+            }
+            std::free(said);
+            if (mustAsk) {
+                if (hasGraphicalSession())
+                    return MustAsk;
+                std::fprintf(
+                    stderr, "kelvr8: %s\n",
+                    cliTranslate("Startup",
+                                 "the folders hold more than %1 files, and asking whether to add "
+                                 "them all needs a graphical session (neither DISPLAY nor "
+                                 "WAYLAND_DISPLAY is set); nothing handed over")
+                        .arg(QLocale(QLocale::English).toString(RecursiveConfirmAbove))
+                        .toLocal8Bit()
+                        .constData());
+                return 1;
+            }
+        }
         // Arguments that were all left out hand nothing over, nor bring the
         // running window to the front.
         if (!command.files.isEmpty() && files->isEmpty() && lists.isEmpty())
-            return 0;
+            return handedOverStatus();
         switch (handOffToFirstInstance(lock, runtimeFolder, *files, lists)) {
         case HandoffOutcome::Finished:
-            return 0;
+            return handedOverStatus();
         case HandoffOutcome::Incomplete:
             return 1;
         case HandoffOutcome::BecameFirst:
@@ -140,16 +243,22 @@ int runKelvr8(int argc, char *argv[], const StartOptions &options) {
     // it needs no display, and leaving the window system alone lets each
     // launch from a terminal or a file manager reach the window sooner. Only
     // -r may ask a question, which needs the full application.
-    if (!command.recursive) {
+    // -r hands over the same way unless its question must be asked.
+    {
         std::optional<QCoreApplication> sender(std::in_place, qtArgc, qtArgv);
         installTranslations(*sender);
-        if (const std::optional<int> status = firstOrHandOver())
+        const std::optional<int> status = firstOrHandOver();
+        if (status && *status != MustAsk)
             return *status;
-        first = true;
+        first = !status;
         // The window's application takes over from here.
         sender.reset();
     }
 
+#ifdef Q_OS_UNIX
+    if (!enoughDescriptorsToStart())
+        return 1;
+#endif
     std::optional<GraphicalSessionGuard> sessionGuard(std::in_place);
     QApplication app(qtArgc, qtArgv);
     sessionGuard.reset();
