@@ -188,8 +188,8 @@ QList<Item> itemsFor(const QList<QByteArray> &files, const QList<QByteArray> &li
         // cannot take whole (a folder deeper than PATH_MAX) would only fail
         // there, where nobody typed it. A list's relative names would be
         // joined to the folder just the same.
-        const bool tooDeep = path.size() >= PATH_MAX ||
-                             (isList && currentFolder.size() + 1 >= PATH_MAX);
+        const bool tooDeep =
+            path.size() >= PATH_MAX || (isList && currentFolder.size() + 1 >= PATH_MAX);
         if (tooDeep) {
             std::fprintf(stderr, "kelvr8: %s\n",
                          cliTranslate("Handoff",

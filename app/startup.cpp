@@ -116,13 +116,193 @@ void setApplicationIdentity() {
     QApplication::setWindowIcon(icon);
 }
 
+namespace {
+
+// One launch's state across the two branches: what the command line asks,
+// the lock, and the files once the arguments have been walked.
+struct Launch {
+    CommandLine command;
+    QList<QByteArray> lists;
+    // Held for the whole run by the first instance: outlives both
+    // application objects.
+    InstanceLock lock;
+    // Qt reads no option of ours: it sees the program's name only, so that a
+    // file named like one of its options reaches the list.
+    int qtArgc = 1;
+    char *qtArgv[2] = {nullptr, nullptr};
+    std::optional<QList<QByteArray>> files;
+    // Arguments left out: a later launch did not hand them over.
+    qsizetype skipped = 0;
+    bool first = false;
+};
+
+// Returned by takeLockOrHandOver when the question about many files must be
+// asked, which needs the window system.
+constexpr int MustAsk = -1;
+
+void takeFiles(Launch &launch, const std::function<bool()> &confirmMany, std::FILE *err = stderr) {
+    // Here, where the user typed them, rather than in the window: which
+    // arguments were left out and why.
+    launch.files = takeFileArguments(launch.command.files, launch.command.recursive, confirmMany,
+                                     err, &launch.skipped);
+}
+
+// The exit status of a later launch whose hand-off went through: 1 when an
+// argument was left out, as it was not handed over.
+int handedOverStatus(const Launch &launch) {
+    return launch.skipped > 0 || launch.lists.size() < launch.command.lists.size() ? 1 : 0;
+}
+
+// Takes the files without a question: false when the question about many
+// files would have to be asked; then nothing is said yet.
+bool takeFilesUnasked(Launch &launch) {
+    bool mustAsk = false;
+    char *said = nullptr;
+    std::size_t saidSize = 0;
+    std::FILE *held = ::open_memstream(&said, &saidSize);
+    takeFiles(
+        launch,
+        [&mustAsk] {
+            mustAsk = true;
+            return false;
+        },
+        held != nullptr ? held : stderr);
+    if (held != nullptr)
+        std::fclose(held);
+    if (mustAsk)
+        launch.files.reset();
+    else if (said != nullptr)
+        std::fputs(said, stderr);
+    std::free(said);
+    return !mustAsk;
+}
+
+// Takes the lock, or hands the arguments to the instance that holds it: the
+// exit status then, none when this launch is the first instance.
+std::optional<int> takeLockOrHandOver(Launch &launch) {
+    const QString runtimeFolder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (launch.lock.tryAcquire(runtimeFolder)) {
+        launch.first = true;
+        return std::nullopt;
+    }
+    if (!launch.files && !takeFilesUnasked(launch)) {
+        if (hasGraphicalSession())
+            return MustAsk;
+        std::fprintf(stderr, "kelvr8: %s\n",
+                     cliTranslate("Startup",
+                                  "the folders hold more than %1 files, and asking whether to add "
+                                  "them all needs a graphical session (neither DISPLAY nor "
+                                  "WAYLAND_DISPLAY is set); nothing handed over")
+                         .arg(QLocale(QLocale::English).toString(RecursiveConfirmAbove))
+                         .toLocal8Bit()
+                         .constData());
+        return 1;
+    }
+    // Arguments that were all left out hand nothing over, nor bring the
+    // running window to the front.
+    if (!launch.command.files.isEmpty() && launch.files->isEmpty() && launch.lists.isEmpty())
+        return handedOverStatus(launch);
+    switch (handOffToFirstInstance(launch.lock, runtimeFolder, *launch.files, launch.lists)) {
+    case HandoffOutcome::Finished:
+        return handedOverStatus(launch);
+    case HandoffOutcome::Incomplete:
+        return 1;
+    case HandoffOutcome::BecameFirst:
+        break;
+    }
+    // The first instance ended meanwhile and this launch took its place.
+    launch.first = true;
+    return std::nullopt;
+}
+
+// The hand-off branch: a later launch that can be asked nothing only hands
+// its arguments over. It needs no display, and leaving the window system
+// alone lets each launch from a terminal or a file manager reach the window
+// sooner. The exit status once handed over; none when this launch is the
+// first instance and goes on to the window.
+std::optional<int> handOffWithoutWindow(Launch &launch) {
+    QCoreApplication sender(launch.qtArgc, launch.qtArgv);
+    installTranslations(sender);
+    return takeLockOrHandOver(launch);
+}
+
+// The window branch: the application, the forms, the hand-off channel and
+// the message loop. A launch with -r whose question must be asked gets here
+// before it knows whether it is the first instance, since the question needs
+// the application.
+int runWindow(Launch &launch, const StartOptions &options) {
+#ifdef Q_OS_UNIX
+    if (!enoughDescriptorsToStart())
+        return 1;
+#endif
+    std::optional<GraphicalSessionGuard> sessionGuard(std::in_place);
+    QApplication app(launch.qtArgc, launch.qtArgv);
+    sessionGuard.reset();
+    installTranslations(app);
+    // The question about many files needs the application.
+    if (!launch.files) {
+        takeFiles(launch, [] {
+            return confirm(
+                nullptr,
+                QCoreApplication::translate(
+                    "Startup", "The folders hold more than %1 files. Add them all to the list?")
+                    .arg(QLocale(QLocale::English).toString(RecursiveConfirmAbove)));
+        });
+    }
+    if (!launch.first) {
+        const std::optional<int> status = takeLockOrHandOver(launch);
+        if (status && *status != MustAsk)
+            return *status;
+    }
+
+    setApplicationIdentity();
+    // Saving a list beyond a file-size limit must fail with a message and
+    // keep the earlier file, not kill the program and the user's list.
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+    // Before the forms: the command line's run starts with them.
+    quitOnTerminationSignals([] {
+        if (MainForm != nullptr)
+            MainForm->close();
+    });
+    const std::unique_ptr<TMainForm> mainForm(createForms(*launch.files));
+    const std::unique_ptr<QObject> hostExtras =
+        options.formsCreated ? options.formsCreated(*mainForm) : nullptr;
+    // Left alone, the window manager would put it anywhere.
+    centreOnScreen(*mainForm);
+    if (options.minimized)
+        mainForm->showMinimized();
+    else
+        mainForm->show();
+    // Only the lock holder serves the channel; without the lock there may be
+    // another first instance whose socket this one must not take.
+    HandoffServer handoffServer(mainForm.get());
+    if (launch.lock.isHeld())
+        handoffServer.listen(launch.lock.folder());
+    // From the event loop, once the window is up: a list that cannot be
+    // read ends in an error box over it.
+    for (const QByteArray &list : std::as_const(launch.lists)) {
+        QMetaObject::invokeMethod(
+            mainForm.get(), [window = mainForm.get(), list] { window->importChecksumList(list); },
+            Qt::QueuedConnection);
+    }
+    QApplication::exec();
+    const int signal = terminationSignal();
+    return signal != 0 ? 128 + signal : 0;
+}
+
+} // namespace
+
 int runKelvr8(int argc, char *argv[], const StartOptions &options) {
     // The arguments as the system gave them: a file name need not be text.
     QList<QByteArray> arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QByteArray(argv[i]));
     // Before the application object, which would need a display.
-    const CommandLine command = parseCommandLine(arguments);
+    Launch launch;
+    launch.command = parseCommandLine(arguments);
+    const CommandLine &command = launch.command;
     switch (command.action) {
     case CommandLine::Action::Message:
         std::fputs(command.text.constData(), stdout);
@@ -135,10 +315,9 @@ int runKelvr8(int argc, char *argv[], const StartOptions &options) {
     }
     // A list that is no file is said here, where the user typed it; the
     // window would show it without its context.
-    QList<QByteArray> lists;
     for (const QByteArray &list : command.lists) {
         if (isExistingFile(list)) {
-            lists.append(list);
+            launch.lists.append(list);
             continue;
         }
         // What it is, when it is there: a pipe is no list to read twice.
@@ -155,162 +334,14 @@ int runKelvr8(int argc, char *argv[], const StartOptions &options) {
             stderr, "kelvr8: %s\n",
             cliTranslate("Startup", why).arg(pathDisplayText(list)).toLocal8Bit().constData());
     }
-    if (!command.lists.isEmpty() && lists.isEmpty())
+    if (!command.lists.isEmpty() && launch.lists.isEmpty())
         return 1;
+    launch.qtArgv[0] = argv[0];
 
-    // Declared before the application so that it is let go last: holding it
-    // for the whole run is what makes this the first instance.
-    InstanceLock lock;
-    // Qt reads no option of ours: it sees the program's name only, so that a
-    // file named like one of its options reaches the list.
-    int qtArgc = 1;
-    char *qtArgv[] = {argv[0], nullptr};
-    qsizetype skipped = 0;
-    const auto tellSkipped = [&command, &skipped](const std::function<bool()> &confirmMany,
-                                                  std::FILE *err = stderr) {
-        // Here, where the user typed them, rather than in the window: which
-        // arguments were left out and why.
-        return takeFileArguments(command.files, command.recursive, confirmMany, err, &skipped);
-    };
-    // An argument of a later launch that was left out was not handed over.
-    const auto handedOverStatus = [&] {
-        return skipped > 0 || lists.size() < command.lists.size() ? 1 : 0;
-    };
-    // Returned by firstOrHandOver when the folders' question must be asked,
-    // which needs the window system.
-    constexpr int MustAsk = -1;
-    std::optional<QList<QByteArray>> files;
-    // Takes the lock, or hands the arguments to the instance that holds it:
-    // the exit status then, none when this launch is the first instance.
-    const auto firstOrHandOver = [&]() -> std::optional<int> {
-        const QString runtimeFolder =
-            QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-        if (lock.tryAcquire(runtimeFolder))
-            return std::nullopt;
-        if (!files) {
-            // Whether the question about many files comes up is found out
-            // first, without a word: only then is the window system needed.
-            bool mustAsk = false;
-            char *said = nullptr;
-            std::size_t saidSize = 0;
-            std::FILE *held = ::open_memstream(&said, &saidSize);
-            QList<QByteArray> taken = tellSkipped(
-                [&mustAsk] {
-                    mustAsk = true;
-                    return false;
-                },
-                held != nullptr ? held : stderr);
-            if (held != nullptr)
-                std::fclose(held);
-            if (!mustAsk) {
-                if (said != nullptr)
-                    std::fputs(said, stderr);
-                files = std::move(taken);
-            }
-            std::free(said);
-            if (mustAsk) {
-                if (hasGraphicalSession())
-                    return MustAsk;
-                std::fprintf(
-                    stderr, "kelvr8: %s\n",
-                    cliTranslate("Startup",
-                                 "the folders hold more than %1 files, and asking whether to add "
-                                 "them all needs a graphical session (neither DISPLAY nor "
-                                 "WAYLAND_DISPLAY is set); nothing handed over")
-                        .arg(QLocale(QLocale::English).toString(RecursiveConfirmAbove))
-                        .toLocal8Bit()
-                        .constData());
-                return 1;
-            }
-        }
-        // Arguments that were all left out hand nothing over, nor bring the
-        // running window to the front.
-        if (!command.files.isEmpty() && files->isEmpty() && lists.isEmpty())
-            return handedOverStatus();
-        switch (handOffToFirstInstance(lock, runtimeFolder, *files, lists)) {
-        case HandoffOutcome::Finished:
-            return handedOverStatus();
-        case HandoffOutcome::Incomplete:
-            return 1;
-        case HandoffOutcome::BecameFirst:
-            break;
-        }
-        // The first instance ended meanwhile and this launch took its place.
-        return std::nullopt;
-    };
-    bool first = false;
-    // A later launch that can be asked nothing only hands its arguments over:
-    // it needs no display, and leaving the window system alone lets each
-    // launch from a terminal or a file manager reach the window sooner. Only
-    // -r may ask a question, which needs the full application.
-    // -r hands over the same way unless its question must be asked.
-    {
-        std::optional<QCoreApplication> sender(std::in_place, qtArgc, qtArgv);
-        installTranslations(*sender);
-        const std::optional<int> status = firstOrHandOver();
-        if (status && *status != MustAsk)
-            return *status;
-        first = !status;
-        // The window's application takes over from here.
-        sender.reset();
-    }
-
-#ifdef Q_OS_UNIX
-    if (!enoughDescriptorsToStart())
-        return 1;
-#endif
-    std::optional<GraphicalSessionGuard> sessionGuard(std::in_place);
-    QApplication app(qtArgc, qtArgv);
-    sessionGuard.reset();
-    installTranslations(app);
-    // The question about many files needs the application.
-    if (!files) {
-        files = tellSkipped([] {
-            return confirm(
-                nullptr,
-                QCoreApplication::translate(
-                    "Startup", "The folders hold more than %1 files. Add them all to the list?")
-                    .arg(QLocale(QLocale::English).toString(RecursiveConfirmAbove)));
-        });
-    }
-    if (!first) {
-        if (const std::optional<int> status = firstOrHandOver())
-            return *status;
-    }
-
-    setApplicationIdentity();
-    // Saving a list beyond a file-size limit must fail with a message and
-    // keep the earlier file, not kill the program and the user's list.
-#ifdef SIGXFSZ
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
-    // Before the forms: the command line's run starts with them.
-    quitOnTerminationSignals([] {
-        if (MainForm != nullptr)
-            MainForm->close();
-    });
-    const std::unique_ptr<TMainForm> mainForm(createForms(*files));
-    const std::unique_ptr<QObject> hostExtras =
-        options.formsCreated ? options.formsCreated(*mainForm) : nullptr;
-    // Left alone, the window manager would put it anywhere.
-    centreOnScreen(*mainForm);
-    if (options.minimized)
-        mainForm->showMinimized();
-    else
-        mainForm->show();
-    // Only the lock holder serves the channel; without the lock there may be
-    // another first instance whose socket this one must not take.
-    HandoffServer handoffServer(mainForm.get());
-    if (lock.isHeld())
-        handoffServer.listen(lock.folder());
-    // From the event loop, once the window is up: a list that cannot be
-    // read ends in an error box over it.
-    for (const QByteArray &list : std::as_const(lists)) {
-        QMetaObject::invokeMethod(
-            mainForm.get(), [window = mainForm.get(), list] { window->importChecksumList(list); },
-            Qt::QueuedConnection);
-    }
-    QApplication::exec();
-    const int signal = terminationSignal();
-    return signal != 0 ? 128 + signal : 0;
+    // Only -r may ask a question, which needs the full application; it
+    // hands over the same way when it need not ask.
+    if (const std::optional<int> status = handOffWithoutWindow(launch);
+        status && *status != MustAsk)
+        return *status;
+    return runWindow(launch, options);
 }

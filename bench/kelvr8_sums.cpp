@@ -1,7 +1,8 @@
 // kelvr8-sums ALGORITHM [--threads N] [--variant V] [-c] FILE...: prints
 // "digest  name" for each file with one of the digest unit's newer engines,
 // as b3sum, rhash, xxhsum and `openssl dgst` print it; with -c, FILE is a
-// list of "digest  name" lines to verify, as `b3sum -c` does. A whole-process
+// list of "digest  name" lines (for crc32 an .sfv list) to verify, as
+// `b3sum -c` and `cksfv -f` do. A whole-process
 // yardstick against those tools (newdigests.sh), and the engines' own check
 // against them.
 //   ALGORITHM: blake3, crc32, sha3-224, sha3-256, sha3-384, sha3-512,
@@ -11,7 +12,6 @@
 #include "blake3.h"
 #include "crc32.h"
 #include "digest.h"
-#include "sha3.h"
 #include "xxhashengine.h"
 
 #include <fcntl.h>
@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -31,7 +32,9 @@
 
 namespace {
 
-constexpr std::size_t ReadSize = std::size_t(1) << 20;
+// Reads that fit the L2 cache: the kernel copies into it faster than into
+// a buffer of 1 MiB (a fifth less system time, measured with xxhsum's 64 KiB).
+constexpr std::size_t ReadSize = std::size_t(128) << 10;
 // Smaller files are read: a mapping costs more than copying a few pages.
 constexpr off_t MapFrom = 64 * 1024;
 
@@ -86,7 +89,8 @@ public:
     explicit Hasher(const Options &o) : o_(o), blake3_(o.lanes), crc_(o.crc) {
         const std::string &a = o.algorithm;
         if (a.rfind("sha3-", 0) == 0)
-            sha3_ = std::make_unique<Sha3>(std::stoi(a.substr(5)));
+            sha3_ = std::make_unique<DigestEngine>(
+                *digestKindOfTag(std::string("SHA3-") + a.substr(5)));
         else if (a == "xxh32")
             xxh_ = std::make_unique<XxHash>(XxhVariant::Xxh32);
         else if (a == "xxh64")
@@ -108,7 +112,7 @@ public:
         if (blake3)
             blake3_.reset();
         else if (sha3_)
-            sha3_->reset();
+            sha3_->begin(sha3_->kind());
         else if (xxh_)
             xxh_->reset();
         else
@@ -140,7 +144,7 @@ public:
             bytes = Blake3DigestBytes;
         } else if (sha3_) {
             sha3_->finish(digest);
-            bytes = std::size_t(sha3_->bytes());
+            bytes = std::size_t(sha3_->kind().bytes);
         } else if (xxh_) {
             xxh_->finish(digest);
             bytes = std::size_t(xxh_->bytes());
@@ -155,7 +159,7 @@ private:
     const Options &o_;
     Blake3 blake3_;
     Crc32 crc_;
-    std::unique_ptr<Sha3> sha3_;
+    std::unique_ptr<DigestEngine> sha3_;
     std::unique_ptr<XxHash> xxh_;
 };
 
@@ -226,12 +230,25 @@ int main(int argc, char **argv) {
         std::ifstream list(listPath);
         std::string line;
         while (std::getline(list, line)) {
-            const auto gap = line.find("  ");
-            if (gap == std::string::npos)
-                continue;
-            const std::string name = line.substr(gap + 2);
+            std::string name, expected;
+            if (o.algorithm == "crc32") {
+                // .sfv: "NAME CRC", comments after ';', upper-case digits.
+                const auto gap = line.rfind(' ');
+                if (line.empty() || line[0] == ';' || gap == std::string::npos)
+                    continue;
+                name = line.substr(0, gap);
+                expected = line.substr(gap + 1);
+                for (char &c : expected)
+                    c = char(std::tolower(static_cast<unsigned char>(c)));
+            } else {
+                const auto gap = line.find("  ");
+                if (gap == std::string::npos)
+                    continue;
+                name = line.substr(gap + 2);
+                expected = line.substr(0, gap);
+            }
             const std::string hex = hasher.hashFile(name.c_str(), buffer.get());
-            const bool ok = !hex.empty() && hex == line.substr(0, gap);
+            const bool ok = !hex.empty() && hex == expected;
             if (!ok)
                 status = 1;
             out += name + (ok ? ": OK\n" : ": FAILED\n");

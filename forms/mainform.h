@@ -205,6 +205,8 @@ private:
     // Runs stopped before their end report none: their presentation ends here.
     void finishStoppedRuns();
     void placeAnchoredControls();
+    void widenNameColumns();
+    int m_listWidth = -1; // the list's width when its columns were last fitted
 
     Session *m_session = nullptr;
     FileListModel *m_files = nullptr;

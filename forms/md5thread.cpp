@@ -1,5 +1,6 @@
 #include "md5thread.h"
 
+#include "base/filepath.h"
 #include "progressform.h"
 
 TMD5Thread::TMD5Thread(const QByteArray &fileName, RunQueue::RunPtr run, QObject *parent)
@@ -31,8 +32,9 @@ void TMD5Thread::BeginProgress(qint64 size) {
     emit shown();
     if (ProgressForm == nullptr)
         return;
-    ProgressForm->showForRun();
+    ProgressForm->setFileName(pathDisplayText(FileName));
     ProgressForm->setFileSize(size);
+    ProgressForm->showForRun();
 }
 
 void TMD5Thread::UpdateProgress(qint64 bytesRead) {

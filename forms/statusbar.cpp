@@ -6,7 +6,11 @@
 #include "session/session.h"
 #include "statuscounts.h"
 
+#include <QPushButton>
 #include <QResizeEvent>
+#include <QShortcut>
+
+#include <algorithm>
 
 StatusText::StatusText(const QString &accessibleName, bool elides, QWidget *parent)
     : QLabel(parent), m_elides(elides) {
@@ -28,9 +32,23 @@ void StatusText::setFullText(const QString &text) {
     elide();
 }
 
-// The width a text needs is what the label asks for, never what it insists on.
+void StatusText::setKeptWhole(const QString &text, int most) {
+    m_keptWhole = text;
+    m_keptMost = most;
+    updateGeometry();
+}
+
+// The width a text needs is what the label asks for, never what it insists
+// on; but for the part that must stay whole, as far as it is not too long.
 QSize StatusText::minimumSizeHint() const {
-    return {m_elides ? 0 : sizeHint().width(), QLabel::minimumSizeHint().height()};
+    const int margins = contentsMargins().left() + contentsMargins().right() + 2 * margin();
+    int least = m_elides ? 0 : sizeHint().width();
+    if (m_elides && !m_keptWhole.isEmpty())
+        least = std::min(fontMetrics().horizontalAdvance(
+                             m_keptWhole == m_fullText ? m_keptWhole : m_keptWhole + u'\u2026') +
+                             margins,
+                         m_keptMost);
+    return {least, QLabel::minimumSizeHint().height()};
 }
 
 QSize StatusText::sizeHint() const {
@@ -45,9 +63,13 @@ void StatusText::resizeEvent(QResizeEvent *event) {
 }
 
 void StatusText::elide() {
-    const QString shown =
-        !m_elides ? m_fullText
-                  : fontMetrics().elidedText(m_fullText, Qt::ElideRight, contentsRect().width());
+    // Whole clauses and words go, never half a word.
+    const QFontMetrics metrics = fontMetrics();
+    const QString shown = !m_elides ? m_fullText
+                                    : abbreviatedText(m_fullText, contentsRect().width(),
+                                                      [&metrics](const QString &t) {
+                                                          return metrics.horizontalAdvance(t);
+                                                      });
     if (shown != text())
         setText(shown);
 }
@@ -156,5 +178,23 @@ void QueueStatusBar::showProgress() {
 }
 
 void QueueStatusBar::showSummary() {
-    summaryLabel->setFullText(m_status.summary());
+    const QString summary = m_status.summary();
+    // The list's counts stay whole, whatever else the bar shows.
+    summaryLabel->setKeptWhole(summaryCore(summary), width() / 2);
+    summaryLabel->setFullText(summary);
+}
+
+void QueueStatusBar::followInTabOrder(QWidget *previous) {
+    // After the window's own controls, Tab visits the counts; F6 goes there
+    // from anywhere in the window.
+    for (QWidget *w : counts->tabOrder()) {
+        setTabOrder(previous, w);
+        previous = w;
+    }
+    auto *toCounts = new QShortcut(QKeySequence(Qt::Key_F6), window());
+    toCounts->setObjectName(QStringLiteral("goToCounts"));
+    connect(toCounts, &QShortcut::activated, this, [this] {
+        if (QWidget *first = counts->firstShown())
+            first->setFocus(Qt::ShortcutFocusReason);
+    });
 }

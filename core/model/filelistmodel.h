@@ -83,6 +83,11 @@ public:
     QString displayPath() const;
     // The path's file name; the row's caption.
     QString name() const;
+    // The path made absolute (against the current folder), as shown; and
+    // the folder that holds the file, without a final separator but for a
+    // root.
+    QString fullPath() const;
+    QString folderText(PathSyntax syntax) const;
     // Empty, the digest's hexadecimal digits, or "error: " and a message.
     QString digestText() const;
     // The expected digest as given, or empty.
@@ -119,13 +124,16 @@ private:
     std::int8_t m_status = StatusPending;
     bool m_failed = false;      // digestText() is "error: " and a message
     bool m_pathInError = false; // that message names the path, kept as a mark
+    bool m_canceled = false;    // that message is a cancelled run's
     DigestKind m_kind = Md5Kind;
 };
 
 class FileListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { ColumnFile, ColumnMD5, ColumnCompare, ColumnCount };
+    // The folder comes after the designed columns: each entry's folder,
+    // readable without hovering over its name.
+    enum Column { ColumnFile, ColumnMD5, ColumnCompare, ColumnFolder, ColumnCount };
     enum Role {
         PathRole = Qt::UserRole, // the entry's path as text (any column)
         StatusRole,              // the entry's status, 0..3 (any column)
@@ -178,9 +186,10 @@ public:
     // How many entries hold each status.
     int statusCount(int status) const { return m_statusCounts.at(static_cast<size_t>(status)); }
     // The kind of the entry in row (see EntryKind), and how many entries are
-    // of a kind.
+    // of a kind (KindFailures: of the kinds it gathers).
     int kindOf(int row) const;
     int kindCount(int kind) const;
+    static int kindOfEntry(const FileEntry &e);
 
     // Icons per status for the first column; without them the list shows none.
     void setStatusIcons(const QList<QIcon> &icons);
@@ -213,7 +222,7 @@ private:
                        DigestKind kind);
     // True when a count changed.
     bool setStatus(FileEntry &e, int status);
-    void countNotCompared(const FileEntry &e, int delta);
+    void countKind(const FileEntry &e, int delta);
     int rowOf(const FileEntry &e) const;
     void flushBatch();
 
@@ -228,7 +237,7 @@ private:
     // The pending entries by their order, which is also list order.
     std::map<std::uint64_t, FileEntry *> m_pending;
     std::array<int, StatusCount> m_statusCounts{};
-    int m_notCompared = 0; // among the no-match entries
+    std::array<int, KindCount> m_kindCounts{};
     std::uint64_t m_nextOrder = 0;
     std::uint64_t m_nextStamp = 0;
     QList<QIcon> m_icons;
