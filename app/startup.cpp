@@ -157,9 +157,8 @@ int handedOverStatus(const Launch &launch) {
 // files would have to be asked; then nothing is said yet.
 bool takeFilesUnasked(Launch &launch) {
     bool mustAsk = false;
-    char *said = nullptr;
-    std::size_t saidSize = 0;
-    std::FILE *held = ::open_memstream(&said, &saidSize);
+    // What would be said is held back until it is known to stand.
+    std::FILE *held = std::tmpfile();
     takeFiles(
         launch,
         [&mustAsk] {
@@ -167,13 +166,16 @@ bool takeFilesUnasked(Launch &launch) {
             return false;
         },
         held != nullptr ? held : stderr);
+    if (mustAsk) {
+        launch.files.reset();
+    } else if (held != nullptr) {
+        std::rewind(held);
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, held)) > 0;)
+            std::fwrite(buffer, 1, n, stderr);
+    }
     if (held != nullptr)
         std::fclose(held);
-    if (mustAsk)
-        launch.files.reset();
-    else if (said != nullptr)
-        std::fputs(said, stderr);
-    std::free(said);
     return !mustAsk;
 }
 
