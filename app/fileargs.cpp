@@ -38,7 +38,8 @@ QString failureText(int error) {
 } // namespace
 
 QList<QByteArray> takeFileArguments(const QList<QByteArray> &arguments, bool recursive,
-                                    const std::function<bool()> &confirmMany, std::FILE *err) {
+                                    const std::function<bool()> &confirmMany, std::FILE *err,
+                                    qsizetype *skipped) {
     // Each argument: a file, or a folder's walk, in command-line order.
     struct Item {
         QByteArray file;
@@ -46,21 +47,25 @@ QList<QByteArray> takeFileArguments(const QList<QByteArray> &arguments, bool rec
         QByteArray argument;
     };
     std::vector<Item> items;
+    qsizetype left = 0;
+    const auto leave = [&](const QByteArray &argument, const QString &why) {
+        saySkipped(err, argument, why);
+        ++left;
+    };
     for (const QByteArray &argument : arguments) {
         struct stat info {};
         if (argument.isEmpty() || argument.contains('\0')) {
-            saySkipped(err, argument, cliTranslate("FileArguments", "no such file"));
+            leave(argument, cliTranslate("FileArguments", "no such file"));
             continue;
         }
         if (::stat(argument.constData(), &info) != 0) {
-            saySkipped(err, argument, failureText(errno));
+            leave(argument, failureText(errno));
         } else if (S_ISREG(info.st_mode)) {
             items.push_back({argument, nullptr, argument});
         } else if (!S_ISDIR(info.st_mode)) {
-            saySkipped(err, argument, cliTranslate("FileArguments", "not a regular file"));
+            leave(argument, cliTranslate("FileArguments", "not a regular file"));
         } else if (!recursive) {
-            saySkipped(err, argument,
-                       cliTranslate("FileArguments", "a folder (-r takes the files in it)"));
+            leave(argument, cliTranslate("FileArguments", "a folder (-r takes the files in it)"));
         } else {
             items.push_back(
                 {{}, std::make_unique<DropWalker>(QList<QByteArray>{argument}), argument});
@@ -101,5 +106,7 @@ QList<QByteArray> takeFileArguments(const QList<QByteArray> &arguments, bool rec
         for (const DropAction &action : item.folder->actions())
             files.append(action.path);
     }
+    if (skipped != nullptr)
+        *skipped = left;
     return files;
 }

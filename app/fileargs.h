@@ -18,6 +18,9 @@ inline constexpr qsizetype RecursiveConfirmAbove = 1000;
 // Every other argument is skipped with a line on err saying why: a folder
 // without recursive, a name that is not there, anything but a regular
 // file. When the folders hold more than RecursiveConfirmAbove files,
-// confirmMany is asked first; false leaves the folders' files out.
+// confirmMany is asked first; false leaves the folders' files out. skipped,
+// when given, counts the arguments left out for not being files to take
+// (not those of a question answered no, nor empty folders).
 QList<QByteArray> takeFileArguments(const QList<QByteArray> &arguments, bool recursive,
-                                    const std::function<bool()> &confirmMany, std::FILE *err);
+                                    const std::function<bool()> &confirmMany, std::FILE *err,
+                                    qsizetype *skipped = nullptr);

@@ -113,3 +113,7 @@ GraphicalSessionGuard::~GraphicalSessionGuard() {
             qt_message_output(message.type, context, message.text);
     }
 }
+
+bool hasGraphicalSession() {
+    return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM");
+}

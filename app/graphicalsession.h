@@ -17,5 +17,9 @@ public:
     GraphicalSessionGuard &operator=(const GraphicalSessionGuard &) = delete;
 };
 
+// Whether a window system may be there to start: DISPLAY or WAYLAND_DISPLAY
+// is set, or a platform is named (QT_QPA_PLATFORM).
+bool hasGraphicalSession();
+
 // Exit status of a start without a graphical session.
 inline constexpr int NoGraphicalSessionStatus = 2;

@@ -184,6 +184,37 @@ QList<Item> itemsFor(const QList<QByteArray> &files, const QList<QByteArray> &li
         } else {
             path = handoffPath(argument, currentFolder);
         }
+        // The window opens what it is given by name: a path the system
+        // cannot take whole (a folder deeper than PATH_MAX) would only fail
+        // there, where nobody typed it. A list's relative names would be
+        // joined to the folder just the same.
+        const bool tooDeep =
+            path.size() >= PATH_MAX || (isList && currentFolder.size() + 1 >= PATH_MAX);
+        if (tooDeep) {
+            std::fprintf(stderr, "kelvr8: %s\n",
+                         cliTranslate("Handoff",
+                                      "%1: its path from the root is longer than the system "
+                                      "takes (%2 bytes); not handed over")
+                             .arg(pathDisplayText(argument))
+                             .arg(PATH_MAX)
+                             .toLocal8Bit()
+                             .constData());
+            refused = true;
+            return;
+        }
+        // Without this launch's folder (removed, or beyond what the system
+        // reports) a relative name would mean a file in the window's.
+        if (!path.startsWith('/')) {
+            std::fprintf(stderr, "kelvr8: %s\n",
+                         cliTranslate("Handoff",
+                                      "%1: a relative name, and the folder it is relative to "
+                                      "cannot be told (removed?); not handed over")
+                             .arg(pathDisplayText(argument))
+                             .toLocal8Bit()
+                             .constData());
+            refused = true;
+            return;
+        }
         QByteArray frame;
         if (!isList) {
             frame = encodeHandoffFile(path);

@@ -23,11 +23,19 @@
 #include <QStandardPaths>
 #include <QStyle>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -35,6 +43,49 @@ namespace {
 
 // The sizes of the window icon, as installed in the hicolor theme too.
 constexpr int IconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
+#ifdef Q_OS_UNIX
+// Descriptors the window system and the event loop take at start-up (an X
+// connection, GLib's wake-ups, fonts): 11 on Xvfb, one more to spare.
+// Without them GLib aborts.
+constexpr int StartDescriptors = 12;
+
+// How many more descriptors this process may open, counted up to most.
+int freeDescriptors(int most) {
+    std::vector<int> taken;
+    for (int i = 0; i < most; ++i) {
+        const int fd = ::fcntl(0, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0)
+            break;
+        taken.push_back(fd);
+    }
+    for (const int fd : taken)
+        ::close(fd);
+    return int(taken.size());
+}
+
+// A soft limit below the usual 1024 is raised as far as the hard one lets
+// it; then true when the window can start.
+bool enoughDescriptorsToStart() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 1024 &&
+        limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 1024);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    const int free = freeDescriptors(StartDescriptors);
+    if (free >= StartDescriptors)
+        return true;
+    std::fprintf(stderr, "kelvr8: %s\n",
+                 cliTranslate("Startup", "too few file descriptors to open the window: %1 free, "
+                                         "%2 needed (see ulimit -n)")
+                     .arg(free)
+                     .arg(StartDescriptors)
+                     .toLocal8Bit()
+                     .constData());
+    return false;
+}
+#endif
 
 } // namespace
 
@@ -80,14 +131,52 @@ struct Launch {
     int qtArgc = 1;
     char *qtArgv[2] = {nullptr, nullptr};
     std::optional<QList<QByteArray>> files;
+    // Arguments left out: a later launch did not hand them over.
+    qsizetype skipped = 0;
     bool first = false;
 };
 
-void takeFiles(Launch &launch, const std::function<bool()> &confirmMany) {
+// Returned by takeLockOrHandOver when the question about many files must be
+// asked, which needs the window system.
+constexpr int MustAsk = -1;
+
+void takeFiles(Launch &launch, const std::function<bool()> &confirmMany, std::FILE *err = stderr) {
     // Here, where the user typed them, rather than in the window: which
     // arguments were left out and why.
-    launch.files =
-        takeFileArguments(launch.command.files, launch.command.recursive, confirmMany, stderr);
+    launch.files = takeFileArguments(launch.command.files, launch.command.recursive, confirmMany,
+                                     err, &launch.skipped);
+}
+
+// The exit status of a later launch whose hand-off went through: 1 when an
+// argument was left out, as it was not handed over.
+int handedOverStatus(const Launch &launch) {
+    return launch.skipped > 0 || launch.lists.size() < launch.command.lists.size() ? 1 : 0;
+}
+
+// Takes the files without a question: false when the question about many
+// files would have to be asked; then nothing is said yet.
+bool takeFilesUnasked(Launch &launch) {
+    bool mustAsk = false;
+    // What would be said is held back until it is known to stand.
+    std::FILE *held = std::tmpfile();
+    takeFiles(
+        launch,
+        [&mustAsk] {
+            mustAsk = true;
+            return false;
+        },
+        held != nullptr ? held : stderr);
+    if (mustAsk) {
+        launch.files.reset();
+    } else if (held != nullptr) {
+        std::rewind(held);
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, held)) > 0;)
+            std::fwrite(buffer, 1, n, stderr);
+    }
+    if (held != nullptr)
+        std::fclose(held);
+    return !mustAsk;
 }
 
 // Takes the lock, or hands the arguments to the instance that holds it: the
@@ -98,15 +187,26 @@ std::optional<int> takeLockOrHandOver(Launch &launch) {
         launch.first = true;
         return std::nullopt;
     }
-    if (!launch.files)
-        takeFiles(launch, {});
+    if (!launch.files && !takeFilesUnasked(launch)) {
+        if (hasGraphicalSession())
+            return MustAsk;
+        std::fprintf(stderr, "kelvr8: %s\n",
+                     cliTranslate("Startup",
+                                  "the folders hold more than %1 files, and asking whether to add "
+                                  "them all needs a graphical session (neither DISPLAY nor "
+                                  "WAYLAND_DISPLAY is set); nothing handed over")
+                         .arg(QLocale(QLocale::English).toString(RecursiveConfirmAbove))
+                         .toLocal8Bit()
+                         .constData());
+        return 1;
+    }
     // Arguments that were all left out hand nothing over, nor bring the
     // running window to the front.
     if (!launch.command.files.isEmpty() && launch.files->isEmpty() && launch.lists.isEmpty())
-        return 0;
+        return handedOverStatus(launch);
     switch (handOffToFirstInstance(launch.lock, runtimeFolder, *launch.files, launch.lists)) {
     case HandoffOutcome::Finished:
-        return 0;
+        return handedOverStatus(launch);
     case HandoffOutcome::Incomplete:
         return 1;
     case HandoffOutcome::BecameFirst:
@@ -129,9 +229,14 @@ std::optional<int> handOffWithoutWindow(Launch &launch) {
 }
 
 // The window branch: the application, the forms, the hand-off channel and
-// the message loop. A launch with -r gets here before it knows whether it
-// is the first instance, since its question needs the application.
+// the message loop. A launch with -r whose question must be asked gets here
+// before it knows whether it is the first instance, since the question needs
+// the application.
 int runWindow(Launch &launch, const StartOptions &options) {
+#ifdef Q_OS_UNIX
+    if (!enoughDescriptorsToStart())
+        return 1;
+#endif
     std::optional<GraphicalSessionGuard> sessionGuard(std::in_place);
     QApplication app(launch.qtArgc, launch.qtArgv);
     sessionGuard.reset();
@@ -147,7 +252,8 @@ int runWindow(Launch &launch, const StartOptions &options) {
         });
     }
     if (!launch.first) {
-        if (const std::optional<int> status = takeLockOrHandOver(launch))
+        const std::optional<int> status = takeLockOrHandOver(launch);
+        if (status && *status != MustAsk)
             return *status;
     }
 
@@ -212,23 +318,32 @@ int runKelvr8(int argc, char *argv[], const StartOptions &options) {
     // A list that is no file is said here, where the user typed it; the
     // window would show it without its context.
     for (const QByteArray &list : command.lists) {
-        if (isExistingFile(list))
+        if (isExistingFile(list)) {
             launch.lists.append(list);
-        else
-            std::fprintf(stderr, "kelvr8: %s\n",
-                         cliTranslate("Startup", "%1: no such checksum list")
-                             .arg(pathDisplayText(list))
-                             .toLocal8Bit()
-                             .constData());
+            continue;
+        }
+        // What it is, when it is there: a pipe is no list to read twice.
+        struct stat info {};
+        const char *why = QT_TRANSLATE_NOOP("Startup", "%1: no such checksum list");
+        if (::stat(list.constData(), &info) == 0) {
+            why = S_ISFIFO(info.st_mode)
+                      ? QT_TRANSLATE_NOOP("Startup", "%1: a named pipe, not a checksum list file")
+                  : S_ISDIR(info.st_mode)
+                      ? QT_TRANSLATE_NOOP("Startup", "%1: a folder, not a checksum list file")
+                      : QT_TRANSLATE_NOOP("Startup", "%1: not a regular file, so no checksum list");
+        }
+        std::fprintf(
+            stderr, "kelvr8: %s\n",
+            cliTranslate("Startup", why).arg(pathDisplayText(list)).toLocal8Bit().constData());
     }
     if (!command.lists.isEmpty() && launch.lists.isEmpty())
         return 1;
     launch.qtArgv[0] = argv[0];
 
-    // Only -r may ask a question, which needs the full application.
-    if (!command.recursive) {
-        if (const std::optional<int> status = handOffWithoutWindow(launch))
-            return *status;
-    }
+    // Only -r may ask a question, which needs the full application; it
+    // hands over the same way when it need not ask.
+    if (const std::optional<int> status = handOffWithoutWindow(launch);
+        status && *status != MustAsk)
+        return *status;
     return runWindow(launch, options);
 }

@@ -70,6 +70,8 @@ private slots:
     void options();
     void folders_data();
     void folders();
+    void laterLaunchStatus_data();
+    void laterLaunchStatus();
     void withoutDisplay_data();
     void withoutDisplay();
     void speaksTheUsersLanguage_data();
@@ -266,6 +268,7 @@ void TestCommandLine::folders_data() {
     QTest::addColumn<QByteArray>("confirm");       // the answer to a question; empty: none asked
     QTest::addColumn<QList<QByteArray>>("listed"); // the first instance's list, in order
     QTest::addColumn<QString>("err");
+    QTest::addColumn<int>("status"); // of a launch handing over
 
     const QList<QByteArray> photos{"photos/a.jpg", "photos/b.jpg", "photos/link-to-a",
                                    "photos/sub/c.jpg", "photos/x.md5sum"};
@@ -274,29 +277,32 @@ void TestCommandLine::folders_data() {
     QTest::newRow("folder and missing file skipped with a word")
         << false << QList<QByteArray>{"photos", "a.txt", "missing.txt"} << QByteArray()
         << QList<QByteArray>{"a.txt"}
-        << u"^"_s + folderSkipped + u"kelvr8: missing.txt: skipped: no such file\\n$"_s;
+        << u"^"_s + folderSkipped + u"kelvr8: missing.txt: skipped: no such file\\n$"_s << 0;
     QTest::newRow("-r takes a folder's files in place")
         << false << QList<QByteArray>{"-r", "b.txt", "photos/", "a.txt"} << QByteArray()
-        << QList<QByteArray>{"b.txt"} + photos + QList<QByteArray>{"a.txt"} << u"^$"_s;
+        << QList<QByteArray>{"b.txt"} + photos + QList<QByteArray>{"a.txt"} << u"^$"_s << 0;
     QTest::newRow("--recursive, an empty folder")
         << false << QList<QByteArray>{"--recursive", "empty", "a.txt"} << QByteArray()
         << QList<QByteArray>{"a.txt"}
-        << u"^kelvr8: empty: skipped: no regular file in the folder\\n$"_s;
+        << u"^kelvr8: empty: skipped: no regular file in the folder\\n$"_s << 0;
     QTest::newRow("-r, many files, yes")
         << false << QList<QByteArray>{"-r", "many", "a.txt"} << QByteArray("yes")
         << QList<QByteArray>{"1001 files from many", "a.txt"}
-        << u"^asked: The folders hold more than 1,000 files. Add them all to the list\\?\\n$"_s;
+        << u"^asked: The folders hold more than 1,000 files. Add them all to the list\\?\\n$"_s
+        << 0;
     QTest::newRow("-r, many files, no")
         << false << QList<QByteArray>{"-r", "many", "a.txt"} << QByteArray("no")
         << QList<QByteArray>{"a.txt"}
         << u"^asked: [^\\n]*\\nkelvr8: many: skipped: more than 1,000 files in the folders, "
-           "not confirmed\\n$"_s;
+           "not confirmed\\n$"_s
+        << 0;
     QTest::newRow("-r, handed to the running instance")
-        << true << QList<QByteArray>{"-r", "photos"} << QByteArray() << photos << u"^$"_s;
-    // Nothing taken: nothing is handed over, not even a call to the front.
+        << true << QList<QByteArray>{"-r", "photos"} << QByteArray() << photos << u"^$"_s << 0;
+    // Nothing taken: nothing is handed over, not even a call to the front;
+    // what was left out was not handed over.
     QTest::newRow("folder only, running instance")
         << true << QList<QByteArray>{"photos"} << QByteArray() << QList<QByteArray>{}
-        << u"^"_s + folderSkipped + u"$"_s;
+        << u"^"_s + folderSkipped + u"$"_s << 1;
 }
 
 void TestCommandLine::folders() {
@@ -305,6 +311,7 @@ void TestCommandLine::folders() {
     QFETCH(QByteArray, confirm);
     QFETCH(QList<QByteArray>, listed);
     QFETCH(QString, err);
+    QFETCH(int, status);
     const QString host = QStringLiteral(KELVR8_TEST_HOST);
 
     // photos/ holds files, a sub-folder, a link to a file (taken), a link to
@@ -339,7 +346,7 @@ void TestCommandLine::folders() {
     if (firstRunning) {
         QVERIFY(launched->waitForFinished(60000));
         QCOMPARE(launched->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(launched->exitCode(), 0);
+        QCOMPARE(launched->exitCode(), status);
         stdErr = QString::fromLocal8Bit(launched->readAllStandardError());
     } else {
         firstPid = launched->processId();
@@ -371,6 +378,80 @@ void TestCommandLine::folders() {
     stdErr.remove(QRegularExpression(u"^This plugin does not support [^\\n]*\\n"_s,
                                      QRegularExpression::MultilineOption));
     QVERIFY2(QRegularExpression(err).match(stdErr).hasMatch(), qPrintable(stdErr));
+}
+
+void TestCommandLine::laterLaunchStatus_data() {
+    QTest::addColumn<QString>("script"); // bash -c, with the test host as $0
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("err"); // a pattern stderr must hold
+    QTest::addColumn<int>("listed");  // files the window takes
+    const QString noDisplay = u"exec env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "_s;
+    QTest::newRow("a file") << u"exec \"$0\" a.txt"_s << 0 << u"^$"_s << 1;
+    // Only the launch could read its pipe.
+    QTest::newRow("a pipe on /dev/stdin")
+        << u"echo data | \"$0\" /dev/stdin"_s << 1 << u"/dev/stdin: skipped"_s << 0;
+    QTest::newRow("/dev/null") << u"exec \"$0\" /dev/null"_s << 1
+                               << u"/dev/null: skipped: not a regular file"_s << 0;
+    QTest::newRow("a missing file beside a file")
+        << u"exec \"$0\" missing.txt a.txt"_s << 1 << u"missing.txt: skipped: no such file"_s << 1;
+    // Nothing to ask: no display needed.
+    QTest::newRow("-r without a display") << noDisplay + u"\"$0\" -r photos"_s << 0 << u"^$"_s << 2;
+    QTest::newRow("-r over 1,000 files without a display")
+        << noDisplay + u"\"$0\" -r many"_s << 1
+        << u"more than 1,000 files, and asking whether to add them all needs a graphical "
+           "session"_s
+        << 0;
+    QTest::newRow("from a folder deeper than PATH_MAX")
+        << u"n=$(printf 'd%.0s' $(seq 1 200)); cd deep; for i in $(seq 1 24); do "
+           "mkdir $n && cd $n || exit 9; done; echo deep > f.txt; exec \"$0\" f.txt"_s
+        << 1 << u"f.txt: its path from the root is longer than the system takes"_s << 0;
+    QTest::newRow("a relative name from a removed folder")
+        << u"mkdir gone && cd gone && rmdir ../gone && exec \"$0\" -c ../good.md5sum"_s << 1
+        << u"good.md5sum: a relative name, and the folder it is relative to cannot be told"_s << 0;
+    QTest::newRow("-c a named pipe") << u"mkfifo p.md5sum && exec \"$0\" -c p.md5sum"_s << 1
+                                     << u"p.md5sum: a named pipe, not a checksum list file"_s << 0;
+}
+
+// A later launch's exit status says whether everything it was given reached
+// the running window, and stderr names what did not.
+void TestCommandLine::laterLaunchStatus() {
+    QFETCH(QString, script);
+    QFETCH(int, status);
+    QFETCH(QString, err);
+    QFETCH(int, listed);
+    const QString host = QStringLiteral(KELVR8_TEST_HOST);
+    const QByteArray root = QFile::encodeName(m_files->path());
+    QVERIFY(writeFile(QString::fromLatin1(root + "/photos/a.jpg"), "a"));
+    QVERIFY(writeFile(QString::fromLatin1(root + "/photos/b.jpg"), "b"));
+    QVERIFY(QDir().mkpath(QString::fromLatin1(root + "/many")));
+    for (int i = 0; i < 1001; ++i)
+        QVERIFY(writeFile(root + "/many/" + QByteArray::number(i), QByteArray::number(i)));
+    QVERIFY(QDir().mkpath(QString::fromLatin1(root + "/deep")));
+    // Deeper than any path the system takes: only rm walks it away.
+    const auto removeDeep = qScopeGuard([&root] {
+        QProcess::execute(u"rm"_s, {u"-rf"_s, QString::fromLatin1(root + "/deep")});
+    });
+
+    QProcess *first = start(host, {}, true);
+    QTRY_COMPARE_WITH_TIMEOUT(readHostState(stateFile()).pid, first->processId(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_runtime->path() + u"/kelvr8/kelvr8sum.sock"_s),
+                             30000);
+    QProcess launch;
+    QProcessEnvironment environment = first->processEnvironment();
+    launch.setProcessEnvironment(environment);
+    launch.setWorkingDirectory(m_files->path());
+    // bash, whose cd goes one step at a time below PATH_MAX.
+    launch.start(u"bash"_s, {u"-c"_s, script, host});
+    QVERIFY(launch.waitForFinished(60000));
+    const QString stdErr = QString::fromLocal8Bit(launch.readAllStandardError());
+    QCOMPARE(launch.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(launch.exitCode() == status, qPrintable(stdErr));
+    QVERIFY2(QRegularExpression(err).match(stdErr).hasMatch(), qPrintable(stdErr));
+    if (listed > 0)
+        QTRY_COMPARE_WITH_TIMEOUT(readHostState(stateFile()).entries.size(), listed, 30000);
+    QTest::qWait(200);
+    QCOMPARE(readHostState(stateFile()).entries.size(), listed);
+    QCOMPARE(first->state(), QProcess::Running);
 }
 
 void TestCommandLine::withoutDisplay_data() {

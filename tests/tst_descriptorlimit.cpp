@@ -20,6 +20,8 @@ private slots:
     void initTestCase();
     void listUnderLimit_data();
     void listUnderLimit();
+    void startUnderLimit_data();
+    void startUnderLimit();
 
 private:
     QTemporaryDir m_files;
@@ -95,6 +97,61 @@ void TestDescriptorLimit::listUnderLimit() {
         QCOMPARE(entry.digest, m_expected.value(entry.path));
         QCOMPARE(entry.status, int(StatusMatch));
     }
+}
+
+void TestDescriptorLimit::startUnderLimit_data() {
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<bool>("x11"); // on an X server, where GLib aborted
+    for (const int limit : {16, 12}) {
+        QTest::addRow("%d descriptors, offscreen", limit) << limit << false;
+        QTest::addRow("%d descriptors, on Xvfb", limit) << limit << true;
+    }
+}
+
+// `ulimit -n 16` and less: the program starts, or ends with a message and
+// status 1; never an abort.
+void TestDescriptorLimit::startUnderLimit() {
+    QFETCH(int, limit);
+    QFETCH(bool, x11);
+    if (x11 && QStandardPaths::findExecutable(u"xvfb-run"_s).isEmpty())
+        QSKIP("xvfb-run is not installed.");
+    TemporaryFolder runtime;
+    QVERIFY(runtime.isValid());
+    const QString state = runtime.filePath(u"state"_s);
+    QProcess host;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
+    environment.insert(u"KELVR8_TEST_STATE_FILE"_s, state);
+    environment.insert(u"LANG"_s, u"C.UTF-8"_s);
+    environment.remove(u"LANGUAGE"_s);
+    environment.remove(u"LC_ALL"_s);
+    if (x11)
+        environment.remove(u"QT_QPA_PLATFORM"_s);
+    else
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    host.setProcessEnvironment(environment);
+    const QStringList limited{u"prlimit"_s, u"--nofile=%1"_s.arg(limit), u"--"_s,
+                              QStringLiteral(KELVR8_TEST_HOST), QString::fromUtf8(m_list)};
+    if (x11)
+        host.start(u"xvfb-run"_s, QStringList{u"-a"_s} + limited);
+    else
+        host.start(limited.first(), limited.mid(1));
+    QVERIFY(host.waitForStarted(30000));
+    const bool ended = host.waitForFinished(8000) || host.state() == QProcess::NotRunning;
+    const bool windowUp = readHostState(state).pid != 0;
+    if (!ended) {
+        host.terminate();
+        host.waitForFinished(30000);
+    }
+    const QString err = QString::fromLocal8Bit(host.readAllStandardError());
+    QVERIFY2(!err.contains(u"GLib-ERROR"_s), qPrintable(err));
+    if (!ended) {
+        QVERIFY2(windowUp, qPrintable(err));
+        return;
+    }
+    QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(host.exitCode() == 1, qPrintable(err));
+    QVERIFY2(err.contains(u"too few file descriptors to open the window"_s), qPrintable(err));
 }
 
 QTEST_MAIN(TestDescriptorLimit)

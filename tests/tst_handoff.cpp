@@ -356,7 +356,8 @@ void TestHandoff::nonFilesSendNothing_data() {
     QTest::newRow("folder and missing file") << QStringList{u"sub"_s, u"missing.txt"_s};
 }
 
-// Not even an activation: the minimized window stays minimized.
+// Not even an activation: the minimized window stays minimized; the launch
+// ends with 1, as nothing it was given was handed over.
 void TestHandoff::nonFilesSendNothing() {
     QFETCH(QStringList, arguments);
     QVERIFY(QDir(m_files->path()).mkdir(u"sub"_s));
@@ -364,7 +365,10 @@ void TestHandoff::nonFilesSendNothing() {
     QVERIFY(first);
     QTRY_COMPARE_WITH_TIMEOUT(state().window, u"minimized"_s, 10000);
 
-    QVERIFY(endsCleanly(launch(arguments)));
+    QProcess *launched = launch(arguments);
+    QVERIFY(launched->waitForFinished(60000));
+    QCOMPARE(launched->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(launched->exitCode(), 1);
     // Give a stray frame time to arrive before looking.
     QTest::qWait(300);
     const State after = state();
@@ -856,9 +860,10 @@ void TestHandoff::ownProcessPathsRefused_data() {
     QTest::addColumn<QString>("argument");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("why");
-    // A pipe is no file to list, in the first launch as in a later one.
+    // A pipe is no file to list, in the first launch as in a later one; the
+    // later one was given something it did not hand over.
     QTest::newRow("a pipe on /dev/stdin") << u"echo data | \"$0\" /dev/stdin"_s << u"/dev/stdin"_s
-                                          << 0 << u"skipped: not a regular file"_s;
+                                          << 1 << u"skipped: not a regular file"_s;
     // Open in the sender, but gone from every folder: only the sender can
     // read it.
     QTest::newRow("a deleted file on /dev/fd/3")

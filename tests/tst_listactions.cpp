@@ -581,6 +581,26 @@ void TestListActions::openContainingFolder() {
     QCOMPARE(opened.at(1), QUrl::fromLocalFile(m_dir.path() + u'/'));
     QVERIFY(m_answers->errors.isEmpty());
 
+    // link/../x.txt is the x.txt beside the link's target, as the system
+    // reads the path; the file manager must open that folder.
+    const QByteArray root = QFile::encodeName(m_dir.path());
+    QVERIFY(::mkdir(QByteArray(root + "/deep").constData(), 0700) == 0);
+    QVERIFY(::mkdir(QByteArray(root + "/deep/target").constData(), 0700) == 0);
+    QVERIFY(writeFile(QByteArray(root + "/deep/x.txt"), "beside the target"));
+    QVERIFY(::symlink("deep/target", QByteArray(root + "/link").constData()) == 0);
+    const QByteArray viaLink = root + "/link/../x.txt";
+    form()->queueFile(viaLink);
+    QTRY_VERIFY_WITH_TIMEOUT(m_forms->idle(), 60000);
+    rightClick(form()->files()->rowOfPath(viaLink));
+    choose(form()->listActions->actOpenFolder);
+    QCOMPARE(opened.size(), 3);
+    char *real = ::realpath(QByteArray(root + "/deep").constData(), nullptr);
+    QVERIFY(real != nullptr);
+    const QByteArray expected = QByteArray(real) + '/';
+    std::free(real);
+    QCOMPARE(localPathOfUrl(opened.at(2)), expected);
+    QVERIFY(m_answers->errors.isEmpty());
+
     accept = false;
     rightClick(rowOf(u"a.txt"_s));
     choose(form()->listActions->actOpenFolder);

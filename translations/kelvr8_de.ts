@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>ChecksumListImport</name>
+    <message>
+        <source>the folder it was given in no longer exists</source>
+        <translation>der Ordner, in dem sie übergeben wurde, existiert nicht mehr</translation>
+    </message>
+    <message>
+        <source>a file of the launch that handed the list over, which it could not hand over by name</source>
+        <translation>eine Datei des Aufrufs, der die Liste übergab, die er nicht mit Namen übergeben konnte</translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <source>Try &apos;%1 --help&apos; for more information.</source>
@@ -243,6 +254,30 @@ bereits, gehen die Dateien an sein Fenster, und dieser Aufruf endet.</translatio
 </context>
 <context>
     <name>Handoff</name>
+    <message>
+        <source>a file that only the launch that handed the list over could open (deleted, or out of reach by name)</source>
+        <translation>eine Datei, die nur der Aufruf öffnen konnte, der die Liste übergab (gelöscht oder mit Namen nicht erreichbar)</translation>
+    </message>
+    <message>
+        <source>a pipe or a terminal of the launch that handed the list over, which only it could read</source>
+        <translation>eine Pipe oder ein Terminal des Aufrufs, der die Liste übergab, die nur er lesen konnte</translation>
+    </message>
+    <message>
+        <source>no such file for the launch that handed the list over</source>
+        <translation>keine solche Datei für den Aufruf, der die Liste übergab</translation>
+    </message>
+    <message>
+        <source>%1: %2 names that only this launch can resolve do not fit in the hand-off; their lines are not checked</source>
+        <translation>%1: %2 Namen, die nur dieser Aufruf auflösen kann, passen nicht in die Übergabe; ihre Zeilen werden nicht geprüft</translation>
+    </message>
+    <message>
+        <source>%1: its path from the root is longer than the system takes (%2 bytes); not handed over</source>
+        <translation>%1: sein Pfad ab der Wurzel ist länger, als das System annimmt (%2 Bytes); nicht übergeben</translation>
+    </message>
+    <message>
+        <source>%1: a relative name, and the folder it is relative to cannot be told (removed?); not handed over</source>
+        <translation>%1: ein relativer Name, und der Ordner, auf den er sich bezieht, ist nicht feststellbar (entfernt?); nicht übergeben</translation>
+    </message>
     <message>
         <source>%1; not handed over:</source>
         <translation>%1; nicht übergeben:</translation>
@@ -517,6 +552,26 @@ bereits, gehen die Dateien an sein Fenster, und dieser Aufruf endet.</translatio
 </context>
 <context>
     <name>Startup</name>
+    <message>
+        <source>%1: a named pipe, not a checksum list file</source>
+        <translation>%1: eine benannte Pipe, keine Prüfsummenlisten-Datei</translation>
+    </message>
+    <message>
+        <source>%1: a folder, not a checksum list file</source>
+        <translation>%1: ein Ordner, keine Prüfsummenlisten-Datei</translation>
+    </message>
+    <message>
+        <source>%1: not a regular file, so no checksum list</source>
+        <translation>%1: keine reguläre Datei, also keine Prüfsummenliste</translation>
+    </message>
+    <message>
+        <source>the folders hold more than %1 files, and asking whether to add them all needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set); nothing handed over</source>
+        <translation>die Ordner enthalten mehr als %1 Dateien, und die Frage, ob alle hinzugefügt werden sollen, braucht eine grafische Sitzung (weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt); nichts übergeben</translation>
+    </message>
+    <message>
+        <source>too few file descriptors to open the window: %1 free, %2 needed (see ulimit -n)</source>
+        <translation>zu wenige Dateideskriptoren, um das Fenster zu öffnen: %1 frei, %2 nötig (siehe ulimit -n)</translation>
+    </message>
     <message>
         <source>The folders hold more than %1 files. Add them all to the list?</source>
         <translation>Die Ordner enthalten mehr als %1 Dateien. Alle zur Liste hinzufügen?</translation>

@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR">
 <context>
+    <name>ChecksumListImport</name>
+    <message>
+        <source>the folder it was given in no longer exists</source>
+        <translation>le dossier où elle a été donnée n’existe plus</translation>
+    </message>
+    <message>
+        <source>a file of the launch that handed the list over, which it could not hand over by name</source>
+        <translation>un fichier du lancement qui a transmis la liste, qu’il n’a pas pu transmettre par son nom</translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <source>Try &apos;%1 --help&apos; for more information.</source>
@@ -243,6 +254,30 @@ Chaque FILE est listé et calculé. Si kelVR8 tourne déjà, les fichiers vont
 </context>
 <context>
     <name>Handoff</name>
+    <message>
+        <source>a file that only the launch that handed the list over could open (deleted, or out of reach by name)</source>
+        <translation>un fichier que seul le lancement qui a transmis la liste pouvait ouvrir (supprimé, ou hors de portée par son nom)</translation>
+    </message>
+    <message>
+        <source>a pipe or a terminal of the launch that handed the list over, which only it could read</source>
+        <translation>un tube ou un terminal du lancement qui a transmis la liste, que lui seul pouvait lire</translation>
+    </message>
+    <message>
+        <source>no such file for the launch that handed the list over</source>
+        <translation>pas de tel fichier pour le lancement qui a transmis la liste</translation>
+    </message>
+    <message>
+        <source>%1: %2 names that only this launch can resolve do not fit in the hand-off; their lines are not checked</source>
+        <translation>%1 : %2 noms que seul ce lancement peut résoudre ne tiennent pas dans la transmission ; leurs lignes ne sont pas vérifiées</translation>
+    </message>
+    <message>
+        <source>%1: its path from the root is longer than the system takes (%2 bytes); not handed over</source>
+        <translation>%1 : son chemin depuis la racine est plus long que ce que le système accepte (%2 octets) ; non transmis</translation>
+    </message>
+    <message>
+        <source>%1: a relative name, and the folder it is relative to cannot be told (removed?); not handed over</source>
+        <translation>%1 : un nom relatif, et le dossier auquel il se rapporte est introuvable (supprimé ?) ; non transmis</translation>
+    </message>
     <message>
         <source>%1; not handed over:</source>
         <translation>%1&#xa0;; non transmis&#xa0;:</translation>
@@ -517,6 +552,26 @@ Chaque FILE est listé et calculé. Si kelVR8 tourne déjà, les fichiers vont
 </context>
 <context>
     <name>Startup</name>
+    <message>
+        <source>%1: a named pipe, not a checksum list file</source>
+        <translation>%1 : un tube nommé, pas un fichier de liste de sommes de contrôle</translation>
+    </message>
+    <message>
+        <source>%1: a folder, not a checksum list file</source>
+        <translation>%1 : un dossier, pas un fichier de liste de sommes de contrôle</translation>
+    </message>
+    <message>
+        <source>%1: not a regular file, so no checksum list</source>
+        <translation>%1 : pas un fichier ordinaire, donc pas une liste de sommes de contrôle</translation>
+    </message>
+    <message>
+        <source>the folders hold more than %1 files, and asking whether to add them all needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set); nothing handed over</source>
+        <translation>les dossiers contiennent plus de %1 fichiers, et demander s’il faut tous les ajouter exige une session graphique (ni DISPLAY ni WAYLAND_DISPLAY n’est défini) ; rien n’a été transmis</translation>
+    </message>
+    <message>
+        <source>too few file descriptors to open the window: %1 free, %2 needed (see ulimit -n)</source>
+        <translation>trop peu de descripteurs de fichiers pour ouvrir la fenêtre : %1 libres, %2 nécessaires (voir ulimit -n)</translation>
+    </message>
     <message>
         <source>The folders hold more than %1 files. Add them all to the list?</source>
         <translation>Les dossiers contiennent plus de %1 fichiers. Les ajouter tous à la liste ?</translation>

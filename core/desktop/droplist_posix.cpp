@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <dirent.h>
@@ -38,6 +39,16 @@ QUrl containingFolderUrl(const QByteArray &path) {
         if (!current.endsWith('/'))
             current.append('/');
         folder.prepend(current);
+    }
+    // After a symbolic link ".." leaves the link's target, not the folder the
+    // text shows: the file's real folder is the system's reading of it.
+    if (folder.split('/').contains("..")) {
+        if (char *real = ::realpath(folder.constData(), nullptr)) {
+            folder = QByteArray(real);
+            std::free(real);
+            if (!folder.endsWith('/'))
+                folder.append('/');
+        }
     }
     return QUrl::fromEncoded("file://" + folder.toPercentEncoding("/"), QUrl::StrictMode);
 }
