@@ -74,6 +74,7 @@ TMainForm::TMainForm(const QList<QByteArray> &commandLine, QWidget *parent)
     m_session = new Session(hostPathSyntax(), this);
     m_files = m_session->files();
     m_files->setStatusIcons(ImageList1);
+    m_files->setNotComparedIcon(QIcon(QPixmap::fromImage(notComparedIconImage())));
     m_filter = new FileListFilter(m_files, this);
 
     m_queue = m_session->queue();

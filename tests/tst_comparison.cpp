@@ -33,9 +33,11 @@ void TestComparison::compare_data() {
     const QString ok = QStringLiteral(" (ok)");
     const QString wrong = QStringLiteral(" (wrong)");
 
-    QTest::newRow("empty reference") << QString() << emptyDigest << QString() << wrong;
+    // Nothing to compare with: no line, rather than a " (wrong)" that reads
+    // as a bad file.
+    QTest::newRow("empty reference") << QString() << emptyDigest << QString() << QString();
     QTest::newRow("empty digest") << emptyDigest << QString() << emptyDigest << wrong;
-    QTest::newRow("both empty") << QString() << QString() << QString() << wrong;
+    QTest::newRow("both empty") << QString() << QString() << QString() << QString();
     QTest::newRow("equal") << emptyDigest << emptyDigest << emptyDigest << marks(32) + ok;
     QTest::newRow("31 equal digits")
         << emptyDigest.left(31) << emptyDigest << emptyDigest.left(31) << marks(31) + wrong;
@@ -58,7 +60,7 @@ void TestComparison::compare_data() {
                "27e!")
         << emptyDigest << emptyDigest << marks(32) + ok;
     QTest::newRow("full-width digits are not digits")
-        << QStringLiteral("\uff10\uff11") << emptyDigest << QString() << wrong;
+        << QStringLiteral("\uff10\uff11") << emptyDigest << QString() << QString();
     // A name before the digest lends its hexadecimal letters to the reference.
     QTest::newRow("name before digest")
         << QStringLiteral("file.txt ") + emptyDigest << emptyDigest

@@ -248,8 +248,9 @@ void TestPane::insert_data() {
     QTest::addColumn<int>("status");
 
     // The entry's earlier reference is DigestA, and its digest DigestEmpty.
+    // The box is empty: the line says nothing.
     QTest::newRow("empty clipboard keeps the earlier reference")
-        << QString() << QString() << Wrong << DigestA << int(StatusNoMatch);
+        << QString() << QString() << QString() << DigestA << int(StatusNoMatch);
     QTest::newRow("upper case in groups over lines")
         << u"D41D8CD9 8F00B204\r\nE9800998 ECF8427E\n"_s << DigestEmpty << agreeing(32, Ok)
         << DigestEmpty << int(StatusMatch);

@@ -91,6 +91,9 @@ Comparison compareDigests(const QString &referenceText, const QString &digestTex
     Comparison result;
     result.reference = filterReference(referenceText, length);
     result.digest = digestText.toLower();
-    result.line = comparisonLine(result.reference, result.digest, length);
+    // Nothing to compare with says nothing: a " (wrong)" there reads as a
+    // bad file when only a digest was made.
+    if (!result.reference.isEmpty())
+        result.line = comparisonLine(result.reference, result.digest, length);
     return result;
 }

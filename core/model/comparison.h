@@ -13,7 +13,8 @@ inline constexpr qsizetype ReferenceLength = 32;
 struct Comparison {
     QString reference; // at most 32 characters of 0-9 and a-f
     QString digest;    // the digest text lower-cased
-    QString line;      // one mark per compared position, then " (ok)" or " (wrong)"
+    QString line;      // one mark per compared position, then " (ok)" or " (wrong)";
+                       // empty without a reference
 };
 
 // The lengths, in hexadecimal digits, of the digests that a pasted text is
@@ -52,6 +53,7 @@ QString comparisonLine(const QString &reference, const QString &digest,
                        qsizetype length = ReferenceLength);
 
 // The whole comparison: filters and cuts the reference to length, lowers the
-// digest text and draws the line between them.
+// digest text and draws the line between them; with no reference left the
+// line is empty.
 Comparison compareDigests(const QString &referenceText, const QString &digestText,
                           qsizetype length = ReferenceLength);

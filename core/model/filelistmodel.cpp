@@ -407,6 +407,12 @@ void FileListModel::setStatusIcons(const QList<QIcon> &icons) {
         emit dataChanged(index(0, 0), index(count() - 1, 0), {Qt::DecorationRole});
 }
 
+void FileListModel::setNotComparedIcon(const QIcon &icon) {
+    m_notComparedIcon = icon;
+    if (!m_rows.empty())
+        emit dataChanged(index(0, 0), index(count() - 1, 0), {Qt::DecorationRole});
+}
+
 int FileListModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : count();
 }
@@ -450,7 +456,11 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const {
         return notCompared ? QVariant(NotComparedNote) : QVariant();
     }
     case Qt::DecorationRole:
-        if (index.column() == ColumnFile && e.status() >= 0 && e.status() < m_icons.size())
+        if (index.column() != ColumnFile)
+            return {};
+        if (!m_notComparedIcon.isNull() && kindOfEntry(e) == KindNotCompared)
+            return m_notComparedIcon;
+        if (e.status() >= 0 && e.status() < m_icons.size())
             return m_icons.at(e.status());
         return {};
     case PathRole:

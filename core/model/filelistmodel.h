@@ -193,6 +193,9 @@ public:
 
     // Icons per status for the first column; without them the list shows none.
     void setStatusIcons(const QList<QIcon> &icons);
+    // The icon of an entry hashed with nothing to compare it to, shown in
+    // place of its status's (no match); without it that one shows.
+    void setNotComparedIcon(const QIcon &icon);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -241,5 +244,6 @@ private:
     std::uint64_t m_nextOrder = 0;
     std::uint64_t m_nextStamp = 0;
     QList<QIcon> m_icons;
+    QIcon m_notComparedIcon;
     FailureTexts m_messages;
 };
