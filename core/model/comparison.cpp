@@ -1,5 +1,7 @@
 #include "model/comparison.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 bool isReferenceChar(QChar c) {
@@ -57,6 +59,28 @@ QString pastedDigestWord(const QString &text, std::span<const qsizetype> lengths
 QString pastedReference(const QString &text) {
     const QString word = pastedDigestWord(text);
     return word.isEmpty() ? text : word;
+}
+
+PastedDigest pastedDigest(const QString &text) {
+    // "TAG (name) = digits", as md5sum --tag and openssl write; the name may
+    // hold anything, parentheses too.
+    static const QRegularExpression tagLine(
+        QStringLiteral("^\\s*([A-Za-z0-9-]+)\\s*\\(.*\\)\\s*=\\s*([0-9A-Fa-f]+)\\s*$"),
+        QRegularExpression::DotMatchesEverythingOption);
+    if (const QRegularExpressionMatch match = tagLine.match(text); match.hasMatch()) {
+        const std::optional<DigestKind> kind =
+            digestKindOfTag(match.captured(1).toLatin1().toStdString());
+        const QString digits = match.captured(2);
+        if (kind && digits.size() == kind->hexLength())
+            return {digits, kind};
+    }
+    static constexpr qsizetype Lengths[] = {32, 40, 56, 64, 96, 128};
+    const QString word = pastedDigestWord(text, Lengths);
+    if (word.isEmpty())
+        return {text, std::nullopt};
+    if (word.size() == ReferenceLength)
+        return {word, Md5Kind};
+    return {word, digestKindOfPlainLength(static_cast<int>(word.size()))};
 }
 
 qsizetype filteredPosition(const QString &text, qsizetype position, qsizetype length) {

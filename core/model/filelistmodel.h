@@ -226,6 +226,7 @@ private:
     // True when a count changed.
     bool setStatus(FileEntry &e, int status);
     void countKind(const FileEntry &e, int delta);
+    void countOtherKind(const FileEntry &e, int delta);
     int rowOf(const FileEntry &e) const;
     void flushBatch();
 
@@ -241,6 +242,7 @@ private:
     std::map<std::uint64_t, FileEntry *> m_pending;
     std::array<int, StatusCount> m_statusCounts{};
     std::array<int, KindCount> m_kindCounts{};
+    int m_otherKinds = 0; // entries of another kind than MD5
     std::uint64_t m_nextOrder = 0;
     std::uint64_t m_nextStamp = 0;
     QList<QIcon> m_icons;
