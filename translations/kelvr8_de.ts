@@ -206,6 +206,26 @@ bereits, gehen die Dateien an sein Fenster, und dieser Aufruf endet.</translatio
         <source>Cannot open the folder of &quot;%1&quot;.</source>
         <translation>Der Ordner von „%1“ kann nicht geöffnet werden.</translation>
     </message>
+    <message>
+        <source>Copy sho&amp;wn rows as checksum lines</source>
+        <translation>Angezeigte Zeilen als Prüfsummenzeilen &amp;kopieren</translation>
+    </message>
+    <message>
+        <source>Sa&amp;ve report…</source>
+        <translation>&amp;Bericht speichern…</translation>
+    </message>
+    <message>
+        <source>Save report</source>
+        <translation>Bericht speichern</translation>
+    </message>
+    <message>
+        <source>Text report (*.txt)</source>
+        <translation>Textbericht (*.txt)</translation>
+    </message>
+    <message>
+        <source>CSV (*.csv)</source>
+        <translation>CSV (*.csv)</translation>
+    </message>
 </context>
 <context>
     <name>FileListModel</name>
@@ -220,6 +240,14 @@ bereits, gehen die Dateien an sein Fenster, und dieser Aufruf endet.</translatio
     <message>
         <source>Compare</source>
         <translation>Vergleich</translation>
+    </message>
+    <message>
+        <source>Digest</source>
+        <translation>Prüfsumme</translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <translation>Ordner</translation>
     </message>
 </context>
 <context>
@@ -492,6 +520,30 @@ bereits, gehen die Dateien an sein Fenster, und dieser Aufruf endet.</translatio
         <source>not read whole: out of memory</source>
         <translation>nicht ganz gelesen: kein Speicher mehr</translation>
     </message>
+    <message>
+        <source>%1 canceled</source>
+        <comment>one</comment>
+        <translation>%1 abgebrochen</translation>
+    </message>
+    <message>
+        <source>%1 canceled</source>
+        <comment>many</comment>
+        <translation>%1 abgebrochen</translation>
+    </message>
+    <message>
+        <source>%1 failure</source>
+        <comment>one</comment>
+        <translation>%1 Fehlschlag</translation>
+    </message>
+    <message>
+        <source>%1 failures</source>
+        <comment>many</comment>
+        <translation>%1 Fehlschläge</translation>
+    </message>
+    <message>
+        <source>%1 % – %2 of %3</source>
+        <translation>%1 % – %2 von %3</translation>
+    </message>
 </context>
 <context>
     <name>QueueStatusBar</name>
@@ -686,6 +738,10 @@ bereits, gehen die Dateien an sein Fenster, und dieser Aufruf endet.</translatio
         <source>SHA, BLAKE2b (*.sha1 *.sha224 *.sha256 *.sha384 *.sha512 *.sha*sum *.b2 *.b2sum *SUMS *SUMS.txt)</source>
         <translation>SHA, BLAKE2b (*.sha1 *.sha224 *.sha256 *.sha384 *.sha512 *.sha*sum *.b2 *.b2sum *SUMS *SUMS.txt)</translation>
     </message>
+    <message>
+        <source>File %1</source>
+        <translation>%1 der Datei</translation>
+    </message>
 </context>
 <context>
     <name>TProgressForm</name>
@@ -700,6 +756,18 @@ bereits, gehen die Dateien an sein Fenster, und dieser Aufruf endet.</translatio
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>Read</source>
+        <translation>Gelesen</translation>
+    </message>
+    <message>
+        <source>Speed</source>
+        <translation>Geschwindigkeit</translation>
     </message>
 </context>
 <context>
