@@ -169,8 +169,9 @@ void TestChecksumList::read_data() {
 
     QTest::newRow("32 bytes: not understood") << D + "\r\n" << QByteArrayList() << 1 << 0;
     QTest::newRow("33 bytes: empty name") << D + " \r\n" << QByteArrayList{D + "|"} << 0 << 0;
+    // md5sum reads "\t " as the name, and reports it missing.
     QTest::newRow("empty name, more blanks") << D + "  \t \r\n"
-                                             << QByteArrayList{D + "|"} << 0 << 0;
+                                             << QByteArrayList{D + "||\t "} << 0 << 0;
     QTest::newRow("33rd byte not blank")
         << D + "x a.bin\n" + bb << QByteArrayList{A + "|b.bin"} << 1 << 0;
     QTest::newRow("31-digit digest takes the blank as its 32nd byte")
@@ -468,8 +469,13 @@ void TestChecksumList::resolveEntry_data() {
     // where relative names are read as it would read them.
     QTest::addColumn<QByteArray>("senderFolder");
     const QByteArray d = D + ' ';
-    QTest::newRow("lenient name first")
-        << d + "  lead" << QStringList{u"lead"_s, u" lead"_s} << u"lead"_s << QByteArray();
+    // md5sum reads " lead": that file is the line's, though "lead" is there.
+    QTest::newRow("md5sum's name first")
+        << d + "  lead" << QStringList{u"lead"_s, u" lead"_s} << u" lead"_s << QByteArray();
+    QTest::newRow("the lenient name where md5sum's names no file")
+        << d + "  lead" << QStringList{u"lead"_s} << u"lead"_s << QByteArray();
+    QTest::newRow("md5sum's name without its star, though the star's name is there")
+        << d + "*g" << QStringList{u"*g"_s, u"g"_s} << u"g"_s << QByteArray();
     QTest::newRow("md5sum's name next")
         << d + "  lead" << QStringList{u"/lists/ lead"_s} << u"/lists/ lead"_s << QByteArray();
     QTest::newRow("md5sum's name before the star is dropped")
@@ -477,8 +483,10 @@ void TestChecksumList::resolveEntry_data() {
         << QByteArray();
     QTest::newRow("star dropped last")
         << d + "*trail " << QStringList{u"/lists/trail"_s} << u"/lists/trail"_s << QByteArray();
-    QTest::newRow("found nowhere: the lenient name")
-        << d + "  lead" << QStringList() << u"lead"_s << QByteArray();
+    QTest::newRow("found nowhere: md5sum's name, which md5sum reports missing")
+        << d + "  lead" << QStringList() << u" lead"_s << QByteArray();
+    QTest::newRow("a name of blanks only")
+        << d + "   " << QStringList{u"/lists/a"_s} << u"  "_s << QByteArray();
     QTest::newRow("tag line: the name as written")
         << "MD5 ( lead) = " + D << QStringList{u"lead"_s, u"/lists/ lead"_s} << u"/lists/ lead"_s
         << QByteArray();

@@ -325,22 +325,17 @@ void TestVerdicts::verdicts_data() {
     // Names read exactly as md5sum reads them.
     const QByteArray fName = "printf '%s  f \\n' \"$(d f md5sum)\" > list.md5";
     add("f and \"f \", the line names \"f \"", {{"f", "alpha\n"}, {"f ", "other\n"}}, fName, md5,
-        u"md5sum -c"_s, {}, u"the trimmed name tried first"_s);
+        u"md5sum -c"_s, {}, {});
     add("*g and g, binary mode", {{"*g", "alpha\n"}, {"g", "other\n"}},
-        "printf '%s *g\\n' \"$(d '*g' md5sum)\" > list.md5", md5, u"md5sum -c"_s, {},
-        u"the name with its mode mark tried first"_s);
+        "printf '%s *g\\n' \"$(d '*g' md5sum)\" > list.md5", md5, u"md5sum -c"_s, {}, {});
     add("\" k\" and k", {{" k", "other\n"}, {"k", "alpha\n"}},
-        "printf '%s   k\\n' \"$(d k md5sum)\" > list.md5", md5, u"md5sum -c"_s, {},
-        u"the trimmed name tried first"_s);
+        "printf '%s   k\\n' \"$(d k md5sum)\" > list.md5", md5, u"md5sum -c"_s, {}, {});
     add("k and k with a form feed", {{"k\f", "other\n"}, {"k", "alpha\n"}},
-        "printf '%s  k\\f\\n' \"$(d k md5sum)\" > list.md5", md5, u"md5sum -c"_s, {},
-        u"the trimmed name tried first"_s);
+        "printf '%s  k\\f\\n' \"$(d k md5sum)\" > list.md5", md5, u"md5sum -c"_s, {}, {});
     add("k and k with a ^A", {{"k\x01", "other\n"}, {"k", "alpha\n"}},
-        "printf '%s  k\\001\\n' \"$(d k md5sum)\" > list.md5", md5, u"md5sum -c"_s, {},
-        u"the trimmed name tried first"_s);
+        "printf '%s  k\\001\\n' \"$(d k md5sum)\" > list.md5", md5, u"md5sum -c"_s, {}, {});
     add("\"D * name\"", {{" name", "other\n"}, {"* name", "alpha\n"}, {"name", "third\n"}},
-        "printf '%s * name\\n' \"$(d '* name' md5sum)\" > list.md5", md5, u"md5sum -c"_s, {},
-        u"the name with its mode mark tried first"_s);
+        "printf '%s * name\\n' \"$(d '* name' md5sum)\" > list.md5", md5, u"md5sum -c"_s, {}, {});
     add("md5sum list with CR LF", abc, "md5sum a b c | sed 's/$/\\r/' > list.md5", md5,
         u"md5sum -c"_s, {}, {});
     // Where the exact name names no file, the name the user meant is tried.
@@ -354,7 +349,7 @@ void TestVerdicts::verdicts_data() {
     // Every line judged and counted.
     add("a name of blanks only", abc,
         "md5sum a > list.md5; printf '%s    \\n' \"$(d a md5sum)\" >> list.md5", md5,
-        u"md5sum -c"_s, {}, u"the line is dropped without a count"_s);
+        u"md5sum -c"_s, {}, {});
     add("a bad line, then a good one for the same file", abc,
         "printf '%032d  a\\n' 0 > list.md5; md5sum a >> list.md5", md5, u"md5sum -c"_s, {},
         u"entries keyed by path: the later line overwrites the earlier"_s);

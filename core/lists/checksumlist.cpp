@@ -165,7 +165,8 @@ LineKind readPlainLine(QByteArrayView line, qsizetype digestLength, DigestKind k
     const QByteArrayView name = trimmed(rest);
     // md5sum keeps every byte after the blank and one mode mark ("*" or " ").
     QByteArrayView exact = rest;
-    if (!exact.isEmpty() && (exact.front() == '*' || exact.front() == ' '))
+    const bool marked = !exact.isEmpty() && (exact.front() == '*' || exact.front() == ' ');
+    if (marked)
         exact = exact.sliced(1);
     entry.md5sumName.clear();
     if (escaped) {
@@ -180,8 +181,10 @@ LineKind readPlainLine(QByteArrayView line, qsizetype digestLength, DigestKind k
         if (exact.data() != name.data() || exact.size() != name.size())
             entry.md5sumName = exact.toByteArray();
     }
-    // An empty name makes no entry, whatever md5sum would make of the blanks.
-    if (entry.name.isEmpty() || entry.md5sumName.size() > ChecksumNameMax)
+    // A name of blanks only after the mode mark is still md5sum's name: its
+    // line is judged and counted, as md5sum reports it missing. Without the
+    // mark md5sum may not read the line at all: then it makes no entry.
+    if ((entry.name.isEmpty() && !marked) || entry.md5sumName.size() > ChecksumNameMax)
         entry.md5sumName.clear();
     entry.digest = line.first(digestLength).toByteArray();
     entry.kind = kind;
@@ -576,14 +579,17 @@ QByteArray resolveListEntry(const ChecksumEntry &entry, const QByteArray &listPa
                             const FileExistsTest &exists) {
     if (entry.md5sumName.isEmpty())
         return resolveName(entry.name, listPath, currentFolder, syntax, exists);
-    // md5sum's reading before the "*" is dropped from the lenient one: for
-    // "digest *trail " it is "trail ", where "trail" may be another file.
+    // The name md5sum reads first: where it names a file, that file is the
+    // one the line is about, even when the lenient name names another
+    // ("f " beside "f", "g" beside "*g"). The lenient name only where md5sum's
+    // names nothing, and a name found nowhere is reported as md5sum would.
     const QByteArray listFolder = folderOf(listPath, syntax);
-    QByteArray found = findListName(entry.name, listFolder, currentFolder, syntax, exists);
-    if (found.isEmpty())
-        found = findListName(entry.md5sumName, listFolder, currentFolder, syntax, exists);
-    return found.isEmpty() ? resolveName(entry.name, listPath, currentFolder, syntax, exists)
-                           : found;
+    QByteArray found = findListName(entry.md5sumName, listFolder, currentFolder, syntax, exists);
+    if (found.isEmpty() && !entry.name.isEmpty())
+        found = findListName(entry.name, listFolder, currentFolder, syntax, exists);
+    if (found.isEmpty() && entry.name.startsWith('*'))
+        found = findListName(entry.name.mid(1), listFolder, currentFolder, syntax, exists);
+    return found.isEmpty() ? inCurrentFolder(entry.md5sumName, currentFolder, syntax) : found;
 }
 
 QByteArray resolveListEntry(const ChecksumEntry &entry, const QByteArray &listPath,

@@ -19,9 +19,9 @@ struct ChecksumEntry {
     QByteArray digest;
     QByteArray name; // plain lines: without leading and trailing bytes 0x00-0x20
     // The name as md5sum -c takes the same line (blanks kept, one "*" or blank
-    // after the digest's blank dropped), when that differs from name and name
-    // is not empty; else empty. Tried when name finds no file, so that md5sum's
-    // lists of names with outer blanks reach their files.
+    // after the digest's blank dropped), when that differs from name; else
+    // empty. Tried first, so that a line verifies the file md5sum verifies;
+    // name only where this one names no file.
     QByteArray md5sumName = {};
     DigestKind kind = Md5Kind; // what the digest is, by the line's tag or its length
     friend bool operator==(const ChecksumEntry &, const ChecksumEntry &) = default;
@@ -145,8 +145,9 @@ QByteArray resolveListName(const QByteArray &name, const QByteArray &listPath, P
                            const FileExistsTest &exists);
 QByteArray resolveListName(const QByteArray &name, const QByteArray &listPath);
 
-// The path under which an entry is queued: its name when that finds a file as
-// above, else its md5sum name when that does, else its name resolved as above.
+// The path under which an entry is queued: its md5sum name when that finds a
+// file as above, else its name resolved as above when that finds one; found
+// nowhere, its md5sum name, as md5sum reports it missing.
 QByteArray resolveListEntry(const ChecksumEntry &entry, const QByteArray &listPath,
                             PathSyntax syntax, const FileExistsTest &exists);
 QByteArray resolveListEntry(const ChecksumEntry &entry, const QByteArray &listPath);
