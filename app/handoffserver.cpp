@@ -212,7 +212,8 @@ void HandoffServer::take(const QList<HandoffDecoded> &frames) {
                 FileListModel *files = window->files();
                 files->beginBatch();
                 for (const QByteArray &path : run)
-                    window->UpdateFileEntry(path, QString(), QString());
+                    window->UpdateFileEntry(path, QString(), QString(),
+                                            window->files()->digestKindOf(path));
                 files->endBatch();
                 window->queueFile(run.first());
             });

@@ -149,7 +149,7 @@ void BM_Core(benchmark::State &state) {
     for (auto _ : state) {
         const FileHashResult result = hasher.hash(bigName());
         if (result.failed())
-            state.SkipWithError(qPrintable(result.text));
+            state.SkipWithError(qPrintable(result.message));
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * BigSize);
 }

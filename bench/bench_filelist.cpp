@@ -72,11 +72,11 @@ void addThenRecord(benchmark::State &state, PathSyntax syntax) {
     for (auto _ : state) {
         FileListModel model(syntax);
         for (const QByteArray &path : paths)
-            model.UpdateFileEntry(path, QString(), QString());
+            model.UpdateFileEntry(path, QString(), QString(), Md5Kind);
         for (int i = 0; i < n; ++i) {
             const int row = model.firstPendingRow();
             const QByteArray path = model.entry(row).path();
-            benchmark::DoNotOptimize(model.UpdateFileEntry(path, Digest, QString()));
+            benchmark::DoNotOptimize(model.UpdateFileEntry(path, Digest, QString(), Md5Kind));
         }
         if (model.firstPendingRow() != -1)
             state.SkipWithError("entries left pending");
@@ -102,14 +102,14 @@ void BM_MainWindow(benchmark::State &state) {
         form.show();
         QCoreApplication::processEvents();
         for (const QByteArray &path : paths)
-            form.UpdateFileEntry(path, QString(), QString());
+            form.UpdateFileEntry(path, QString(), QString(), Md5Kind);
         QCoreApplication::processEvents();
         for (int i = 0; i < n; ++i) {
             // What the main thread does per run: pick the next pending entry,
             // record its result and show it.
             const int row = form.files()->firstPendingRow();
             const QByteArray path = form.files()->entry(row).path();
-            form.ShowEntry(form.UpdateFileEntry(path, Digest, QString()));
+            form.ShowEntry(form.UpdateFileEntry(path, Digest, QString(), Md5Kind));
             // Runs take far longer than this; let the window catch up now
             // and then, as it would between them.
             if (i % 64 == 63)
@@ -195,7 +195,7 @@ std::vector<double> deleteAtTop(int n, int round) {
     form.show();
     QCoreApplication::processEvents();
     for (const QByteArray &path : pathsFor(n))
-        form.UpdateFileEntry(path, QString(), QString());
+        form.UpdateFileEntry(path, QString(), QString(), Md5Kind);
     QCoreApplication::processEvents();
     std::vector<double> times;
     for (int i = 0; i < Removals; ++i) {
@@ -220,7 +220,7 @@ std::vector<double> deleteAtTop(int n, int round) {
     for (int i = 0; i < Removals; ++i)
         form.UpdateFileEntry("/srv/added/" + QByteArray::number(round) + '/' +
                                  QByteArray::number(i),
-                             QString(), QString());
+                             QString(), QString(), Md5Kind);
     return times;
 }
 
@@ -272,13 +272,13 @@ void fillMixed(FileListModel &files) {
     for (int i = 0; i < FilterEntries; ++i) {
         switch (mixedStatus(i)) {
         case KindNoMatch:
-            files.UpdateFileEntry(paths[i], Digest, QString(32, u'f'));
+            files.UpdateFileEntry(paths[i], Digest, QString(32, u'f'), Md5Kind);
             break;
         case KindError:
-            files.UpdateFileEntry(paths[i], u"error: No such file or directory"_s, Digest);
+            files.UpdateFileEntry(paths[i], u"error: No such file or directory"_s, Digest, Md5Kind);
             break;
         default:
-            files.UpdateFileEntry(paths[i], Digest, Digest);
+            files.UpdateFileEntry(paths[i], Digest, Digest, Md5Kind);
         }
     }
     files.endBatch();
@@ -427,7 +427,7 @@ void fillMillion(FileListModel &model, bool window) {
                                        "/Disc Image " + QByteArray::number(j) + ".iso")
                           : QByteArray("/srv/archive/missing/" + QByteArray::number(j % 997) +
                                        "/IMG_" + QByteArray::number(j) + ".jpg");
-            model.UpdateFileEntry(path, QString(), Digest);
+            model.UpdateFileEntry(path, QString(), Digest, Md5Kind);
         }
         model.endBatch();
         if (window)
@@ -438,7 +438,7 @@ void fillMillion(FileListModel &model, bool window) {
         const QString result =
             j < Files ? Digest
                       : u"error: Cannot open file \"%1\". %2"_s.arg(e.displayPath(), reason);
-        model.UpdateFileEntry(e.path(), result, QString());
+        model.UpdateFileEntry(e.path(), result, QString(), Md5Kind);
         if (window && j % Piece == 0)
             QCoreApplication::processEvents();
     }

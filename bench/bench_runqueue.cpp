@@ -87,7 +87,7 @@ int hashedRound(const QList<QByteArray> &paths, const QHash<QByteArray, QString>
     Driver driver;
     driver.model.beginBatch();
     for (const QByteArray &path : paths)
-        driver.model.UpdateFileEntry(path, QString(), QString());
+        driver.model.UpdateFileEntry(path, QString(), QString(), Md5Kind);
     driver.model.endBatch();
     driver.startNextPending();
     driver.workOff();
@@ -114,7 +114,7 @@ int missingRound(const QString &listPath) {
     driver.model.beginBatch();
     for (const ChecksumEntry &line : std::as_const(lines)) {
         last = resolveListEntry(line, listBytes);
-        driver.model.UpdateFileEntry(last, QString(), QString::fromLatin1(line.digest));
+        driver.model.UpdateFileEntry(last, QString(), QString::fromLatin1(line.digest), Md5Kind);
     }
     driver.model.endBatch();
     driver.startRun(last);
@@ -223,7 +223,7 @@ bool makeFixtures(const QString &dir, QStringList &names) {
 void idleCpu() {
     {
         Driver driver;
-        driver.model.UpdateFileEntry("/dev/null", QString(), QString());
+        driver.model.UpdateFileEntry("/dev/null", QString(), QString(), Md5Kind);
         driver.startNextPending();
         driver.workOff();
         const double cpu = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);

@@ -60,7 +60,7 @@ void waitUntilIdle(TMainForm &form) {
 double timeQueue(TMainForm &form, const QList<QByteArray> &files) {
     form.files()->beginBatch();
     for (const QByteArray &file : files)
-        form.UpdateFileEntry(file, QString(), QString());
+        form.UpdateFileEntry(file, QString(), QString(), Md5Kind);
     form.files()->endBatch();
     const double start = now();
     form.queueFile(files.first());

@@ -108,7 +108,8 @@ void DropIntake::take(const QList<QByteArray> &paths) {
         m_form->whenImported([form = m_form, files, run] {
             files->beginBatch();
             for (const QByteArray &path : run)
-                form->UpdateFileEntry(path, QString(), QString());
+                form->UpdateFileEntry(path, QString(), QString(),
+                                      form->files()->digestKindOf(path));
             files->endBatch();
             form->queueFile(run.first());
         });

@@ -282,7 +282,7 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
 }
 
 QModelIndex TMainForm::UpdateFileEntry(const QByteArray &path, const QString &digestText,
-                                       const QString &reference, std::optional<DigestKind> kind) {
+                                       const QString &reference, DigestKind kind) {
     return m_files->UpdateFileEntry(path, digestText, reference, kind);
 }
 
@@ -331,7 +331,7 @@ void TMainForm::FormCreate() {
     QByteArray last;
     for (const QByteArray &argument : std::as_const(m_commandLine)) {
         if (isExistingFile(argument)) {
-            UpdateFileEntry(argument, QString(), QString());
+            UpdateFileEntry(argument, QString(), QString(), m_files->digestKindOf(argument));
             last = argument;
         }
     }
@@ -467,7 +467,7 @@ void TMainForm::btnmd5Click() {
     showPendingEntry();
     // While a run is in progress the path only joins the queue.
     if (Busy)
-        UpdateFileEntry(filePath(), QString(), QString());
+        UpdateFileEntry(filePath(), QString(), QString(), m_files->digestKindOf(filePath()));
     else
         startRun(filePath());
 }
@@ -500,7 +500,8 @@ void TMainForm::txtCompareMD5Change() {
 
 void TMainForm::txtCompareMD5Exit() {
     showPendingEntry();
-    UpdateFileEntry(filePath(), txtFileMD5->text(), txtCompareMD5->text());
+    UpdateFileEntry(filePath(), txtFileMD5->text(), txtCompareMD5->text(),
+                    m_files->digestKindOf(filePath()));
 }
 
 void TMainForm::btnInsertClick() {
@@ -509,7 +510,8 @@ void TMainForm::btnInsertClick() {
     // Nothing to paste leaves the box empty; the empty reference then keeps
     // the entry's earlier one.
     static_cast<LowerCaseLineEdit *>(txtCompareMD5)->pasteText();
-    UpdateFileEntry(filePath(), txtFileMD5->text(), txtCompareMD5->text());
+    UpdateFileEntry(filePath(), txtFileMD5->text(), txtCompareMD5->text(),
+                    m_files->digestKindOf(filePath()));
 }
 
 void TMainForm::btnmd5listClick() {

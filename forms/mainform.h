@@ -97,8 +97,7 @@ public:
 
     // Adds or updates the entry of path; see FileListModel::UpdateFileEntry.
     QModelIndex UpdateFileEntry(const QByteArray &path, const QString &digestText,
-                                const QString &reference,
-                                std::optional<DigestKind> kind = std::nullopt);
+                                const QString &reference, DigestKind kind);
 
     // The path that txtFile names, as the system's bytes: the bytes of the
     // entry or the chosen file while the box shows it unchanged, else the

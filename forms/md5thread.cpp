@@ -48,7 +48,7 @@ void TMD5Thread::FinishRun(const FileHashResult &result) {
     if (m_finished)
         return;
     m_finished = true;
-    ResultText = result.text;
+    ResultText = result.failed() ? result.message : result.hexText();
     Failed = result.failed();
     // The dialog itself stays up until the queue has had its chance to
     // start the next file, so that a queue does not flicker.

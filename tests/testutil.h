@@ -12,10 +12,12 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <unistd.h>
 
 // Sets the process's current folder for one test and puts it back when the
@@ -31,6 +33,31 @@ public:
 
 private:
     QString m_saved;
+};
+
+// Removes a folder and all it holds by the system's bytes: QDir decodes
+// names, and leaves a file whose name is not UTF-8 (and so its folder).
+inline bool removeTreeByBytes(const QByteArray &folder) {
+    if (folder.isEmpty())
+        return false;
+    return ::nftw(
+               folder.constData(),
+               [](const char *path, const struct stat *, int kind, struct FTW *) {
+                   return kind == FTW_DP ? ::rmdir(path) : ::unlink(path);
+               },
+               16, FTW_DEPTH | FTW_PHYS) == 0;
+}
+
+// A QTemporaryDir that also goes when it holds names that are not UTF-8.
+class TemporaryFolder : public QTemporaryDir {
+public:
+    using QTemporaryDir::QTemporaryDir;
+    ~TemporaryFolder() {
+        if (isValid() && autoRemove())
+            removeTreeByBytes(QFile::encodeName(path()));
+    }
+    TemporaryFolder(const TemporaryFolder &) = delete;
+    TemporaryFolder &operator=(const TemporaryFolder &) = delete;
 };
 
 // The file's bytes, or none when it cannot be read.

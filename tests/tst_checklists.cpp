@@ -170,7 +170,7 @@ private slots:
 };
 
 void TestChecklists::importOrder() {
-    QTemporaryDir dir;
+    TemporaryFolder dir;
     const QString a = dir.filePath(u"A.bin"_s), b = dir.filePath(u"B.bin"_s),
                   c = dir.filePath(u"C.bin"_s);
     QVERIFY(writeFile(a, "a"));
@@ -208,7 +208,7 @@ void TestChecklists::importOrder() {
 // while it comes in, and the end is the same as ever: every line an entry
 // in list order, and the run on the last line's file.
 void TestChecklists::bigImportKeepsWindowAnswering() {
-    QTemporaryDir dir;
+    TemporaryFolder dir;
     constexpr int Lines = 60000;
     QByteArray text;
     for (int i = 0; i < Lines; ++i)
@@ -241,7 +241,7 @@ void TestChecklists::bigImportKeepsWindowAnswering() {
 // The window closed while a long list still comes in: its reading stops
 // with the window, and nothing of it comes after.
 void TestChecklists::windowClosedDuringImport() {
-    QTemporaryDir dir;
+    TemporaryFolder dir;
     constexpr int Lines = 400000;
     QByteArray text;
     for (int i = 0; i < Lines; ++i)
@@ -270,7 +270,7 @@ void TestChecklists::windowClosedDuringImport() {
 // Lists given one after another come in that order, each whole, and an
 // unreadable one between them shows its error and changes nothing.
 void TestChecklists::listsFollowOneAnother() {
-    QTemporaryDir dir;
+    TemporaryFolder dir;
     QByteArray first, second;
     for (int i = 0; i < 10000; ++i)
         first += QByteArray(32, '1') + "  first/" + QByteArray::number(i) + '\n';
@@ -298,7 +298,7 @@ void TestChecklists::listsFollowOneAnother() {
 // Lists that come while the error box of an unreadable one shows (handed
 // over meanwhile) are imported once each, one after the other.
 void TestChecklists::listsAskedForDuringAnErrorBox() {
-    QTemporaryDir dir;
+    TemporaryFolder dir;
     QByteArray first, second;
     for (int i = 0; i < 20000; ++i) {
         first += QByteArray(32, '1') + "  first/" + QByteArray::number(i) + '\n';
@@ -333,7 +333,7 @@ void TestChecklists::listsAskedForDuringAnErrorBox() {
 }
 
 void TestChecklists::importWhileBusy() {
-    QTemporaryDir dir;
+    TemporaryFolder dir;
     const QString earlier = dir.filePath(u"earlier.bin"_s), a = dir.filePath(u"a.bin"_s),
                   b = dir.filePath(u"b.bin"_s);
     QVERIFY(writeFile(earlier, "e"));
@@ -346,7 +346,7 @@ void TestChecklists::importWhileBusy() {
     answers.chosenFile = list;
     Forms forms({}, Forms::Hidden);
     TMainForm &form = *forms.main;
-    form.UpdateFileEntry(earlier.toUtf8(), QString(), QString());
+    form.UpdateFileEntry(earlier.toUtf8(), QString(), QString(), Md5Kind);
     QSignalSpy started(&form, &TMainForm::runStarted);
     form.Busy = true;
     form.btnmd5sum->click();
@@ -365,7 +365,7 @@ void TestChecklists::importWhileBusy() {
 }
 
 void TestChecklists::importUpdatesListedFiles() {
-    QTemporaryDir dir;
+    TemporaryFolder dir;
     const QString a = dir.filePath(u"a.bin"_s), b = dir.filePath(u"b.bin"_s);
     QVERIFY(writeFile(a, "a"));
     QVERIFY(writeFile(b, "b"));
@@ -380,7 +380,7 @@ void TestChecklists::importUpdatesListedFiles() {
     answers.chosenFile = list;
     Forms forms({}, Forms::Hidden);
     TMainForm &form = *forms.main;
-    form.UpdateFileEntry(a.toUtf8(), md5sumOf(b), u"ffffffffffffffffffffffffffffffff"_s);
+    form.UpdateFileEntry(a.toUtf8(), md5sumOf(b), u"ffffffffffffffffffffffffffffffff"_s, Md5Kind);
     QCOMPARE(form.files()->entry(0).status(), StatusNoMatch);
     form.btnmd5sum->click();
     QVERIFY(waitForImports(form));
@@ -411,7 +411,7 @@ void TestChecklists::unreadableList() {
     if (kind == u"unreadable" && geteuid() == 0)
         QSKIP("root reads any file");
 
-    QTemporaryDir dir;
+    TemporaryFolder dir;
     const QString known = dir.filePath(u"known.bin"_s);
     QVERIFY(writeFile(known, "k"));
     const QString list = dir.filePath(u"list.md5sum"_s);
@@ -428,7 +428,7 @@ void TestChecklists::unreadableList() {
     answers.chosenFile = list;
     Forms forms({}, Forms::Hidden);
     TMainForm &form = *forms.main;
-    form.UpdateFileEntry(known.toUtf8(), QString(), u"0123"_s);
+    form.UpdateFileEntry(known.toUtf8(), QString(), u"0123"_s, Md5Kind);
     QSignalSpy started(&form, &TMainForm::runStarted);
     form.btnmd5sum->click();
     QVERIFY(waitForImports(form));
@@ -458,7 +458,7 @@ void TestChecklists::listWithoutAcceptedLines_data() {
 
 void TestChecklists::listWithoutAcceptedLines() {
     QFETCH(QByteArray, content);
-    QTemporaryDir dir;
+    TemporaryFolder dir;
     QVERIFY(writeFile(dir.filePath(u"a.bin"_s), "a"));
     const QString list = dir.filePath(u"list.md5sum"_s);
     QVERIFY(writeFile(list, content));
@@ -478,7 +478,7 @@ void TestChecklists::listWithoutAcceptedLines() {
 
 // A last line that names nothing makes no entry; the queue still starts.
 void TestChecklists::lastLineWithoutName() {
-    QTemporaryDir dir;
+    TemporaryFolder dir;
     const QString a = dir.filePath(u"a.bin"_s);
     QVERIFY(writeFile(a, "a"));
     const QString list = dir.filePath(u"list.md5sum"_s);
@@ -591,7 +591,7 @@ void TestChecklists::nameResolution() {
     QFETCH(QString, expected);
     const bool crowded = QByteArray(QTest::currentDataTag()).endsWith(", crowded");
 
-    QTemporaryDir root;
+    TemporaryFolder root;
     const QString rootPath = root.path();
     QVERIFY(QDir(rootPath).mkpath(u"cwd"_s));
     for (const QString &file : std::as_const(files))
@@ -650,7 +650,7 @@ void TestChecklists::md5sumListsVerify() {
     QFETCH(bool, upperCase);
     QFETCH(bool, changeOne);
 
-    QTemporaryDir root;
+    TemporaryFolder root;
     const QString data = root.filePath(u"data"_s);
     const QStringList names{u"a.bin"_s, u"with space.txt"_s, u"sub/c.bin"_s, u"empty"_s};
     QVERIFY(writeFile(data + u"/a.bin"_s, "The quick brown fox"));
@@ -725,7 +725,7 @@ void TestChecklists::dialogListsReadBack() {
     QFETCH(QString, saveIn);
     QFETCH(bool, upperCase);
 
-    QTemporaryDir root;
+    TemporaryFolder root;
     QStringList paths;
     for (const QString &file : std::as_const(files)) {
         paths.append(root.filePath(file));
@@ -741,7 +741,7 @@ void TestChecklists::dialogListsReadBack() {
         TMainForm &form = *forms.main;
         Tmd5filelist dialog(&form);
         for (const QString &path : std::as_const(paths))
-            form.UpdateFileEntry(path.toUtf8(), QString(), QString());
+            form.UpdateFileEntry(path.toUtf8(), QString(), QString(), Md5Kind);
         QVERIFY(finishRuns(form));
         dialog.show();
         dialog.findChild<QRadioButton *>(mode)->setChecked(true);
@@ -780,7 +780,7 @@ void TestChecklists::dialogListsReadBack() {
 // The "md5sum" dialog offers ".md5" lists as well, after ".md5sum" ones, and
 // last the SHA and BLAKE2b lists.
 void TestChecklists::openDialogShowsMd5Files() {
-    QTemporaryDir dir;
+    TemporaryFolder dir;
     for (const char *name : {"a.md5sum", "b.md5", "c.txt", "d.md5.txt"})
         QVERIFY(writeFile(dir.filePath(QLatin1StringView(name)), "x"));
     Forms forms({}, Forms::Hidden);
@@ -813,7 +813,7 @@ void TestChecklists::openDialogShowsMd5Files() {
 
 // A 40 GB file chosen as a list: the error box, and the list as it was.
 void TestChecklists::hugeListRefused() {
-    QTemporaryDir dir;
+    TemporaryFolder dir;
     const QString known = dir.filePath(u"known.bin"_s);
     QVERIFY(writeFile(known, "k"));
     const QString list = dir.filePath(u"huge.md5sum"_s);
@@ -825,7 +825,7 @@ void TestChecklists::hugeListRefused() {
     answers.chosenFile = list;
     Forms forms({}, Forms::Hidden);
     TMainForm &form = *forms.main;
-    form.UpdateFileEntry(known.toUtf8(), QString(), u"0123"_s);
+    form.UpdateFileEntry(known.toUtf8(), QString(), u"0123"_s, Md5Kind);
     QSignalSpy started(&form, &TMainForm::runStarted);
     form.btnmd5sum->click();
     QVERIFY(waitForImports(form));
@@ -842,7 +842,7 @@ void TestChecklists::hugeListRefused() {
 // A line of 200 MB is skipped and counted without being held; the lines
 // around it are imported.
 void TestChecklists::longLineSkippedInBoundedMemory() {
-    QTemporaryDir dir;
+    TemporaryFolder dir;
     const QString a = dir.filePath(u"a.bin"_s), b = dir.filePath(u"b.bin"_s);
     QVERIFY(writeFile(a, "a"));
     QVERIFY(writeFile(b, "b"));
@@ -880,7 +880,7 @@ void TestChecklists::longLineSkippedInBoundedMemory() {
 // md5sum --tag and openssl lines, lines not understood and long names: the
 // entries, and the counts kept for the window.
 void TestChecklists::importReport() {
-    QTemporaryDir dir;
+    TemporaryFolder dir;
     const QStringList names{u"a.bin"_s, u"my (1) = x.bin"_s, u"c.bin"_s, u"d.bin"_s};
     for (const QString &name : names)
         QVERIFY(writeFile(dir.filePath(name), name.toUtf8()));
@@ -939,7 +939,7 @@ void TestChecklists::md5sumSpecialNamesVerify_data() {
 void TestChecklists::md5sumSpecialNamesVerify() {
     QFETCH(QString, mode);
     QFETCH(QStringList, impostors);
-    QTemporaryDir root;
+    TemporaryFolder root;
     const QString data = root.filePath(u"data"_s);
     const QStringList names{u"a\\b"_s,  u"n\nl"_s,   u"c\rr"_s, u"*star"_s,
                             u" lead"_s, u"trail "_s, u"\tx"_s,  u"plain.bin"_s};
@@ -972,7 +972,7 @@ void TestChecklists::md5sumSpecialNamesVerify() {
 // A Latin-1 name in an md5sum list reaches its own file, not one whose name
 // bears the replacement character.
 void TestChecklists::md5sumLatin1NameVerifies() {
-    QTemporaryDir root;
+    TemporaryFolder root;
     const QByteArray folder = QFile::encodeName(root.path()) + '/';
     const QByteArray latin1 = folder + "caf\xe9.txt";
     const int fd = ::open(latin1.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -1024,7 +1024,7 @@ void TestChecklists::toolListsVerify() {
     QFETCH(QString, command);
     QFETCH(QString, listName);
     QFETCH(QString, kind);
-    QTemporaryDir root;
+    TemporaryFolder root;
     const QString data = root.filePath(u"data"_s);
     const QStringList names{u"a.bin"_s,    u"b\\c.bin"_s,       u"gone.bin"_s,
                             u"n\nl.bin"_s, u"with space.txt"_s, u"wrong.bin"_s};
@@ -1077,7 +1077,7 @@ void TestChecklists::toolListsVerify() {
 
 // One list of several kinds, plain and tagged: each file in its own.
 void TestChecklists::mixedListVerifies() {
-    QTemporaryDir dir;
+    TemporaryFolder dir;
     QStringList paths;
     for (const QString &name : {u"m.bin"_s, u"s.bin"_s, u"t.bin"_s, u"u.bin"_s, u"v.bin"_s})
         paths.append(dir.filePath(name));
@@ -1109,7 +1109,7 @@ void TestChecklists::mixedListVerifies() {
 
 // Lines of kinds not hashed here: the status bar's summary says which.
 void TestChecklists::uncheckedKindsNamed() {
-    QTemporaryDir dir;
+    TemporaryFolder dir;
     const QString a = dir.filePath(u"a.bin"_s);
     QVERIFY(writeFile(a, "a"));
     QByteArray list = runTool(u"sha256sum"_s, {u"a.bin"_s}, dir.path());
@@ -1137,7 +1137,7 @@ void TestChecklists::uncheckedKindsNamed() {
 // of a SHA-256 list computes SHA-256, and a later MD5 list makes the entry
 // MD5 again, hashed anew in MD5.
 void TestChecklists::kindsMeet() {
-    QTemporaryDir dir;
+    TemporaryFolder dir;
     const QString f = dir.filePath(u"f.bin"_s);
     QVERIFY(writeFile(f, QByteArray(10000, 'f')));
     QVERIFY(writeFile(dir.filePath(u"SHA256SUMS"_s),

@@ -537,7 +537,7 @@ void TestChecksumList::resolveEntry() {
 // The same rules against the real file system: folders do not count, and
 // relative names are tried against the current folder.
 void TestChecksumList::resolveOnDisk() {
-    QTemporaryDir root;
+    TemporaryFolder root;
     QVERIFY(root.isValid());
     const QDir dir(root.path());
     QVERIFY(dir.mkpath(u"cwd/sub"_s) && dir.mkpath(u"lists/sub"_s) && dir.mkpath(u"lists/dir"_s));
@@ -579,7 +579,7 @@ void TestChecksumList::readsMd5sumLists() {
     QFETCH(QString, mode);
     QFETCH(QByteArray, prefix);
 
-    QTemporaryDir root;
+    TemporaryFolder root;
     QVERIFY(root.isValid());
     QVERIFY(QDir(root.path()).mkpath(u"files/sub"_s) && QDir(root.path()).mkpath(u"elsewhere"_s));
     const QString files = root.filePath(u"files"_s);
@@ -617,7 +617,7 @@ void TestChecksumList::readsMd5sumSpecialNames_data() {
 // and Latin-1 bytes: every line reads back to its own file and digest.
 void TestChecksumList::readsMd5sumSpecialNames() {
     QFETCH(QString, mode);
-    QTemporaryDir root;
+    TemporaryFolder root;
     QVERIFY(root.isValid());
     QVERIFY(QDir(root.path()).mkpath(u"files"_s) && QDir(root.path()).mkpath(u"elsewhere"_s));
     const QByteArray files = QFile::encodeName(root.filePath(u"files"_s)) + '/';
@@ -673,7 +673,7 @@ void TestChecksumList::md5sumChecksWrittenSpecialNames_data() {
 // md5sum -c finds every file of a list the writer wrote with such names.
 void TestChecksumList::md5sumChecksWrittenSpecialNames() {
     QFETCH(bool, specialFirst);
-    QTemporaryDir root;
+    TemporaryFolder root;
     QVERIFY(root.isValid());
     const QByteArray folder = QFile::encodeName(root.path()) + '/';
     RawFiles made;
@@ -703,7 +703,7 @@ void TestChecksumList::md5sumChecksWrittenSpecialNames() {
 
 // md5sum -c accepts what the writer writes, CR LF line ends and all.
 void TestChecksumList::md5sumChecksWrittenList() {
-    QTemporaryDir root;
+    TemporaryFolder root;
     QVERIFY(root.isValid());
     QVERIFY(QDir(root.path()).mkpath(u"sub"_s));
     const QStringList names = {u"a.bin"_s, u"sub/b c.bin"_s, u"\u00e9t\u00e9.txt"_s};
@@ -852,7 +852,7 @@ void TestChecksumList::readsToolLists() {
     QFETCH(QString, command);
     QFETCH(QString, kind);
     QFETCH(bool, blake2bList);
-    QTemporaryDir root;
+    TemporaryFolder root;
     QVERIFY(QDir(root.path()).mkpath(u"files"_s) && QDir(root.path()).mkpath(u"elsewhere"_s));
     const QByteArray files = QFile::encodeName(root.filePath(u"files"_s)) + '/';
     RawFiles made;

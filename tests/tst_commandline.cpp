@@ -64,14 +64,14 @@ private:
     QProcess *start(const QString &program, const QList<QByteArray> &arguments, bool display);
     QString stateFile() const { return m_runtime->path() + u"/state"_s; }
 
-    std::unique_ptr<QTemporaryDir> m_runtime;
-    std::unique_ptr<QTemporaryDir> m_files;
+    std::unique_ptr<TemporaryFolder> m_runtime;
+    std::unique_ptr<TemporaryFolder> m_files;
     std::vector<std::unique_ptr<QProcess>> m_processes;
 };
 
 void TestCommandLine::init() {
-    m_runtime = std::make_unique<QTemporaryDir>();
-    m_files = std::make_unique<QTemporaryDir>();
+    m_runtime = std::make_unique<TemporaryFolder>();
+    m_files = std::make_unique<TemporaryFolder>();
     QVERIFY(m_runtime->isValid() && m_files->isValid());
     const QByteArray folder = QFile::encodeName(m_files->path());
     for (const auto &[name, content] : fixtureFiles())

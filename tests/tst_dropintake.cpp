@@ -105,7 +105,7 @@ private:
         return m_form->files()->findEntry(path);
     }
 
-    QTemporaryDir m_dir;
+    TemporaryFolder m_dir;
     QByteArray m_root; // ends in "/"
     std::unique_ptr<TMainForm> m_form;
     PromptHooks m_savedHooks;
@@ -300,7 +300,7 @@ void TestDropIntake::largeDropAsksFirst() {
     QFETCH(int, count);
     QFETCH(bool, answer);
     QFETCH(bool, asked);
-    QTemporaryDir dir;
+    TemporaryFolder dir;
     const QByteArray folder = QFile::encodeName(dir.path());
     // Split over two folders dropped together: the drop as a whole counts.
     QVERIFY(::mkdir(QByteArray(folder + "/one").constData(), 0755) == 0);

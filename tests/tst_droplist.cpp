@@ -55,7 +55,7 @@ private slots:
     void limitStopsAndResumes();
 
 private:
-    QTemporaryDir m_dir;
+    TemporaryFolder m_dir;
     QByteArray m_root;
     QByteArray m_tree; // a tree with links, a loop and names in awkward orders
 };

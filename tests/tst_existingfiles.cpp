@@ -32,7 +32,7 @@ void TestExistingFiles::answersAsStat_data() {
 // Every kind of name, relative and absolute, gets isExistingFile()'s answer.
 void TestExistingFiles::answersAsStat() {
     QFETCH(int, warmUp);
-    QTemporaryDir root;
+    TemporaryFolder root;
     QVERIFY(root.isValid());
     const QString dir = root.path();
     QVERIFY(writeFile(dir + u"/file.bin"_s, "x"));
@@ -66,7 +66,7 @@ void TestExistingFiles::answersAsStat() {
 
 // Once a folder is read, names in it cost no system call, except links.
 void TestExistingFiles::readFolderNeedsNoStat() {
-    QTemporaryDir root;
+    TemporaryFolder root;
     QVERIFY(root.isValid());
     const QByteArray base = QFile::encodeName(root.path()) + '/';
     for (int i = 0; i < 50; ++i)
@@ -90,7 +90,7 @@ void TestExistingFiles::readFolderNeedsNoStat() {
 // A folder larger than the budget is not held: names are stat'ed instead,
 // with the same answers.
 void TestExistingFiles::hugeFolderFallsBackToStat() {
-    QTemporaryDir root;
+    TemporaryFolder root;
     QVERIFY(root.isValid());
     const QByteArray base = QFile::encodeName(root.path()) + '/';
     for (int i = 0; i < 40; ++i)

@@ -123,8 +123,8 @@ void TestFileDialogs::firstClickAfterMainWindowDialog() {
         QTRY_VERIFY(forms.idle() && form->files()->count() == 2);
         QTRY_COMPARE(forms.digestOf(a), DigestA);
     } else {
-        form->UpdateFileEntry(QFile::encodeName(a), DigestA, QString());
-        form->UpdateFileEntry(QFile::encodeName(b), DigestB, QString());
+        form->UpdateFileEntry(QFile::encodeName(a), DigestA, QString(), Md5Kind);
+        form->UpdateFileEntry(QFile::encodeName(b), DigestB, QString(), Md5Kind);
         answerNextDialog(a, &seen);
         clickInWindow(form->btnSelectFile, form->btnSelectFile->rect().center());
         QTRY_COMPARE(form->txtFile->text(), a);
@@ -163,7 +163,7 @@ void TestFileDialogs::firstClickAfterListDialogDialog() {
     QVERIFY(writeFile(dir.filePath(u"out.md5sum.md5sum"_s), QByteArray()));
 
     Forms forms;
-    forms->UpdateFileEntry(QFile::encodeName(a), DigestA, DigestA);
+    forms->UpdateFileEntry(QFile::encodeName(a), DigestA, DigestA, Md5Kind);
     Tmd5filelist listDialog(forms.operator->());
     listDialog.show();
     listDialog.activateWindow();

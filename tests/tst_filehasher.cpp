@@ -205,8 +205,8 @@ void TestFileHasher::digest() {
     FileHasher hasher(FileHasher::DefaultBlockSize, &reader);
     const FileHashResult result = hasher.hash(file.toUtf8(), controlFor(observed, reader));
 
-    QVERIFY2(!result.failed(), qPrintable(result.text));
-    QCOMPARE(result.text, expected);
+    QVERIFY2(!result.failed(), qPrintable(result.message));
+    QCOMPARE(result.hexText(), expected);
     QCOMPARE(result.runResultText(), expected);
     const int reads = int((size + Block - 1) / Block) + 1;
     QCOMPARE(reader.calls, reads);
@@ -257,10 +257,10 @@ void TestFileHasher::changingFile() {
     const FileHashResult result = hasher.hash(file.toUtf8(), controlFor(observed, reader));
 
     QVERIFY(changed);
-    QVERIFY2(!result.failed(), qPrintable(result.text));
+    QVERIFY2(!result.failed(), qPrintable(result.message));
     const QString expected = hashedBytes < 0 ? md5sumOf(file) : md5sumOfPrefix(file, hashedBytes);
     QCOMPARE(expected.size(), 32);
-    QCOMPARE(result.text, expected);
+    QCOMPARE(result.hexText(), expected);
     QCOMPARE(reader.calls, reads);
     QCOMPARE(observed.bytesRead.load(), hashedBytes < 0 ? QFileInfo(file).size() : hashedBytes);
 }
@@ -281,7 +281,7 @@ void TestFileHasher::reusedAfterCancelAndFailure() {
         if (call == 2)
             cancel = true;
     };
-    QCOMPARE(hasher.hash(first.toUtf8(), control).text, QStringLiteral("User canceled"));
+    QCOMPARE(hasher.hash(first.toUtf8(), control).message, QStringLiteral("User canceled"));
 
     cancel = false;
     reader.afterRead = nullptr;
@@ -292,8 +292,8 @@ void TestFileHasher::reusedAfterCancelAndFailure() {
 
     reader.failAt = 0;
     const FileHashResult result = hasher.hash(second.toUtf8(), control);
-    QVERIFY2(!result.failed(), qPrintable(result.text));
-    QCOMPARE(result.text, md5sumOf(second));
+    QVERIFY2(!result.failed(), qPrintable(result.message));
+    QCOMPARE(result.hexText(), md5sumOf(second));
 }
 
 void TestFileHasher::openFailure_data() {
@@ -370,7 +370,7 @@ void TestFileHasher::openFailure() {
 
     QVERIFY(result.failed());
     QVERIFY(result.failure == RunFailure::Open);
-    QCOMPARE(result.text, cannotOpen(target, reason));
+    QCOMPARE(result.message, cannotOpen(target, reason));
     QCOMPARE(result.runResultText(), QStringLiteral("error: ") + cannotOpen(target, reason));
     QCOMPARE(reader.calls, 0);
     QCOMPARE(observed.beginCalls, 0);
@@ -454,7 +454,7 @@ void TestFileHasher::cancel() {
 
     QVERIFY(result.failed());
     QVERIFY(result.failure == RunFailure::Canceled);
-    QCOMPARE(result.text, QStringLiteral("User canceled"));
+    QCOMPARE(result.message, QStringLiteral("User canceled"));
     QCOMPARE(result.runResultText(), QStringLiteral("error: User canceled"));
     QCOMPARE(reader.calls, reads);
     QCOMPARE(observed.bytesRead.load(), bytes);
@@ -525,7 +525,7 @@ void TestFileHasher::readError() {
 
     QVERIFY(result.failed());
     QVERIFY(result.failure == RunFailure::Read);
-    QCOMPARE(result.text, strerrorText(error));
+    QCOMPARE(result.message, strerrorText(error));
     QCOMPARE(result.runResultText(), QStringLiteral("error: ") + strerrorText(error));
     QCOMPARE(reader.calls, failAt);
     QCOMPARE(observed.bytesRead.load(), (failAt - 1) * Block);
@@ -542,8 +542,8 @@ void TestFileHasher::interruptedReadsAreRetried() {
     FileHasher hasher(FileHasher::DefaultBlockSize, &reader);
     const FileHashResult result = hasher.hash(file.toUtf8(), controlFor(observed, reader));
 
-    QVERIFY2(!result.failed(), qPrintable(result.text));
-    QCOMPARE(result.text, md5sumOf(file));
+    QVERIFY2(!result.failed(), qPrintable(result.message));
+    QCOMPARE(result.hexText(), md5sumOf(file));
     QCOMPARE(reader.calls, 5);
     QCOMPARE(observed.bytesRead.load(), 2 * Block + 9);
 }
@@ -560,7 +560,7 @@ void TestFileHasher::exceptionInBeginEndsRun() {
     const FileHashResult result = hasher.hash(file.toUtf8(), control);
     QVERIFY(result.failed());
     QVERIFY(result.failure == RunFailure::Other);
-    QCOMPARE(result.text, QStringLiteral("no window"));
+    QCOMPARE(result.message, QStringLiteral("no window"));
     QCOMPARE(reader.calls, 0);
 }
 

@@ -102,11 +102,11 @@ void TestFileListFilter::followsTheList() {
         const int what = random.bounded(10);
         if (what < 4 || files.count() == 0) {
             files.UpdateFileEntry("/f/" + QByteArray::number(next++), digests[random.bounded(5)],
-                                  references[random.bounded(3)]);
+                                  references[random.bounded(3)], Md5Kind);
         } else if (what < 7) {
             const int row = random.bounded(files.count());
             files.UpdateFileEntry(files.entry(row).path(), digests[random.bounded(5)],
-                                  references[random.bounded(3)]);
+                                  references[random.bounded(3)], Md5Kind);
         } else if (what < 9) {
             const int row = random.bounded(files.count());
             files.removeRows(row, std::min(files.count() - row, 1 + random.bounded(3)));
@@ -114,8 +114,9 @@ void TestFileListFilter::followsTheList() {
             files.beginBatch();
             for (int i = 0; i < 5; ++i)
                 files.UpdateFileEntry("/b/" + QByteArray::number(next++), QString(),
-                                      references[random.bounded(3)]);
-            files.UpdateFileEntry(files.entry(0).path(), digests[random.bounded(5)], QString());
+                                      references[random.bounded(3)], Md5Kind);
+            files.UpdateFileEntry(files.entry(0).path(), digests[random.bounded(5)], QString(),
+                                  Md5Kind);
             files.endBatch();
         }
         // Changed kinds are taken in together, a moment later; sometimes
@@ -158,8 +159,8 @@ void TestFileListFilter::kindsAndCounts() {
     QFETCH(int, kind);
     FileListModel files(PathSyntax::Posix);
     QSignalSpy counted(&files, &FileListModel::statusCountsChanged);
-    files.UpdateFileEntry("/other"_ba, DigestB, DigestB);
-    const QModelIndex entry = files.UpdateFileEntry("/f"_ba, digest, reference);
+    files.UpdateFileEntry("/other"_ba, DigestB, DigestB, Md5Kind);
+    const QModelIndex entry = files.UpdateFileEntry("/f"_ba, digest, reference, Md5Kind);
     QCOMPARE(files.kindOf(entry.row()), kind);
     for (int k = 0; k < KindCount; ++k)
         QCOMPARE(files.kindCount(k), int(k == kind) + int(k == KindMatch));
@@ -171,7 +172,7 @@ void TestFileListFilter::kindsAndCounts() {
                     .contains(u"No reference to compare with"_s));
         // A reference from the pane: compared now, though the status stays.
         counted.clear();
-        files.UpdateFileEntry("/f"_ba, digest, DigestB);
+        files.UpdateFileEntry("/f"_ba, digest, DigestB, Md5Kind);
         QCOMPARE(files.kindOf(entry.row()), int(KindNoMatch));
         QCOMPARE(files.kindCount(KindNotCompared), 0);
         QCOMPARE(files.kindCount(KindNoMatch), 1);
@@ -188,9 +189,9 @@ void TestFileListFilter::kindsAndCounts() {
 void TestFileListFilter::hiddenRowsMapToNothing() {
     FileListModel files(PathSyntax::Posix);
     FileListFilter filter(&files);
-    files.UpdateFileEntry("/a"_ba, DigestA, DigestA);
-    files.UpdateFileEntry("/b"_ba, DigestA, DigestB);
-    files.UpdateFileEntry("/c"_ba, DigestA, DigestA);
+    files.UpdateFileEntry("/a"_ba, DigestA, DigestA, Md5Kind);
+    files.UpdateFileEntry("/b"_ba, DigestA, DigestB, Md5Kind);
+    files.UpdateFileEntry("/c"_ba, DigestA, DigestA, Md5Kind);
     QSignalSpy changed(&filter, &FileListFilter::kindChanged);
     filter.setKind(KindMatch);
     filter.setKind(KindMatch);
@@ -214,23 +215,23 @@ void TestFileListFilter::changesWithinATurn() {
     FileListModel files(PathSyntax::Posix);
     FileListFilter filter(&files);
     for (const QByteArray &path : {"/a"_ba, "/b"_ba, "/c"_ba, "/d"_ba, "/e"_ba})
-        files.UpdateFileEntry(path, QString(), DigestA);
+        files.UpdateFileEntry(path, QString(), DigestA, Md5Kind);
     filter.setKind(KindPending);
     QSignalSpy removed(&filter, &QAbstractItemModel::rowsRemoved);
     QSignalSpy inserted(&filter, &QAbstractItemModel::rowsInserted);
-    files.UpdateFileEntry("/a"_ba, DigestA, QString());
-    files.UpdateFileEntry("/b"_ba, DigestA, QString());
-    files.UpdateFileEntry("/c"_ba, DigestA, QString());
+    files.UpdateFileEntry("/a"_ba, DigestA, QString(), Md5Kind);
+    files.UpdateFileEntry("/b"_ba, DigestA, QString(), Md5Kind);
+    files.UpdateFileEntry("/c"_ba, DigestA, QString(), Md5Kind);
     // Queued again before the turn ends.
-    files.UpdateFileEntry("/a"_ba, QString(), QString());
+    files.UpdateFileEntry("/a"_ba, QString(), QString(), Md5Kind);
     QCOMPARE(filter.rowCount(), 5);
     QTRY_COMPARE(filter.rowCount(), 3);
     QCOMPARE(shownRows(filter), (QList<int>{0, 3, 4}));
     QCOMPARE(removed.size(), 1);
     QCOMPARE(inserted.size(), 0);
     // And in again, together.
-    files.UpdateFileEntry("/c"_ba, QString(), QString());
-    files.UpdateFileEntry("/b"_ba, QString(), QString());
+    files.UpdateFileEntry("/c"_ba, QString(), QString(), Md5Kind);
+    files.UpdateFileEntry("/b"_ba, QString(), QString(), Md5Kind);
     QTRY_COMPARE(filter.rowCount(), 5);
     QCOMPARE(inserted.size(), 1);
     QCOMPARE(shownRows(filter), (QList<int>{0, 1, 2, 3, 4}));
@@ -249,12 +250,12 @@ void TestFileListFilter::countsText() {
     FileListModel files(PathSyntax::Posix);
     QCOMPARE(::countsText(files), u"No files"_s);
     QVERIFY(kindCounts(files).isEmpty());
-    files.UpdateFileEntry("/a"_ba, DigestA, DigestA);
-    files.UpdateFileEntry("/b"_ba, DigestA, DigestB);
+    files.UpdateFileEntry("/a"_ba, DigestA, DigestA, Md5Kind);
+    files.UpdateFileEntry("/b"_ba, DigestA, DigestB, Md5Kind);
     QCOMPARE(::countsText(files), u"0 pending, 1 match, 1 no match, 0 errors"_s);
-    files.UpdateFileEntry("/c"_ba, DigestA, QString());
-    files.UpdateFileEntry("/d"_ba, DigestB, QString());
-    files.UpdateFileEntry("/e"_ba, u"error: gone"_s, QString());
+    files.UpdateFileEntry("/c"_ba, DigestA, QString(), Md5Kind);
+    files.UpdateFileEntry("/d"_ba, DigestB, QString(), Md5Kind);
+    files.UpdateFileEntry("/e"_ba, u"error: gone"_s, QString(), Md5Kind);
     QCOMPARE(::countsText(files), u"0 pending, 1 match, 1 no match, 2 not compared, 1 error"_s);
     QList<int> kinds;
     for (const ShownCount &count : kindCounts(files))

@@ -39,12 +39,13 @@ const QString DigestAbc = u"900150983cd24fb0d6963f7d28e17f72"_s; // MD5 of "abc"
 class Fixture {
 public:
     Fixture() : form(QList<QByteArray>()), dialog(&form) {
-        form.UpdateFileEntry("/data/sub/f.bin"_ba, DigestA, DigestA);     // match
-        form.UpdateFileEntry("/g.bin"_ba, DigestAbc, DigestA);            // no match
-        form.UpdateFileEntry("/data/pending.bin"_ba, QString(), DigestA); // no line
-        form.UpdateFileEntry("//server/share/h.bin"_ba, DigestA.toUpper(), QString());
-        form.UpdateFileEntry("/data/failed.bin"_ba, u"error: Permission denied"_s, QString());
-        form.UpdateFileEntry("rel/i.bin"_ba, DigestAbc, DigestAbc);
+        form.UpdateFileEntry("/data/sub/f.bin"_ba, DigestA, DigestA, Md5Kind);     // match
+        form.UpdateFileEntry("/g.bin"_ba, DigestAbc, DigestA, Md5Kind);            // no match
+        form.UpdateFileEntry("/data/pending.bin"_ba, QString(), DigestA, Md5Kind); // no line
+        form.UpdateFileEntry("//server/share/h.bin"_ba, DigestA.toUpper(), QString(), Md5Kind);
+        form.UpdateFileEntry("/data/failed.bin"_ba, u"error: Permission denied"_s, QString(),
+                             Md5Kind);
+        form.UpdateFileEntry("rel/i.bin"_ba, DigestAbc, DigestAbc, Md5Kind);
     }
     // The list text as the box shows it, one line per entry.
     QStringList lines() const {
@@ -277,7 +278,7 @@ void TestFileListForm::leavingBasePath() {
     QVERIFY(QTest::qWaitForWindowActive(&d));
     d.findChild<QRadioButton *>(startMode)->setChecked(true);
     // A change since the last build shows only if leaving the box rebuilds.
-    f.form.UpdateFileEntry("/data/new.bin"_ba, DigestAbc, QString());
+    f.form.UpdateFileEntry("/data/new.bin"_ba, DigestAbc, QString(), Md5Kind);
     d.txtPath->setFocus();
     QTest::keyClicks(d.txtPath, typed);
     d.btnClipboard->setFocus();
@@ -327,12 +328,12 @@ void TestFileListForm::clipboardHoldsTheSavedBytes() {
     Fixture f;
     Tmd5filelist &d = f.dialog;
     // A name with bytes beyond ASCII goes out as UTF-8 both ways.
-    f.form.UpdateFileEntry("/data/\u00fcber caf\u00e9.txt"_ba, DigestA, QString());
+    f.form.UpdateFileEntry("/data/\u00fcber caf\u00e9.txt"_ba, DigestA, QString(), Md5Kind);
     d.show();
     d.rbLastFolder->setChecked(true);
     d.btnClipboard->click();
 
-    QTemporaryDir dir;
+    TemporaryFolder dir;
     PromptAnswers answers;
     answers.chosenFile = dir.filePath(u"list.md5sum"_s);
     d.btnSave->click();
@@ -348,7 +349,7 @@ void TestFileListForm::clipboardHoldsTheSavedBytes() {
 }
 
 void TestFileListForm::saveDialogSettings() {
-    QTemporaryDir dir;
+    TemporaryFolder dir;
     for (const char *name : {"list.md5sum", "README", "notes.txt"}) {
         QFile file(dir.filePath(QLatin1StringView(name)));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -376,7 +377,7 @@ void TestFileListForm::saveDialogSettings() {
 }
 
 void TestFileListForm::saveCancelledOrRefused() {
-    QTemporaryDir dir;
+    TemporaryFolder dir;
     const QString fifo = dir.filePath(u"pipe"_s);
     QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     Fixture f;
@@ -415,14 +416,14 @@ void TestFileListForm::optionsKeptAcrossShowings() {
     QTest::keyClick(&d, Qt::Key_Escape);
     QVERIFY(!d.isVisible());
 
-    f.form.UpdateFileEntry("/other/new.bin"_ba, DigestAbc, QString());
+    f.form.UpdateFileEntry("/other/new.bin"_ba, DigestAbc, QString(), Md5Kind);
     d.show();
     QVERIFY(d.rbLastFolder->isChecked());
     QVERIFY(d.cbUpperCase->isChecked());
     QCOMPARE(d.txtPath->text(), u"/data/"_s);
     QCOMPARE(f.lines().value(4), DigestAbc.toUpper() + u" other/new.bin"_s);
     // A snapshot: a change while it shows waits for the next rebuild.
-    f.form.UpdateFileEntry("/other/later.bin"_ba, DigestAbc, QString());
+    f.form.UpdateFileEntry("/other/later.bin"_ba, DigestAbc, QString(), Md5Kind);
     QCOMPARE(f.lines().size(), 5);
     d.btnClose->click();
     QVERIFY(!d.isVisible());

@@ -38,6 +38,29 @@ Pixels opaquePixels(const QImage &image) {
     return set;
 }
 
+Pixels pixelsOf(const QImage &image, QRgb colour) {
+    Pixels set;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) == colour)
+                set.insert({x, y});
+        }
+    }
+    return set;
+}
+
+// The pixels and their eight neighbours.
+Pixels withHalo(const Pixels &pixels) {
+    Pixels set;
+    for (const auto &[x, y] : pixels) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx)
+                set.insert({x + dx, y + dy});
+        }
+    }
+    return set;
+}
+
 Pixels rectangle(int left, int top, int right, int bottom) {
     Pixels set;
     for (int y = top; y <= bottom; ++y) {
@@ -61,6 +84,8 @@ class TestFileListModel : public QObject {
 private slots:
     void batchInsertsOnce();
     void kindsNeverMeet();
+    void runResults_data();
+    void runResults();
     void keyRule_data();
     void keyRule();
     void emptyPathChangesNothing();
@@ -85,6 +110,7 @@ private slots:
     void discIcons_data();
     void discIcons();
     void errorIcon();
+    void discsDifferWithoutColour();
 };
 
 void TestFileListModel::keyRule_data() {
@@ -126,8 +152,8 @@ void TestFileListModel::keyRule() {
     QFETCH(QString, lastName);
 
     FileListModel model(syntax);
-    model.UpdateFileEntry(first.toUtf8(), QString(), QString());
-    const QModelIndex last = model.UpdateFileEntry(second.toUtf8(), QString(), QString());
+    model.UpdateFileEntry(first.toUtf8(), QString(), QString(), Md5Kind);
+    const QModelIndex last = model.UpdateFileEntry(second.toUtf8(), QString(), QString(), Md5Kind);
     QCOMPARE(paths(model), expectedPaths);
     QVERIFY(last.isValid());
     QCOMPARE(last.data().toString(), lastName);
@@ -137,11 +163,11 @@ void TestFileListModel::keyRule() {
 
 void TestFileListModel::emptyPathChangesNothing() {
     FileListModel model(PathSyntax::Posix);
-    model.UpdateFileEntry("/a"_ba, DigestA, QString());
+    model.UpdateFileEntry("/a"_ba, DigestA, QString(), Md5Kind);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-    QVERIFY(!model.UpdateFileEntry(QByteArray(), DigestEmpty, DigestEmpty).isValid());
-    QVERIFY(!model.UpdateFileEntry(QByteArray(), QString(), QString()).isValid());
+    QVERIFY(!model.UpdateFileEntry(QByteArray(), DigestEmpty, DigestEmpty, Md5Kind).isValid());
+    QVERIFY(!model.UpdateFileEntry(QByteArray(), QString(), QString(), Md5Kind).isValid());
     QCOMPARE(model.count(), 1);
     QCOMPARE(inserted.count(), 0);
     QCOMPARE(changed.count(), 0);
@@ -160,7 +186,7 @@ void TestFileListModel::nameOfPathEndingInSeparator() {
     QFETCH(PathSyntax, syntax);
     QFETCH(QString, path);
     FileListModel model(syntax);
-    const QModelIndex entry = model.UpdateFileEntry(path.toUtf8(), QString(), QString());
+    const QModelIndex entry = model.UpdateFileEntry(path.toUtf8(), QString(), QString(), Md5Kind);
     QVERIFY(entry.isValid());
     QCOMPARE(model.entry(entry.row()).name(), QString());
     QCOMPARE(model.entry(entry.row()).displayPath(), path);
@@ -201,7 +227,7 @@ void TestFileListModel::statusIndex() {
     for (int s = 0; s < StatusCount; ++s)
         icons.append(QIcon(QPixmap::fromImage(statusIconImage(s))));
     model.setStatusIcons(icons);
-    const QModelIndex entry = model.UpdateFileEntry("/f"_ba, digest, reference);
+    const QModelIndex entry = model.UpdateFileEntry("/f"_ba, digest, reference, Md5Kind);
     QCOMPARE(entry.data(FileListModel::StatusRole).toInt(), status);
     const QIcon icon = entry.data(Qt::DecorationRole).value<QIcon>();
     QCOMPARE(icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
@@ -254,9 +280,9 @@ void TestFileListModel::updateRules() {
     QFETCH(int, status);
 
     FileListModel model(PathSyntax::Posix);
-    model.UpdateFileEntry("/f"_ba, digest1, reference1);
+    model.UpdateFileEntry("/f"_ba, digest1, reference1, Md5Kind);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-    const QModelIndex entry = model.UpdateFileEntry("/f"_ba, digest2, reference2);
+    const QModelIndex entry = model.UpdateFileEntry("/f"_ba, digest2, reference2, Md5Kind);
     QCOMPARE(model.count(), 1);
     QCOMPARE(entry.row(), 0);
     const FileEntry &e = model.entry(0);
@@ -318,7 +344,7 @@ void TestFileListModel::textsComeBackAsGiven() {
     QFETCH(QString, digestText);
     QFETCH(QString, reference);
     FileListModel model(PathSyntax::Posix);
-    const QModelIndex index = model.UpdateFileEntry(path, digestText, reference);
+    const QModelIndex index = model.UpdateFileEntry(path, digestText, reference, Md5Kind);
     const FileEntry &e = model.entry(index.row());
     QCOMPARE(e.digestText(), digestText);
     QCOMPARE(e.reference(), reference);
@@ -326,10 +352,10 @@ void TestFileListModel::textsComeBackAsGiven() {
     QCOMPARE(model.data(index.siblingAtColumn(FileListModel::ColumnMD5)).toString(), digestText);
     QCOMPARE(model.data(index.siblingAtColumn(FileListModel::ColumnCompare)).toString(), reference);
     // And again after the entry was pending once more and got the same result.
-    model.UpdateFileEntry(path, QString(), QString());
+    model.UpdateFileEntry(path, QString(), QString(), Md5Kind);
     QVERIFY(e.digestText().isEmpty());
     QCOMPARE(e.reference(), reference);
-    model.UpdateFileEntry(path, digestText, QString());
+    model.UpdateFileEntry(path, digestText, QString(), Md5Kind);
     QCOMPARE(e.digestText(), digestText);
 }
 
@@ -342,13 +368,13 @@ void TestFileListModel::failuresAlikeKeepTheirOwnPaths() {
     };
     const QStringList names{u"C:\\a"_s, u"C:\\b"_s, u"D:\\c\\a"_s};
     for (const QString &name : names)
-        model.UpdateFileEntry(name.toUtf8(), failure(name), QString());
+        model.UpdateFileEntry(name.toUtf8(), failure(name), QString(), Md5Kind);
     for (int row = 0; row < names.size(); ++row) {
         QCOMPARE(model.entry(row).digestText(), failure(names.at(row)));
         QCOMPARE(model.entry(row).status(), int(StatusError));
     }
-    model.UpdateFileEntry("c:\\B"_ba, QString(), QString());
-    model.UpdateFileEntry("c:\\B"_ba, failure(u"c:\\B"_s), QString());
+    model.UpdateFileEntry("c:\\B"_ba, QString(), QString(), Md5Kind);
+    model.UpdateFileEntry("c:\\B"_ba, failure(u"c:\\B"_s), QString(), Md5Kind);
     QCOMPARE(model.entry(1).digestText(), failure(u"c:\\B"_s));
     QCOMPARE(model.entry(0).digestText(), failure(names.at(0)));
 }
@@ -356,12 +382,12 @@ void TestFileListModel::failuresAlikeKeepTheirOwnPaths() {
 void TestFileListModel::updateKeepsRowOrder() {
     FileListModel model(PathSyntax::Windows);
     for (const QString &p : {u"C:\\a"_s, u"C:\\b"_s, u"C:\\c"_s})
-        model.UpdateFileEntry(p.toUtf8(), QString(), QString());
-    const QModelIndex b = model.UpdateFileEntry("c:\\B"_ba, DigestA, DigestA);
+        model.UpdateFileEntry(p.toUtf8(), QString(), QString(), Md5Kind);
+    const QModelIndex b = model.UpdateFileEntry("c:\\B"_ba, DigestA, DigestA, Md5Kind);
     QCOMPARE(b.row(), 1);
     QCOMPARE(paths(model), (QStringList{u"C:\\a"_s, u"c:\\B"_s, u"C:\\c"_s}));
     QCOMPARE(model.entry(1).name(), u"B"_s);
-    const QModelIndex d = model.UpdateFileEntry("C:\\d"_ba, DigestA, QString());
+    const QModelIndex d = model.UpdateFileEntry("C:\\d"_ba, DigestA, QString(), Md5Kind);
     QCOMPARE(d.row(), 3);
     QCOMPARE(model.entry(3).status(), int(StatusNoMatch));
 }
@@ -373,26 +399,26 @@ void TestFileListModel::firstPending() {
     QSignalSpy requeued(&model, &FileListModel::pendingChanged);
     QCOMPARE(model.firstPendingRow(), -1);
     // Rows 2 and 4, counted from 1, are pending.
-    model.UpdateFileEntry("/1"_ba, DigestA, QString());
-    model.UpdateFileEntry("/2"_ba, QString(), DigestA);
-    model.UpdateFileEntry("/3"_ba, u"error: x"_s, QString());
-    model.UpdateFileEntry("/4"_ba, QString(), QString());
-    model.UpdateFileEntry("/5"_ba, DigestA, DigestA);
+    model.UpdateFileEntry("/1"_ba, DigestA, QString(), Md5Kind);
+    model.UpdateFileEntry("/2"_ba, QString(), DigestA, Md5Kind);
+    model.UpdateFileEntry("/3"_ba, u"error: x"_s, QString(), Md5Kind);
+    model.UpdateFileEntry("/4"_ba, QString(), QString(), Md5Kind);
+    model.UpdateFileEntry("/5"_ba, DigestA, DigestA, Md5Kind);
     QCOMPARE(model.firstPendingRow(), 1);
     // Its result moves the queue on to row 4.
-    model.UpdateFileEntry("/2"_ba, DigestA, QString());
+    model.UpdateFileEntry("/2"_ba, DigestA, QString(), Md5Kind);
     QCOMPARE(model.firstPendingRow(), 3);
     QCOMPARE(requeued.size(), 0);
     // An entry above it that is queued again comes first.
-    model.UpdateFileEntry("/1"_ba, QString(), QString());
+    model.UpdateFileEntry("/1"_ba, QString(), QString(), Md5Kind);
     QCOMPARE(model.firstPendingRow(), 0);
     QCOMPARE(requeued.size(), 1);
-    model.UpdateFileEntry("/1"_ba, DigestA, QString());
-    model.UpdateFileEntry("/4"_ba, DigestEmpty, QString());
+    model.UpdateFileEntry("/1"_ba, DigestA, QString(), Md5Kind);
+    model.UpdateFileEntry("/4"_ba, DigestEmpty, QString(), Md5Kind);
     QCOMPARE(model.firstPendingRow(), -1);
     QCOMPARE(requeued.size(), 1);
     // A new pending entry goes to the bottom.
-    model.UpdateFileEntry("/6"_ba, QString(), QString());
+    model.UpdateFileEntry("/6"_ba, QString(), QString(), Md5Kind);
     QCOMPARE(model.firstPendingRow(), 5);
 }
 
@@ -401,7 +427,8 @@ void TestFileListModel::removalKeepsIndexAndQueue() {
     // Pending: b, d, f.
     const QStringList names{u"C:\\a"_s, u"C:\\b"_s, u"C:\\c"_s, u"C:\\d"_s, u"C:\\e"_s, u"C:\\f"_s};
     for (qsizetype i = 0; i < names.size(); ++i)
-        model.UpdateFileEntry(names[i].toUtf8(), i % 2 == 0 ? DigestA : QString(), QString());
+        model.UpdateFileEntry(names[i].toUtf8(), i % 2 == 0 ? DigestA : QString(), QString(),
+                              Md5Kind);
     QCOMPARE(model.entry(model.firstPendingRow()).displayPath(), u"C:\\b"_s);
 
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
@@ -420,17 +447,17 @@ void TestFileListModel::removalKeepsIndexAndQueue() {
     QCOMPARE(model.rowOfPath("C:\\b"_ba), -1);
 
     // An update reaches the entry that moved, not the one now at its old row.
-    const QModelIndex e = model.UpdateFileEntry("c:\\E"_ba, DigestA, DigestA);
+    const QModelIndex e = model.UpdateFileEntry("c:\\E"_ba, DigestA, DigestA, Md5Kind);
     QCOMPARE(e.row(), 2);
     QCOMPARE(model.entry(2).status(), int(StatusMatch));
     QCOMPARE(model.entry(3).status(), int(StatusPending));
 
     // The head of the queue gets its result; the rest of it follows.
-    model.UpdateFileEntry("C:\\d"_ba, DigestA, QString());
+    model.UpdateFileEntry("C:\\d"_ba, DigestA, QString(), Md5Kind);
     QCOMPARE(model.entry(model.firstPendingRow()).displayPath(), u"C:\\f"_s);
 
     // A removed path comes back as a new entry at the bottom.
-    const QModelIndex b = model.UpdateFileEntry("C:\\b"_ba, QString(), QString());
+    const QModelIndex b = model.UpdateFileEntry("C:\\b"_ba, QString(), QString(), Md5Kind);
     QCOMPARE(b.row(), 4);
     QCOMPARE(model.firstPendingRow(), 3);
     QVERIFY(model.removeRows(3, 1));
@@ -442,8 +469,8 @@ void TestFileListModel::removalKeepsIndexAndQueue() {
 
 void TestFileListModel::removeRowsRefusesBadRanges() {
     FileListModel model(PathSyntax::Posix);
-    model.UpdateFileEntry("/a"_ba, QString(), QString());
-    model.UpdateFileEntry("/b"_ba, QString(), QString());
+    model.UpdateFileEntry("/a"_ba, QString(), QString(), Md5Kind);
+    model.UpdateFileEntry("/b"_ba, QString(), QString(), Md5Kind);
     QVERIFY(!model.removeRows(-1, 1));
     QVERIFY(!model.removeRows(1, 2));
     QVERIFY(!model.removeRows(2, 1));
@@ -455,7 +482,8 @@ void TestFileListModel::removeRowsRefusesBadRanges() {
 
 void TestFileListModel::cellsAndHeaders() {
     FileListModel model(PathSyntax::Posix);
-    const QModelIndex entry = model.UpdateFileEntry("/x/name.iso"_ba, DigestA, DigestA.toUpper());
+    const QModelIndex entry =
+        model.UpdateFileEntry("/x/name.iso"_ba, DigestA, DigestA.toUpper(), Md5Kind);
     const int row = entry.row();
     QCOMPARE(model.columnCount(), 3);
     const QStringList captions{u"File"_s, u"MD5"_s, u"Compare"_s};
@@ -478,11 +506,11 @@ void TestFileListModel::cellsAndHeaders() {
 void TestFileListModel::modelContract() {
     FileListModel model(PathSyntax::Windows);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.UpdateFileEntry("C:\\a"_ba, QString(), QString());
-    model.UpdateFileEntry("C:\\b"_ba, QString(), DigestA);
-    model.UpdateFileEntry("c:\\A"_ba, DigestA, QString());
+    model.UpdateFileEntry("C:\\a"_ba, QString(), QString(), Md5Kind);
+    model.UpdateFileEntry("C:\\b"_ba, QString(), DigestA, Md5Kind);
+    model.UpdateFileEntry("c:\\A"_ba, DigestA, QString(), Md5Kind);
     model.removeRows(0, 1);
-    model.UpdateFileEntry("C:\\c"_ba, u"error: gone"_s, QString());
+    model.UpdateFileEntry("C:\\c"_ba, u"error: gone"_s, QString(), Md5Kind);
     model.removeRows(0, 2);
     QCOMPARE(model.rowCount(), 0);
 }
@@ -490,14 +518,15 @@ void TestFileListModel::modelContract() {
 void TestFileListModel::iconFrame_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QRect>("box");
-    QTest::newRow("pending") << int(StatusPending) << QRect(QPoint(5, 3), QPoint(9, 11));
+    // The glyphs' boxes grow by their one-pixel halo on every side.
+    QTest::newRow("pending") << int(StatusPending) << QRect(QPoint(4, 2), QPoint(10, 12));
     QTest::newRow("no match") << int(StatusNoMatch) << QRect(QPoint(3, 3), QPoint(12, 12));
     QTest::newRow("match") << int(StatusMatch) << QRect(QPoint(3, 3), QPoint(12, 12));
-    QTest::newRow("error") << int(StatusError) << QRect(QPoint(4, 3), QPoint(10, 12));
+    QTest::newRow("error") << int(StatusError) << QRect(QPoint(3, 2), QPoint(11, 13));
 }
 
-// Each icon is 16 x 16, opaque exactly within its shape's box and
-// transparent elsewhere, and uses no half-transparent pixel.
+// Each icon is 16 x 16, opaque exactly within its shape's box (with its
+// halo) and transparent elsewhere, and uses no half-transparent pixel.
 void TestFileListModel::iconFrame() {
     QFETCH(int, status);
     QFETCH(QRect, box);
@@ -512,9 +541,11 @@ void TestFileListModel::iconFrame() {
 
 void TestFileListModel::pendingIcon() {
     const QImage image = statusIconImage(StatusPending);
-    const Pixels opaque = opaquePixels(image);
-    for (const auto &[x, y] : opaque)
-        QCOMPARE(image.pixel(x, y), qRgb(0, 0, 0));
+    const Pixels opaque = pixelsOf(image, qRgb(0, 0, 0));
+    QCOMPARE(bounds(opaque), QRect(QPoint(5, 3), QPoint(9, 11)));
+    QCOMPARE(opaquePixels(image), withHalo(opaque));
+    QCOMPARE(pixelsOf(image, qRgb(255, 255, 255)).size() + opaque.size(),
+             opaquePixels(image).size());
     // The dot: two pixels in column 7, rows 10 and 11, apart from the hook.
     for (int x = 5; x <= 9; ++x) {
         QCOMPARE(opaque.count({x, 9}), 0u);
@@ -545,18 +576,28 @@ void TestFileListModel::discIcons() {
     const auto inDisc = [&](int x, int y) { return opaque.count({x, y}) != 0; };
 
     int filled = 0;
+    int marked = 0;
     for (const auto &[x, y] : opaque) {
         const bool edge =
             !inDisc(x - 1, y) || !inDisc(x + 1, y) || !inDisc(x, y - 1) || !inDisc(x, y + 1);
-        // A one-pixel black rim around a solid fill.
-        QCOMPARE(image.pixel(x, y), edge ? qRgb(0, 0, 0) : fill);
-        filled += edge ? 0 : 1;
+        // A one-pixel black rim around a fill that holds a black mark, which
+        // keeps a pixel of fill between itself and the rim.
+        if (edge) {
+            QCOMPARE(image.pixel(x, y), qRgb(0, 0, 0));
+        } else if (image.pixel(x, y) == qRgb(0, 0, 0)) {
+            ++marked;
+            QVERIFY(x >= 4 && x <= 11 && y >= 4 && y <= 11);
+        } else {
+            QCOMPARE(image.pixel(x, y), fill);
+            ++filled;
+        }
         // Round and centred: mirrored across both middle lines.
         QVERIFY(inDisc(15 - x, y));
         QVERIFY(inDisc(x, 15 - y));
         QVERIFY(inDisc(y, x));
     }
     QVERIFY(filled > 30);
+    QVERIFY(marked >= 8);
     // Each row is one run of pixels, and the corners of the box are cut off.
     for (int y = 3; y <= 12; ++y) {
         int runs = 0;
@@ -576,9 +617,30 @@ void TestFileListModel::errorIcon() {
         const Pixels row = rectangle(4, bar, 10, bar);
         expected.insert(row.begin(), row.end());
     }
-    QCOMPARE(opaquePixels(image), expected);
-    for (const auto &[x, y] : expected)
-        QCOMPARE(image.pixel(x, y), qRgb(0, 0, 0));
+    // The black E as designed, ringed by white.
+    QCOMPARE(pixelsOf(image, qRgb(0, 0, 0)), expected);
+    QCOMPARE(opaquePixels(image), withHalo(expected));
+    QCOMPARE(pixelsOf(image, qRgb(255, 255, 255)).size() + expected.size(),
+             opaquePixels(image).size());
+}
+
+// Match and no match tell apart in shades of grey alone, as a reader who
+// cannot tell red from green sees them: their marks differ in many pixels.
+void TestFileListModel::discsDifferWithoutColour() {
+    const QImage match = statusIconImage(StatusMatch).convertToFormat(QImage::Format_Grayscale8);
+    const QImage noMatch =
+        statusIconImage(StatusNoMatch).convertToFormat(QImage::Format_Grayscale8);
+    // Black where the mark is, else the disc's own shade: compare shapes of
+    // dark pixels, not the fills' greys.
+    int differing = 0;
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const bool darkA = qGray(match.pixel(x, y)) < 40;
+            const bool darkB = qGray(noMatch.pixel(x, y)) < 40;
+            differing += darkA != darkB ? 1 : 0;
+        }
+    }
+    QVERIFY2(differing >= 8, qPrintable(u"only %1 pixels differ"_s.arg(differing)));
 }
 
 // Entries added within a batch become rows in one insertion at its end; an
@@ -586,14 +648,14 @@ void TestFileListModel::errorIcon() {
 // staged entries are found at once.
 void TestFileListModel::batchInsertsOnce() {
     FileListModel model(PathSyntax::Posix);
-    model.UpdateFileEntry("/old"_ba, DigestA, QString());
+    model.UpdateFileEntry("/old"_ba, DigestA, QString(), Md5Kind);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     model.beginBatch();
     for (int i = 0; i < 1000; ++i)
-        model.UpdateFileEntry("/new/" + QByteArray::number(i), QString(), DigestA);
-    model.UpdateFileEntry("/new/7"_ba, QString(), DigestEmpty);
-    model.UpdateFileEntry("/old"_ba, QString(), DigestA);
+        model.UpdateFileEntry("/new/" + QByteArray::number(i), QString(), DigestA, Md5Kind);
+    model.UpdateFileEntry("/new/7"_ba, QString(), DigestEmpty, Md5Kind);
+    model.UpdateFileEntry("/old"_ba, QString(), DigestA, Md5Kind);
     QCOMPARE(inserted.count(), 0);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(model.count(), 1);
@@ -633,15 +695,79 @@ void TestFileListModel::kindsNeverMeet() {
     model.UpdateFileEntry("/f", md5Digest, QString(), Md5Kind);
     QCOMPARE(model.entry(0).status(), int(StatusMatch));
     // The pane's texts carry no kind: the entry keeps its own.
-    model.UpdateFileEntry("/f", md5Digest, md5Digest);
+    model.UpdateFileEntry("/f", md5Digest, md5Digest, Md5Kind);
     QCOMPARE(model.entry(0).kind(), Md5Kind);
     // A new entry from a run's result takes the result's kind; one from
     // the command line is MD5.
     model.UpdateFileEntry("/g", shaDigest, QString(), sha256);
     QCOMPARE(model.entry(1).kind(), sha256);
     QCOMPARE(model.entry(1).status(), int(StatusNoMatch));
-    model.UpdateFileEntry("/h", QString(), QString());
+    model.UpdateFileEntry("/h", QString(), QString(), Md5Kind);
     QCOMPARE(model.entry(2).kind(), Md5Kind);
+}
+
+// A run's result reaches its entry as bytes or as a failure; the entry
+// judges it against its reference by bytes and shows the texts of the list.
+void TestFileListModel::runResults_data() {
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<int>("algorithm"); // DigestAlgorithm; -1: a failure
+    QTest::addColumn<QByteArray>("digest");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("status");
+
+    const QByteArray md5 = QByteArray::fromHex("0cc175b9c0f1b6a831c399e269772661");
+    const QByteArray sha = QByteArray(32, '\xab');
+    const int md5Kind = int(DigestAlgorithm::Md5), shaKind = int(DigestAlgorithm::Sha256);
+    QTest::newRow("MD5, no reference")
+        << QString() << md5Kind << md5 << DigestA << int(StatusNoMatch);
+    QTest::newRow("MD5, same") << DigestA << md5Kind << md5 << DigestA << int(StatusMatch);
+    QTest::newRow("MD5, upper-case reference")
+        << DigestA.toUpper() << md5Kind << md5 << DigestA << int(StatusMatch);
+    QTest::newRow("MD5, mixed-case reference")
+        << u"0Cc175b9c0f1b6a831c399e269772661"_s << md5Kind << md5 << DigestA << int(StatusMatch);
+    QTest::newRow("MD5, other") << DigestEmpty << md5Kind << md5 << DigestA << int(StatusNoMatch);
+    QTest::newRow("MD5, reference a prefix")
+        << DigestA.left(30) << md5Kind << md5 << DigestA << int(StatusNoMatch);
+    QTest::newRow("SHA-256, same, upper case")
+        << QString(64, u'A') << shaKind << QByteArray(32, '\xaa') << QString(64, u'a')
+        << int(StatusMatch);
+    QTest::newRow("SHA-256, other")
+        << QString(64, u'a') << shaKind << sha << u"ab"_s.repeated(32) << int(StatusNoMatch);
+    QTest::newRow("failure, a reference") << DigestA << -1 << QByteArray("Permission denied")
+                                          << u"error: Permission denied"_s << int(StatusError);
+    QTest::newRow("failure naming the file")
+        << QString() << -1 << QByteArray("Cannot open file \"/d/f\". Gone")
+        << u"error: Cannot open file \"/d/f\". Gone"_s << int(StatusError);
+}
+
+void TestFileListModel::runResults() {
+    QFETCH(QString, reference);
+    QFETCH(int, algorithm);
+    QFETCH(QByteArray, digest);
+    QFETCH(QString, shown);
+    QFETCH(int, status);
+
+    const DigestKind kind =
+        algorithm < 0 ? Md5Kind : DigestKind::of(static_cast<DigestAlgorithm>(algorithm));
+    FileListModel model(PathSyntax::Posix);
+    model.UpdateFileEntry("/d/f"_ba, QString(), reference, kind);
+    const FileHashResult result =
+        algorithm < 0 ? FileHashResult::failedWith(RunFailure::Open, QString::fromUtf8(digest))
+                      : FileHashResult::digestOf(
+                            kind, reinterpret_cast<const unsigned char *>(digest.data()));
+    QSignalSpy counts(&model, &FileListModel::statusCountsChanged);
+    const QModelIndex entry = model.UpdateFileEntry("/d/f"_ba, result);
+    QCOMPARE(entry.row(), 0);
+    QCOMPARE(model.entry(0).status(), status);
+    QCOMPARE(model.statusCount(status), 1);
+    QCOMPARE(counts.count(), 1);
+    QCOMPARE(model.index(0, FileListModel::ColumnMD5).data().toString(), shown);
+    QCOMPARE(model.index(0, FileListModel::ColumnCompare).data().toString(), reference);
+    // The same result given as the list's text judges alike.
+    FileListModel texts(PathSyntax::Posix);
+    texts.UpdateFileEntry("/d/f"_ba, result.runResultText(), reference, kind);
+    QCOMPARE(texts.entry(0).status(), status);
+    QCOMPARE(texts.entry(0).digestText(), shown);
 }
 
 QTEST_MAIN(TestFileListModel)

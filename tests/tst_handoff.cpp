@@ -196,15 +196,15 @@ private:
     QString folder() const { return m_runtime->path() + u"/kelvr8"_s; }
     QString socketPath() const { return folder() + u"/kelvr8sum.sock"_s; }
 
-    std::unique_ptr<QTemporaryDir> m_runtime;
-    std::unique_ptr<QTemporaryDir> m_files;
+    std::unique_ptr<TemporaryFolder> m_runtime;
+    std::unique_ptr<TemporaryFolder> m_files;
     std::vector<std::unique_ptr<QProcess>> m_processes;
 };
 
 void TestHandoff::init() {
     // Each test has its own runtime folder, so tests may run side by side.
-    m_runtime = std::make_unique<QTemporaryDir>();
-    m_files = std::make_unique<QTemporaryDir>();
+    m_runtime = std::make_unique<TemporaryFolder>();
+    m_files = std::make_unique<TemporaryFolder>();
     QVERIFY(m_runtime->isValid());
     QVERIFY(m_files->isValid());
 }

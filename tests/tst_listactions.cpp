@@ -121,7 +121,7 @@ private:
         rightClickAt(list()->visualRect(shownIndex(form(), sourceRow)).center());
     }
 
-    QTemporaryDir m_dir;
+    TemporaryFolder m_dir;
     std::unique_ptr<Forms> m_forms;
     std::unique_ptr<PromptAnswers> m_answers;
     QStringList m_names; // the list's entries, top to bottom
@@ -302,10 +302,10 @@ void TestListActions::queueOrderUnderFilter() {
         queued.append(pathBytes(u"queue/%1.bin"_s.arg(i)));
     // Behind a pending entry that was in the list before.
     queued.prepend(pathBytes(u"a.txt"_s));
-    form()->UpdateFileEntry(queued.first(), QString(), QString());
+    form()->UpdateFileEntry(queued.first(), QString(), QString(), Md5Kind);
     QSignalSpy started(form(), &TMainForm::runStarted);
     for (qsizetype i = 1; i < queued.size(); ++i)
-        form()->UpdateFileEntry(queued.at(i), QString(), QString());
+        form()->UpdateFileEntry(queued.at(i), QString(), QString(), Md5Kind);
     QCOMPARE(viewRows(), rowsOfKind(kind));
     form()->StartNextPending();
     QTRY_VERIFY_WITH_TIMEOUT(m_forms->idle(), 60000);

@@ -244,11 +244,11 @@ void TestListFile::failedWriteKeepsEarlierFile() {
 
 void TestListFile::listTextTakesHashedEntries() {
     FileListModel files(PathSyntax::Posix);
-    files.UpdateFileEntry("/d/pending"_ba, QString(), DigestA);
-    files.UpdateFileEntry("/d/match"_ba, DigestA.toUpper(), DigestA);
-    files.UpdateFileEntry("/d/failed"_ba, u"error: Permission denied"_s, QString());
-    files.UpdateFileEntry("/d/no match \u00e4"_ba, DigestAbc, DigestA);
-    files.UpdateFileEntry("/d/no reference"_ba, DigestAbc, QString());
+    files.UpdateFileEntry("/d/pending"_ba, QString(), DigestA, Md5Kind);
+    files.UpdateFileEntry("/d/match"_ba, DigestA.toUpper(), DigestA, Md5Kind);
+    files.UpdateFileEntry("/d/failed"_ba, u"error: Permission denied"_s, QString(), Md5Kind);
+    files.UpdateFileEntry("/d/no match \u00e4"_ba, DigestAbc, DigestA, Md5Kind);
+    files.UpdateFileEntry("/d/no reference"_ba, DigestAbc, QString(), Md5Kind);
 
     ListTextOptions options;
     // The reference is never written; the digest in the chosen case.

@@ -18,16 +18,20 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include <fcntl.h>
@@ -54,8 +58,36 @@ public:
     QString root() const { return m_dir.path(); }
 
 private:
-    QTemporaryDir m_dir;
+    TemporaryFolder m_dir;
 };
+
+// WCAG's contrast ratio of two colours, 1 to 21.
+double contrast(QRgb a, QRgb b) {
+    const auto luminance = [](QRgb c) {
+        const auto channel = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QPalette darkPalette() {
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+    p.setColor(QPalette::WindowText, Qt::white);
+    p.setColor(QPalette::Base, QColor(0x2b, 0x2b, 0x2b));
+    p.setColor(QPalette::AlternateBase, QColor(0x35, 0x35, 0x35));
+    p.setColor(QPalette::Text, Qt::white);
+    p.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    p.setColor(QPalette::ButtonText, Qt::white);
+    p.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+    p.setColor(QPalette::HighlightedText, Qt::black);
+    return p;
+}
 
 } // namespace
 
@@ -89,6 +121,8 @@ private slots:
     void typingAPathChangesNothing();
     void aboutButtonShowsAboutBox();
     void namesThatAreNotText();
+    void iconsStandOut_data();
+    void iconsStandOut();
 
 private:
     std::unique_ptr<TMainForm> newForm() {
@@ -257,8 +291,8 @@ void TestMainForm::listSettings() {
     QCOMPARE(list->iconSize(), QSize(16, 16));
 
     // A click on a column caption changes nothing.
-    form->UpdateFileEntry("/b"_ba, QString(), QString());
-    form->UpdateFileEntry("/a"_ba, QString(), QString());
+    form->UpdateFileEntry("/b"_ba, QString(), QString(), Md5Kind);
+    form->UpdateFileEntry("/a"_ba, QString(), QString(), Md5Kind);
     const QPoint caption = list->header()->geometry().center();
     QTest::mouseClick(list->header()->viewport(), Qt::LeftButton, {},
                       list->header()->viewport()->mapFrom(list, caption));
@@ -271,7 +305,7 @@ void TestMainForm::listSettings() {
 
 void TestMainForm::listCellsAreAccessible() {
     const auto form = newForm();
-    const QModelIndex entry = form->UpdateFileEntry("/x/a.txt"_ba, DigestA, DigestA);
+    const QModelIndex entry = form->UpdateFileEntry("/x/a.txt"_ba, DigestA, DigestA, Md5Kind);
     // Once the view has laid out the new row.
     QTRY_VERIFY(!form->lvFiles->visualRect(shownIndex(form.get(), entry.row())).isEmpty());
     QAccessibleInterface *list = QAccessible::queryAccessibleInterface(form->lvFiles);
@@ -417,7 +451,7 @@ void TestMainForm::openDialogs() {
 // "*.*" lists every file, names without a dot included, and a ";" list
 // matches each of its patterns.
 void TestMainForm::openDialogFilters() {
-    QTemporaryDir folder;
+    TemporaryFolder folder;
     for (const char *name : {"README", "a.zip", "b.tar", "c.gz", "d.rar", "e.txt", "f.md5sum"}) {
         QFile file(folder.filePath(QLatin1StringView(name)));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -549,9 +583,9 @@ void TestMainForm::deleteKey() {
     QFETCH(bool, removed);
 
     const auto form = newForm();
-    const QModelIndex a = form->UpdateFileEntry("/d/a.txt"_ba, DigestA, DigestA);
-    form->UpdateFileEntry("/d/b.txt"_ba, QString(), QString());
-    form->UpdateFileEntry("/d/c.txt"_ba, QString(), QString());
+    const QModelIndex a = form->UpdateFileEntry("/d/a.txt"_ba, DigestA, DigestA, Md5Kind);
+    form->UpdateFileEntry("/d/b.txt"_ba, QString(), QString(), Md5Kind);
+    form->UpdateFileEntry("/d/c.txt"_ba, QString(), QString(), Md5Kind);
     form->ShowEntry(a);
     form->txtCompareResult->setText(u"---- (wrong)"_s);
     if (select)
@@ -582,8 +616,8 @@ void TestMainForm::deleteKey() {
 
 void TestMainForm::clickShowsEntry() {
     const auto form = newForm();
-    form->UpdateFileEntry("/d/a.txt"_ba, DigestA, QString());
-    form->UpdateFileEntry("/d/b.txt"_ba, DigestA.toUpper(), u"0CC175B9"_s);
+    form->UpdateFileEntry("/d/a.txt"_ba, DigestA, QString(), Md5Kind);
+    form->UpdateFileEntry("/d/b.txt"_ba, DigestA.toUpper(), u"0CC175B9"_s, Md5Kind);
     QTreeView *list = form->lvFiles;
     form->txtFile->setText(u"/typed"_s);
     form->txtCompareMD5->setText(u"abc"_s);
@@ -629,9 +663,9 @@ void TestMainForm::returnShowsEntry() {
     QFETCH(Qt::Key, key);
     QFETCH(Qt::KeyboardModifiers, modifiers);
     const auto form = newForm();
-    form->UpdateFileEntry("/d/a.txt"_ba, DigestA, QString());
-    form->UpdateFileEntry("/d/b.txt"_ba, u"error: gone"_s, QString());
-    form->UpdateFileEntry("/d/c.txt"_ba, QString(), u"0CC175B9"_s);
+    form->UpdateFileEntry("/d/a.txt"_ba, DigestA, QString(), Md5Kind);
+    form->UpdateFileEntry("/d/b.txt"_ba, u"error: gone"_s, QString(), Md5Kind);
+    form->UpdateFileEntry("/d/c.txt"_ba, QString(), u"0CC175B9"_s, Md5Kind);
     QTreeView *list = form->lvFiles;
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
@@ -668,8 +702,8 @@ void TestMainForm::returnShowsEntry() {
 
 void TestMainForm::showEntry() {
     const auto form = newForm();
-    const QModelIndex entry =
-        form->UpdateFileEntry("/D/File.ISO"_ba, u"error: No Such File"_s, DigestA.toUpper());
+    const QModelIndex entry = form->UpdateFileEntry("/D/File.ISO"_ba, u"error: No Such File"_s,
+                                                    DigestA.toUpper(), Md5Kind);
     form->txtCompareResult->setText(u"keep"_s);
 
     form->ShowEntry(QModelIndex());
@@ -677,7 +711,7 @@ void TestMainForm::showEntry() {
 
     // An index of some other model is no entry either.
     FileListModel other(PathSyntax::Posix);
-    form->ShowEntry(other.UpdateFileEntry("/other"_ba, QString(), QString()));
+    form->ShowEntry(other.UpdateFileEntry("/other"_ba, QString(), QString(), Md5Kind));
     QCOMPARE(form->txtFile->text(), QString());
 
     form->ShowEntry(entry);
@@ -686,7 +720,7 @@ void TestMainForm::showEntry() {
     QCOMPARE(form->txtCompareMD5->text(), DigestA);
 
     // A pending entry without reference empties both digest boxes.
-    form->ShowEntry(form->UpdateFileEntry("/d/new"_ba, QString(), QString()));
+    form->ShowEntry(form->UpdateFileEntry("/d/new"_ba, QString(), QString(), Md5Kind));
     QCOMPARE(form->txtFile->text(), u"/d/new"_s);
     QCOMPARE(form->txtFileMD5->text(), QString());
     QCOMPARE(form->txtCompareMD5->text(), QString());
@@ -699,10 +733,10 @@ void TestMainForm::startNextPending() {
     QCOMPARE(started.count(), 0);
 
     // Rows 2 and 4, counted from 1, are pending.
-    form->UpdateFileEntry("/1"_ba, DigestA, QString());
-    form->UpdateFileEntry("/2"_ba, QString(), DigestA);
-    form->UpdateFileEntry("/3"_ba, u"error: x"_s, QString());
-    form->UpdateFileEntry("/4"_ba, QString(), QString());
+    form->UpdateFileEntry("/1"_ba, DigestA, QString(), Md5Kind);
+    form->UpdateFileEntry("/2"_ba, QString(), DigestA, Md5Kind);
+    form->UpdateFileEntry("/3"_ba, u"error: x"_s, QString(), Md5Kind);
+    form->UpdateFileEntry("/4"_ba, QString(), QString(), Md5Kind);
 
     form->Busy = true;
     form->StartNextPending();
@@ -732,7 +766,7 @@ void TestMainForm::startNextPending() {
 
 void TestMainForm::typingAPathChangesNothing() {
     const auto form = newForm();
-    form->UpdateFileEntry("/d/a.txt"_ba, DigestA, QString());
+    form->UpdateFileEntry("/d/a.txt"_ba, DigestA, QString(), Md5Kind);
     QSignalSpy started(form.get(), &TMainForm::runStarted);
     QSignalSpy changed(form->files(), &QAbstractItemModel::dataChanged);
     form->txtFile->setFocus();
@@ -762,7 +796,7 @@ void TestMainForm::aboutButtonShowsAboutBox() {
 // from the name that shows alike, "md5" on the chosen file hashes that very
 // file, and the entry's path holds its bytes.
 void TestMainForm::namesThatAreNotText() {
-    QTemporaryDir dir;
+    TemporaryFolder dir;
     const QByteArray folder = QFile::encodeName(dir.path()) + '/';
     const QByteArray latin1 = folder + "caf\xe9.txt";
     const QByteArray replaced = folder + "caf\xef\xbf\xbd.txt"; // shows the same
@@ -797,10 +831,52 @@ void TestMainForm::namesThatAreNotText() {
     QCOMPARE(form->txtFileMD5->text(), expected);
 
     // Keys are bytes: the name that only shows alike is another entry.
-    form->UpdateFileEntry(replaced, QString(), QString());
+    form->UpdateFileEntry(replaced, QString(), QString(), Md5Kind);
     QCOMPARE(form->files()->count(), 2);
     QCOMPARE(form->files()->rowOfPath(latin1), 0);
     QCOMPARE(form->files()->rowOfPath(replaced), 1);
+}
+
+void TestMainForm::iconsStandOut_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light palette") << false;
+    QTest::newRow("dark palette") << true;
+}
+
+// Each status icon, as the list draws it on a light and on a dark palette,
+// has a glyph's worth of pixels (the ? has 11) that stand out from the row's background at 3:1 or
+// more: the black E and ? on dark grey did not.
+void TestMainForm::iconsStandOut() {
+    QFETCH(bool, dark);
+    const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+    QApplication::setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
+    auto form = newForm();
+    // Paths ending in a folder separator have no name: the first cell shows
+    // the icon alone.
+    form->UpdateFileEntry("/pending/"_ba, QString(), QString(), Md5Kind);
+    form->UpdateFileEntry("/no-match/"_ba, DigestA, QString(32, u'0'), Md5Kind);
+    form->UpdateFileEntry("/match/"_ba, DigestA, DigestA, Md5Kind);
+    form->UpdateFileEntry("/error/"_ba, u"error: gone"_s, QString(), Md5Kind);
+    QApplication::processEvents();
+    const QImage shot =
+        form->lvFiles->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int row = 0; row < form->files()->count(); ++row) {
+        const QModelIndex index = shownIndex(form.get(), row);
+        const QRect cell = form->lvFiles->visualRect(index) &
+                           QRect(QPoint(0, 0), shot.size() / shot.devicePixelRatio());
+        QVERIFY(!cell.isEmpty());
+        const QRgb background = shot.pixel(cell.right() - 1, cell.center().y());
+        int standing = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y) {
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                standing += contrast(shot.pixel(x, y), background) >= 3.0 ? 1 : 0;
+        }
+        QVERIFY2(standing >= 10, qPrintable(u"%1: %2 pixels stand out from %3"_s
+                                                .arg(form->files()->entry(row).displayPath())
+                                                .arg(standing)
+                                                .arg(QColor(background).name())));
+    }
 }
 
 QTEST_MAIN(TestMainForm)

@@ -163,8 +163,9 @@ void TestPane::typingInTheMiddle() {
 void TestPane::showEntryCompares() {
     const auto form = newForm();
     const QString given = u"D41D8CD9 8F00B204 E9800998 ECF8427E"_s;
-    const QModelIndex entry = form->UpdateFileEntry("/d/empty"_ba, DigestEmpty, given);
-    const QModelIndex failed = form->UpdateFileEntry("/d/gone"_ba, u"error: Gone"_s, given);
+    const QModelIndex entry = form->UpdateFileEntry("/d/empty"_ba, DigestEmpty, given, Md5Kind);
+    const QModelIndex failed =
+        form->UpdateFileEntry("/d/gone"_ba, u"error: Gone"_s, given, Md5Kind);
 
     form->ShowEntry(entry);
     QCOMPARE(form->txtCompareMD5->text(), DigestEmpty);
@@ -214,7 +215,7 @@ void TestPane::insert() {
 
     const auto form = newForm();
     const QString path = u"/d/empty.txt"_s;
-    form->ShowEntry(form->UpdateFileEntry(path.toUtf8(), DigestEmpty, DigestA));
+    form->ShowEntry(form->UpdateFileEntry(path.toUtf8(), DigestEmpty, DigestA, Md5Kind));
     QCOMPARE(form->txtCompareMD5->text(), DigestA);
     if (!clipboard.isEmpty())
         QGuiApplication::clipboard()->setText(clipboard);
@@ -269,7 +270,7 @@ void TestPane::pasteTakesTheDigestWord() {
         QSKIP("no selection clipboard on this platform");
 
     const auto form = newForm();
-    form->ShowEntry(form->UpdateFileEntry("/d/empty.txt"_ba, DigestEmpty, DigestA));
+    form->ShowEntry(form->UpdateFileEntry("/d/empty.txt"_ba, DigestEmpty, DigestA, Md5Kind));
     QLineEdit *reference = form->txtCompareMD5;
     clipboard->setText(text);
     if (clipboard->supportsSelection())
@@ -347,8 +348,8 @@ void TestPane::leavingRecords() {
 
     const auto form = newForm();
     const QString path = u"/d/empty.txt"_s;
-    form->UpdateFileEntry("/d/other"_ba, DigestA, QString());
-    form->ShowEntry(form->UpdateFileEntry(path.toUtf8(), DigestEmpty, u"0123"_s));
+    form->UpdateFileEntry("/d/other"_ba, DigestA, QString(), Md5Kind);
+    form->ShowEntry(form->UpdateFileEntry(path.toUtf8(), DigestEmpty, u"0123"_s, Md5Kind));
     form->txtCompareMD5->clear();
     form->txtCompareMD5->setFocus();
     QTest::keyClicks(form->txtCompareMD5, typed);
@@ -434,7 +435,7 @@ void TestPane::selectFile() {
     QFETCH(QString, path);
 
     const auto form = newForm();
-    form->ShowEntry(form->UpdateFileEntry("/d/empty.txt"_ba, DigestEmpty, DigestEmpty));
+    form->ShowEntry(form->UpdateFileEntry("/d/empty.txt"_ba, DigestEmpty, DigestEmpty, Md5Kind));
     QCOMPARE(form->txtCompareResult->text(), agreeing(32, Ok));
     int asked = 0;
     const PromptHooks saved = promptHooks();
@@ -515,7 +516,7 @@ void TestPane::selectFileWithDialog() {
 
 void TestPane::editingPathWaitsForLeave() {
     const auto form = newForm();
-    form->ShowEntry(form->UpdateFileEntry("/d/a.txt"_ba, DigestA, DigestA));
+    form->ShowEntry(form->UpdateFileEntry("/d/a.txt"_ba, DigestA, DigestA, Md5Kind));
     const QString line = form->txtCompareResult->text();
     QSignalSpy changed(form->files(), &QAbstractItemModel::dataChanged);
     QSignalSpy inserted(form->files(), &QAbstractItemModel::rowsInserted);
@@ -546,7 +547,7 @@ void TestPane::editingPathWaitsForLeave() {
 void TestPane::copy() {
     const auto form = newForm();
     QClipboard *clipboard = QGuiApplication::clipboard();
-    form->ShowEntry(form->UpdateFileEntry("/d/a"_ba, DigestA, QString()));
+    form->ShowEntry(form->UpdateFileEntry("/d/a"_ba, DigestA, QString(), Md5Kind));
     QTest::mouseClick(form->btnCopy, Qt::LeftButton);
     QCOMPARE(clipboard->text(), DigestA);
     QCOMPARE(form->txtFileMD5->selectedText(), DigestA);

@@ -19,7 +19,7 @@ const QString Other = u"92eb5ffee6ae2fec3ad71c777531578f"_s;  // MD5 of "b"
 // order the window does.
 void finish(FileListModel &files, QueueStatus &status, const QByteArray &path,
             const QString &result, qint64 bytes) {
-    files.UpdateFileEntry(path, result, QString());
+    files.UpdateFileEntry(path, result, QString(), Md5Kind);
     status.runFinished(path, bytes);
 }
 
@@ -45,16 +45,16 @@ private slots:
 void TestQueueStatus::counts() {
     FileListModel files(PathSyntax::Posix);
     QCOMPARE(countsText(files), u"No files"_s);
-    files.UpdateFileEntry("/d/a", QString(), Digest);
-    files.UpdateFileEntry("/d/b", QString(), Digest);
-    files.UpdateFileEntry("/d/c", QString(), QString());
+    files.UpdateFileEntry("/d/a", QString(), Digest, Md5Kind);
+    files.UpdateFileEntry("/d/b", QString(), Digest, Md5Kind);
+    files.UpdateFileEntry("/d/c", QString(), QString(), Md5Kind);
     QCOMPARE(countsText(files), u"3 pending, 0 match, 0 no match, 0 errors"_s);
-    files.UpdateFileEntry("/d/a", Digest, QString());
-    files.UpdateFileEntry("/d/b", Other, QString());
-    files.UpdateFileEntry("/d/c", u"error: gone"_s, QString());
+    files.UpdateFileEntry("/d/a", Digest, QString(), Md5Kind);
+    files.UpdateFileEntry("/d/b", Other, QString(), Md5Kind);
+    files.UpdateFileEntry("/d/c", u"error: gone"_s, QString(), Md5Kind);
     QCOMPARE(countsText(files), u"0 pending, 1 match, 1 no match, 1 error"_s);
     // Queued again, then removed.
-    files.UpdateFileEntry("/d/a", QString(), QString());
+    files.UpdateFileEntry("/d/a", QString(), QString(), Md5Kind);
     QCOMPARE(countsText(files), u"1 pending, 0 match, 1 no match, 1 error"_s);
     files.removeRows(files.rowOfPath("/d/c"), 1);
     QCOMPARE(countsText(files), u"1 pending, 0 match, 1 no match, 0 errors"_s);
@@ -146,7 +146,7 @@ void TestQueueStatus::queueProgress() {
     QueueStatus status(&files);
     QCOMPARE(status.progress(0, -1, 0).files, 0); // idle
     for (const char *path : {"/d/a", "/d/b", "/d/c"})
-        files.UpdateFileEntry(path, QString(), QString());
+        files.UpdateFileEntry(path, QString(), QString(), Md5Kind);
 
     status.runStarted("/d/a", 0);
     QueueProgress p = status.progress(0, -1, 0);
@@ -168,7 +168,7 @@ void TestQueueStatus::queueProgress() {
     QVERIFY(p.totalEstimated);
 
     // A file added meanwhile joins the queue; one removed leaves it.
-    files.UpdateFileEntry("/d/e", QString(), QString());
+    files.UpdateFileEntry("/d/e", QString(), QString(), Md5Kind);
     QCOMPARE(status.progress(0, 3000, 40).files, 4);
     files.removeRows(files.rowOfPath("/d/e"), 1);
     files.removeRows(files.rowOfPath("/d/b"), 1); // the file in progress
@@ -188,7 +188,7 @@ void TestQueueStatus::estimateFromMeanSize() {
     FileListModel files(PathSyntax::Posix);
     QueueStatus status(&files);
     for (const char *path : {"/d/a", "/d/b", "/d/c", "/d/d"})
-        files.UpdateFileEntry(path, QString(), QString());
+        files.UpdateFileEntry(path, QString(), QString(), Md5Kind);
     status.runStarted("/d/a", 0);
     finish(files, status, "/d/a", Digest, 100);
     status.runStarted("/d/b", 0);
@@ -207,7 +207,7 @@ void TestQueueStatus::speedOverRecentPast() {
     FileListModel files(PathSyntax::Posix);
     QueueStatus status(&files);
     constexpr qint64 Size = 1000000;
-    files.UpdateFileEntry("/d/a", QString(), QString());
+    files.UpdateFileEntry("/d/a", QString(), QString(), Md5Kind);
     status.runStarted("/d/a", 1000);
     // Too soon to tell.
     QueueProgress p = status.progress(1000, Size, 1100);
@@ -229,12 +229,12 @@ void TestQueueStatus::speedOverRecentPast() {
 void TestQueueStatus::newQueueAfterIdle() {
     FileListModel files(PathSyntax::Posix);
     QueueStatus status(&files);
-    files.UpdateFileEntry("/d/a", QString(), QString());
+    files.UpdateFileEntry("/d/a", QString(), QString(), Md5Kind);
     status.runStarted("/d/a", 0);
     finish(files, status, "/d/a", Digest, 100);
     status.queueEnded();
     QVERIFY(!status.queueRunning());
-    files.UpdateFileEntry("/d/b", QString(), QString());
+    files.UpdateFileEntry("/d/b", QString(), QString(), Md5Kind);
     status.runStarted("/d/b", 5000);
     QVERIFY(status.queueRunning());
     const QueueProgress p = status.progress(10, 20, 5000);
@@ -250,7 +250,7 @@ void TestQueueStatus::summaryOfImport() {
     QSignalSpy changed(&status, &QueueStatus::summaryChanged);
     const QList<QByteArray> paths{"/d/a", "/d/b", "/d/missing", "/d/\xff"};
     for (const QByteArray &path : paths)
-        files.UpdateFileEntry(path, QString(), Digest);
+        files.UpdateFileEntry(path, QString(), Digest, Md5Kind);
     status.listImported("/lists/sums.md5sum", paths, 3);
     QVERIFY(!status.summaryReady());
     QCOMPARE(status.summary(), QString());
@@ -288,7 +288,7 @@ void TestQueueStatus::summaryWithRemovedEntries() {
     QueueStatus status(&files);
     const QList<QByteArray> paths{"/d/a", "/d/b", "/d/c"};
     for (const QByteArray &path : paths)
-        files.UpdateFileEntry(path, QString(), Digest);
+        files.UpdateFileEntry(path, QString(), Digest, Md5Kind);
     status.listImported("/l/x.md5", paths, 0);
     status.runStarted("/d/c", 0);
     finish(files, status, "/d/c", Digest, 1);
@@ -309,7 +309,7 @@ void TestQueueStatus::emptyImportAndNextImport() {
     status.listImported("/l/cut.md5sum", {}, 0, {}, 1, 4);
     QCOMPARE(status.summary(), u"cut.md5sum: 0 match, 0 no match, 0 errors; 1 line not checked: "
                                u"name too long; 4 lines not checked: after a NUL byte"_s);
-    files.UpdateFileEntry("/d/a", QString(), Digest);
+    files.UpdateFileEntry("/d/a", QString(), Digest, Md5Kind);
     status.listImported("/l/next.md5sum", {"/d/a"}, 0);
     QCOMPARE(status.summary(), QString());
     finish(files, status, "/d/a", Digest, 1);

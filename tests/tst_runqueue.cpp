@@ -130,7 +130,7 @@ public:
     }
 
     // Adds a pending entry, as the command line or an import does.
-    void add(const QByteArray &path) { model.UpdateFileEntry(path, QString(), QString()); }
+    void add(const QByteArray &path) { model.UpdateFileEntry(path, QString(), QString(), Md5Kind); }
 
     // The "md5" button: queues the file, and starts it when idle.
     void request(const QByteArray &path) { queue->queueFile(path); }
@@ -422,7 +422,7 @@ private slots:
 
         Driver driver;
         // Hashed long ago: not pending.
-        driver.model.UpdateFileEntry(above, QStringLiteral("error: stale"), QString());
+        driver.model.UpdateFileEntry(above, QStringLiteral("error: stale"), QString(), Md5Kind);
         for (const QByteArray &path : {huge, x, y})
             driver.add(path);
         driver.startNextPending();
@@ -444,9 +444,9 @@ private slots:
             if (change == QLatin1String("remove"))
                 driver.model.removeRows(driver.model.rowOfPath(x), 1);
             else if (change == QLatin1String("requeue"))
-                driver.model.UpdateFileEntry(x, QString(), QString());
+                driver.model.UpdateFileEntry(x, QString(), QString(), Md5Kind);
             else
-                driver.model.UpdateFileEntry(above, QString(), QString());
+                driver.model.UpdateFileEntry(above, QString(), QString(), Md5Kind);
         }
         QTRY_VERIFY_WITH_TIMEOUT(driver.idle(), Long);
 
@@ -502,7 +502,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(handed(), pending(), Long);
 
         const RunPtr second = driver.queue->runQueue().handedAhead()[1];
-        driver.model.UpdateFileEntry(files[0], QString(), QString());
+        driver.model.UpdateFileEntry(files[0], QString(), QString(), Md5Kind);
         QTRY_COMPARE_WITH_TIMEOUT(handed(), pending(), Long);
         QVERIFY(driver.queue->runQueue().handedAhead()[1] != second);
 
@@ -548,7 +548,7 @@ private slots:
         QVERIFY(driver.queue->current() == nullptr);
         QVERIFY(driver.queue->runQueue().handedAhead().empty());
         QVERIFY(!driver.busy());
-        driver.model.UpdateFileEntry(huge, Canceled, QString());
+        driver.model.UpdateFileEntry(huge, Canceled, QString(), Md5Kind);
         driver.startNextPending();
         QTRY_VERIFY_WITH_TIMEOUT(driver.idle(), Long);
         QCOMPARE(driver.endedPaths(), QList<QByteArray>{next});

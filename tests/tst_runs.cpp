@@ -185,7 +185,7 @@ void TestRuns::openFailure() {
     const QString target = path(name);
     Forms forms;
     ShowHideCounter counter(ProgressForm);
-    forms->UpdateFileEntry(next.toUtf8(), QString(), QString());
+    forms->UpdateFileEntry(next.toUtf8(), QString(), QString(), Md5Kind);
     forms->txtFile->setText(target);
     forms->btnmd5Click();
     // The next pending file runs after this one, and shows the dialog.
@@ -239,8 +239,8 @@ void TestRuns::cancel() {
     Forms forms;
     ShowHideCounter counter(ProgressForm);
     QSignalSpy started(forms.main.get(), &TMainForm::runStarted);
-    forms->UpdateFileEntry(large.toUtf8(), QString(), QString());
-    forms->UpdateFileEntry(small.toUtf8(), QString(), QString());
+    forms->UpdateFileEntry(large.toUtf8(), QString(), QString(), Md5Kind);
+    forms->UpdateFileEntry(small.toUtf8(), QString(), QString(), Md5Kind);
     forms->startRun(large.toUtf8());
     QTRY_VERIFY(ProgressForm->isVisible());
     QVERIFY(!forms->btnmd5->isEnabled());
@@ -292,7 +292,7 @@ void TestRuns::busyOnlyQueues() {
     forms->txtFile->setText(a);
     forms->btnmd5Click();
     QTRY_VERIFY(ProgressForm->isVisible());
-    forms->UpdateFileEntry(b.toUtf8(), QString(), QString());
+    forms->UpdateFileEntry(b.toUtf8(), QString(), QString(), Md5Kind);
     forms->StartNextPending();
     QCOMPARE(started.count(), 1);
     QCOMPARE(forms.digestOf(a), QString());
@@ -337,12 +337,12 @@ void TestRuns::queueKeepsDialogUp() {
     ShowHideCounter counter(ProgressForm);
     const QString large = path(u"large.bin"_s);
     QVERIFY(makeSparseFile(large, LongRunSize));
-    forms->UpdateFileEntry(large.toUtf8(), QString(), QString());
+    forms->UpdateFileEntry(large.toUtf8(), QString(), QString(), Md5Kind);
     QStringList files;
     for (int i = 0; i < 40; ++i) {
         files.append(path(u"queue-%1.bin"_s.arg(i)));
         QVERIFY(writeFile(files.last(), i * 100));
-        forms->UpdateFileEntry(files.last().toUtf8(), QString(), QString());
+        forms->UpdateFileEntry(files.last().toUtf8(), QString(), QString(), Md5Kind);
     }
     forms->startRun(files.last().toUtf8());
     QTRY_VERIFY(ProgressForm->isVisible() && forms->Worker &&
@@ -405,7 +405,7 @@ void TestRuns::queueOfMixedRuns() {
     ShowHideCounter counter(ProgressForm);
     QSignalSpy started(forms.main.get(), &TMainForm::runStarted);
     for (const QString &file : std::as_const(files))
-        forms->UpdateFileEntry(file.toUtf8(), QString(), QString());
+        forms->UpdateFileEntry(file.toUtf8(), QString(), QString(), Md5Kind);
     forms->StartNextPending();
     QTRY_VERIFY(forms->Busy && forms->Worker && forms->Worker->FileName == large.toUtf8() &&
                 ProgressForm->isVisible());

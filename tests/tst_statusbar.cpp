@@ -233,7 +233,7 @@ void TestStatusBar::progressWhileQueueRuns() {
     m_form->runQueue()->setLaneVariant(std::nullopt);
     // All listed, then the first started, as the command line and a drop do.
     for (const QByteArray &file : files)
-        m_form->UpdateFileEntry(file, QString(), QString());
+        m_form->UpdateFileEntry(file, QString(), QString(), Md5Kind);
     m_form->queueFile(files.first());
     QVERIFY(statusBar->ticking());
 

@@ -222,7 +222,7 @@ void TestTranslations::countOfNoneInLanguage() {
     main->show();
     QVERIFY(QTest::qWaitForWindowExposed(main.get()));
     main->UpdateFileEntry("/nowhere/a.txt", QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"),
-                          QStringLiteral("00000000000000000000000000000000"));
+                          QStringLiteral("00000000000000000000000000000000"), Md5Kind);
     StatusCounts *counts = main->findChild<QueueStatusBar *>()->counts;
     QTRY_COMPARE(counts->button(KindNoMatch)->text(), u"1 abweichend"_s);
     QTest::mouseClick(counts->button(KindNoMatch), Qt::LeftButton);

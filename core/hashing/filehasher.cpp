@@ -59,10 +59,6 @@ private:
 
 } // namespace
 
-QString FileHashResult::runResultText() const {
-    return failed() ? QStringLiteral("error: ") + text : text;
-}
-
 FileHasher::FileHasher(std::size_t blockSize, BlockReader *reader)
     : m_blockSize(std::clamp<std::size_t>(blockSize, 1, MaxBlockSize)),
       m_reader(reader ? reader : &systemReader) {}
@@ -199,5 +195,5 @@ FileHashResult FileHasher::run(const QByteArray &path, const FileHashControl &co
 
     unsigned char digest[MaxDigestBytes];
     m_engine.finish(digest);
-    return FileHashResult::digest(QString::fromStdString(digestHex(digest, kind.bytes)));
+    return FileHashResult::digestOf(kind, digest);
 }

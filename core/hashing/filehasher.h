@@ -3,6 +3,7 @@
 // caller decides which thread runs it and how progress reaches the screen.
 #pragma once
 
+#include "base/runresult.h"
 #include "digest.h"
 
 #include <QByteArray>
@@ -39,44 +40,6 @@ struct FileHashControl {
     // Called once with the file's size after a successful open, before the
     // first read. A run whose file cannot be opened never calls it.
     std::function<void(qint64 size)> begin;
-};
-
-// Why a run ended without a digest.
-enum class RunFailure : std::uint8_t {
-    None,     // the run gave the file's digest
-    Open,     // the file could not be opened, or is no regular file
-    Read,     // a read failed part-way
-    Canceled, // the user's cancel, seen after a block
-    Other,    // no thread for the run, or a failure inside it
-};
-
-// The message of a cancelled run.
-// The English text, marked for the catalogs; entries record it translated.
-inline constexpr char UserCanceledSource[] = QT_TRANSLATE_NOOP("FileHasher", "User canceled");
-inline constexpr QLatin1StringView UserCanceledText{UserCanceledSource,
-                                                    sizeof UserCanceledSource - 1};
-
-// A run's outcome. The failure stays a value up to the file's entry, where
-// runResultText() gives the text the list keeps.
-struct FileHashResult {
-    RunFailure failure = RunFailure::None;
-    // The digest (32 lower-case hexadecimal digits), or the failure's message
-    // without the "error: " prefix.
-    QString text;
-
-    bool failed() const { return failure != RunFailure::None; }
-
-    static FileHashResult digest(QString hex) { return {RunFailure::None, std::move(hex)}; }
-    static FileHashResult failedWith(RunFailure why, QString message) {
-        return {why, std::move(message)};
-    }
-    static FileHashResult canceled() {
-        return {RunFailure::Canceled,
-                QCoreApplication::translate("FileHasher", UserCanceledSource)};
-    }
-
-    // What the file's entry records: the digest, or "error: " and the message.
-    QString runResultText() const;
 };
 
 // Where every run ends, on either engine: at a read that gives no byte, as

@@ -20,7 +20,8 @@ namespace {
 constexpr std::size_t Block = 64;
 
 FileHashResult digestResult(const unsigned char *digest, std::size_t length) {
-    return FileHashResult::digest(QString::fromStdString(digestHex(digest, length)));
+    return FileHashResult::digestOf(
+        length == 32 ? DigestKind::of(DigestAlgorithm::Sha256) : Md5Kind, digest);
 }
 
 bool cancelled(const FileHashControl &control) {
@@ -245,7 +246,7 @@ bool LaneHasher::startLane(Lane &lane, int index, const Next &next, const Finish
         if (opened.noDescriptor && !reopen(job, opened, finished))
             return false;
         if (opened.fd < 0) {
-            if (!opened.failed.text.isEmpty())
+            if (opened.failed.failed())
                 finished(job.tag, std::move(opened.failed));
             job = LaneJob();
             continue;

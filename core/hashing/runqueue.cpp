@@ -94,6 +94,7 @@ RunQueue::RunPtr RunQueue::takeTodo() {
 
 void RunQueue::finishRun(std::unique_lock<std::mutex> &lock, RunPtr run, FileHashResult &&result) {
     run->m_result = std::move(result);
+    run->m_result.kind = run->m_kind;
     run->m_finished.store(true, std::memory_order_release);
     std::erase(m_hashing, run.get());
     m_idle.notify_all();
@@ -249,6 +250,7 @@ RunQueue::RunPtr RunQueue::start(const QByteArray &path, std::uint64_t stamp, Di
             run->m_result = FileHashResult::failedWith(
                 RunFailure::Other,
                 QCoreApplication::translate("FileHasher", "Cannot start a thread for the run"));
+            run->m_result.kind = kind;
             run->m_finished.store(true, std::memory_order_release);
             run->m_ready = true;
         } else {
@@ -365,8 +367,10 @@ void RunQueue::drain() {
         }
         m_started.pop_front();
         // A cancel that came with the last block, or after it, still counts.
-        if (run->cancelled())
+        if (run->cancelled()) {
             run->m_result = FileHashResult::canceled();
+            run->m_result.kind = run->m_kind;
+        }
         run->m_ended = true;
         if (m_endHandler)
             m_endHandler(run);

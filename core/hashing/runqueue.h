@@ -53,7 +53,7 @@ public:
     // file or by start(); the windows see the ones that start() returned.
     class Run {
     public:
-        Run(const QByteArray &path, std::uint64_t stamp, DigestKind kind = Md5Kind)
+        Run(const QByteArray &path, std::uint64_t stamp, DigestKind kind)
             : m_path(path), m_stamp(stamp), m_kind(kind) {}
         Run(const Run &) = delete;
         Run &operator=(const Run &) = delete;
@@ -163,7 +163,7 @@ public:
     // otherwise everything handed ahead is dropped and the file is hashed
     // next. Stamp 0 matches nothing. The end handler is never called from
     // inside start(); a run that is ready at once ends at the next drain.
-    RunPtr start(const QByteArray &path, std::uint64_t stamp, DigestKind kind = Md5Kind);
+    RunPtr start(const QByteArray &path, std::uint64_t stamp, DigestKind kind);
     // The run most recently started whose end handler has not been called,
     // or null.
     RunPtr current() const { return m_started.empty() ? nullptr : m_started.back(); }

@@ -54,7 +54,7 @@ void WindowQueue::startNextPending() {
 }
 
 void WindowQueue::queueFile(const QByteArray &path) {
-    m_files->UpdateFileEntry(path, QString(), QString());
+    m_files->UpdateFileEntry(path, QString(), QString(), m_files->digestKindOf(path));
     if (!m_busy)
         startRun(path);
 }
@@ -102,8 +102,7 @@ void WindowQueue::runEnds(const RunQueue::RunPtr &run) {
         entry != nullptr && entry->status() == StatusPending && entry->stamp() != run->stamp();
     QModelIndex recorded;
     if (!queuedAgain)
-        recorded =
-            m_files->UpdateFileEntry(run->path(), result.runResultText(), QString(), run->kind());
+        recorded = m_files->UpdateFileEntry(run->path(), result);
     emit runFinished(run->path(), result, run->bytesRead(), recorded);
     startNextPending();
     m_ending = false;

@@ -74,6 +74,24 @@ void CompactDigestText::set(const QString &text) {
     }
 }
 
+void CompactDigestText::setBytes(std::span<const unsigned char> bytes) {
+    release();
+    if (bytes.empty() || bytes.size() > MaxBytes)
+        return;
+    m_kind = LowerHex;
+    m_length = static_cast<std::uint8_t>(bytes.size());
+    std::uint8_t *to = m_inline.data();
+    if (m_length > InlineBytes)
+        to = m_more.bytes = new std::uint8_t[m_length];
+    std::copy(bytes.begin(), bytes.end(), to);
+}
+
+std::span<const std::uint8_t> CompactDigestText::hexBytes() const {
+    if (m_kind != LowerHex && m_kind != UpperHex)
+        return {};
+    return {m_length > InlineBytes ? m_more.bytes : m_inline.data(), m_length};
+}
+
 QString CompactDigestText::text() const {
     switch (m_kind) {
     case Empty:
@@ -124,13 +142,28 @@ QString FileEntry::digestText() const {
 }
 
 void FileEntry::setDigestText(const QString &text, FailureTexts &messages) {
-    m_failed = text.startsWith(ErrorPrefix);
-    m_pathInError = false;
-    if (!m_failed) {
-        m_digest.set(text);
+    if (text.startsWith(ErrorPrefix)) {
+        setFailure(text.mid(ErrorPrefix.size()), messages);
         return;
     }
-    QString message = text.mid(ErrorPrefix.size());
+    m_failed = false;
+    m_pathInError = false;
+    m_digest.set(text);
+}
+
+void FileEntry::setResult(const FileHashResult &result, FailureTexts &messages) {
+    if (result.failed()) {
+        setFailure(result.message, messages);
+        return;
+    }
+    m_failed = false;
+    m_pathInError = false;
+    m_digest.setBytes(result.bytes());
+}
+
+void FileEntry::setFailure(QString message, FailureTexts &messages) {
+    m_failed = true;
+    m_pathInError = false;
     // A failure's text names the entry's own path ("Cannot open file"): with
     // the path taken out, the rest is shared by every entry that failed
     // alike, whatever the language of the text.
@@ -143,45 +176,81 @@ void FileEntry::setDigestText(const QString &text, FailureTexts &messages) {
     m_digest.setShared(messages.find(message));
 }
 
+int FileEntry::derivedStatus() const {
+    if (m_failed)
+        return StatusError;
+    if (m_digest.isEmpty())
+        return StatusPending;
+    const std::span<const std::uint8_t> digest = m_digest.hexBytes();
+    if (!digest.empty()) {
+        if (m_reference.isEmpty())
+            return StatusNoMatch;
+        const std::span<const std::uint8_t> reference = m_reference.hexBytes();
+        if (!reference.empty())
+            return std::ranges::equal(digest, reference) ? StatusMatch : StatusNoMatch;
+    }
+    // A text that is no digest, or a reference in mixed letter case.
+    return StatusIndex(m_digest.text(), m_reference.text());
+}
+
 FileListModel::FileListModel(PathSyntax syntax, QObject *parent)
     : QAbstractTableModel(parent), m_syntax(syntax) {}
 
 FileListModel::~FileListModel() = default;
 
 QModelIndex FileListModel::UpdateFileEntry(const QByteArray &path, const QString &digestText,
-                                           const QString &reference,
-                                           std::optional<DigestKind> kind) {
+                                           const QString &reference, DigestKind kind) {
+    return update(path, DigestUpdate{&digestText, nullptr}, reference, kind);
+}
+
+QModelIndex FileListModel::UpdateFileEntry(const QByteArray &path, const FileHashResult &result) {
+    return update(path, DigestUpdate{nullptr, &result}, QString(), result.kind);
+}
+
+DigestKind FileListModel::digestKindOf(const QByteArray &path) const {
+    const FileEntry *e = findEntry(path);
+    return e != nullptr ? e->kind() : Md5Kind;
+}
+
+void FileListModel::DigestUpdate::applyTo(FileEntry &e, FailureTexts &messages) const {
+    if (result != nullptr)
+        e.setResult(*result, messages);
+    else
+        e.setDigestText(*text, messages);
+}
+
+QModelIndex FileListModel::update(const QByteArray &path, const DigestUpdate &digest,
+                                  const QString &reference, DigestKind kind) {
     if (path.isEmpty())
         return {};
     const QByteArray key = pathKey(path, m_syntax);
     if (FileEntry *found = m_index.value(key)) {
         FileEntry &e = *found;
-        const QString effectiveReference = reference.isEmpty() ? e.reference() : reference;
-        if (kind && *kind != e.m_kind) {
+        if (kind != e.m_kind) {
             // A result of another kind than the reference it would meet
             // (the file was queued again from a list of that kind meanwhile)
             // is dropped: the entry waits for its run in its own kind.
-            if (reference.isEmpty() && e.hasReference() && !digestText.isEmpty()) {
+            if (reference.isEmpty() && e.hasReference() && !digest.pending()) {
                 const int row = rowOf(e);
                 return row < 0 ? QModelIndex() : index(row, 0);
             }
-            e.m_kind = *kind;
+            e.m_kind = kind;
         }
         const int oldKind = entryKind(e.m_status, e.hasReference());
         countNotCompared(e, -1);
-        bool countsChanged = setStatus(e, StatusIndex(digestText, effectiveReference));
         if (e.m_path != path) {
             // A path that differs only in letter case replaces the old one;
             // the key stays the same.
             e.m_path = path;
             e.m_nameStart = static_cast<int>(fileNameStart(QStringView(e.displayPath()), m_syntax));
         }
-        e.setDigestText(digestText, m_messages);
+        digest.applyTo(e, m_messages);
         if (!reference.isEmpty())
             e.m_reference.set(reference);
+        bool countsChanged = setStatus(e, e.derivedStatus());
         countNotCompared(e, +1);
         countsChanged = countsChanged || oldKind != entryKind(e.m_status, e.hasReference());
-        if (digestText.isEmpty())
+        if (digest.pending())
             e.m_stamp = ++m_nextStamp;
         const int row = rowOf(e);
         if (row >= 0)
@@ -189,7 +258,7 @@ QModelIndex FileListModel::UpdateFileEntry(const QByteArray &path, const QString
         // A batch tells once, at its end, rather than once per line.
         if (countsChanged && !m_batching)
             emit statusCountsChanged();
-        if (digestText.isEmpty())
+        if (digest.pending())
             emit pendingChanged();
         return row < 0 ? QModelIndex() : index(row, 0);
     }
@@ -198,15 +267,15 @@ QModelIndex FileListModel::UpdateFileEntry(const QByteArray &path, const QString
     FileEntry &e = *created;
     e.m_path = path;
     e.m_nameStart = static_cast<int>(fileNameStart(QStringView(e.displayPath()), m_syntax));
-    e.setDigestText(digestText, m_messages);
+    digest.applyTo(e, m_messages);
     e.m_reference.set(reference);
-    e.m_kind = kind.value_or(Md5Kind);
+    e.m_kind = kind;
     e.m_order = ++m_nextOrder;
     e.m_stamp = ++m_nextStamp;
     e.m_status = -1;
     m_index.insert(key, &e);
     if (m_batching) {
-        setStatus(e, StatusIndex(digestText, reference));
+        setStatus(e, e.derivedStatus());
         countNotCompared(e, +1);
         m_staged.push_back(std::move(created));
         return {};
@@ -214,7 +283,7 @@ QModelIndex FileListModel::UpdateFileEntry(const QByteArray &path, const QString
     const int row = count();
     beginInsertRows({}, row, row);
     m_rows.push_back(std::move(created));
-    setStatus(e, StatusIndex(digestText, reference));
+    setStatus(e, e.derivedStatus());
     countNotCompared(e, +1);
     endInsertRows();
     emit statusCountsChanged();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/pathsyntax.h"
+#include "base/runresult.h"
 #include "model/pendingfile.h"
 #include "model/status.h"
 
@@ -20,7 +21,7 @@
 #include <deque>
 #include <map>
 #include <memory>
-#include <optional>
+#include <span>
 #include <vector>
 
 // A digest text or a reference as an entry holds it: the hexadecimal digits
@@ -34,10 +35,15 @@ public:
     CompactDigestText &operator=(const CompactDigestText &) = delete;
 
     void set(const QString &text);
+    // A digest's bytes, shown in lower case.
+    void setBytes(std::span<const unsigned char> bytes);
     // A text held elsewhere for as long as this one: shown as it is.
     void setShared(const QString *text);
     QString text() const;
     bool isEmpty() const { return m_kind == Empty; }
+    // The bytes of a hexadecimal digest in either letter case; empty for
+    // anything else.
+    std::span<const std::uint8_t> hexBytes() const;
 
 private:
     enum Kind : std::uint8_t { Empty, LowerHex, UpperHex, Text, Shared };
@@ -95,6 +101,11 @@ public:
 private:
     friend class FileListModel;
     void setDigestText(const QString &text, FailureTexts &messages);
+    void setResult(const FileHashResult &result, FailureTexts &messages);
+    void setFailure(QString message, FailureTexts &messages);
+    // The status of what the entry holds now: bytes meet bytes; only texts
+    // that are no digest are compared as texts.
+    int derivedStatus() const;
 
     QByteArray m_path;
     // The digest, or after a failure its message, shared with every entry
@@ -132,14 +143,19 @@ public:
     // empty digest text makes the entry pending again. Within a batch a new
     // entry is not a row yet, and its index is invalid.
     //
-    // kind, when given, is the kind of the reference (a list's line) or of
-    // the digest text (a run's result): a new reference makes it the entry's
-    // kind; a result of another kind than an entry's reference is never
-    // compared with it: the entry stays pending for a run in its own kind.
-    // Without it an entry keeps its kind, and a new one is MD5.
+    // kind is the kind of the reference (a list's line) or of the digest
+    // text: a new reference makes it the entry's kind; a result of another
+    // kind than an entry's reference is never compared with it: the entry
+    // stays pending for a run in its own kind. A caller that speaks of no
+    // kind of its own (a file queued, the pane's texts) passes the entry's,
+    // digestKindOf(path).
     QModelIndex UpdateFileEntry(const QByteArray &path, const QString &digestText,
-                                const QString &reference,
-                                std::optional<DigestKind> kind = std::nullopt);
+                                const QString &reference, DigestKind kind);
+    // Records a run's result in its kind, keeping the entry's reference: the
+    // same rules, without a text in between.
+    QModelIndex UpdateFileEntry(const QByteArray &path, const FileHashResult &result);
+    // The kind of path's entry; MD5 for a file not listed.
+    DigestKind digestKindOf(const QByteArray &path) const;
 
     // Entries added between these two calls become rows in one insertion at
     // the end, so that the view and assistive technology see one change
@@ -186,6 +202,15 @@ signals:
     void pendingChanged();
 
 private:
+    // What an update brings: a text, or a run's result.
+    struct DigestUpdate {
+        const QString *text = nullptr;
+        const FileHashResult *result = nullptr;
+        bool pending() const { return text != nullptr && text->isEmpty(); }
+        void applyTo(FileEntry &e, FailureTexts &messages) const;
+    };
+    QModelIndex update(const QByteArray &path, const DigestUpdate &digest, const QString &reference,
+                       DigestKind kind);
     // True when a count changed.
     bool setStatus(FileEntry &e, int status);
     void countNotCompared(const FileEntry &e, int delta);

@@ -19,6 +19,8 @@ namespace {
 constexpr QRgb Black = 0xff000000;
 constexpr QRgb Red = 0xffff0000;
 constexpr QRgb Green = 0xff00ff00;
+// The halo around the black glyphs: without it they vanish on a dark list.
+constexpr QRgb Halo = 0xffffffff;
 
 QImage blankIcon() {
     QImage image(16, 16, QImage::Format_ARGB32);
@@ -26,16 +28,40 @@ QImage blankIcon() {
     return image;
 }
 
-// Draws rows of a glyph given as text: 'X' is a black pixel, anything else
-// leaves the pixel transparent.
-void plot(QImage &image, int left, int top, std::initializer_list<const char *> rows) {
+// Draws rows of a glyph given as text: 'X' is a pixel in colour, anything
+// else leaves the pixel as it was.
+void plot(QImage &image, int left, int top, std::initializer_list<const char *> rows,
+          QRgb colour = Black) {
     int y = top;
     for (const char *row : rows) {
         for (int x = 0; row[x] != '\0'; ++x) {
             if (row[x] == 'X')
-                image.setPixel(left + x, y, Black);
+                image.setPixel(left + x, y, colour);
         }
         ++y;
+    }
+}
+
+// Rings the glyph's pixels with a one-pixel halo (its eight neighbours), so
+// that it stands out on a light and on a dark background alike.
+void addHalo(QImage &image) {
+    const QImage glyph = image.copy();
+    const auto opaque = [&glyph](int x, int y) {
+        return x >= 0 && y >= 0 && x < glyph.width() && y < glyph.height() &&
+               qAlpha(glyph.pixel(x, y)) != 0;
+    };
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (opaque(x, y))
+                continue;
+            bool near = false;
+            for (int dy = -1; dy <= 1 && !near; ++dy) {
+                for (int dx = -1; dx <= 1 && !near; ++dx)
+                    near = opaque(x + dx, y + dy);
+            }
+            if (near)
+                image.setPixel(x, y, Halo);
+        }
     }
 }
 
@@ -53,6 +79,7 @@ QImage questionMark() {
              "..X..", //
              "..X..", //
          });
+    addHalo(image);
     return image;
 }
 
@@ -91,7 +118,39 @@ QImage capitalE() {
              "X......", //
              "XXXXXXX", //
          });
+    addHalo(image);
     return image;
+}
+
+// The marks inside the discs, in the 8 x 8 square within the rim (columns
+// and rows 4 to 11): a check for a match and a cross for a mismatch, so that
+// the two read apart without their colours.
+void checkMark(QImage &image) {
+    plot(image, 4, 4,
+         {
+             "........", //
+             "......X.", //
+             ".....XX.", //
+             "X...XX..", //
+             "XX.XX...", //
+             ".XXX....", //
+             "..X.....", //
+             "........", //
+         });
+}
+
+void crossMark(QImage &image) {
+    plot(image, 4, 4,
+         {
+             "........", //
+             ".X....X.", //
+             "..X..X..", //
+             "...XX...", //
+             "...XX...", //
+             "..X..X..", //
+             ".X....X.", //
+             "........", //
+         });
 }
 
 } // namespace
@@ -100,10 +159,16 @@ QImage statusIconImage(int status) {
     switch (status) {
     case StatusPending:
         return questionMark();
-    case StatusNoMatch:
-        return disc(Red);
-    case StatusMatch:
-        return disc(Green);
+    case StatusNoMatch: {
+        QImage image = disc(Red);
+        crossMark(image);
+        return image;
+    }
+    case StatusMatch: {
+        QImage image = disc(Green);
+        checkMark(image);
+        return image;
+    }
     case StatusError:
         return capitalE();
     default:

@@ -18,8 +18,10 @@ inline constexpr int StatusCount = 4;
 // that applies wins.
 int StatusIndex(const QString &digestText, const QString &reference);
 
-// The icon of a status, 16 x 16, transparent outside its shape. A status
-// outside 0..3 gives a null image.
+// The icon of a status, 16 x 16, transparent outside its shape. The black
+// glyphs (? and E) carry a white halo, the discs a mark (a check for a
+// match, a cross for a mismatch), so that none depends on its colour or on
+// the list's background. A status outside 0..3 gives a null image.
 QImage statusIconImage(int status);
 
 // Words for a status, for assistive technology; the list shows it only as

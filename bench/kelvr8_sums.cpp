@@ -1,0 +1,242 @@
+// kelvr8-sums ALGORITHM [--threads N] [--variant V] [-c] FILE...: prints
+// "digest  name" for each file with one of the digest unit's newer engines,
+// as b3sum, rhash, xxhsum and `openssl dgst` print it; with -c, FILE is a
+// list of "digest  name" lines to verify, as `b3sum -c` does. A whole-process
+// yardstick against those tools (newdigests.sh), and the engines' own check
+// against them.
+//   ALGORITHM: blake3, crc32, sha3-224, sha3-256, sha3-384, sha3-512,
+//              xxh32, xxh64, xxh3, xxh128
+//   --threads N   BLAKE3 of one file split across N threads (default: all)
+//   --variant V   portable, avx2, avx512 (BLAKE3); table, pclmul, vpclmul (CRC32)
+#include "blake3.h"
+#include "crc32.h"
+#include "digest.h"
+#include "sha3.h"
+#include "xxhashengine.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t ReadSize = std::size_t(1) << 20;
+// Smaller files are read: a mapping costs more than copying a few pages.
+constexpr off_t MapFrom = 64 * 1024;
+
+struct Options {
+    std::string algorithm;
+    int threads = int(std::thread::hardware_concurrency());
+    LaneVariant lanes = bestLaneVariant();
+    Crc32Variant crc = bestCrc32Variant();
+};
+
+// One file's bytes to a callback: mapped when it is a regular file (BLAKE3
+// wants the whole message at once), read in blocks otherwise.
+template <typename Sink>
+int withFile(const char *path, bool wantMapping, Sink &&sink, unsigned char *buffer) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    struct stat st {};
+    int error = 0;
+    if (wantMapping && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= MapFrom) {
+        const std::size_t size = std::size_t(st.st_size);
+        void *map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (map != MAP_FAILED) {
+            sink(static_cast<const unsigned char *>(map), size, true);
+            munmap(map, size);
+            close(fd);
+            return 0;
+        }
+    }
+    bool any = false;
+    for (;;) {
+        const ssize_t n = read(fd, buffer, ReadSize);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            break;
+        }
+        any = true;
+        sink(buffer, std::size_t(n), false);
+    }
+    if (!any && error == 0)
+        sink(buffer, 0, false);
+    close(fd);
+    return error;
+}
+
+class Hasher {
+public:
+    explicit Hasher(const Options &o) : o_(o), blake3_(o.lanes), crc_(o.crc) {
+        const std::string &a = o.algorithm;
+        if (a.rfind("sha3-", 0) == 0)
+            sha3_ = std::make_unique<Sha3>(std::stoi(a.substr(5)));
+        else if (a == "xxh32")
+            xxh_ = std::make_unique<XxHash>(XxhVariant::Xxh32);
+        else if (a == "xxh64")
+            xxh_ = std::make_unique<XxHash>(XxhVariant::Xxh64);
+        else if (a == "xxh3")
+            xxh_ = std::make_unique<XxHash>(XxhVariant::Xxh3);
+        else if (a == "xxh128")
+            xxh_ = std::make_unique<XxHash>(XxhVariant::Xxh128);
+        else if (a != "blake3" && a != "crc32")
+            throw std::invalid_argument("unknown algorithm " + a);
+    }
+
+    // The digest's hex of the file, or an empty text with errno set.
+    std::string hashFile(const char *path, unsigned char *buffer) {
+        unsigned char digest[64];
+        std::size_t bytes = 0;
+        const bool blake3 = o_.algorithm == "blake3";
+        bool whole = false;
+        if (blake3)
+            blake3_.reset();
+        else if (sha3_)
+            sha3_->reset();
+        else if (xxh_)
+            xxh_->reset();
+        else
+            crc_.reset();
+        const int error = withFile(
+            path, blake3,
+            [&](const unsigned char *p, std::size_t n, bool mapped) {
+                if (blake3 && mapped) {
+                    blake3Parallel(p, n, o_.threads, digest, o_.lanes);
+                    whole = true;
+                } else if (blake3) {
+                    blake3_.update(p, n);
+                } else if (sha3_) {
+                    sha3_->update(p, n);
+                } else if (xxh_) {
+                    xxh_->update(p, n);
+                } else {
+                    crc_.update(p, n);
+                }
+            },
+            buffer);
+        if (error != 0) {
+            errno = error;
+            return {};
+        }
+        if (blake3) {
+            if (!whole)
+                blake3_.finish(digest);
+            bytes = Blake3DigestBytes;
+        } else if (sha3_) {
+            sha3_->finish(digest);
+            bytes = std::size_t(sha3_->bytes());
+        } else if (xxh_) {
+            xxh_->finish(digest);
+            bytes = std::size_t(xxh_->bytes());
+        } else {
+            crc_.finish(digest);
+            bytes = 4;
+        }
+        return digestHex(digest, bytes);
+    }
+
+private:
+    const Options &o_;
+    Blake3 blake3_;
+    Crc32 crc_;
+    std::unique_ptr<Sha3> sha3_;
+    std::unique_ptr<XxHash> xxh_;
+};
+
+bool parseVariant(std::string_view v, Options &o) {
+    if (v == "portable")
+        o.lanes = LaneVariant::Portable;
+    else if (v == "avx2")
+        o.lanes = LaneVariant::Avx2;
+    else if (v == "avx512")
+        o.lanes = LaneVariant::Avx512;
+    else if (v == "table")
+        o.crc = Crc32Variant::Table;
+    else if (v == "pclmul")
+        o.crc = Crc32Variant::Pclmul;
+    else if (v == "vpclmul")
+        o.crc = Crc32Variant::Vpclmul;
+    else
+        return false;
+    return true;
+}
+
+int usage() {
+    std::fputs("usage: kelvr8-sums ALGORITHM [--threads N] [--variant V] [-c] FILE...\n", stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 2)
+        return usage();
+    Options o;
+    o.algorithm = argv[1];
+    bool check = false;
+    std::vector<const char *> files;
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--threads" && i + 1 < argc)
+            o.threads = std::atoi(argv[++i]);
+        else if (a == "--variant" && i + 1 < argc) {
+            if (!parseVariant(argv[++i], o))
+                return usage();
+        } else if (a == "-c")
+            check = true;
+        else
+            files.push_back(argv[i]);
+    }
+    std::unique_ptr<unsigned char[]> buffer(new unsigned char[ReadSize]);
+    Hasher hasher(o);
+    int status = 0;
+    if (!check) {
+        std::string out;
+        for (const char *f : files) {
+            const std::string hex = hasher.hashFile(f, buffer.get());
+            if (hex.empty()) {
+                std::fprintf(stderr, "kelvr8-sums: %s: %s\n", f, std::strerror(errno));
+                status = 1;
+                continue;
+            }
+            out += hex + "  " + f + "\n";
+        }
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        return status;
+    }
+    // Verification: "HEX  NAME" lines, names relative to the current folder.
+    std::string out;
+    for (const char *listPath : files) {
+        std::ifstream list(listPath);
+        std::string line;
+        while (std::getline(list, line)) {
+            const auto gap = line.find("  ");
+            if (gap == std::string::npos)
+                continue;
+            const std::string name = line.substr(gap + 2);
+            const std::string hex = hasher.hashFile(name.c_str(), buffer.get());
+            const bool ok = !hex.empty() && hex == line.substr(0, gap);
+            if (!ok)
+                status = 1;
+            out += name + (ok ? ": OK\n" : ": FAILED\n");
+        }
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return status;
+}

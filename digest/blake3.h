@@ -1,0 +1,76 @@
+// BLAKE3 with its default 32-byte output, our own engine: the compression
+// function over one block, the same function over many chunks at once in
+// lanes (16 with AVX-512, 8 with AVX2, chosen at run time), the chunk tree,
+// and for a message in memory the tree split across threads. Plain C++, no
+// Qt.
+//
+// A Blake3 object hashes one message at a time with update() and finish();
+// whole chunks given to update() go through the lanes in subtrees, so large
+// calls are fast and small ones are buffered. blake3Parallel() hashes a
+// message that lies in memory (a mapped file) on several threads.
+#pragma once
+
+#include "lanes.h"
+
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr std::size_t Blake3DigestBytes = 32;
+inline constexpr std::size_t Blake3ChunkBytes = 1024;
+
+class Blake3 {
+public:
+    // An unsupported variant falls back to the portable one.
+    explicit Blake3(LaneVariant variant = bestLaneVariant());
+
+    LaneVariant variant() const { return variant_; }
+
+    // Starts a new message.
+    void reset();
+    void update(const void *data, std::size_t length);
+    // Writes the 32-byte digest; reset() is needed before the next message.
+    void finish(unsigned char digest[Blake3DigestBytes]);
+
+    // For the threads of blake3Parallel: hashes the chunks that start at
+    // chunk `firstChunk` of a longer message, and ends with their subtree's
+    // chaining value (not a digest: the root lies above it).
+    void resetAt(std::uint64_t firstChunk);
+    void finishSubtree(std::uint32_t chainingValue[8]);
+
+private:
+    void compressBufferedBlock();
+    void finishChunk(std::uint32_t chainingValue[8]);
+    void pushChainingValue(const std::uint32_t chainingValue[8], std::uint64_t chunksBefore);
+    void mergeStack(std::uint64_t chunksBefore);
+
+    // The chunk being filled: its chaining value, its counter, the block not
+    // yet compressed (a chunk's last block is compressed with other flags)
+    // and how many blocks went before it.
+    std::uint32_t chunkValue_[8];
+    std::uint64_t chunkCounter_ = 0;
+    std::uint64_t firstChunk_ = 0;
+    unsigned char block_[64];
+    unsigned blockLength_ = 0;
+    unsigned blocksCompressed_ = 0;
+    // Chaining values of finished subtrees, largest first; merged only once
+    // it is known that more follows, since the last merge is the root.
+    std::uint32_t stack_[54][8];
+    int stackLength_ = 0;
+    LaneVariant variant_;
+};
+
+// The digest of data[0, length) on `threads` threads (the caller is one of
+// them); short messages and threads <= 1 hash on the calling thread. Gives
+// exactly Blake3's digest of the same bytes.
+void blake3Parallel(const unsigned char *data, std::size_t length, int threads,
+                    unsigned char digest[Blake3DigestBytes],
+                    LaneVariant variant = bestLaneVariant());
+
+// Internal to the engine, shared with its tests and fuzzer: compresses
+// `blocks` blocks of each of n inputs (any n), input i with the counter
+// counter + i when incrementCounter, the first block with flagsStart and the
+// last with flagsEnd added to flags; writes input i's chaining value (32
+// bytes) to out + 32 * i. Parents are one block each without a counter.
+void blake3HashMany(LaneVariant variant, const unsigned char *const inputs[], std::size_t n,
+                    std::size_t blocks, std::uint64_t counter, bool incrementCounter,
+                    unsigned flags, unsigned flagsStart, unsigned flagsEnd, unsigned char *out);
