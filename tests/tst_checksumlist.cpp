@@ -913,14 +913,19 @@ void TestChecksumList::blake2bListNames() {
     QCOMPARE(isBlake2bListName(path), blake2b);
 }
 
-// A name md5sum would misread goes into a tag line of the digest's own kind,
-// which reads back as that kind; so does every BLAKE2b digest, whose length
-// alone would read as SHA-2.
+// Every digest of another kind than MD5 goes into a tag line of its own kind,
+// whose length alone would say several kinds; an MD5 line too where other
+// kinds stand beside it, so that cksum -c reads the list.
 void TestChecksumList::writesTagOfKind() {
     const QByteArray s256 = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
     const DigestKind sha256 = DigestKind::of(DigestAlgorithm::Sha256);
     QCOMPARE(checksumListLine(s256, " lead", sha256), "SHA256 ( lead) = " + s256 + "\r\n");
-    QCOMPARE(checksumListLine(s256, "plain", sha256), s256 + " plain\r\n");
+    QCOMPARE(checksumListLine(s256, "plain", sha256), "SHA256 (plain) = " + s256 + "\r\n");
+    QCOMPARE(checksumListLine(D, "plain", Md5Kind), D + " plain\r\n");
+    QCOMPARE(checksumListLine(D, "plain", Md5Kind, Md5LineForm::Tagged),
+             "MD5 (plain) = " + D + "\r\n");
+    QCOMPARE(writeChecksumList({{D, "a", {}, Md5Kind}, {s256, "b", {}, sha256}}),
+             "MD5 (a) = " + D + "\r\nSHA256 (b) = " + s256 + "\r\n");
     const QList<ChecksumEntry> entries{{s256, " lead", {}, sha256},
                                        {s256, "b", {}, *DigestKind::blake2b(32)},
                                        {D, "*star", {}, Md5Kind}};

@@ -33,9 +33,6 @@ namespace {
 
 // Files by name (the system's bytes) with their contents.
 using Files = QList<std::pair<QByteArray, QByteArray>>;
-// A reader of written lists (a tool's command, or "kelvr8") and the fault
-// that makes it misread them today.
-using Faults = QMap<QString, QString>;
 
 const QString Ok = u"OK"_s;
 const QString Failed = u"FAILED"_s;
@@ -402,50 +399,37 @@ void TestVerdicts::writtenListsReadBack_data() {
     QTest::addColumn<QList<QByteArray>>("lists");
     QTest::addColumn<bool>("upperCase");
     QTest::addColumn<QStringList>("readers"); // tools that must read the written list back
-    QTest::addColumn<Faults>("faults");
 
     // Names that md5sum would take otherwise in a plain line, in "$@".
     const auto all = [](const char *tool, const char *list) {
         return QByteArray(tool).append(" -- \"$@\" > ").append(list);
     };
-    const QString kelvr8 = u"kelvr8"_s;
-    const QString unknownTags = u"written without their kind: MD5 tags, plain BLAKE2b lines"_s;
     QTest::newRow("MD5") << all("md5sum", "list.md5") << QList<QByteArray>{"list.md5"} << false
-                         << QStringList{u"md5sum -c"_s} << Faults{};
+                         << QStringList{u"md5sum -c"_s};
     QTest::newRow("MD5, upper case") << all("md5sum", "list.md5") << QList<QByteArray>{"list.md5"}
-                                     << true << QStringList{u"md5sum -c"_s} << Faults{};
+                                     << true << QStringList{u"md5sum -c"_s};
     QTest::newRow("SHA-256") << all("sha256sum", "SHA256SUMS") << QList<QByteArray>{"SHA256SUMS"}
-                             << false << QStringList{u"sha256sum -c"_s, u"cksum -c"_s}
-                             << Faults{{u"sha256sum -c"_s, unknownTags},
-                                       {u"cksum -c"_s, unknownTags},
-                                       {kelvr8, unknownTags}};
+                             << false << QStringList{u"sha256sum -c"_s, u"cksum -c"_s};
     QTest::newRow("SHA-1, SHA-224, SHA-384, SHA-512")
         << QByteArray(all("sha1sum", "SHA1SUMS; ") + all("sha224sum", "SHA224SUMS; ") +
                       all("sha384sum", "SHA384SUMS; ") + all("sha512sum", "SHA512SUMS"))
         << QList<QByteArray>{"SHA1SUMS", "SHA224SUMS", "SHA384SUMS", "SHA512SUMS"} << false
-        << QStringList{u"cksum -c"_s}
-        << Faults{{u"cksum -c"_s, unknownTags}, {kelvr8, unknownTags}};
+        << QStringList{u"cksum -c"_s};
+    QTest::newRow("SHA-512") << all("sha512sum", "SHA512SUMS") << QList<QByteArray>{"SHA512SUMS"}
+                             << false << QStringList{u"sha512sum -c"_s, u"cksum -c"_s};
     QTest::newRow("BLAKE2b-512") << all("b2sum", "B2SUMS") << QList<QByteArray>{"B2SUMS"} << false
-                                 << QStringList{u"b2sum -c"_s, u"cksum -c"_s}
-                                 << Faults{{u"b2sum -c"_s, unknownTags},
-                                           {u"cksum -c"_s, unknownTags},
-                                           {kelvr8, unknownTags}};
+                                 << QStringList{u"b2sum -c"_s, u"cksum -c"_s};
     QTest::newRow("BLAKE2b-256, upper case")
         << all("b2sum -l 256", "files.b2") << QList<QByteArray>{"files.b2"} << true
-        << QStringList{u"b2sum -c"_s, u"cksum -c"_s}
-        << Faults{
-               {u"b2sum -c"_s, unknownTags}, {u"cksum -c"_s, unknownTags}, {kelvr8, unknownTags}};
+        << QStringList{u"b2sum -c"_s, u"cksum -c"_s};
     QTest::newRow("BLAKE2b-128") << all("b2sum -l 128", "B2SUMS") << QList<QByteArray>{"B2SUMS"}
-                                 << false << QStringList{u"b2sum -c"_s}
-                                 << Faults{{u"b2sum -c"_s, unknownTags}, {kelvr8, unknownTags}};
+                                 << false << QStringList{u"b2sum -c"_s, u"cksum -c"_s};
     QTest::newRow("mixed kinds")
         << QByteArray(
                "md5sum -- \"$1\" \"$2\" > list.md5; sha256sum -- \"$3\" \"$4\" > SHA256SUMS; "
                "b2sum -l 256 -- \"$5\" \"$6\" > files.b2")
         << QList<QByteArray>{"list.md5", "SHA256SUMS", "files.b2"} << false
-        << QStringList{u"cksum -c"_s}
-        << Faults{{u"cksum -c"_s, u"MD5 entries in plain lines, which cksum -c cannot read"_s},
-                  {kelvr8, unknownTags}};
+        << QStringList{u"cksum -c"_s};
 }
 
 // Entries of every kind, verified through the window, written by the "md5 list"
@@ -455,7 +439,6 @@ void TestVerdicts::writtenListsReadBack() {
     QFETCH(QList<QByteArray>, lists);
     QFETCH(bool, upperCase);
     QFETCH(QStringList, readers);
-    QFETCH(Faults, faults);
 
     QTemporaryDir dir;
     const QString folder = QFileInfo(dir.path()).canonicalFilePath();
@@ -501,9 +484,6 @@ void TestVerdicts::writtenListsReadBack() {
         const Judgement found = reader == u"kelvr8"_s
                                     ? windowJudgement(folder, {written.toUtf8()})
                                     : toolJudgement(folder, reader, {written.toUtf8()}, {});
-        const QString fault = faults.value(reader);
-        if (!fault.isEmpty())
-            QEXPECT_FAIL("", qPrintable(reader + u": "_s + fault), Continue);
         QVERIFY2(found.text() == allGood.text(),
                  qPrintable(reader + u" read:\n"_s + found.text().join(u'\n') + u"\n\n"_s +
                             QString::fromUtf8(readFile(folder + u'/' + written))));

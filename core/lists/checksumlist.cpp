@@ -437,12 +437,13 @@ void appendEscapedName(QByteArray &text, QByteArrayView name) {
 }
 
 void appendChecksumLine(QByteArray &text, QByteArrayView digest, QByteArrayView name,
-                        DigestKind kind) {
+                        DigestKind kind, Md5LineForm md5Form) {
     const bool lineEnd = name.contains('\n') || name.contains('\r');
     const bool misread =
         !name.isEmpty() && (name.front() == '*' || isBlank(name.front()) || isBlank(name.back()));
-    // A plain line's length reads as SHA-2, never as BLAKE2b.
-    const bool tagged = kind.algorithm == DigestAlgorithm::Blake2b;
+    // A plain line's length says many kinds (64 digits: SHA-256, BLAKE2b-256,
+    // SHA3-256, BLAKE3); only the tag says which.
+    const bool tagged = kind != Md5Kind || md5Form == Md5LineForm::Tagged;
     if (!lineEnd && !misread && !tagged) {
         text.append(digest).append(' ').append(name).append("\r\n");
         return;
@@ -462,11 +463,18 @@ void appendChecksumLine(QByteArray &text, QByteArrayView digest, QByteArrayView 
 
 } // namespace
 
-QByteArray checksumListLine(QByteArrayView digest, QByteArrayView name, DigestKind kind) {
+QByteArray checksumListLine(QByteArrayView digest, QByteArrayView name, DigestKind kind,
+                            Md5LineForm md5Form) {
     QByteArray line;
     line.reserve(digest.size() + name.size() + 3);
-    appendChecksumLine(line, digest, name, kind);
+    appendChecksumLine(line, digest, name, kind, md5Form);
     return line;
+}
+
+Md5LineForm md5LineFormFor(const QList<DigestKind> &kinds) {
+    return std::all_of(kinds.cbegin(), kinds.cend(), [](DigestKind k) { return k == Md5Kind; })
+               ? Md5LineForm::Plain
+               : Md5LineForm::Tagged;
 }
 
 QByteArray md5sumLine(QByteArrayView digest, QByteArrayView name) {
@@ -489,10 +497,15 @@ QByteArray writeChecksumList(const QList<ChecksumEntry> &entries) {
     qsizetype size = 0;
     for (const ChecksumEntry &entry : entries)
         size += entry.digest.size() + entry.name.size() + 3;
+    QList<DigestKind> kinds;
+    kinds.reserve(entries.size());
+    for (const ChecksumEntry &entry : entries)
+        kinds.append(entry.kind);
+    const Md5LineForm md5Form = md5LineFormFor(kinds);
     QByteArray text;
     text.reserve(size);
     for (const ChecksumEntry &entry : entries)
-        appendChecksumLine(text, entry.digest, entry.name, entry.kind);
+        appendChecksumLine(text, entry.digest, entry.name, entry.kind, md5Form);
     return text;
 }
 

@@ -117,12 +117,23 @@ QList<ChecksumEntry> readChecksumList(QByteArrayView bytes, ChecksumListReport *
 // case. Their 128-digit lines are BLAKE2b-512, not SHA-512.
 bool isBlake2bListName(QByteArrayView path);
 
-// One line as the writer writes it: digest, one space, name, CR LF. A name
-// that md5sum or this reader would take otherwise (one that begins with "*"
-// or a blank, ends with a blank, or holds a line end), and every BLAKE2b
-// digest, is written as a tag line of the digest's kind, which both read back
-// exactly; one with a line end is escaped as md5sum escapes it.
-QByteArray checksumListLine(QByteArrayView digest, QByteArrayView name, DigestKind kind = Md5Kind);
+// How a list's MD5 lines are written: md5sum's plain form, where every entry
+// of the list is MD5; tag lines, where other kinds stand beside them, so
+// that cksum -c reads the whole list.
+enum class Md5LineForm { Plain, Tagged };
+
+// One line as the writer writes it: digest, one space, name, CR LF, for an
+// MD5 digest whose name md5sum and this reader take as it stands. Every
+// other line is a tag line of the digest's kind, which its own tool, cksum
+// -c and this reader read back as that kind, whatever its length: a name
+// that would be taken otherwise (one that begins with "*" or a blank, ends
+// with a blank, or holds a line end), an MD5 line in Md5LineForm::Tagged,
+// and every digest of another kind. A name with a line end is escaped as
+// md5sum escapes it.
+QByteArray checksumListLine(QByteArrayView digest, QByteArrayView name, DigestKind kind = Md5Kind,
+                            Md5LineForm md5Form = Md5LineForm::Plain);
+// The form for a list of entries of these kinds.
+Md5LineForm md5LineFormFor(const QList<DigestKind> &kinds);
 QByteArray writeChecksumList(const QList<ChecksumEntry> &entries);
 // One line as md5sum writes it: digest, two spaces, name, LF; a name with a
 // backslash or a line end is escaped and the line begins with "\\", as

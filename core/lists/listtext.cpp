@@ -18,15 +18,23 @@ QString listPathText(const FileListModel &files, int row, const ListTextOptions 
 }
 
 QByteArray checksumListText(const FileListModel &files, const ListTextOptions &options) {
-    QByteArray text;
+    QList<int> rows;
+    QList<DigestKind> kinds;
     const int count = files.count();
     for (int row = 0; row < count; ++row) {
         const int status = files.entry(row).status();
         if (status != StatusMatch && status != StatusNoMatch)
             continue;
-        text.append(checksumListLine(listDigestText(files, row, options).toUtf8(),
-                                     listPathBytes(files, row, options)));
+        rows.append(row);
+        kinds.append(files.entry(row).kind());
     }
+    // Each line in its entry's kind, so that the tool of that kind reads it.
+    const Md5LineForm md5Form = md5LineFormFor(kinds);
+    QByteArray text;
+    for (const int row : std::as_const(rows))
+        text.append(checksumListLine(listDigestText(files, row, options).toUtf8(),
+                                     listPathBytes(files, row, options), files.entry(row).kind(),
+                                     md5Form));
     return text;
 }
 
