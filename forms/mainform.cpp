@@ -614,7 +614,7 @@ void TMainForm::finishImport(const QString &failure, const ChecksumListReport &r
     for (const QByteArray &kind : std::as_const(report.uncheckedKinds))
         uncheckedKinds.append(QString::fromLatin1(kind));
     emit listImported(listPath, queued, report.notUnderstood, uncheckedKinds, report.nameTooLong,
-                      report.afterNul);
+                      report.afterNul, report.lengthKinds);
     // Read only now: a run may have ended while the list was read.
     if (!m_importTaken || Busy)
         return;

@@ -166,7 +166,8 @@ signals:
     // not checked (name too long, after a NUL byte).
     void listImported(const QByteArray &listPath, const QList<QByteArray> &paths,
                       qsizetype notUnderstood, const QStringList &uncheckedKinds,
-                      qsizetype nameTooLong, qsizetype afterNul);
+                      qsizetype nameTooLong, qsizetype afterNul,
+                      const QList<LengthKind> &lengthKinds);
     // The last list asked for has been imported (or refused).
     void importsFinished();
 

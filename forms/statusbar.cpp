@@ -97,8 +97,13 @@ QueueStatusBar::QueueStatusBar(TMainForm *form)
 
 void QueueStatusBar::onListImported(const QByteArray &listPath, const QList<QByteArray> &paths,
                                     qsizetype notUnderstood, const QStringList &uncheckedKinds,
-                                    qsizetype nameTooLong, qsizetype afterNul) {
-    m_status.listImported(listPath, paths, notUnderstood, uncheckedKinds, nameTooLong, afterNul);
+                                    qsizetype nameTooLong, qsizetype afterNul,
+                                    const QList<LengthKind> &lengthKinds) {
+    QList<KindFound> kinds;
+    for (const LengthKind &found : lengthKinds)
+        kinds.append({QString::fromStdString(digestName(found.kind)), found.byDigests});
+    m_status.listImported(listPath, paths, notUnderstood, uncheckedKinds, nameTooLong, afterNul,
+                          kinds);
 }
 
 void QueueStatusBar::onRunStarted(const QByteArray &path) {

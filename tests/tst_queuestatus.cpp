@@ -31,6 +31,7 @@ private slots:
     void counts();
     void summaryWording_data();
     void summaryWording();
+    void summaryNamesKindsFound();
     void progressWording_data();
     void progressWording();
     void queueProgress();
@@ -114,6 +115,20 @@ void TestQueueStatus::summaryWording() {
     QCOMPARE(summaryText({u"list.md5sum"_s, match, noMatch, errors, notUnderstood, kinds,
                           nameTooLong, afterNul}),
              text);
+}
+
+// Where a list's plain lines were of a length that several kinds have, the
+// summary says which kind they were taken for, and how.
+void TestQueueStatus::summaryNamesKindsFound() {
+    ListSummary summary{u"checksums.txt"_s, 3, 0, 0};
+    summary.kindsFound = {{u"BLAKE2b-512"_s, true}};
+    QCOMPARE(summaryText(summary),
+             u"checksums.txt: 3 match, 0 no match, 0 errors; BLAKE2b-512 by its digests"_s);
+    summary = ListSummary{u"checksums.txt"_s, 0, 2, 1, 1};
+    summary.kindsFound = {{u"SHA-512"_s, false}, {u"MD5"_s, true}};
+    QCOMPARE(summaryText(summary),
+             u"checksums.txt: 0 match, 2 no match, 1 error; 1 line not understood; SHA-512 by "
+             u"its digests' length, which no file gave in another kind; MD5 by its digests"_s);
 }
 
 void TestQueueStatus::progressWording_data() {
@@ -302,12 +317,15 @@ void TestQueueStatus::summaryWithRemovedEntries() {
 void TestQueueStatus::emptyImportAndNextImport() {
     FileListModel files(PathSyntax::Posix);
     QueueStatus status(&files);
+    // As md5sum -c fails them: a list that names nothing to check is no
+    // clean list, and its summary has no counts that look like one.
     status.listImported("/l/junk.md5sum", {}, 2);
-    QCOMPARE(status.summary(),
-             u"junk.md5sum: 0 match, 0 no match, 0 errors; 2 lines not understood"_s);
+    QCOMPARE(status.summary(), u"junk.md5sum: no checksum lines found; 2 lines not understood"_s);
+    status.listImported("/l/empty.md5sum", {}, 0);
+    QCOMPARE(status.summary(), u"empty.md5sum: no checksum lines found"_s);
     // A list whose lines were all left unchecked says so, though nothing ran.
     status.listImported("/l/cut.md5sum", {}, 0, {}, 1, 4);
-    QCOMPARE(status.summary(), u"cut.md5sum: 0 match, 0 no match, 0 errors; 1 line not checked: "
+    QCOMPARE(status.summary(), u"cut.md5sum: no checksum lines found; 1 line not checked: "
                                u"name too long; 4 lines not checked: after a NUL byte"_s);
     files.UpdateFileEntry("/d/a", QString(), Digest, Md5Kind);
     status.listImported("/l/next.md5sum", {"/d/a"}, 0);

@@ -300,21 +300,21 @@ void TestVerdicts::verdicts_data() {
     add("sha512sum list, one changed", abc, "sha512sum a b c > checksums.txt; echo changed > b",
         sums, u"sha512sum -c"_s, {}, {});
     add("b2sum list named checksums.txt", abc, "b2sum a b c > checksums.txt", sums, u"b2sum -c"_s,
-        {}, u"128 digits taken for SHA-512"_s);
+        {}, {});
     add("b2sum -l 384 list named checksums.txt", abc, "b2sum -l 384 a b c > checksums.txt", sums,
-        u"b2sum -c"_s, {}, u"96 digits taken for SHA-384"_s);
+        u"b2sum -c"_s, {}, {});
     add("b2sum -l 256 list named checksums.txt", abc, "b2sum -l 256 a b c > checksums.txt", sums,
-        u"b2sum -c"_s, {}, u"64 digits taken for SHA-256"_s);
+        u"b2sum -c"_s, {}, {});
     add("b2sum -l 128 list named checksums.txt", abc, "b2sum -l 128 a b c > checksums.txt", sums,
-        u"b2sum -c"_s, {}, u"32 digits taken for MD5 outside a B2SUMS list"_s);
+        u"b2sum -c"_s, {}, {});
     add("b3sum list named checksums.txt", abc, "b3sum a b c > checksums.txt", sums, u"b3sum -c"_s,
-        {}, u"64 digits taken for SHA-256; BLAKE3 not hashed"_s);
+        {}, u"BLAKE3 is no kind a list names yet: 64 digits are SHA-256 or BLAKE2b-256"_s);
     add("sha512sum list named B2SUMS.sha512", abc, "sha512sum a b c > B2SUMS.sha512",
-        {"B2SUMS.sha512"}, u"sha512sum -c"_s, {}, u"the list's name taken for BLAKE2b alone"_s);
+        {"B2SUMS.sha512"}, u"sha512sum -c"_s, {}, {});
     add("b2sum list, its first file gone", abc, "b2sum a b c > checksums.txt; rm a", sums,
-        u"b2sum -c"_s, {}, u"128 digits taken for SHA-512"_s);
+        u"b2sum -c"_s, {}, {});
     add("b2sum list, one changed", abc, "b2sum a b c > checksums.txt; echo changed > b", sums,
-        u"b2sum -c"_s, {}, u"128 digits taken for SHA-512"_s);
+        u"b2sum -c"_s, {}, {});
     add("b2sum list, every file changed", abc,
         "b2sum a b c > checksums.txt; for f in a b c; do echo x > $f; done", sums, u"b2sum -c"_s,
         {}, {});
@@ -361,12 +361,11 @@ void TestVerdicts::verdicts_data() {
     add("two lists, the first fails a file, the second passes it", abc,
         "printf '%032d  a\\n' 0 > one.md5; md5sum a b > two.md5", {"one.md5", "two.md5"},
         u"md5sum -c"_s, {}, u"the later list overwrites the earlier; one summary kept"_s);
-    add("an empty list", abc, ": > list.md5", md5, u"md5sum -c"_s, {},
-        u"an empty list says 0 match, 0 no match, 0 errors"_s);
+    add("an empty list", abc, ": > list.md5", md5, u"md5sum -c"_s, {}, {});
     add("blank lines and comments only", abc, "printf '\\n  \\n# made by hand\\n' > list.md5", md5,
-        u"md5sum -c"_s, {}, u"such a list says 0 match, 0 no match, 0 errors"_s);
+        u"md5sum -c"_s, {}, {});
     add("lines not understood only", abc, "printf 'hello\\nworld\\n' > list.md5", md5,
-        u"md5sum -c"_s, {}, u"such a list says 0 match, 0 no match, 0 errors"_s);
+        u"md5sum -c"_s, {}, {});
 }
 
 void TestVerdicts::verdicts() {

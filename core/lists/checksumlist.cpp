@@ -153,6 +153,7 @@ LineKind readTagLine(QByteArrayView line, const TagStart &start, ChecksumEntry &
     }
     entry.digest = digest.toByteArray();
     entry.kind = kind;
+    entry.kindByLength = false;
     entry.md5sumName.clear();
     return entry.name.size() > ChecksumNameMax ? LineKind::NameTooLong : LineKind::Entry;
 }
@@ -160,7 +161,7 @@ LineKind readTagLine(QByteArrayView line, const TagStart &start, ChecksumEntry &
 // A digest of digestLength bytes, a blank, a name; escaped when the line
 // began with "\".
 LineKind readPlainLine(QByteArrayView line, qsizetype digestLength, DigestKind kind, bool escaped,
-                       ChecksumEntry &entry) {
+                       bool byLength, ChecksumEntry &entry) {
     const QByteArrayView rest = line.sliced(digestLength + 1);
     const QByteArrayView name = trimmed(rest);
     // md5sum keeps every byte after the blank and one mode mark ("*" or " ").
@@ -188,6 +189,7 @@ LineKind readPlainLine(QByteArrayView line, qsizetype digestLength, DigestKind k
         entry.md5sumName.clear();
     entry.digest = line.first(digestLength).toByteArray();
     entry.kind = kind;
+    entry.kindByLength = byLength && allHex(entry.digest);
     return entry.name.size() > ChecksumNameMax ? LineKind::NameTooLong : LineKind::Entry;
 }
 
@@ -233,15 +235,17 @@ LineKind readLine(QByteArrayView line, bool blake2bList, ChecksumEntry &entry,
         if (kind != LineKind::NotUnderstood)
             return kind;
     }
+    // Outside a BLAKE2b list a plain line's kind is a guess by its length.
+    const bool byLength = !blake2bList;
     if (isPlainLine(line) && !(blake2bList && hexLineKind(line, true)))
-        return readPlainLine(line, ChecksumDigestLength, Md5Kind, false, entry);
+        return readPlainLine(line, ChecksumDigestLength, Md5Kind, false, byLength, entry);
     if (const auto kind = hexLineKind(line, blake2bList))
-        return readPlainLine(line, kind->hexLength(), *kind, false, entry);
+        return readPlainLine(line, kind->hexLength(), *kind, false, byLength, entry);
     if (isEscapedPlainLine(line) && !(blake2bList && hexLineKind(line.sliced(1), true)))
-        return readPlainLine(line.sliced(1), ChecksumDigestLength, Md5Kind, true, entry);
+        return readPlainLine(line.sliced(1), ChecksumDigestLength, Md5Kind, true, byLength, entry);
     if (!line.isEmpty() && line.front() == '\\') {
         if (const auto kind = hexLineKind(line.sliced(1), blake2bList))
-            return readPlainLine(line.sliced(1), kind->hexLength(), *kind, true, entry);
+            return readPlainLine(line.sliced(1), kind->hexLength(), *kind, true, byLength, entry);
     }
     if (allBlank(line))
         return LineKind::Blank;

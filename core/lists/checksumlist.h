@@ -24,9 +24,21 @@ struct ChecksumEntry {
     // name only where this one names no file.
     QByteArray md5sumName = {};
     DigestKind kind = Md5Kind; // what the digest is, by the line's tag or its length
+    // The kind came from the digest's length alone (a plain line outside a
+    // BLAKE2b list), which other kinds share: see kindprobe.h.
+    bool kindByLength = false;
     friend bool operator==(const ChecksumEntry &, const ChecksumEntry &) = default;
 };
 Q_DECLARE_TYPEINFO(ChecksumEntry, Q_RELOCATABLE_TYPE);
+
+// The kind that plain lines of one length were taken for, where several
+// kinds have that length.
+struct LengthKind {
+    int hexLength = 0;
+    DigestKind kind = Md5Kind;
+    bool byDigests = false; // a file's digest said so; else the likeliest, no file matched any
+    friend bool operator==(const LengthKind &, const LengthKind &) = default;
+};
 
 // What a reading made of the lines; blank lines count nowhere.
 struct ChecksumListReport {
@@ -37,6 +49,8 @@ struct ChecksumListReport {
     // The tags of kinds not hashed here ("SHA3-256", "CRC32") that lines not
     // understood named, in the order first seen; a few at most.
     QList<QByteArray> uncheckedKinds = {};
+    // Set by the import, not the reader: see kindprobe.h.
+    QList<LengthKind> lengthKinds = {};
     friend bool operator==(const ChecksumListReport &, const ChecksumListReport &) = default;
 };
 

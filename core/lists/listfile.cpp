@@ -1,5 +1,7 @@
 #include "lists/listfile.h"
 
+#include "lists/kindprobe.h"
+
 #include "base/filepath.h"
 
 #include <QCoreApplication>
@@ -39,7 +41,8 @@ QString readChecksumListFile(const QByteArray &path, const ChecksumEntrySink &ta
                    "limit is %3).")
             .arg(shown, locale.toString(size), locale.formattedDataSize(ChecksumListSizeLimit, 0));
     };
-    ChecksumListReader reader(take, isBlake2bListName(path));
+    // "B2SUMS.sha512" names two kinds: its lines' digests tell which.
+    ChecksumListReader reader(take, isBlake2bListOnly(path));
     const std::unique_ptr<char[]> buffer(new char[ChecksumListPieceSize]);
     qint64 total = 0;
     // Without O_NONBLOCK a FIFO would block the window until a writer comes;

@@ -1,6 +1,7 @@
 #include "lists/listimport.h"
 
 #include "lists/existingfiles.h"
+#include "lists/kindprobe.h"
 #include "lists/listfile.h"
 
 #include <QMetaObject>
@@ -30,6 +31,7 @@ void ChecksumListImport::work() {
                 lines.append(std::move(line));
         },
         report);
+    QList<LengthKind> lengthKinds;
     if (failure.isEmpty()) {
         // Names of the same folders are answered from one reading of each
         // folder, not with a stat(2) or two per line.
@@ -37,6 +39,13 @@ void ChecksumListImport::work() {
         const FileExistsTest exists = [&existing](const QByteArray &path) {
             return existing(path);
         };
+        // The kind of lines whose length says several, from their files.
+        lengthKinds = settleKindsByDigests(
+            lines, m_listPath,
+            [&](const ChecksumEntry &line) {
+                return resolveListEntry(line, m_listPath, m_currentFolder, m_syntax, exists);
+            },
+            m_stop);
         QList<Line> piece;
         piece.reserve(std::min(lines.size(), PieceLines));
         const auto handOn = [this, &piece] {
@@ -62,6 +71,7 @@ void ChecksumListImport::work() {
         const QMutexLocker lock(&m_mutex);
         m_failure = failure;
         m_report = report;
+        m_report.lengthKinds = lengthKinds;
         m_done = true;
         wake();
     }

@@ -156,9 +156,13 @@ QString progressText(const QueueProgress &progress) {
 }
 
 QString summaryText(const ListSummary &summary) {
+    // As md5sum -c fails such a list: an empty one is never a clean one.
     QString text =
-        QCoreApplication::translate("QueueStatus", "%1: %2")
-            .arg(summary.name, matchCounts(summary.match, summary.noMatch, summary.errors));
+        summary.nothingChecked
+            ? QCoreApplication::translate("QueueStatus", "%1: no checksum lines found")
+                  .arg(summary.name)
+            : QCoreApplication::translate("QueueStatus", "%1: %2")
+                  .arg(summary.name, matchCounts(summary.match, summary.noMatch, summary.errors));
     const QString separator = QCoreApplication::translate("QueueStatus", "; ");
     if (summary.notUnderstood > 0) {
         text +=
@@ -193,6 +197,13 @@ QString summaryText(const ListSummary &summary) {
                                                 "%1 line not checked: after a NUL byte", "one"),
                              QT_TRANSLATE_NOOP3("QueueStatus",
                                                 "%1 lines not checked: after a NUL byte", "many")});
+    for (const KindFound &kind : summary.kindsFound)
+        text += separator + (kind.byDigests
+                                 ? QCoreApplication::translate("QueueStatus", "%1 by its digests")
+                                 : QCoreApplication::translate(
+                                       "QueueStatus", "%1 by its digests' length, which no file "
+                                                      "gave in another kind"))
+                                .arg(kind.name);
     return text;
 }
 
@@ -234,7 +245,8 @@ void QueueStatus::runFinished(const QByteArray &path, qint64 bytes) {
 
 void QueueStatus::listImported(const QByteArray &listPath, const QList<QByteArray> &paths,
                                qsizetype notUnderstood, const QStringList &uncheckedKinds,
-                               qsizetype nameTooLong, qsizetype afterNul) {
+                               qsizetype nameTooLong, qsizetype afterNul,
+                               const QList<KindFound> &kindsFound) {
     const PathSyntax syntax = m_files->pathSyntax();
     m_summary = ListSummary();
     m_summary.name = pathDisplayText(
@@ -243,6 +255,8 @@ void QueueStatus::listImported(const QByteArray &listPath, const QList<QByteArra
     m_summary.uncheckedKinds = uncheckedKinds;
     m_summary.nameTooLong = nameTooLong;
     m_summary.afterNul = afterNul;
+    m_summary.kindsFound = kindsFound;
+    m_summary.nothingChecked = paths.isEmpty();
     m_outstanding.clear();
     m_outstanding.reserve(paths.size());
     for (const QByteArray &path : paths)

@@ -26,6 +26,14 @@ struct QueueProgress {
     qint64 secondsLeft = -1;     // -1 while unknown
 };
 
+// The kind a list's plain lines were taken for where their length says
+// several: "BLAKE2b-512", found by the digests of its files or, where no
+// file gave any kind's digest, the likeliest by the length.
+struct KindFound {
+    QString name;
+    bool byDigests = false;
+};
+
 // The outcome of verifying one checksum list.
 struct ListSummary {
     QString name; // the list's file name
@@ -39,6 +47,9 @@ struct ListSummary {
     // any file, or after a NUL byte that ended the list.
     qsizetype nameTooLong = 0;
     qsizetype afterNul = 0;
+    QList<KindFound> kindsFound = {};
+    // No line named a file to check: the list is no checksum list, or empty.
+    bool nothingChecked = false;
 };
 
 // One count of the status bar: "2 no match".
@@ -59,7 +70,9 @@ QString progressText(const QueueProgress &progress);
 // "NAME: 198 match, 2 no match, 1 error; 3 lines not understood", and what
 // kind they were where they said: "(SHA3-256 is not checked)"; then the
 // lines not checked: "; 2 lines not checked: name too long; 1 line not
-// checked: after a NUL byte".
+// checked: after a NUL byte"; then the kind of lines whose length says
+// several: "; BLAKE2b-512 by its digests". A list that named nothing to
+// check says so in place of the counts: "NAME: no checksum lines found".
 QString summaryText(const ListSummary &summary);
 
 class QueueStatus : public QObject {
@@ -76,7 +89,8 @@ public:
     // those of an earlier list.
     void listImported(const QByteArray &listPath, const QList<QByteArray> &paths,
                       qsizetype notUnderstood, const QStringList &uncheckedKinds = {},
-                      qsizetype nameTooLong = 0, qsizetype afterNul = 0);
+                      qsizetype nameTooLong = 0, qsizetype afterNul = 0,
+                      const QList<KindFound> &kindsFound = {});
     // No run is in progress any more and none was started: the queue has
     // ended. What the last list left unrun (entries removed) is left out of
     // its summary.
