@@ -1,6 +1,7 @@
 #include "commandline.h"
 
 #include "base/filepath.h"
+#include "translations.h"
 
 #include <QCommandLineParser>
 
@@ -11,7 +12,22 @@ namespace {
 constexpr QByteArrayView ProgramName = "kelvr8";
 
 QByteArray tryHelp() {
-    return "Try '" + ProgramName.toByteArray() + " --help' for more information.\n";
+    return cliTranslate("CommandLine", "Try '%1 --help' for more information.")
+               .arg(QString::fromLatin1(ProgramName))
+               .toLocal8Bit() +
+           '\n';
+}
+
+// The parser's own headings are Qt's texts, which need an application
+// object to be translated; they are said in the program's words instead.
+QString translatedHelp(QString text) {
+    const QString usage = u"Usage: "_s;
+    if (text.startsWith(usage))
+        text.replace(0, usage.size(), cliTranslate("CommandLine", "Usage: "));
+    text.replace(u"\nOptions:\n"_s, u'\n' + cliTranslate("CommandLine", "Options:") + u'\n');
+    text.replace(u"\nArguments:\n"_s, u'\n' + cliTranslate("CommandLine", "Arguments:") + u'\n');
+    text.replace(u" [options] "_s, u" ["_s + cliTranslate("CommandLine", "options") + u"] "_s);
+    return text;
 }
 
 // An option as the user wrote it, from a name that the parser reports.
@@ -29,25 +45,32 @@ QByteArray versionLine() {
 CommandLine parseCommandLine(const QList<QByteArray> &arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        u"Computes the MD5 digests of files and checks them against expected digests.\n"
-        "Each FILE is listed and hashed. When kelVR8 already runs, the files go to\n"
-        "its window and this launch ends."_s);
-    const QCommandLineOption help({u"h"_s, u"help"_s}, u"Show this help and exit."_s);
-    const QCommandLineOption version({u"v"_s, u"version"_s}, u"Show the version and exit."_s);
+        cliTranslate("CommandLine",
+                     "Computes the MD5 digests of files and checks them against expected digests.\n"
+                     "Each FILE is listed and hashed. When kelVR8 already runs, the files go to\n"
+                     "its window and this launch ends."));
+    const QCommandLineOption help({u"h"_s, u"help"_s},
+                                  cliTranslate("CommandLine", "Show this help and exit."));
+    const QCommandLineOption version({u"v"_s, u"version"_s},
+                                     cliTranslate("CommandLine", "Show the version and exit."));
     const QCommandLineOption check(
         {u"c"_s, u"check"_s},
-        u"Verify each argument as a checksum list, as the \"md5sum\" button does."_s);
+        cliTranslate("CommandLine",
+                     "Verify each argument as a checksum list, as the \"md5sum\" button does."));
     const QCommandLineOption recursive(
         {u"r"_s, u"recursive"_s},
-        u"Take each folder among the FILEs as a drop does: its regular files in all "
-        "its sub-folders, sorted by path; links to folders are not followed; more than "
-        "1,000 files ask first. Without it folders are skipped."_s);
+        cliTranslate(
+            "CommandLine",
+            "Take each folder among the FILEs as a drop does: its regular files in all "
+            "its sub-folders, sorted by path; links to folders are not followed; more than "
+            "1,000 files ask first. Without it folders are skipped."));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(check);
     parser.addOption(recursive);
-    parser.addPositionalArgument(u"FILE"_s, u"A file to hash, or with --check a list to verify."_s,
-                                 u"[FILE...]"_s);
+    parser.addPositionalArgument(
+        u"FILE"_s, cliTranslate("CommandLine", "A file to hash, or with --check a list to verify."),
+        u"[FILE...]"_s);
 
     // Latin-1 maps every byte to one character and back, so the arguments
     // come out of the parser as the very bytes that went in, whatever the
@@ -62,17 +85,18 @@ CommandLine parseCommandLine(const QList<QByteArray> &arguments) {
         const QStringList unknown = parser.unknownOptionNames();
         QByteArray why;
         if (!unknown.isEmpty()) {
-            why = "unknown option '" + pathDisplayText(optionAsWritten(unknown.first())).toUtf8() +
-                  '\'';
+            why = cliTranslate("CommandLine", "unknown option '%1'")
+                      .arg(pathDisplayText(optionAsWritten(unknown.first())))
+                      .toLocal8Bit();
         } else {
-            why = pathDisplayText(parser.errorText().toLatin1()).toUtf8();
+            why = pathDisplayText(parser.errorText().toLatin1()).toLocal8Bit();
         }
         result.text = ProgramName.toByteArray() + ": " + why + '\n' + tryHelp();
         return result;
     }
     if (parser.isSet(help)) {
         result.action = CommandLine::Action::Message;
-        QString text = parser.helpText();
+        QString text = translatedHelp(parser.helpText());
         text.replace(u"<executable_name>"_s, QString::fromLatin1(ProgramName));
         text.replace(u"[FILE...]"_s, u"[FILE...]\n       kelvr8 --check LIST...\n"_s);
         result.text = text.toUtf8();
@@ -91,7 +115,9 @@ CommandLine parseCommandLine(const QList<QByteArray> &arguments) {
     if (parser.isSet(check) && paths.isEmpty() && !arguments.contains("--")) {
         result.action = CommandLine::Action::Error;
         result.text =
-            ProgramName.toByteArray() + ": option '--check' needs a checksum list\n" + tryHelp();
+            ProgramName.toByteArray() + ": " +
+            cliTranslate("CommandLine", "option '--check' needs a checksum list").toLocal8Bit() +
+            '\n' + tryHelp();
         return result;
     }
     (parser.isSet(check) ? result.lists : result.files) = paths;

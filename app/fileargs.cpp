@@ -2,6 +2,7 @@
 
 #include "base/filepath.h"
 #include "desktop/droplist.h"
+#include "translations.h"
 
 #include <QString>
 
@@ -15,19 +16,22 @@
 
 namespace {
 
-void saySkipped(std::FILE *err, const QByteArray &argument, const QByteArray &why) {
-    const QByteArray line =
-        "kelvr8: " + pathDisplayText(argument).toLocal8Bit() + ": skipped: " + why + '\n';
+void saySkipped(std::FILE *err, const QByteArray &argument, const QString &why) {
+    const QByteArray line = "kelvr8: " +
+                            cliTranslate("FileArguments", "%1: skipped: %2")
+                                .arg(pathDisplayText(argument), why)
+                                .toLocal8Bit() +
+                            '\n';
     std::fputs(line.constData(), err);
 }
 
 // Why stat(2) failed, in the words of the rest of the messages.
-QByteArray failureText(int error) {
+QString failureText(int error) {
     if (error == ENOENT || error == ENOTDIR)
-        return "no such file";
-    QByteArray text(std::strerror(error));
+        return cliTranslate("FileArguments", "no such file");
+    QString text = QString::fromLocal8Bit(std::strerror(error));
     if (!text.isEmpty())
-        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+        text[0] = text[0].toLower();
     return text;
 }
 
@@ -45,7 +49,7 @@ QList<QByteArray> takeFileArguments(const QList<QByteArray> &arguments, bool rec
     for (const QByteArray &argument : arguments) {
         struct stat info {};
         if (argument.isEmpty() || argument.contains('\0')) {
-            saySkipped(err, argument, "no such file");
+            saySkipped(err, argument, cliTranslate("FileArguments", "no such file"));
             continue;
         }
         if (::stat(argument.constData(), &info) != 0) {
@@ -53,9 +57,10 @@ QList<QByteArray> takeFileArguments(const QList<QByteArray> &arguments, bool rec
         } else if (S_ISREG(info.st_mode)) {
             items.push_back({argument, nullptr, argument});
         } else if (!S_ISDIR(info.st_mode)) {
-            saySkipped(err, argument, "not a regular file");
+            saySkipped(err, argument, cliTranslate("FileArguments", "not a regular file"));
         } else if (!recursive) {
-            saySkipped(err, argument, "a folder (-r takes the files in it)");
+            saySkipped(err, argument,
+                       cliTranslate("FileArguments", "a folder (-r takes the files in it)"));
         } else {
             items.push_back(
                 {{}, std::make_unique<DropWalker>(QList<QByteArray>{argument}), argument});
@@ -84,12 +89,15 @@ QList<QByteArray> takeFileArguments(const QList<QByteArray> &arguments, bool rec
             continue;
         }
         if (!takeFolders) {
-            saySkipped(err, item.argument, "more than 1,000 files in the folders, not confirmed");
+            saySkipped(err, item.argument,
+                       cliTranslate("FileArguments",
+                                    "more than 1,000 files in the folders, not confirmed"));
             continue;
         }
         item.folder->walk();
         if (item.folder->fileCount() == 0)
-            saySkipped(err, item.argument, "no regular file in the folder");
+            saySkipped(err, item.argument,
+                       cliTranslate("FileArguments", "no regular file in the folder"));
         for (const DropAction &action : item.folder->actions())
             files.append(action.path);
     }

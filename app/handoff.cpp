@@ -6,6 +6,8 @@
 #include "handoffserver.h"
 #include "instancelock.h"
 #include "lists/checksumlist.h"
+#include "peercheck.h"
+#include "translations.h"
 
 #include <QDeadlineTimer>
 #include <QHash>
@@ -18,10 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -38,83 +36,6 @@ constexpr int ConnectTimeoutMs = 1000;
 constexpr int ProgressTimeoutMs = 10000;
 // After giving up, the answers already on their way are still counted.
 constexpr int GiveUpGraceMs = 500;
-// Symbolic links followed for one path before giving up, as the system does.
-constexpr int MaxLinks = 40;
-
-// Walks a path the way the system resolves it, following symbolic links, and
-// tells whether it enters this process's own /proc folder. The real folders
-// already walked are kept, so that the many files of one folder cost one
-// lstat(2) each.
-class ProcessPathWalker {
-public:
-    ProcessPathWalker()
-        : m_own("/proc/" + QByteArray::number(::getpid())), m_ownFolder(m_own + '/') {}
-
-    bool namesOwnProcess(const QByteArray &path, const QByteArray &currentFolder) {
-        if (path.isEmpty())
-            return false;
-        const QByteArray absolute = path.startsWith('/') ? path : currentFolder + '/' + path;
-        const qsizetype cut = absolute.lastIndexOf('/');
-        const QByteArray folder = absolute.left(cut);
-        auto known = m_folders.constFind(folder);
-        if (known == m_folders.constEnd())
-            known = m_folders.insert(folder, walk({}, folder));
-        if (!known->has_value())
-            return true;
-        return !walk(**known, absolute.mid(cut + 1)).has_value();
-    }
-
-private:
-    // The real path that text leads to from the real folder start; none when
-    // it enters this process's /proc folder. A part that does not exist ends
-    // the walk: nothing below it is this process's.
-    std::optional<QByteArray> walk(QByteArray walked, const QByteArray &text) const {
-        QList<QByteArray> parts; // still to walk, last first
-        const auto push = [&parts](const QByteArray &more) {
-            const QList<QByteArray> split = more.split('/');
-            for (auto part = split.rbegin(); part != split.rend(); ++part)
-                parts.append(*part);
-        };
-        push(text);
-        int links = 0;
-        while (!parts.isEmpty()) {
-            const QByteArray part = parts.takeLast();
-            if (part.isEmpty() || part == ".")
-                continue;
-            if (part == "..") {
-                walked.truncate(std::max<qsizetype>(walked.lastIndexOf('/'), 0));
-                continue;
-            }
-            const QByteArray next = walked + '/' + part;
-            if (next == m_own || next.startsWith(m_ownFolder))
-                return std::nullopt;
-            struct stat info {};
-            if (::lstat(next.constData(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-                walked = next;
-                continue;
-            }
-            if (++links > MaxLinks)
-                return walked;
-            QByteArray target(PATH_MAX, Qt::Uninitialized);
-            const ssize_t length =
-                ::readlink(next.constData(), target.data(), size_t(target.size()));
-            if (length <= 0 || length >= target.size()) {
-                walked = next;
-                continue;
-            }
-            target.truncate(length);
-            if (target.startsWith('/'))
-                walked.clear();
-            push(target);
-        }
-        return walked;
-    }
-
-    QByteArray m_own;
-    QByteArray m_ownFolder;
-    QHash<QByteArray, std::optional<QByteArray>> m_folders;
-};
-
 // One frame to hand over, with the argument it stands for.
 struct Item {
     QByteArray frame;
@@ -122,7 +43,9 @@ struct Item {
 };
 
 void sayNotHandedOver(const QString &why, const QList<Item> &items, qsizetype from) {
-    std::fprintf(stderr, "kelvr8: %s; not handed over:\n", why.toLocal8Bit().constData());
+    std::fprintf(
+        stderr, "kelvr8: %s\n",
+        cliTranslate("Handoff", "%1; not handed over:").arg(why).toLocal8Bit().constData());
     for (qsizetype i = from; i < items.size(); ++i) {
         // An activation stands for no argument.
         if (!items.at(i).argument.isEmpty())
@@ -141,16 +64,19 @@ QList<Item> itemsFor(const QList<QByteArray> &files, const QList<QByteArray> &li
     const QByteArray currentFolder = currentFolderPath();
     QList<Item> items;
     items.reserve(files.size() + lists.size());
-    ProcessPathWalker walker;
+    OwnProcessNames ownProcessNames;
     const auto add = [&](const QByteArray &argument, bool isList) {
-        const bool ownProcess = walker.namesOwnProcess(argument, currentFolder);
+        const bool ownProcess = ownProcessNames(argument, currentFolder);
         if (!isExistingFile(argument)) {
             // A pipe or a terminal of this launch is data only it can read.
             if (ownProcess) {
-                std::fprintf(stderr,
-                             "kelvr8: %s: not a file the running window can open (a pipe or a "
-                             "terminal of this launch); not handed over\n",
-                             pathDisplayText(argument).toLocal8Bit().constData());
+                std::fprintf(stderr, "kelvr8: %s\n",
+                             cliTranslate("Handoff",
+                                          "%1: not a file the running window can open (a pipe "
+                                          "or a terminal of this launch); not handed over")
+                                 .arg(pathDisplayText(argument))
+                                 .toLocal8Bit()
+                                 .constData());
                 refused = true;
             }
             return;
@@ -161,10 +87,13 @@ QList<Item> itemsFor(const QList<QByteArray> &files, const QList<QByteArray> &li
             // the file goes by its real name, or not at all.
             path = sharedNameOf(argument);
             if (path.isEmpty()) {
-                std::fprintf(stderr,
-                             "kelvr8: %s: a file that only this launch can open (deleted, or "
-                             "out of reach by name); not handed over\n",
-                             pathDisplayText(argument).toLocal8Bit().constData());
+                std::fprintf(stderr, "kelvr8: %s\n",
+                             cliTranslate("Handoff",
+                                          "%1: a file that only this launch can open (deleted, "
+                                          "or out of reach by name); not handed over")
+                                 .arg(pathDisplayText(argument))
+                                 .toLocal8Bit()
+                                 .constData());
                 refused = true;
                 return;
             }
@@ -179,8 +108,11 @@ QList<Item> itemsFor(const QList<QByteArray> &files, const QList<QByteArray> &li
         else
             frame = encodeHandoffList(path);
         if (frame.isEmpty()) {
-            std::fprintf(stderr, "kelvr8: %s: path too long to hand over\n",
-                         pathDisplayText(argument).toLocal8Bit().constData());
+            std::fprintf(stderr, "kelvr8: %s\n",
+                         cliTranslate("Handoff", "%1: path too long to hand over")
+                             .arg(pathDisplayText(argument))
+                             .toLocal8Bit()
+                             .constData());
             refused = true;
             return;
         }
@@ -249,7 +181,7 @@ Sent sendAll(QLocalSocket &socket, const QList<Item> &items, qsizetype from, qsi
     // first instance refuse whatever it reads later, so that nothing it
     // takes after this is news to the user; answers already under way are
     // still counted.
-    ::shutdown(int(socket.socketDescriptor()), SHUT_WR);
+    closeOwnSide(socket.socketDescriptor());
     const QDeadlineTimer grace(GiveUpGraceMs);
     while (!grace.hasExpired() && socket.state() == QLocalSocket::ConnectedState) {
         if (!socket.waitForReadyRead(int(grace.remainingTime())))
@@ -262,50 +194,6 @@ Sent sendAll(QLocalSocket &socket, const QList<Item> &items, qsizetype from, qsi
 }
 
 } // namespace
-
-QByteArray currentFolderPath() {
-    char *path = ::getcwd(nullptr, 0);
-    if (path == nullptr)
-        return {};
-    QByteArray folder(path);
-    std::free(path);
-    return folder;
-}
-
-QByteArray handoffPath(const QByteArray &argument, const QByteArray &currentFolder) {
-    if (argument.startsWith('/') || currentFolder.isEmpty())
-        return argument;
-    QByteArray joined = currentFolder;
-    if (!joined.endsWith('/'))
-        joined += '/';
-    const QList<QByteArray> parts = argument.split('/');
-    if (parts.contains(".."))
-        return joined + argument;
-    QList<QByteArray> kept;
-    for (const QByteArray &part : parts) {
-        if (!part.isEmpty() && part != ".")
-            kept.append(part);
-    }
-    return joined + kept.join('/');
-}
-
-bool namesOwnProcess(const QByteArray &path, const QByteArray &currentFolder) {
-    return ProcessPathWalker().namesOwnProcess(path, currentFolder);
-}
-
-QByteArray sharedNameOf(const QByteArray &path) {
-    char *real = ::realpath(path.constData(), nullptr);
-    if (real == nullptr)
-        return {};
-    const QByteArray name(real);
-    std::free(real);
-    struct stat here {};
-    struct stat there {};
-    if (::stat(path.constData(), &here) != 0 || ::stat(name.constData(), &there) != 0 ||
-        here.st_dev != there.st_dev || here.st_ino != there.st_ino || namesOwnProcess(name, {}))
-        return {};
-    return name;
-}
 
 HandoffOutcome handOffToFirstInstance(InstanceLock &lock, const QString &runtimeFolder,
                                       const QList<QByteArray> &files,
@@ -333,7 +221,8 @@ HandoffOutcome handOffToFirstInstance(InstanceLock &lock, const QString &runtime
             if (sent == Sent::Answered)
                 return done;
             if (sent == Sent::Unanswered) {
-                sayNotHandedOver(u"the running instance did not answer"_s, items, next);
+                sayNotHandedOver(cliTranslate("Handoff", "the running instance did not answer"),
+                                 items, next);
                 return lost;
             }
             if (answered > 0)
@@ -345,7 +234,7 @@ HandoffOutcome handOffToFirstInstance(InstanceLock &lock, const QString &runtime
         if (lock.tryAcquire(runtimeFolder))
             return HandoffOutcome::BecameFirst;
         if (retrying.hasExpired()) {
-            sayNotHandedOver(u"no running instance answered"_s, items, next);
+            sayNotHandedOver(cliTranslate("Handoff", "no running instance answered"), items, next);
             return lost;
         }
         QThread::msleep(RetryPauseMs);

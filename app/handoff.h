@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 class InstanceLock;
 
 enum class HandoffOutcome {
@@ -35,6 +37,21 @@ QByteArray handoffPath(const QByteArray &argument, const QByteArray &currentFold
 // own /proc folder: /dev/stdin, /dev/fd/N, /proc/self/... and links to them.
 // Such a path names another file in every other process.
 bool namesOwnProcess(const QByteArray &path, const QByteArray &currentFolder);
+
+// namesOwnProcess for the many paths of one launch: each real folder is
+// walked once.
+class OwnProcessNames {
+public:
+    OwnProcessNames();
+    ~OwnProcessNames();
+    OwnProcessNames(const OwnProcessNames &) = delete;
+    OwnProcessNames &operator=(const OwnProcessNames &) = delete;
+    bool operator()(const QByteArray &path, const QByteArray &currentFolder);
+
+private:
+    struct Walker;
+    std::unique_ptr<Walker> m_walker;
+};
 
 // The name under which another process of this user reaches the file that
 // such a path names here: its real path when that is the very same file,

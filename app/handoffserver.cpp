@@ -11,8 +11,6 @@
 #include <QLocalSocket>
 #include <QTimer>
 
-#include <poll.h>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -25,8 +23,7 @@ constexpr qsizetype MaxFrameSize = HandoffHeaderSize + qsizetype(HandoffMaxLengt
 bool senderGaveUp(const QLocalSocket &socket) {
     if (socket.state() != QLocalSocket::ConnectedState)
         return true;
-    pollfd peer{int(socket.socketDescriptor()), POLLRDHUP, 0};
-    return ::poll(&peer, 1, 0) > 0 && (peer.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+    return peerClosedItsSide(socket.socketDescriptor());
 }
 
 } // namespace

@@ -4,6 +4,14 @@
 
 // Whether the process at the other end of a connected local socket runs as
 // the same user as this one. The kernel's record of the peer is used, not
-// anything the peer says about itself. A POSIX call; a Windows build would
-// ask the named pipe for its client's token here.
+// anything the peer says about itself: the socket's credentials on POSIX, the
+// pipe client's process token on Windows.
 bool isOwnUserPeer(qintptr socketDescriptor);
+
+// True once the peer has ended its side of the connection (a sender that
+// gave up waiting).
+bool peerClosedItsSide(qintptr socketDescriptor);
+
+// Ends this side's sending and keeps its reading, so that the peer learns
+// that nothing more comes while its answers are still taken.
+void closeOwnSide(qintptr socketDescriptor);

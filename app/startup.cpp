@@ -42,7 +42,7 @@ TMainForm *createForms(const QList<QByteArray> &commandLine) {
     // Each constructor sets its global pointer before anything else runs.
     auto *main = new TMainForm(commandLine);
     new TProgressForm(main);
-    new Tmd5filelist(main);
+    new Tmd5filelist(main->files(), main);
     new TAboutForm(main);
     return main;
 }
@@ -89,8 +89,11 @@ int runKelvr8(int argc, char *argv[], const StartOptions &options) {
         if (isExistingFile(list))
             lists.append(list);
         else
-            std::fprintf(stderr, "kelvr8: %s: no such checksum list\n",
-                         pathDisplayText(list).toLocal8Bit().constData());
+            std::fprintf(stderr, "kelvr8: %s\n",
+                         cliTranslate("Startup", "%1: no such checksum list")
+                             .arg(pathDisplayText(list))
+                             .toLocal8Bit()
+                             .constData());
     }
     if (!command.lists.isEmpty() && lists.isEmpty())
         return 1;
@@ -169,7 +172,9 @@ int runKelvr8(int argc, char *argv[], const StartOptions &options) {
     setApplicationIdentity();
     // Saving a list beyond a file-size limit must fail with a message and
     // keep the earlier file, not kill the program and the user's list.
+#ifdef SIGXFSZ
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
     // Before the forms: the command line's run starts with them.
     quitOnTerminationSignals([] {
         if (MainForm != nullptr)

@@ -7,6 +7,8 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -41,4 +43,21 @@ bool installTranslations(QCoreApplication &app, const QLocale &locale) {
     // Numbers in the texts follow the language they are written in.
     setTextLocale(QLocale(own->language()));
     return true;
+}
+
+QString cliTranslate(const char *context, const char *source) {
+    // The built-in catalog: the folder beside the program is known only
+    // once the application object is there.
+    static const std::unique_ptr<QTranslator> catalog = [] {
+        auto translator = std::make_unique<QTranslator>();
+        if (!translator->load(QLocale::system(), u"kelvr8"_s, u"_"_s, u":/i18n"_s))
+            translator.reset();
+        return translator;
+    }();
+    if (catalog) {
+        const QString text = catalog->translate(context, source);
+        if (!text.isEmpty())
+            return text;
+    }
+    return QString::fromUtf8(source);
 }

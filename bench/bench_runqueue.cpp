@@ -20,10 +20,10 @@
 // Fixtures go to $KELVR8_BENCH_DIR (default /tmp/kelvr8-bench-runqueue),
 // made on the first run.
 #include "benchproc.h"
-#include "hashing/windowqueue.h"
 #include "lists/checksumlist.h"
 #include "lists/listfile.h"
 #include "model/filelistmodel.h"
+#include "session/windowqueue.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -111,7 +111,8 @@ int main(int argc, char *argv[]) {
             const bool barFirst = r % 2 == 0;
             if ((turn == 0) == barFirst) {
                 if (form.findChild<QueueStatusBar *>() == nullptr)
-                    form.setStatusBar(new QueueStatusBar(&form));
+                    form.setStatusBar(new QueueStatusBar(&form, form.session(), form.listFilter(),
+                                                         form.listActions));
                 withBar = timeQueue(form, files);
             } else {
                 form.setStatusBar(nullptr);

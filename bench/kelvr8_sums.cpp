@@ -1,7 +1,8 @@
 // kelvr8-sums ALGORITHM [--threads N] [--variant V] [-c] FILE...: prints
 // "digest  name" for each file with one of the digest unit's newer engines,
 // as b3sum, rhash, xxhsum and `openssl dgst` print it; with -c, FILE is a
-// list of "digest  name" lines to verify, as `b3sum -c` does. A whole-process
+// list of "digest  name" lines (for crc32 an .sfv list) to verify, as
+// `b3sum -c` and `cksfv -f` do. A whole-process
 // yardstick against those tools (newdigests.sh), and the engines' own check
 // against them.
 //   ALGORITHM: blake3, crc32, sha3-224, sha3-256, sha3-384, sha3-512,
@@ -19,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -226,12 +228,25 @@ int main(int argc, char **argv) {
         std::ifstream list(listPath);
         std::string line;
         while (std::getline(list, line)) {
-            const auto gap = line.find("  ");
-            if (gap == std::string::npos)
-                continue;
-            const std::string name = line.substr(gap + 2);
+            std::string name, expected;
+            if (o.algorithm == "crc32") {
+                // .sfv: "NAME CRC", comments after ';', upper-case digits.
+                const auto gap = line.rfind(' ');
+                if (line.empty() || line[0] == ';' || gap == std::string::npos)
+                    continue;
+                name = line.substr(0, gap);
+                expected = line.substr(gap + 1);
+                for (char &c : expected)
+                    c = char(std::tolower(static_cast<unsigned char>(c)));
+            } else {
+                const auto gap = line.find("  ");
+                if (gap == std::string::npos)
+                    continue;
+                name = line.substr(gap + 2);
+                expected = line.substr(0, gap);
+            }
             const std::string hex = hasher.hashFile(name.c_str(), buffer.get());
-            const bool ok = !hex.empty() && hex == line.substr(0, gap);
+            const bool ok = !hex.empty() && hex == expected;
             if (!ok)
                 status = 1;
             out += name + (ok ? ": OK\n" : ": FAILED\n");

@@ -78,10 +78,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${KELVR8_HOMEPAGE}")
 # Libraries the binary links come from dpkg-shlibdeps. What Qt loads at run
-# time is no link: the platform plugins (libqt6gui6 recommends them too) and
-# Qt's own catalogs for the file dialogs and message boxes.
+# time is no link: the platform plugins, X's (libqt6gui6 recommends them too)
+# and Wayland's, which nothing else brings to a Wayland desktop without
+# XWayland; and Qt's own catalogs for the file dialogs and message boxes.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-qpa-plugins, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-qpa-plugins, qt6-wayland, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)

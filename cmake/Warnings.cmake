@@ -27,3 +27,15 @@ function(kelvr8_strict_qt target)
     QT_USE_QSTRINGBUILDER
     QT_DISABLE_DEPRECATED_BEFORE=0x060400)
 endfunction()
+
+# Platform files: name_win.cpp is built for Windows only, name_posix.cpp
+# everywhere else. Filters the list in `var` in place.
+function(kelvr8_platform_sources var)
+  set(sources ${${var}})
+  if(WIN32)
+    list(FILTER sources EXCLUDE REGEX "_posix\\.(cpp|h)$")
+  else()
+    list(FILTER sources EXCLUDE REGEX "_win\\.(cpp|h)$")
+  endif()
+  set(${var} ${sources} PARENT_SCOPE)
+endfunction()

@@ -1,3 +1,4 @@
+
 #include "blake3.h"
 
 #include "lanetranspose.h"
@@ -175,6 +176,23 @@ void hashManyPortable(const unsigned char *const inputs[], std::size_t n, std::s
 constexpr int Avx512Width = 16;
 constexpr int Avx2Width = 8;
 
+// The lanes read as many streams as they have, more than the hardware
+// prefetcher follows: from memory the kernels waited on their loads (a
+// quarter slower than b3sum). So each row's block a few ahead is asked for;
+// past a chunk's end that is the same row of the next call, which the
+// subtrees' chunks lie in order for. A prefetch never faults.
+constexpr std::size_t PrefetchBlocks = 4;
+
+template <int width>
+__attribute__((always_inline)) inline void prefetchAhead(const unsigned char *const rows[],
+                                                         std::size_t block) {
+    std::size_t ahead = (block + PrefetchBlocks) * BlockBytes;
+    if (block + PrefetchBlocks >= BlocksPerChunk)
+        ahead += (width - 1) * Blake3ChunkBytes;
+    for (int l = 0; l < width; ++l)
+        _mm_prefetch(reinterpret_cast<const char *>(rows[l] + ahead), _MM_HINT_T0);
+}
+
 // 16 inputs; the chaining values come out word-major: out[w][lane].
 __attribute__((target("avx512f"))) void
 hashMany16(const unsigned char *const rows[Avx512Width], std::size_t blocks,
@@ -195,8 +213,13 @@ hashMany16(const unsigned char *const rows[Avx512Width], std::size_t blocks,
     const __m512i low = _mm512_loadu_si512(counterLow);
     const __m512i high = _mm512_loadu_si512(counterHigh);
     for (std::size_t b = 0; b < blocks; ++b) {
-        __m512i m[16];
+        // The message words stay in memory for the additions to read: the
+        // state and its temporaries then keep all registers to themselves
+        // (with all 32 taken by both, the compiler spilled the state).
+        alignas(64) __m512i m[16];
+        prefetchAhead<Avx512Width>(rows, b);
         lanetranspose::loadBlockAvx512(rows, b * BlockBytes, m);
+        asm volatile("" : : "r"(m) : "memory");
         const unsigned f = flags | (b == 0 ? flagsStart : 0) | (b + 1 == blocks ? flagsEnd : 0);
         __m512i v[16] = {h[0],
                          h[1],
@@ -256,6 +279,7 @@ hashMany8(const unsigned char *const rows[Avx2Width], std::size_t blocks,
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(counterHigh));
     for (std::size_t b = 0; b < blocks; ++b) {
         __m256i m[16];
+        prefetchAhead<Avx2Width>(rows, b);
         lanetranspose::loadBlockAvx2(rows, b * BlockBytes, m);
         const unsigned f = flags | (b == 0 ? flagsStart : 0) | (b + 1 == blocks ? flagsEnd : 0);
         __m256i v[16] = {h[0],
@@ -311,9 +335,11 @@ void hashManyLanes(Kernel kernel, const unsigned char *const inputs[], std::size
         }
         alignas(64) std::uint32_t words[8][Avx512Width];
         kernel(rows, blocks, low, high, flags, flagsStart, flagsEnd, words);
+        // x86 is little-endian: the words go out as they are, one move each
+        // (byte by byte, this cost a tenth of a one-block parent call).
         for (std::size_t l = 0; l < count; ++l)
             for (int w = 0; w < 8; ++w)
-                storeLittleEndian(out + 32 * (base + l) + 4 * std::size_t(w), words[w][l]);
+                std::memcpy(out + 32 * (base + l) + 4 * std::size_t(w), &words[w][l], 4);
     }
 }
 
@@ -481,6 +507,9 @@ void Blake3::update(const void *data, std::size_t length) {
         p += take;
         length -= take;
     }
+    // Everything before the current chunk is merged as far as it can be, so
+    // that finish() only has to pair the current chunk up the right edge.
+    mergeStack(chunkCounter_ - firstChunk_);
 }
 
 void Blake3::finish(unsigned char digest[Blake3DigestBytes]) {

@@ -13,10 +13,6 @@
 
 TAboutForm *AboutForm = nullptr;
 
-TFileVersion FileVersionNumbers() {
-    return parseFileVersion(QStringLiteral(KELVR8_VERSION_TEXT));
-}
-
 QString FileVersionText() {
     return FileVersionText(FileVersionNumbers());
 }

@@ -2,9 +2,9 @@
 
 #include "base/textlocale.h"
 #include "desktop/droplist.h"
-#include "mainform.h"
 #include "model/filelistmodel.h"
 #include "prompts.h"
+#include "session/session.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -24,7 +24,8 @@ public:
 
 } // namespace
 
-DropIntake::DropIntake(TMainForm *form) : QObject(form), m_form(form) {
+DropIntake::DropIntake(QWidget *form, Session *session)
+    : QObject(form), m_form(form), m_session(session) {
     setObjectName(QStringLiteral("dropIntake"));
     form->setAcceptDrops(true);
     form->installEventFilter(this);
@@ -92,10 +93,10 @@ void DropIntake::take(const QList<QByteArray> &paths) {
     }
 
     const QList<DropAction> &actions = walker.actions();
-    FileListModel *files = m_form->files();
+    FileListModel *files = m_session->files();
     for (qsizetype i = 0; i < actions.size();) {
         if (actions.at(i).kind == DropAction::VerifyList) {
-            m_form->importChecksumList(actions.at(i).path);
+            m_session->importChecksumList(actions.at(i).path);
             ++i;
             continue;
         }
@@ -105,13 +106,12 @@ void DropIntake::take(const QList<QByteArray> &paths) {
         QList<QByteArray> run;
         for (; i < actions.size() && actions.at(i).kind == DropAction::QueueFile; ++i)
             run.append(actions.at(i).path);
-        m_form->whenImported([form = m_form, files, run] {
+        m_session->whenImported([queue = m_session->queue(), files, run] {
             files->beginBatch();
             for (const QByteArray &path : run)
-                form->UpdateFileEntry(path, QString(), QString(),
-                                      form->files()->digestKindOf(path));
+                files->UpdateFileEntry(path, QString(), QString(), files->digestKindOf(path));
             files->endBatch();
-            form->queueFile(run.first());
+            queue->queueFile(run.first());
         });
     }
 }

@@ -8,13 +8,14 @@
 #include <QObject>
 
 class QMimeData;
-class TMainForm;
+class QWidget;
+class Session;
 
 class DropIntake : public QObject {
     Q_OBJECT
 public:
-    // Makes the window a drop target.
-    explicit DropIntake(TMainForm *form);
+    // Makes the window a drop target for session's list.
+    DropIntake(QWidget *form, Session *session);
 
     // A drop that would add more files than this asks first.
     static constexpr qsizetype ConfirmAbove = 1000;
@@ -29,5 +30,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    TMainForm *m_form;
+    QWidget *m_form;
+    Session *m_session;
 };

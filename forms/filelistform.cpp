@@ -4,7 +4,6 @@
 #include "controls.h"
 #include "filedialogs.h"
 #include "lists/listfile.h"
-#include "mainform.h"
 #include "model/filelistmodel.h"
 #include "prompts.h"
 
@@ -58,7 +57,8 @@ int buttonWidthFor(QPushButton *button) {
 
 } // namespace
 
-Tmd5filelist::Tmd5filelist(QWidget *parent) : QDialog(parent) {
+Tmd5filelist::Tmd5filelist(const FileListModel *files, QWidget *parent)
+    : QDialog(parent), m_files(files) {
     // Set first: code run from here on may already reach the form through it.
     md5filelist = this;
     setObjectName(u"md5filelist"_s);
@@ -200,8 +200,8 @@ ListTextOptions Tmd5filelist::options() const {
 
 void Tmd5filelist::BuildList() {
     m_listBytes.clear();
-    if (MainForm != nullptr)
-        m_listBytes = checksumListText(*MainForm->files(), options());
+    if (m_files != nullptr)
+        m_listBytes = checksumListText(*m_files, options());
     // Shown with plain line ends: the box would show a CR as a character.
     QString shown = QString::fromUtf8(m_listBytes);
     shown.replace(u"\r\n"_s, u"\n"_s);
@@ -209,11 +209,11 @@ void Tmd5filelist::BuildList() {
 }
 
 QString Tmd5filelist::EntryDigestText(int index) const {
-    return MainForm != nullptr ? listDigestText(*MainForm->files(), index, options()) : QString();
+    return m_files != nullptr ? listDigestText(*m_files, index, options()) : QString();
 }
 
 QString Tmd5filelist::EntryPathText(int index) const {
-    return MainForm != nullptr ? listPathText(*MainForm->files(), index, options()) : QString();
+    return m_files != nullptr ? listPathText(*m_files, index, options()) : QString();
 }
 
 void Tmd5filelist::FormShow() {

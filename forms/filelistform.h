@@ -8,10 +8,12 @@
 
 #include <QByteArray>
 #include <QDialog>
+#include <QPointer>
 
 class QCheckBox;
 class QFileDialog;
 class QGroupBox;
+class FileListModel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -20,7 +22,8 @@ class QRadioButton;
 class Tmd5filelist : public QDialog {
     Q_OBJECT
 public:
-    explicit Tmd5filelist(QWidget *parent = nullptr);
+    // Writes the entries of files, the main window's list.
+    explicit Tmd5filelist(const FileListModel *files, QWidget *parent = nullptr);
     ~Tmd5filelist() override;
 
     void setVisible(bool visible) override;
@@ -64,6 +67,9 @@ protected:
 
 private:
     void createControls();
+
+    // The list's owner may go first.
+    QPointer<const FileListModel> m_files;
     // Rebuilds, or selects "based on path", which rebuilds.
     void useBasePath();
     ListTextOptions options() const;

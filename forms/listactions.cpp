@@ -3,11 +3,11 @@
 #include "base/filepath.h"
 #include "desktop/droplist.h"
 #include "lists/checksumlist.h"
-#include "mainform.h"
 #include "model/filelistfilter.h"
 #include "model/filelistmodel.h"
 #include "model/status.h"
 #include "prompts.h"
+#include "session/session.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -32,10 +32,10 @@ QString joinedLines(const QStringList &lines) {
 
 } // namespace
 
-FileListActions::FileListActions(TMainForm *form, FileListFilter *filter)
-    : QObject(form), m_form(form), m_filter(filter) {
+FileListActions::FileListActions(QWidget *window, QTreeView *view, Session *session,
+                                 FileListFilter *filter)
+    : QObject(window), m_window(window), m_view(view), m_session(session), m_filter(filter) {
     setObjectName(QStringLiteral("listActions"));
-    QTreeView *view = form->lvFiles;
 
     m_menu = new QMenu(view);
     m_menu->setObjectName(QStringLiteral("lvFilesMenu"));
@@ -80,7 +80,7 @@ FileListActions::FileListActions(TMainForm *form, FileListFilter *filter)
 
 QList<int> FileListActions::selectedRows() const {
     QList<int> rows;
-    const QModelIndexList selected = m_form->lvFiles->selectionModel()->selectedRows();
+    const QModelIndexList selected = m_view->selectionModel()->selectedRows();
     for (const QModelIndex &index : selected) {
         const int row = m_filter->sourceRow(index.row());
         if (row >= 0)
@@ -91,7 +91,7 @@ QList<int> FileListActions::selectedRows() const {
 }
 
 void FileListActions::showOnly(int kind) {
-    QTreeView *view = m_form->lvFiles;
+    QTreeView *view = m_view;
     const QList<int> selected = selectedRows();
     m_filter->setKind(kind);
     if (selected.isEmpty())
@@ -106,7 +106,7 @@ void FileListActions::showOnly(int kind) {
 }
 
 void FileListActions::copyDigest() {
-    const FileListModel &files = *m_form->files();
+    const FileListModel &files = *m_session->files();
     QStringList digests;
     for (const int row : selectedRows()) {
         if (hasDigest(files.entry(row)))
@@ -117,7 +117,7 @@ void FileListActions::copyDigest() {
 }
 
 void FileListActions::copyPath() {
-    const FileListModel &files = *m_form->files();
+    const FileListModel &files = *m_session->files();
     QStringList paths;
     for (const int row : selectedRows())
         paths.append(files.entry(row).displayPath());
@@ -126,7 +126,7 @@ void FileListActions::copyPath() {
 }
 
 void FileListActions::copyChecksumLines() {
-    const FileListModel &files = *m_form->files();
+    const FileListModel &files = *m_session->files();
     QByteArray lines;
     for (const int row : selectedRows()) {
         const FileEntry &e = files.entry(row);
@@ -142,43 +142,41 @@ void FileListActions::copyChecksumLines() {
 void FileListActions::hashAgain() {
     QList<QByteArray> paths;
     for (const int row : selectedRows())
-        paths.append(m_form->files()->entry(row).path());
+        paths.append(m_session->files()->entry(row).path());
     // The first starts unless a run is in progress; the rest wait their turn.
     for (const QByteArray &path : std::as_const(paths))
-        m_form->queueFile(path);
+        m_session->queue()->queueFile(path);
 }
 
 void FileListActions::remove() {
-    m_form->lvFilesKeyDown(Qt::Key_Delete);
+    emit removeSelected();
 }
 
 void FileListActions::removeAll() {
     // A list still coming in would fill the list again.
-    if (m_form->files()->count() == 0) {
-        m_form->stopImports();
+    if (m_session->files()->count() == 0) {
+        m_session->stopImports();
         return;
     }
-    if (m_form->Busy) {
-        if (!confirm(m_form, tr("Files are being hashed. Stop and remove all files "
-                                "from the list?")))
+    if (m_session->queue()->busy()) {
+        if (!confirm(m_window, tr("Files are being hashed. Stop and remove all files "
+                                  "from the list?")))
             return;
-        m_form->stopRuns();
+        m_session->queue()->stop();
     }
-    m_form->stopImports();
-    m_form->showPendingEntry();
-    m_form->txtFile->setText(QString());
-    m_form->txtFileMD5->setText(QString());
-    m_form->files()->removeRows(0, m_form->files()->count());
+    m_session->stopImports();
+    emit clearingAll();
+    m_session->files()->removeRows(0, m_session->files()->count());
 }
 
 void FileListActions::openContainingFolder() {
     const QList<int> rows = selectedRows();
     if (rows.isEmpty())
         return;
-    const FileEntry &e = m_form->files()->entry(rows.first());
+    const FileEntry &e = m_session->files()->entry(rows.first());
     const QUrl url = containingFolderUrl(e.path());
     if (url.isEmpty() || !openExternalUrl(url)) {
-        showCriticalError(m_form, tr("Cannot open the folder of \"%1\".").arg(e.displayPath()));
+        showCriticalError(m_window, tr("Cannot open the folder of \"%1\".").arg(e.displayPath()));
     }
 }
 
@@ -186,12 +184,12 @@ void FileListActions::updateActions() {
     const QList<int> rows = selectedRows();
     bool digest = false;
     for (const int row : rows)
-        digest = digest || hasDigest(m_form->files()->entry(row));
+        digest = digest || hasDigest(m_session->files()->entry(row));
     actCopyDigest->setEnabled(digest);
     actCopyLine->setEnabled(digest);
     for (QAction *action : {actCopyPath, actHashAgain, actOpenFolder, actRemove})
         action->setEnabled(!rows.isEmpty());
-    actRemoveAll->setEnabled(m_form->files()->count() > 0);
+    actRemoveAll->setEnabled(m_session->files()->count() > 0);
     actShowAll->setVisible(m_filter->filtering());
 }
 
@@ -201,7 +199,7 @@ void FileListActions::popUpMenu(const QPoint &globalPos) {
 }
 
 void FileListActions::popUpMenuAtSelection() {
-    QTreeView *view = m_form->lvFiles;
+    QTreeView *view = m_view;
     QPoint at = view->viewport()->rect().topLeft();
     const QModelIndexList selected = view->selectionModel()->selectedRows();
     if (!selected.isEmpty()) {
@@ -216,7 +214,7 @@ bool FileListActions::eventFilter(QObject *watched, QEvent *event) {
     // is being destroyed too, when its members may no longer be read.
     if (event->type() != QEvent::ContextMenu && event->type() != QEvent::KeyPress)
         return QObject::eventFilter(watched, event);
-    QTreeView *view = m_form->lvFiles;
+    QTreeView *view = m_view;
     if (event->type() == QEvent::ContextMenu && (watched == view || watched == view->viewport())) {
         const auto *request = static_cast<QContextMenuEvent *>(event);
         if (request->reason() != QContextMenuEvent::Mouse) {

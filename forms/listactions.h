@@ -12,12 +12,16 @@
 class FileListFilter;
 class QAction;
 class QMenu;
-class TMainForm;
+class QTreeView;
+class QWidget;
+class Session;
 
 class FileListActions : public QObject {
     Q_OBJECT
 public:
-    FileListActions(TMainForm *form, FileListFilter *filter);
+    // The actions on view, which shows session's list through filter;
+    // questions and errors are asked over window.
+    FileListActions(QWidget *window, QTreeView *view, Session *session, FileListFilter *filter);
 
     QMenu *menu() const { return m_menu; }
     QAction *actCopyDigest = nullptr;
@@ -56,6 +60,13 @@ public:
     // Pops the menu up at globalPos, its entries enabled for the selection.
     void popUpMenu(const QPoint &globalPos);
 
+signals:
+    // "Remove": the window removes the selected entry as Delete does.
+    void removeSelected();
+    // "Remove all", just before the entries go: the window's pane lets go
+    // of what it shows.
+    void clearingAll();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -63,7 +74,9 @@ private:
     void updateActions();
     void popUpMenuAtSelection();
 
-    TMainForm *m_form;
+    QWidget *m_window;
+    QTreeView *m_view;
+    Session *m_session;
     FileListFilter *m_filter;
     QMenu *m_menu = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -36,10 +37,21 @@ void LowerCaseLineEdit::setPasteFilter(std::function<QString(const QString &)> f
 void LowerCaseLineEdit::pasteText(QClipboard::Mode mode) {
     if (isReadOnly())
         return;
-    const QString text = QGuiApplication::clipboard()->text(mode);
+    insertPasted(QGuiApplication::clipboard()->mimeData(mode));
+}
+
+void LowerCaseLineEdit::insertPasted(const QMimeData *mime) {
+    if (mime == nullptr || !mime->hasText()) {
+        insert(QString());
+        return;
+    }
+    // The data's own text is shared, not copied; only its prefix goes on to
+    // the filter, the validator and the box's layout.
+    const QString text = mime->text();
+    const QString pasted = text.size() > PasteLimit ? text.left(PasteLimit) : text;
     // insert() replaces the selection, as a paste does, and goes through the
     // validator like any other change.
-    insert(m_pasteFilter ? m_pasteFilter(text) : text);
+    insert(m_pasteFilter ? m_pasteFilter(pasted) : pasted);
 }
 
 void LowerCaseLineEdit::keyPressEvent(QKeyEvent *event) {
@@ -78,4 +90,19 @@ void LowerCaseLineEdit::mouseReleaseEvent(QMouseEvent *event) {
         return;
     }
     QLineEdit::mouseReleaseEvent(event);
+}
+
+void LowerCaseLineEdit::dropEvent(QDropEvent *event) {
+    // Text moved inside the box is the box's own; a drop from elsewhere is
+    // a paste at the drop point.
+    if (!m_pasteFilter || isReadOnly() || event->source() == this ||
+        !event->mimeData()->hasText()) {
+        QLineEdit::dropEvent(event);
+        return;
+    }
+    deselect();
+    setCursorPosition(cursorPositionAt(event->position().toPoint()));
+    insertPasted(event->mimeData());
+    event->acceptProposedAction();
+    setFocus(Qt::MouseFocusReason);
 }

@@ -4,6 +4,7 @@
 
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QValidator>
 
 #include <functional>
@@ -32,11 +33,21 @@ public:
     // Pastes the clipboard's text through the filter at the caret.
     void pasteText(QClipboard::Mode mode = QClipboard::Clipboard);
 
+    // A paste or a drop through the filter takes at most this many
+    // characters from the start of the text: enough for any digest, its
+    // label and a file name, so that a clipboard of any size costs little
+    // memory and no wait.
+    static constexpr qsizetype PasteLimit = 64 * 1024;
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
+    // Inserts a pasted or dropped text through the filter, its prefix only.
+    void insertPasted(const QMimeData *mime);
+
     std::function<QString(const QString &)> m_pasteFilter;
 };

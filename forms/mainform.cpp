@@ -9,7 +9,6 @@
 #include "listactions.h"
 #include "lists/checksumlist.h"
 #include "lists/listfile.h"
-#include "lists/listimport.h"
 #include "lowercaselineedit.h"
 #include "md5thread.h"
 #include "model/comparison.h"
@@ -18,6 +17,7 @@
 #include "model/status.h"
 #include "progressform.h"
 #include "prompts.h"
+#include "session/session.h"
 #include "statusbar.h"
 
 #include <QCoreApplication>
@@ -32,7 +32,6 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTimer>
 #include <QTreeView>
 
@@ -72,11 +71,12 @@ TMainForm::TMainForm(const QList<QByteArray> &commandLine, QWidget *parent)
 
     for (int status = 0; status < StatusCount; ++status)
         ImageList1.append(QIcon(QPixmap::fromImage(statusIconImage(status))));
-    m_files = new FileListModel(hostPathSyntax(), this);
+    m_session = new Session(hostPathSyntax(), this);
+    m_files = m_session->files();
     m_files->setStatusIcons(ImageList1);
     m_filter = new FileListFilter(m_files, this);
 
-    m_queue = new WindowQueue(m_files, this);
+    m_queue = m_session->queue();
     Busy.m_queue = m_queue;
     m_showTimer = new QTimer(this);
     m_showTimer->setSingleShot(true);
@@ -91,9 +91,16 @@ TMainForm::TMainForm(const QList<QByteArray> &commandLine, QWidget *parent)
             m_jobs.front()->UpdateProgress(bytes);
     });
     connect(m_queue, &WindowQueue::runFinished, this, &TMainForm::runEnds);
+    connect(m_session, &Session::importFailed, this,
+            [this](const QString &message) { showCriticalError(this, message); });
+    connect(m_session, &Session::listImported, this,
+            [this] { lastListReport = m_session->lastListReport(); });
+    connect(m_session, &Session::listImported, this, &TMainForm::listImported);
+    connect(m_session, &Session::importsFinished, this, &TMainForm::importsFinished);
     connect(m_queue, &WindowQueue::busyChanged, this, [this](bool busy) {
         if (busy)
             return;
+        finishStoppedRuns();
         // The queue has ended: the dialog goes, and the last run's entry
         // shows at once.
         if (ProgressForm != nullptr)
@@ -102,9 +109,18 @@ TMainForm::TMainForm(const QList<QByteArray> &commandLine, QWidget *parent)
     });
 
     createControls();
-    listActions = new FileListActions(this, m_filter);
-    setStatusBar(new QueueStatusBar(this));
-    new DropIntake(this);
+    listActions = new FileListActions(this, lvFiles, m_session, m_filter);
+    connect(listActions, &FileListActions::removeSelected, this,
+            [this] { lvFilesKeyDown(Qt::Key_Delete); });
+    connect(listActions, &FileListActions::clearingAll, this, [this] {
+        showPendingEntry();
+        txtFile->setText(QString());
+        txtFileMD5->setText(QString());
+    });
+    auto *bar = new QueueStatusBar(this, m_session, m_filter, listActions);
+    setStatusBar(bar);
+    bar->followInTabOrder(btnAbout);
+    new DropIntake(this, m_session);
     // The status bar goes below the designed area: the window grows by its height.
     resize(DesignWidth, DesignHeight + statusBar()->sizeHint().height());
 
@@ -348,6 +364,10 @@ void TMainForm::stopRuns() {
     // The queue reports no end for these runs: their steps end here, and
     // nothing is recorded. The busy flag goes down, and the dialog with it.
     m_queue->stop();
+    finishStoppedRuns();
+}
+
+void TMainForm::finishStoppedRuns() {
     std::deque<TMD5Thread *> jobs;
     jobs.swap(m_jobs);
     for (TMD5Thread *job : jobs) {
@@ -362,6 +382,8 @@ void TMainForm::StartNextPending() {
 
 void TMainForm::runStarts(const QByteArray &path) {
     auto *job = new TMD5Thread(path, m_queue->current(), this);
+    connect(job, &TMD5Thread::shown, btnmd5, [this] { btnmd5->setEnabled(false); });
+    connect(job, &TMD5Thread::ended, btnmd5, [this] { btnmd5->setEnabled(true); });
     m_jobs.push_back(job);
     Worker = job;
     if (ProgressForm != nullptr && m_cancelWired != ProgressForm) {
@@ -428,19 +450,17 @@ QFileDialog *TMainForm::openDialog() {
 
 QFileDialog *TMainForm::openDialogMD5sum() {
     if (OpenDialogMD5sum == nullptr) {
-        OpenDialogMD5sum = makeFileDialog(
-            this, QStringLiteral("OpenDialogMD5sum"), tr("md5sum file"), QFileDialog::AcceptOpen,
-            {{tr("md5sum (*.md5sum)"), QStringLiteral("*.md5sum")},
-             {tr("md5 (*.md5)"), QStringLiteral("*.md5")},
-             {tr("All Files (*.*)"), QStringLiteral("*.*")},
-             // The lists sha256sum, sha512sum, b2sum and the
-             // download pages give; after the others, which
-             // keep their places.
-             {tr("SHA, BLAKE2b (*.sha1 *.sha224 *.sha256 *.sha384 "
-                 "*.sha512 *.sha*sum *.b2 *.b2sum *SUMS *SUMS.txt)"),
-              QStringLiteral("*.sha1;*.sha1sum;*.sha224;*.sha224sum;*.sha256;"
-                             "*.sha256sum;*.sha384;*.sha384sum;*.sha512;"
-                             "*.sha512sum;*.b2;*.b2sum;*SUMS;*SUMS.txt")}});
+        OpenDialogMD5sum = makeFileDialog(this, QStringLiteral("OpenDialogMD5sum"),
+                                          tr("md5sum file"), QFileDialog::AcceptOpen,
+                                          {{tr("md5sum (*.md5sum)"), QStringLiteral("*.md5sum")},
+                                           {tr("md5 (*.md5)"), QStringLiteral("*.md5")},
+                                           {tr("All Files (*.*)"), QStringLiteral("*.*")},
+                                           // The lists sha256sum, sha512sum, b2sum and the
+                                           // download pages give; after the others, which
+                                           // keep their places.
+                                           {tr("SHA, BLAKE2b (*.sha1 *.sha224 *.sha256 *.sha384 "
+                                               "*.sha512 *.sha*sum *.b2 *.b2sum *SUMS *SUMS.txt)"),
+                                            otherListPatterns()}});
     }
     return OpenDialogMD5sum;
 }
@@ -527,103 +547,19 @@ void TMainForm::btnmd5sumClick() {
 }
 
 void TMainForm::importChecksumList(const QByteArray &listPath, const QByteArray &currentFolder) {
-    // One list after the other, each whole, in the order they were asked for.
-    m_imports.push_back({listPath, currentFolder, {}});
-    if (m_import == nullptr)
-        startNextImport();
+    m_session->importChecksumList(listPath, currentFolder);
 }
 
 void TMainForm::whenImported(std::function<void()> step) {
-    if (!importing()) {
-        step();
-        return;
-    }
-    m_imports.push_back({{}, {}, std::move(step)});
+    m_session->whenImported(std::move(step));
 }
 
 void TMainForm::stopImports() {
-    if (!importing())
-        return;
-    // Its thread stops and is waited for; no piece comes after.
-    delete m_import;
-    m_import = nullptr;
-    m_imports.clear();
-    m_importTaken = false;
-    m_importLast = QByteArray();
-    m_importQueued = QList<QByteArray>();
-    emit importsFinished();
+    m_session->stopImports();
 }
 
 bool TMainForm::importing() const {
-    return m_import != nullptr || !m_imports.empty();
-}
-
-void TMainForm::startNextImport() {
-    // A list asked for while an error box of the last one showed may have
-    // started already.
-    if (m_import != nullptr)
-        return;
-    while (!m_imports.empty() && m_imports.front().step) {
-        const std::function<void()> step = std::move(m_imports.front().step);
-        m_imports.pop_front();
-        step();
-    }
-    if (m_imports.empty()) {
-        emit importsFinished();
-        return;
-    }
-    const ImportStep next = std::move(m_imports.front());
-    m_imports.pop_front();
-    m_importTaken = false;
-    m_importLast = QByteArray();
-    m_importQueued = QList<QByteArray>();
-    // Read and resolved on a thread of its own; the entries come in pieces.
-    m_import = new ChecksumListImport(next.listPath, next.currentFolder, hostPathSyntax(), this);
-    connect(m_import, &ChecksumListImport::piece, this,
-            [this](const QList<ChecksumListImport::Line> &lines) {
-                // One insertion into the view per piece, not one per line.
-                m_files->beginBatch();
-                for (const ChecksumListImport::Line &line : lines) {
-                    UpdateFileEntry(line.path, QString(), QString::fromLatin1(line.digest),
-                                    line.kind);
-                    m_importQueued.append(line.path);
-                }
-                m_files->endBatch();
-                m_importTaken = true;
-                m_importLast = lines.last().path;
-            });
-    connect(m_import, &ChecksumListImport::finished, this,
-            [this](const QString &failure, const ChecksumListReport &report) {
-                finishImport(failure, report);
-            });
-}
-
-void TMainForm::finishImport(const QString &failure, const ChecksumListReport &report) {
-    const QByteArray listPath = m_import->listPath();
-    m_import->deleteLater();
-    m_import = nullptr;
-    const QList<QByteArray> queued = std::exchange(m_importQueued, {});
-    // The next list goes on while this one's end is shown.
-    const auto next = qScopeGuard([this] { startNextImport(); });
-    if (!failure.isEmpty()) {
-        showCriticalError(this, failure);
-        return;
-    }
-    lastListReport = report;
-    QStringList uncheckedKinds;
-    for (const QByteArray &kind : std::as_const(report.uncheckedKinds))
-        uncheckedKinds.append(QString::fromLatin1(kind));
-    emit listImported(listPath, queued, report.notUnderstood, uncheckedKinds, report.nameTooLong,
-                      report.afterNul, report.lengthKinds);
-    // Read only now: a run may have ended while the list was read.
-    if (!m_importTaken || Busy)
-        return;
-    // A last line without a name made no entry; a run on it would fail at
-    // once and hand over to the queue, so the queue starts right away.
-    if (m_importLast.isEmpty())
-        StartNextPending();
-    else
-        startRun(m_importLast);
+    return m_session->importing();
 }
 
 void TMainForm::btnAboutClick() {

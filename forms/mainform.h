@@ -14,14 +14,13 @@
 
 #include <optional>
 
-#include "hashing/windowqueue.h"
+#include "session/windowqueue.h"
 
 #include <QByteArray>
 
 #include <deque>
 #include <functional>
 
-class ChecksumListImport;
 class FileListActions;
 class FileListFilter;
 class FileListModel;
@@ -31,6 +30,7 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 class QTreeView;
+class Session;
 class TMD5Thread;
 
 class TMainForm : public QMainWindow {
@@ -84,6 +84,8 @@ public:
     };
     BusyFlag Busy;
 
+    // What the window works on: the list, the runs, the imports.
+    Session *session() const { return m_session; }
     FileListModel *files() const { return m_files; }
     // What lvFiles shows of the list: all of it, or the entries of one kind.
     // Its rows are not the list's: map them through it.
@@ -197,10 +199,11 @@ private:
     void runEnds(const QByteArray &path, const FileHashResult &result, qint64 bytes,
                  const QModelIndex &entry);
     void cancelWorker();
-    void startNextImport();
-    void finishImport(const QString &failure, const ChecksumListReport &report);
+    // Runs stopped before their end report none: their presentation ends here.
+    void finishStoppedRuns();
     void placeAnchoredControls();
 
+    Session *m_session = nullptr;
     FileListModel *m_files = nullptr;
     FileListFilter *m_filter = nullptr;
     WindowQueue *m_queue = nullptr;
@@ -216,19 +219,6 @@ private:
     // The bytes behind the path that txtFile shows; see filePath().
     QByteArray m_shownPath;
     QPersistentModelIndex m_pendingEntry;
-    // The list being imported, and those that wait for their turn.
-    ChecksumListImport *m_import = nullptr;
-    // Lists to import and steps to run after them, in order; a step has no
-    // list.
-    struct ImportStep {
-        QByteArray listPath;
-        QByteArray currentFolder;
-        std::function<void()> step;
-    };
-    std::deque<ImportStep> m_imports;
-    bool m_importTaken = false;
-    QByteArray m_importLast;
-    QList<QByteArray> m_importQueued;
 };
 
 extern TMainForm *MainForm;

@@ -1,9 +1,7 @@
 #include "md5thread.h"
 
-#include "mainform.h"
+#include "base/filepath.h"
 #include "progressform.h"
-
-#include <QPushButton>
 
 TMD5Thread::TMD5Thread(const QByteArray &fileName, RunQueue::RunPtr run, QObject *parent)
     : QObject(parent), FileName(fileName), m_run(std::move(run)) {}
@@ -31,12 +29,12 @@ bool TMD5Thread::Terminated() const {
 }
 
 void TMD5Thread::BeginProgress(qint64 size) {
-    if (MainForm != nullptr)
-        MainForm->btnmd5->setEnabled(false);
+    emit shown();
     if (ProgressForm == nullptr)
         return;
-    ProgressForm->showForRun();
+    ProgressForm->setFileName(pathDisplayText(FileName));
     ProgressForm->setFileSize(size);
+    ProgressForm->showForRun();
 }
 
 void TMD5Thread::UpdateProgress(qint64 bytesRead) {
@@ -52,6 +50,5 @@ void TMD5Thread::FinishRun(const FileHashResult &result) {
     Failed = result.failed();
     // The dialog itself stays up until the queue has had its chance to
     // start the next file, so that a queue does not flicker.
-    if (MainForm != nullptr)
-        MainForm->btnmd5->setEnabled(true);
+    emit ended();
 }

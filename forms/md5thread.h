@@ -47,6 +47,12 @@ public:
     // "md5" is offered again.
     void FinishRun(const FileHashResult &result);
 
+signals:
+    // The run is shown in the dialog: "md5" is not offered meanwhile.
+    void shown();
+    // The run's result is in: "md5" is offered again.
+    void ended();
+
 private:
     RunQueue::RunPtr m_run;
     bool m_finished = false;

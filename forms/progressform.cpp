@@ -1,8 +1,13 @@
 #include "progressform.h"
 
+#include "base/pathsyntax.h"
+
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 
 #include <algorithm>
@@ -20,6 +25,11 @@ TProgressForm *ProgressForm = nullptr;
 namespace {
 
 constexpr qint64 BarLimit = std::numeric_limits<int>::max();
+// The area the bar and Cancel were designed in; the run's texts go below.
+constexpr int DesignWidth = 250;
+constexpr int DesignHeight = 65;
+// The figures change at most this often: readable, and cheap beside the bar.
+constexpr qint64 FiguresEvery = 250; // ms
 
 #if defined(KELVR8_HAVE_XCB) && QT_CONFIG(xcb)
 xcb_atom_t internAtom(xcb_connection_t *connection, const char *name) {
@@ -61,7 +71,6 @@ TProgressForm::TProgressForm(QWidget *parent)
     setObjectName(QStringLiteral("ProgressForm"));
     setWindowTitle(QString());
     setModal(false);
-    setFixedSize(250, 65);
 
     ProgressBar = new QProgressBar(this);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
@@ -78,6 +87,28 @@ TProgressForm::TProgressForm(QWidget *parent)
     btnCancel->setDefault(true);
     setTabOrder(ProgressBar, btnCancel);
     connect(btnCancel, &QPushButton::clicked, this, &TProgressForm::btnCancelClick);
+
+    const auto makeText = [this](const char *name, const QString &accessible) {
+        auto *label = new QLabel(this);
+        label->setObjectName(QLatin1StringView(name));
+        label->setAccessibleName(accessible);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        return label;
+    };
+    lbRunFile = makeText("lbRunFile", tr("File"));
+    lbRunFigures = makeText("lbRunFigures", tr("Read"));
+    lbRunSpeed = makeText("lbRunSpeed", tr("Speed"));
+    // Two lines for the name, one for each figure, whatever the font.
+    const int line = fontMetrics().lineSpacing();
+    int top = DesignHeight;
+    lbRunFile->setGeometry(8, top, DesignWidth - 16, 2 * line);
+    top += 2 * line + 2;
+    lbRunFigures->setGeometry(8, top, DesignWidth - 16, line);
+    top += line;
+    lbRunSpeed->setGeometry(8, top, DesignWidth - 16, line);
+    top += line + 8;
+    setFixedSize(DesignWidth, top);
 }
 
 TProgressForm::~TProgressForm() {
@@ -85,13 +116,30 @@ TProgressForm::~TProgressForm() {
         ProgressForm = nullptr;
 }
 
+QWidget *TProgressForm::mainWindow() const {
+    return parentWidget() ? parentWidget()->window() : nullptr;
+}
+
 void TProgressForm::showForRun() {
-    if (!m_placed) {
-        m_placed = true;
-        if (const QWidget *main = parentWidget() ? parentWidget()->window() : nullptr) {
+    if (const QWidget *main = mainWindow(); main != nullptr && !isVisible()) {
+        QPoint place;
+        if (!m_placed) {
+            m_placed = true;
             const QPoint centre = main->frameGeometry().center();
-            move(std::max(0, centre.x() - width() / 2), std::max(0, centre.y() - height() / 2));
+            place = QPoint(centre.x() - width() / 2, centre.y() - height() / 2);
+        } else {
+            // Moved with the window since it was last shown.
+            place = pos() + (main->frameGeometry().topLeft() - m_mainPlace);
         }
+        // Whole on the window's screen, as far as it can be.
+        if (const QScreen *screen = main->screen()) {
+            const QRect area = screen->availableGeometry();
+            place.setX(std::min(place.x(), area.right() - frameGeometry().width() + 1));
+            place.setY(std::min(place.y(), area.bottom() - frameGeometry().height() + 1));
+            place.setX(std::max(place.x(), area.left()));
+            place.setY(std::max(place.y(), area.top()));
+        }
+        move(std::max(0, place.x()), std::max(0, place.y()));
     }
     if (!isVisible()) {
         show();
@@ -111,12 +159,35 @@ void TProgressForm::setFileSize(qint64 size) {
     // empty file shows an empty bar instead.
     ProgressBar->setRange(0, static_cast<int>(std::max<qint64>(m_size >> m_shift, 1)));
     ProgressBar->setValue(0);
+    m_clock.start();
+    m_speed.start(0);
+    m_lastFigures = -1;
+    showFigures(0);
+}
+
+void TProgressForm::setFileName(const QString &displayPath) {
+    // The name in full; the folder for the tooltip and assistive technology.
+    lbRunFile->setText(fileNamePart(displayPath, hostPathSyntax()));
+    lbRunFile->setToolTip(displayPath);
+    lbRunFile->setAccessibleDescription(displayPath);
 }
 
 void TProgressForm::setBytesRead(qint64 bytes) {
     const qint64 shown = std::clamp<qint64>(bytes, 0, m_size) >> m_shift;
     ProgressBar->setValue(static_cast<int>(shown));
     ProgressBar->repaint();
+    showFigures(bytes);
+}
+
+void TProgressForm::showFigures(qint64 bytes) {
+    const qint64 now = m_clock.isValid() ? m_clock.elapsed() : 0;
+    const FileProgress progress = m_speed.sample(std::clamp<qint64>(bytes, 0, m_size), m_size, now);
+    if (m_lastFigures >= 0 && now - m_lastFigures < FiguresEvery && bytes < m_size)
+        return;
+    m_lastFigures = now;
+    lbRunFigures->setText(fileProgressText(progress));
+    lbRunSpeed->setText(fileSpeedText(progress));
+    ProgressBar->setAccessibleDescription(lbRunFigures->text());
 }
 
 void TProgressForm::btnCancelClick() {
@@ -126,6 +197,12 @@ void TProgressForm::btnCancelClick() {
 void TProgressForm::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     clearWindowManagerTitle(*this);
+}
+
+void TProgressForm::hideEvent(QHideEvent *event) {
+    QDialog::hideEvent(event);
+    if (const QWidget *main = mainWindow())
+        m_mainPlace = main->frameGeometry().topLeft();
 }
 
 void TProgressForm::closeEvent(QCloseEvent *event) {

@@ -1,11 +1,16 @@
 #include "statusbar.h"
 
 #include "listactions.h"
-#include "mainform.h"
+#include "model/filelistfilter.h"
 #include "model/filelistmodel.h"
+#include "session/session.h"
 #include "statuscounts.h"
 
+#include <QPushButton>
 #include <QResizeEvent>
+#include <QShortcut>
+
+#include <algorithm>
 
 StatusText::StatusText(const QString &accessibleName, bool elides, QWidget *parent)
     : QLabel(parent), m_elides(elides) {
@@ -27,9 +32,23 @@ void StatusText::setFullText(const QString &text) {
     elide();
 }
 
-// The width a text needs is what the label asks for, never what it insists on.
+void StatusText::setKeptWhole(const QString &text, int most) {
+    m_keptWhole = text;
+    m_keptMost = most;
+    updateGeometry();
+}
+
+// The width a text needs is what the label asks for, never what it insists
+// on; but for the part that must stay whole, as far as it is not too long.
 QSize StatusText::minimumSizeHint() const {
-    return {m_elides ? 0 : sizeHint().width(), QLabel::minimumSizeHint().height()};
+    const int margins = contentsMargins().left() + contentsMargins().right() + 2 * margin();
+    int least = m_elides ? 0 : sizeHint().width();
+    if (m_elides && !m_keptWhole.isEmpty())
+        least = std::min(fontMetrics().horizontalAdvance(
+                             m_keptWhole == m_fullText ? m_keptWhole : m_keptWhole + u'\u2026') +
+                             margins,
+                         m_keptMost);
+    return {least, QLabel::minimumSizeHint().height()};
 }
 
 QSize StatusText::sizeHint() const {
@@ -44,15 +63,20 @@ void StatusText::resizeEvent(QResizeEvent *event) {
 }
 
 void StatusText::elide() {
-    const QString shown =
-        !m_elides ? m_fullText
-                  : fontMetrics().elidedText(m_fullText, Qt::ElideRight, contentsRect().width());
+    // Whole clauses and words go, never half a word.
+    const QFontMetrics metrics = fontMetrics();
+    const QString shown = !m_elides ? m_fullText
+                                    : abbreviatedText(m_fullText, contentsRect().width(),
+                                                      [&metrics](const QString &t) {
+                                                          return metrics.horizontalAdvance(t);
+                                                      });
     if (shown != text())
         setText(shown);
 }
 
-QueueStatusBar::QueueStatusBar(TMainForm *form)
-    : QStatusBar(form), m_form(form), m_status(form->files()) {
+QueueStatusBar::QueueStatusBar(QWidget *parent, Session *session, FileListFilter *filter,
+                               FileListActions *actions)
+    : QStatusBar(parent), m_queue(session->queue()), m_status(session->files()) {
     setObjectName(QStringLiteral("statusBar"));
     setAccessibleName(tr("Status"));
     // The window's border resizes it; a grip would be one more control.
@@ -60,13 +84,13 @@ QueueStatusBar::QueueStatusBar(TMainForm *form)
 
     progressLabel = new StatusText(tr("Queue progress"), true, this);
     summaryLabel = new StatusText(tr("List summary"), true, this);
-    counts = new StatusCounts(form->files(), form->listFilter(), this);
+    counts = new StatusCounts(session->files(), filter, this);
     progressLabel->hide();
     summaryLabel->hide();
     addWidget(progressLabel, 1);
     addWidget(summaryLabel, 1);
     addPermanentWidget(counts);
-    connect(counts, &StatusCounts::kindChosen, form->listActions, &FileListActions::showOnly);
+    connect(counts, &StatusCounts::kindChosen, actions, &FileListActions::showOnly);
 
     m_clock.start();
     m_ticker.setInterval(TickMilliseconds);
@@ -80,17 +104,16 @@ QueueStatusBar::QueueStatusBar(TMainForm *form)
 
     // A queue of small files changes the counts for every file; they are
     // shown at the tick's rate then, not at the runs' rate.
-    connect(form->files(), &FileListModel::statusCountsChanged, this, [this] {
+    connect(session->files(), &FileListModel::statusCountsChanged, this, [this] {
         m_countsDirty = true;
         if (!m_ticker.isActive() && !m_countsLater.isActive())
             m_countsLater.start();
     });
-    connect(form, &TMainForm::runStarted, this, &QueueStatusBar::onRunStarted);
-    connect(form, &TMainForm::runFinished, this,
-            [this](const QByteArray &path, const QString &, qint64 bytes) {
-                onRunFinished(path, bytes);
-            });
-    connect(form, &TMainForm::listImported, this, &QueueStatusBar::onListImported);
+    connect(m_queue, &WindowQueue::runStarted, this, &QueueStatusBar::onRunStarted);
+    connect(m_queue, &WindowQueue::runFinished, this,
+            [this](const QByteArray &path, const FileHashResult &, qint64 bytes,
+                   const QModelIndex &) { onRunFinished(path, bytes); });
+    connect(session, &Session::listImported, this, &QueueStatusBar::onListImported);
     connect(&m_status, &QueueStatus::summaryChanged, this, &QueueStatusBar::showSummary);
     showCounts();
 }
@@ -122,7 +145,7 @@ void QueueStatusBar::onRunFinished(const QByteArray &path, qint64 bytes) {
 }
 
 void QueueStatusBar::checkIdle() {
-    if (m_form->queue()->busy())
+    if (m_queue->busy())
         return;
     m_ticker.stop();
     m_status.queueEnded();
@@ -131,7 +154,7 @@ void QueueStatusBar::checkIdle() {
 }
 
 void QueueStatusBar::tick() {
-    if (!m_form->queue()->busy()) {
+    if (!m_queue->busy()) {
         checkIdle();
         return;
     }
@@ -146,7 +169,7 @@ void QueueStatusBar::showCounts() {
 }
 
 void QueueStatusBar::showProgress() {
-    const WindowQueue &queue = *m_form->queue();
+    const WindowQueue &queue = *m_queue;
     qint64 bytes = 0;
     qint64 size = -1;
     if (queue.busy()) {
@@ -159,5 +182,23 @@ void QueueStatusBar::showProgress() {
 }
 
 void QueueStatusBar::showSummary() {
-    summaryLabel->setFullText(m_status.summary());
+    const QString summary = m_status.summary();
+    // The list's counts stay whole, whatever else the bar shows.
+    summaryLabel->setKeptWhole(summaryCore(summary), width() / 2);
+    summaryLabel->setFullText(summary);
+}
+
+void QueueStatusBar::followInTabOrder(QWidget *previous) {
+    // After the window's own controls, Tab visits the counts; F6 goes there
+    // from anywhere in the window.
+    for (QWidget *w : counts->tabOrder()) {
+        setTabOrder(previous, w);
+        previous = w;
+    }
+    auto *toCounts = new QShortcut(QKeySequence(Qt::Key_F6), window());
+    toCounts->setObjectName(QStringLiteral("goToCounts"));
+    connect(toCounts, &QShortcut::activated, this, [this] {
+        if (QWidget *first = counts->firstShown())
+            first->setFocus(Qt::ShortcutFocusReason);
+    });
 }

@@ -13,10 +13,13 @@
 #include <QTimer>
 
 class StatusCounts;
-class TMainForm;
+class FileListActions;
+class FileListFilter;
+class Session;
+class WindowQueue;
 
-// A label for a text of any length: it elides what does not fit instead of
-// widening the window, and offers the full text as its tooltip and to
+// A label for a text of any length: it drops whole clauses and words that do
+// not fit instead of widening the window, and offers the full text as its tooltip and to
 // assistive technology. One that must stay whole (elides false) asks for
 // its full width instead.
 class StatusText : public QLabel {
@@ -25,6 +28,8 @@ public:
     StatusText(const QString &accessibleName, bool elides, QWidget *parent);
     void setFullText(const QString &text);
     QString fullText() const { return m_fullText; }
+    // A beginning of the text that is never dropped, up to most pixels wide.
+    void setKeptWhole(const QString &text, int most);
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
 
@@ -34,16 +39,25 @@ protected:
 private:
     void elide();
     QString m_fullText;
+    QString m_keptWhole;
+    int m_keptMost = 0;
     bool m_elides;
 };
 
 class QueueStatusBar : public QStatusBar {
     Q_OBJECT
 public:
-    explicit QueueStatusBar(TMainForm *form);
+    // Shows the queue and the counts of session's list; a count chosen
+    // narrows the list through actions.
+    QueueStatusBar(QWidget *parent, Session *session, FileListFilter *filter,
+                   FileListActions *actions);
 
     // The counts, each a choice of what the list shows.
     StatusCounts *counts = nullptr;
+
+    // Puts the counts in the tab order after previous, and gives the window
+    // a key (F6) that moves to them.
+    void followInTabOrder(QWidget *previous);
     StatusText *progressLabel = nullptr;
     StatusText *summaryLabel = nullptr;
 
@@ -66,7 +80,7 @@ private:
     void showProgress();
     void showSummary();
 
-    TMainForm *m_form;
+    WindowQueue *m_queue;
     QueueStatus m_status;
     QElapsedTimer m_clock;
     QTimer m_ticker;

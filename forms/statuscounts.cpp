@@ -7,9 +7,17 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QToolButton>
 
+#include <array>
+
 namespace {
+
+// In the order of the counts' text; the failures view, which gathers some of
+// them, after them all.
+constexpr std::array<int, 7> ShownOrder{KindPending, KindMatch,    KindNoMatch, KindNotCompared,
+                                        KindError,   KindCanceled, KindFailures};
 
 QToolButton *makeLinkButton(QWidget *parent, const QString &objectName) {
     auto *button = new QToolButton(parent);
@@ -62,15 +70,20 @@ StatusCounts::StatusCounts(const FileListModel *files, FileListFilter *filter, Q
     m_noFiles->setContentsMargins(4, 0, 4, 0);
     layout->addWidget(m_noFiles);
 
-    m_buttons.resize(KindCount);
-    // In the order of the counts' text.
-    for (const int kind : {KindPending, KindMatch, KindNoMatch, KindNotCompared, KindError}) {
+    m_buttons.resize(KindFailures + 1);
+    for (const int kind :
+         std::initializer_list<int>{KindPending, KindMatch, KindNoMatch, KindNotCompared, KindError,
+                                    KindCanceled, KindFailures}) {
         QString name = kindName(kind);
         name.replace(QLatin1Char(' '), QLatin1Char('-'));
         QToolButton *button = makeLinkButton(this, QStringLiteral("count-") + name);
         button->setCheckable(true);
         button->hide();
-        connect(button, &QToolButton::clicked, this, [this, kind] {
+        // A click, Space and a screen reader's "Press" and "Toggle" all
+        // toggle the button; the choice is made there, once for each.
+        connect(button, &QToolButton::toggled, this, [this, kind] {
+            if (m_showingFilter)
+                return;
             emit kindChosen(m_filter->kind() == kind ? FileListFilter::AllKinds : kind);
             // The button's own toggle follows the filter, not the click.
             showFilter();
@@ -90,7 +103,7 @@ void StatusCounts::refresh() {
     m_fullText = countsText(*m_files);
     setAccessibleDescription(m_fullText);
     m_noFiles->setVisible(counts.isEmpty());
-    QList<bool> shown(KindCount, false);
+    QList<bool> shown(KindFailures + 1, false);
     for (const ShownCount &count : counts) {
         QToolButton *button = m_buttons.at(count.kind);
         if (button->text() != count.text) {
@@ -99,7 +112,17 @@ void StatusCounts::refresh() {
         }
         shown[count.kind] = true;
     }
-    for (int kind = 0; kind < KindCount; ++kind) {
+    // The failures view is worth offering once there is anything to gather.
+    if (const int failures = m_files->kindCount(KindFailures); failures > 0) {
+        QToolButton *button = m_buttons.at(KindFailures);
+        const QString text = kindCountText(KindFailures, failures);
+        if (button->text() != text) {
+            button->setText(text);
+            button->setAccessibleName(text);
+        }
+        shown[KindFailures] = true;
+    }
+    for (int kind = 0; kind <= KindFailures; ++kind) {
         QToolButton *button = m_buttons.at(kind);
         // The kind shown alone keeps its button, so that it can be chosen
         // again even once none is left.
@@ -114,9 +137,26 @@ void StatusCounts::refresh() {
     showFilter();
 }
 
+QList<QWidget *> StatusCounts::tabOrder() const {
+    QList<QWidget *> order{m_showAll};
+    for (const int kind : ShownOrder)
+        order.append(m_buttons.at(kind));
+    return order;
+}
+
+QWidget *StatusCounts::firstShown() const {
+    for (QWidget *w : tabOrder()) {
+        if (w->isVisible())
+            return w;
+    }
+    return nullptr;
+}
+
 void StatusCounts::showFilter() {
+    // The states set here are the filter's, not a choice of the user's.
+    const QScopedValueRollback<bool> showing(m_showingFilter, true);
     const bool filtering = m_filter->filtering();
-    for (int kind = 0; kind < KindCount; ++kind) {
+    for (int kind = 0; kind <= KindFailures; ++kind) {
         QToolButton *button = m_buttons.at(kind);
         const bool chosen = kind == m_filter->kind();
         button->setChecked(chosen);

@@ -27,6 +27,9 @@ public:
     QToolButton *showAllButton() const { return m_showAll; }
     // "Showing 2 of 2000"; hidden while every entry shows.
     QLabel *filterNote() const { return m_note; }
+    // The buttons as Tab visits them, and the first of them that shows.
+    QList<QWidget *> tabOrder() const;
+    QWidget *firstShown() const;
 
 signals:
     // A kind was chosen; FileListFilter::AllKinds for every entry.
@@ -42,4 +45,5 @@ private:
     QToolButton *m_showAll = nullptr;
     QList<QToolButton *> m_buttons; // by kind
     QString m_fullText;
+    bool m_showingFilter = false;
 };

@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // The first byte also picks whether the list is read as a BLAKE2b list.
     const bool blake2bList = size > 0 && (data[0] & 0x80) != 0;
     ChecksumListReport report;
-    const QList<ChecksumEntry> entries = readChecksumList(bytes, &report, blake2bList);
+    const QList<ChecksumEntry> entries =
+        readChecksumList(bytes, &report, blake2bList ? "B2SUMS" : "");
 
     check(report.accepted == entries.size());
     // Each entry or skipped line needs a line of a few bytes (a BLAKE2b-8
@@ -58,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const qsizetype pieceSize = 1 + data[0] % 64;
         QList<ChecksumEntry> streamed;
         ChecksumListReader reader(
-            [&streamed](ChecksumEntry &&entry) { streamed.append(std::move(entry)); }, blake2bList);
+            [&streamed](ChecksumEntry &&entry) { streamed.append(std::move(entry)); },
+            blake2bList ? "B2SUMS" : "");
         for (qsizetype at = 0; at < bytes.size(); at += pieceSize)
             reader.feed(bytes.sliced(at, std::min(pieceSize, bytes.size() - at)));
         reader.finish();

@@ -4,13 +4,17 @@
 #   scripts/install-deps.sh [GROUP...]     (no group: all of them)
 # Groups:
 #   run      build the program and run it
-#   test     the tests: headless and under a virtual X server, their peers,
+#   test     the tests: headless, under a virtual X server and a headless
+#            Wayland compositor (weston), their peers (the digest tools the
+#            newer engines are checked against), ccache,
 #            and the Noto fonts that many desktops have (their monospace
 #            font is not fixed-pitch as a whole)
 #   bench    the benchmarks and their yardsticks
 #   fuzz     the libFuzzer targets (clang-14) and the sanitizers' symbolizer
 #   desktop  validating the installed desktop files
 #   package  building the Debian package and checking it
+#   windows  the 64-bit Windows build (scripts/windows.sh): MinGW-w64, Wine
+#            for its tests, NSIS for its installer; its prefixes' sources
 # A group needs the packages of "run" as well; ask for both.
 set -euo pipefail
 
@@ -18,15 +22,20 @@ declare -A groups=(
   [run]="build-essential cmake ninja-build pkg-config
          qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev libssl-dev
          qt6-tools-dev qt6-l10n-tools qt6-translations-l10n python3
-         qt6-qpa-plugins libqt6svg6 libssl3 fonts-dejavu-core"
-  [test]="xvfb xauth x11-apps x11-utils imagemagick
-          coreutils util-linux strace openssl clang-format fonts-noto-mono b3sum"
-  [bench]="libbenchmark-dev libssl-dev hyperfine coreutils openssl vmtouch"
+         qt6-qpa-plugins qt6-wayland libqt6svg6 libssl3 fonts-dejavu-core
+         libxxhash-dev libxxhash0"
+  [test]="xvfb xauth x11-apps x11-utils imagemagick ccache weston
+          coreutils util-linux strace openssl clang-format fonts-noto-mono
+          b3sum cksfv rhash xxhash"
+  [bench]="libbenchmark-dev libssl-dev hyperfine coreutils openssl
+           b3sum cksfv rhash xxhash vmtouch util-linux"
   [fuzz]="clang clang-14 libclang-rt-14-dev llvm-14"
   [desktop]="desktop-file-utils appstream shared-mime-info xdg-utils"
   [package]="dpkg-dev fakeroot file lintian"
+  [windows]="g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 nsis
+             xz-utils xvfb xauth x11-utils imagemagick dpkg-dev"
 )
-order=(run test bench fuzz desktop package)
+order=(run test bench fuzz desktop package windows)
 
 wanted=("$@")
 if [ ${#wanted[@]} -eq 0 ]; then

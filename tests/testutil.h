@@ -20,6 +20,10 @@
 #include <ftw.h>
 #include <unistd.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 // Sets the process's current folder for one test and puts it back when the
 // test leaves, passing or failing.
 class CurrentFolder {
@@ -76,11 +80,16 @@ inline bool writeFile(const QString &path, const QByteArray &bytes) {
 
 // The same for a name given as the system's bytes, which need not be UTF-8.
 inline bool writeFile(const QByteArray &path, const QByteArray &bytes) {
+#ifdef _WIN32
+    // Carried names are the UTF-16 name's UTF-8 here.
+    return writeFile(QString::fromUtf8(path), bytes);
+#else
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
     const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
     return ::close(fd) == 0 && written;
+#endif
 }
 
 // A file of size bytes that vary with position and seed, so that files of one
@@ -101,6 +110,11 @@ inline bool makeSparseFile(const QString &path, qint64 size) {
 // Asks the system to forget the file's pages, so that its next read comes
 // from the disk. Only a hint: it tells whether the system took it.
 inline bool dropFromPageCache(const QString &path) {
+#ifdef _WIN32
+    // No call drops one file's pages here; unbuffered opens are the way.
+    Q_UNUSED(path);
+    return false;
+#else
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -108,6 +122,7 @@ inline bool dropFromPageCache(const QString &path) {
         ::fdatasync(fd) == 0 && ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
     ::close(fd);
     return dropped;
+#endif
 }
 
 // md5sum's digest of a file (32 lower-case digits), or empty when it fails.

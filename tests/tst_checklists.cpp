@@ -739,7 +739,7 @@ void TestChecklists::dialogListsReadBack() {
         PromptAnswers answers;
         Forms forms({}, Forms::Hidden);
         TMainForm &form = *forms.main;
-        Tmd5filelist dialog(&form);
+        Tmd5filelist dialog(form.files(), &form);
         for (const QString &path : std::as_const(paths))
             form.UpdateFileEntry(path.toUtf8(), QString(), QString(), Md5Kind);
         QVERIFY(finishRuns(form));

@@ -17,6 +17,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// A list's name that makes its 32-digit lines BLAKE2b-128, or none.
+QByteArrayView listNamed(bool blake2bList) {
+    return blake2bList ? QByteArrayView("B2SUMS") : QByteArrayView();
+}
+
 // MD5 of the empty message (RFC 1321, appendix A.5) and of "abc" (A.5).
 const QByteArray D = "d41d8cd98f00b204e9800998ecf8427e";
 const QByteArray A = "900150983cd24fb0d6963f7d28e17f72";
@@ -361,7 +366,7 @@ void TestChecksumList::writeLine_data() {
 void TestChecksumList::writeLine() {
     QFETCH(QByteArray, name);
     QFETCH(QByteArray, line);
-    QCOMPARE(checksumListLine(D, name), line);
+    QCOMPARE(checksumListLine(D, name, Md5Kind), line);
 }
 
 void TestChecksumList::writeList() {
@@ -811,13 +816,14 @@ void TestChecksumList::readsKinds() {
     QFETCH(int, notUnderstood);
     QFETCH(QByteArrayList, uncheckedKinds);
     ChecksumListReport report;
-    QCOMPARE(shownWithKind(readChecksumList(bytes, &report, blake2bList)), expected);
+    QCOMPARE(shownWithKind(readChecksumList(bytes, &report, listNamed(blake2bList))), expected);
     QCOMPARE(report.notUnderstood, notUnderstood);
     QCOMPARE(report.uncheckedKinds, uncheckedKinds);
     // Byte by byte, the same.
     QList<ChecksumEntry> entries;
     ChecksumListReader reader(
-        [&entries](ChecksumEntry &&entry) { entries.append(std::move(entry)); }, blake2bList);
+        [&entries](ChecksumEntry &&entry) { entries.append(std::move(entry)); },
+        listNamed(blake2bList));
     for (const char c : std::as_const(bytes))
         reader.feed(QByteArrayView(&c, 1));
     reader.finish();
@@ -872,7 +878,7 @@ void TestChecksumList::readsToolLists() {
     }
 
     ChecksumListReport report;
-    const QList<ChecksumEntry> entries = readChecksumList(list, &report, blake2bList);
+    const QList<ChecksumEntry> entries = readChecksumList(list, &report, listNamed(blake2bList));
     QCOMPARE(report.notUnderstood, 0);
     QCOMPARE(entries.size(), SpecialNames.size());
     const QByteArray listPath = files + "LIST";
@@ -910,7 +916,10 @@ void TestChecksumList::blake2bListNames_data() {
 void TestChecksumList::blake2bListNames() {
     QFETCH(QByteArray, path);
     QFETCH(bool, blake2b);
-    QCOMPARE(isBlake2bListName(path), blake2b);
+    // 32 digits, which b2sum -l 128 writes and md5sum too: the name decides.
+    const QByteArray line = "0123456789abcdef0123456789abcdef x\n";
+    QCOMPARE(readChecksumList(line, nullptr, path).value(0).kind,
+             blake2b ? *DigestKind::blake2b(16) : Md5Kind);
 }
 
 // Every digest of another kind than MD5 goes into a tag line of its own kind,
@@ -922,7 +931,7 @@ void TestChecksumList::writesTagOfKind() {
     QCOMPARE(checksumListLine(s256, " lead", sha256), "SHA256 ( lead) = " + s256 + "\r\n");
     QCOMPARE(checksumListLine(s256, "plain", sha256), "SHA256 (plain) = " + s256 + "\r\n");
     QCOMPARE(checksumListLine(D, "plain", Md5Kind), D + " plain\r\n");
-    QCOMPARE(checksumListLine(D, "plain", Md5Kind, Md5LineForm::Tagged),
+    QCOMPARE(checksumListLine(D, "plain", Md5Kind, ListLineForm::Tagged),
              "MD5 (plain) = " + D + "\r\n");
     QCOMPARE(writeChecksumList({{D, "a", {}, Md5Kind}, {s256, "b", {}, sha256}}),
              "MD5 (a) = " + D + "\r\nSHA256 (b) = " + s256 + "\r\n");

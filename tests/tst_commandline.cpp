@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -48,6 +49,18 @@ QByteArray fileName(const QByteArray &path) {
 
 } // namespace
 
+namespace {
+
+// The texts these tests expect are the English ones, whatever the locale of
+// the machine that runs them.
+void speakEnglish(QProcessEnvironment &environment) {
+    for (const QString &name : {u"LANGUAGE"_s, u"LC_ALL"_s, u"LC_MESSAGES"_s})
+        environment.remove(name);
+    environment.insert(u"LANG"_s, u"C.UTF-8"_s);
+}
+
+} // namespace
+
 class TestCommandLine : public QObject {
     Q_OBJECT
 private slots:
@@ -59,6 +72,8 @@ private slots:
     void folders();
     void withoutDisplay_data();
     void withoutDisplay();
+    void speaksTheUsersLanguage_data();
+    void speaksTheUsersLanguage();
 
 private:
     QProcess *start(const QString &program, const QList<QByteArray> &arguments, bool display);
@@ -108,6 +123,7 @@ QProcess *TestCommandLine::start(const QString &program, const QList<QByteArray>
     // Without a display a program that made its window would fail at once.
     for (const QString &name : {u"QT_QPA_PLATFORM"_s, u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s})
         environment.remove(name);
+    speakEnglish(environment);
     if (display)
         environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     process->setProcessEnvironment(environment);
@@ -360,49 +376,165 @@ void TestCommandLine::folders() {
 void TestCommandLine::withoutDisplay_data() {
     QTest::addColumn<QString>("platform"); // QT_QPA_PLATFORM, empty: unset
     QTest::addColumn<QString>("display");  // DISPLAY, empty: unset
+    QTest::addColumn<QString>("wayland");  // WAYLAND_DISPLAY and a Wayland session, empty: unset
+    QTest::addColumn<bool>("xcbOnly");     // only Qt's X platform plugin installed
     QTest::addColumn<QList<QByteArray>>("arguments");
     QTest::addColumn<QString>("err");
 
     const QString unset = u"^kelvr8: kelVR8 needs a graphical session: "
                           "neither DISPLAY nor WAYLAND_DISPLAY is set\n$"_s;
-    QTest::newRow("nothing set") << QString() << QString() << QList<QByteArray>{} << unset;
-    QTest::newRow("xcb asked for") << u"xcb"_s << QString() << QList<QByteArray>{"a.txt"} << unset;
-    QTest::newRow("a list to check")
-        << QString() << QString() << QList<QByteArray>{"--check", "good.md5sum"} << unset;
+    QTest::newRow("nothing set") << QString() << QString() << QString() << false
+                                 << QList<QByteArray>{} << unset;
+    QTest::newRow("xcb asked for")
+        << u"xcb"_s << QString() << QString() << false << QList<QByteArray>{"a.txt"} << unset;
+    QTest::newRow("a list to check") << QString() << QString() << QString() << false
+                                     << QList<QByteArray>{"--check", "good.md5sum"} << unset;
     // A display that no server answers.
     QTest::newRow("display not there")
-        << u"xcb"_s << u":4711"_s << QList<QByteArray>{}
+        << u"xcb"_s << u":4711"_s << QString() << false << QList<QByteArray>{}
         << u"^kelvr8: kelVR8 needs a graphical session: the platform could not start\n"
            "  qt.qpa.xcb: [^\n]*:4711"_s;
+    // A Wayland session where qt6-wayland is missing: Qt falls back to X,
+    // which is not there either; the plugin that would have worked is named.
+    QTest::newRow("Wayland without its plugin")
+        << QString() << QString() << u"wayland-kelvr8-test"_s << true << QList<QByteArray>{"a.txt"}
+        << u"^kelvr8: kelVR8 needs a graphical session: the platform could not start\n"
+           "  the platform plugin \"wayland\" is not installed "
+           "\\(Debian: the package qt6-wayland\\)\n"_s;
 }
 
 void TestCommandLine::withoutDisplay() {
     QFETCH(QString, platform);
     QFETCH(QString, display);
+    QFETCH(QString, wayland);
+    QFETCH(bool, xcbOnly);
     QFETCH(QList<QByteArray>, arguments);
     QFETCH(QString, err);
+
+    QString program = QStringLiteral(KELVR8_EXE);
+    QTemporaryDir installed;
+    if (xcbOnly) {
+        // A copy of the program whose qt.conf points Qt at a plugin folder
+        // that holds the X plugin only, as on a system without qt6-wayland.
+        QVERIFY(installed.isValid());
+        const QDir root(installed.path());
+        QVERIFY(root.mkpath(u"plugins/platforms"_s));
+        program = root.filePath(u"kelvr8"_s);
+        QVERIFY(QFile::copy(QStringLiteral(KELVR8_EXE), program));
+        QVERIFY(
+            QFile::link(QLibraryInfo::path(QLibraryInfo::PluginsPath) + u"/platforms/libqxcb.so"_s,
+                        root.filePath(u"plugins/platforms/libqxcb.so"_s)));
+        QVERIFY(
+            writeFile(root.filePath(u"qt.conf"_s),
+                      "[Paths]\nPlugins=" + QFile::encodeName(root.filePath(u"plugins"_s)) + '\n'));
+    }
 
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"XDG_RUNTIME_DIR"_s, m_runtime->path());
     // As a user starts it: the platform's reason is not silenced.
     for (const QString &name :
-         {u"QT_QPA_PLATFORM"_s, u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_LOGGING_RULES"_s})
+         {u"QT_QPA_PLATFORM"_s, u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"XDG_SESSION_TYPE"_s,
+          u"QT_LOGGING_RULES"_s, u"QT_PLUGIN_PATH"_s, u"QT_QPA_PLATFORM_PLUGIN_PATH"_s})
         environment.remove(name);
     if (!platform.isEmpty())
         environment.insert(u"QT_QPA_PLATFORM"_s, platform);
     if (!display.isEmpty())
         environment.insert(u"DISPLAY"_s, display);
+    if (!wayland.isEmpty()) {
+        // What a Wayland desktop sets; Qt then tries its Wayland plugin first.
+        environment.insert(u"WAYLAND_DISPLAY"_s, wayland);
+        environment.insert(u"XDG_SESSION_TYPE"_s, u"wayland"_s);
+    }
     // A dump would be the abort this guards against; none is written here.
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(m_files->path());
-    startWithBytes(process, QStringLiteral(KELVR8_EXE), arguments);
+    startWithBytes(process, program, arguments);
     QVERIFY(process.waitForFinished(60000));
     const QString stdErr = QString::fromLocal8Bit(process.readAllStandardError());
     QVERIFY2(process.exitStatus() == QProcess::NormalExit, qPrintable(stdErr));
     QVERIFY2(process.exitCode() == 2, qPrintable(stdErr));
     QVERIFY2(QRegularExpression(err).match(stdErr).hasMatch(), qPrintable(stdErr));
     QCOMPARE(process.readAllStandardOutput(), QByteArray());
+}
+
+void TestCommandLine::speaksTheUsersLanguage_data() {
+    QTest::addColumn<QString>("lang");     // LANG
+    QTest::addColumn<QString>("language"); // LANGUAGE, empty: unset
+    QTest::addColumn<QList<QByteArray>>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out"); // patterns
+    QTest::addColumn<QString>("err");
+
+    const QString none = u"^$"_s;
+    const QString nbsp(QChar(0xa0));
+    QTest::newRow("help in German")
+        << u"de_DE.UTF-8"_s << QString() << QList<QByteArray>{"--help"} << 0
+        << u"^Aufruf: kelvr8 \\[Optionen\\] \\[FILE...\\]\n.*Berechnet die MD5-Prüfsummen.*"
+           "\nOptionen:\n.*-h, --help +Diese Hilfe anzeigen und beenden\\..*"
+           "\nArgumente:\n"_s
+        << none;
+    QTest::newRow("help in French") << u"fr_FR.UTF-8"_s << QString() << QList<QByteArray>{"-h"} << 0
+                                    << u"^Utilisation"_s + nbsp +
+                                           u": kelvr8 \\[options\\].*-v, --version +Afficher la "
+                                           "version et quitter\\."_s
+                                    << none;
+    // LANGUAGE comes before LANG, as in other programs.
+    QTest::newRow("LANGUAGE before LANG")
+        << u"de_DE.UTF-8"_s << u"fr:de"_s << QList<QByteArray>{"--help"} << 0 << u"^Utilisation"_s
+        << none;
+    QTest::newRow("a language without a catalog")
+        << u"es_ES.UTF-8"_s << QString() << QList<QByteArray>{"--help"} << 0
+        << u"^Usage: kelvr8 \\[options\\].*Show this help and exit\\."_s << none;
+    QTest::newRow("unknown option in German")
+        << u"de_DE.UTF-8"_s << QString() << QList<QByteArray>{"--bogus"} << 2 << none
+        << u"^kelvr8: unbekannte Option „--bogus“\n„kelvr8 --help“ gibt weitere "
+           "Informationen\\.\n$"_s;
+    QTest::newRow("a missing list in French")
+        << u"fr_FR.UTF-8"_s << QString() << QList<QByteArray>{"--check", "missing.md5"} << 1 << none
+        << u"^kelvr8: missing.md5"_s + nbsp + u": liste de sommes de contrôle introuvable\n$"_s;
+    QTest::newRow("no display in German")
+        << u"de_DE.UTF-8"_s << QString() << QList<QByteArray>{"a.txt"} << 2 << none
+        << u"^kelvr8: kelVR8 braucht eine grafische Sitzung: weder DISPLAY noch "
+           "WAYLAND_DISPLAY ist gesetzt\n$"_s;
+}
+
+// --help and what the program says on stderr, in the language that the
+// user's locale asks for, as `LANG=de_DE.UTF-8 md5sum --help` answers in
+// German. Needs no generated locale: the language is read from LANG.
+void TestCommandLine::speaksTheUsersLanguage() {
+    QFETCH(QString, lang);
+    QFETCH(QString, language);
+    QFETCH(QList<QByteArray>, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_RUNTIME_DIR"_s, m_runtime->path());
+    for (const QString &name : {u"QT_QPA_PLATFORM"_s, u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s,
+                                u"LANGUAGE"_s, u"LC_ALL"_s, u"LC_MESSAGES"_s})
+        environment.remove(name);
+    environment.insert(u"LANG"_s, lang);
+    if (!language.isEmpty())
+        environment.insert(u"LANGUAGE"_s, language);
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(m_files->path());
+    startWithBytes(process, QStringLiteral(KELVR8_EXE), arguments);
+    QVERIFY(process.waitForFinished(60000));
+    const QString stdOut = QString::fromUtf8(process.readAllStandardOutput());
+    const QString stdErr = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == exitCode, qPrintable(stdErr));
+    QVERIFY2(QRegularExpression(out, QRegularExpression::DotMatchesEverythingOption)
+                 .match(stdOut)
+                 .hasMatch(),
+             qPrintable(stdOut));
+    QVERIFY2(QRegularExpression(err, QRegularExpression::DotMatchesEverythingOption)
+                 .match(stdErr)
+                 .hasMatch(),
+             qPrintable(stdErr));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

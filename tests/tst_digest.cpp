@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <set>
 #include <string>
 
 using namespace Qt::StringLiterals;
@@ -63,6 +64,7 @@ private slots:
     void tags();
     void names();
     void engineReusedAcrossKinds();
+    void everyRowOfTheTable();
 };
 
 void TestDigest::publishedExamples_data() {
@@ -298,6 +300,30 @@ void TestDigest::engineReusedAcrossKinds() {
         unsigned char digest[MaxDigestBytes];
         engine.finish(digest);
         QCOMPARE(QByteArray::fromStdString(digestHex(digest, kind.bytes)), hexOf(kind, message));
+    }
+}
+
+// Every row at every length it allows: its engine hashes it, the tag the
+// tools write for it reads back as it, and no two rows share a name or tag.
+void TestDigest::everyRowOfTheTable() {
+    std::set<std::string> names;
+    std::set<std::string> tags;
+    const QByteArray message = patterned(1000);
+    for (const DigestAlgorithmInfo &row : DigestAlgorithms) {
+        QVERIFY(names.insert(digestName(DigestKind::of(row.algorithm))).second);
+        QVERIFY(tags.insert(digestTag(DigestKind::of(row.algorithm))).second);
+        QVERIFY(!DigestKind::withLength(row.algorithm, row.minBytes - 1));
+        QVERIFY(!DigestKind::withLength(row.algorithm, row.bytes + 1));
+        for (int bytes = row.minBytes; bytes <= row.bytes; ++bytes) {
+            const std::optional<DigestKind> kind = DigestKind::withLength(row.algorithm, bytes);
+            QVERIFY(kind);
+            QCOMPARE(digestKindOfTag(digestTag(*kind)), kind);
+            const QByteArray hex = hexOf(*kind, message);
+            QCOMPARE(hex.size(), kind->hexLength());
+            // Not a cut of another length: each length is a digest of its own.
+            if (bytes < row.bytes)
+                QVERIFY(!hexOf(DigestKind::of(row.algorithm), message).startsWith(hex));
+        }
     }
 }
 

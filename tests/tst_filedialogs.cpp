@@ -164,7 +164,7 @@ void TestFileDialogs::firstClickAfterListDialogDialog() {
 
     Forms forms;
     forms->UpdateFileEntry(QFile::encodeName(a), DigestA, DigestA, Md5Kind);
-    Tmd5filelist listDialog(forms.operator->());
+    Tmd5filelist listDialog(forms->files(), forms.operator->());
     listDialog.show();
     listDialog.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&listDialog));

@@ -38,7 +38,7 @@ const QString DigestAbc = u"900150983cd24fb0d6963f7d28e17f72"_s; // MD5 of "abc"
 // The main window with a few hashed entries and the dialog over it.
 class Fixture {
 public:
-    Fixture() : form(QList<QByteArray>()), dialog(&form) {
+    Fixture() : form(QList<QByteArray>()), dialog(form.files(), &form) {
         form.UpdateFileEntry("/data/sub/f.bin"_ba, DigestA, DigestA, Md5Kind);     // match
         form.UpdateFileEntry("/g.bin"_ba, DigestAbc, DigestA, Md5Kind);            // no match
         form.UpdateFileEntry("/data/pending.bin"_ba, QString(), DigestA, Md5Kind); // no line

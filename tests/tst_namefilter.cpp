@@ -1,5 +1,8 @@
 #include "desktop/namefilter.h"
 
+#include "algorithms.h"
+
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -9,6 +12,8 @@ class TestNameFilter : public QObject {
 private slots:
     void globs_data();
     void globs();
+    void otherLists_data();
+    void otherLists();
 };
 
 void TestNameFilter::globs_data() {
@@ -27,6 +32,35 @@ void TestNameFilter::globs() {
     QFETCH(QString, patterns);
     QFETCH(QStringList, globs);
     QCOMPARE(nameFilterGlobs(patterns), globs);
+}
+
+void TestNameFilter::otherLists_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("offered");
+    for (const DigestAlgorithmInfo &row : DigestAlgorithms) {
+        const bool md5 = row.algorithm == DigestAlgorithm::Md5;
+        for (const DigestListSuffix &suffix : row.suffixes) {
+            const QString name = u"list."_s + QLatin1StringView(suffix.suffix);
+            QTest::newRow(qPrintable(name)) << name << (suffix.claimed && !md5);
+        }
+        for (const DigestListName &list : row.listNames) {
+            const QString name = QLatin1StringView(list.name);
+            QTest::newRow(qPrintable(name)) << name << true;
+            QTest::newRow(qPrintable(name + u".txt"_s)) << name + u".txt"_s << true;
+        }
+    }
+    QTest::newRow("text") << u"notes.txt"_s << false;
+    QTest::newRow("sums in the middle") << u"SUMS.iso"_s << false;
+}
+
+// The dialog offers every other kind's lists and none of MD5's own.
+void TestNameFilter::otherLists() {
+    QFETCH(QString, name);
+    QFETCH(bool, offered);
+    bool matched = false;
+    for (const QString &glob : nameFilterGlobs(otherListPatterns()))
+        matched = matched || QRegularExpression::fromWildcard(glob).match(name).hasMatch();
+    QCOMPARE(matched, offered);
 }
 
 QTEST_APPLESS_MAIN(TestNameFilter)

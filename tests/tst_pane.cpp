@@ -1,3 +1,4 @@
+#include "lowercaselineedit.h"
 #include "mainform.h"
 #include "model/filelistfilter.h"
 #include "model/filelistmodel.h"
@@ -15,6 +16,7 @@
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -34,6 +36,9 @@ const QString DigestEmpty = u"d41d8cd98f00b204e9800998ecf8427e"_s;
 const QString DigestA = u"0cc175b9c0f1b6a831c399e269772661"_s;
 
 const QString Ok = u" (ok)"_s;
+
+// Every way a user pastes into the reference box.
+const char *const PasteWays[] = {"I", "Ctrl+V", "Shift+Insert", "menu", "middle button", "drop"};
 const QString Wrong = u" (wrong)"_s;
 
 QString agreeing(qsizetype count, const QString &suffix) {
@@ -66,6 +71,61 @@ private:
     QString m_path;
 };
 
+// Pastes text, already on the clipboard (and the selection), into the
+// reference box the way a user does: "I", Ctrl+V, Shift+Insert, the menu's
+// Paste, the middle button, a drop of text, or typed.
+void pasteBy(TMainForm *form, const QString &way, const QString &text) {
+    QLineEdit *reference = form->txtCompareMD5;
+    if (way == u"I") {
+        QTest::mouseClick(form->btnInsert, Qt::LeftButton);
+    } else {
+        // The pasted text replaces the selected one, as in any edit box.
+        reference->setFocus();
+        reference->selectAll();
+        if (way == u"Ctrl+V") {
+            QTest::keyClick(reference, Qt::Key_V, Qt::ControlModifier);
+        } else if (way == u"Shift+Insert") {
+            QTest::keyClick(reference, Qt::Key_Insert, Qt::ShiftModifier);
+        } else if (way == u"middle button") {
+            reference->clear();
+            QTest::mouseClick(reference, Qt::MiddleButton);
+        } else if (way == u"drop") {
+            reference->clear();
+            QMimeData data;
+            data.setText(text);
+            const QPointF at = reference->rect().center();
+            const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+            QDragEnterEvent enter(at.toPoint(), actions, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(reference, &enter);
+            QDragMoveEvent move(at.toPoint(), actions, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(reference, &move);
+            QDropEvent drop(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(reference, &drop);
+            QVERIFY(drop.isAccepted());
+        } else if (way == u"typed") {
+            QTest::keyClicks(reference, text);
+        } else {
+            // The menu's Paste, picked as a user picks it.
+            QStringList seen;
+            QTimer::singleShot(50, [&seen] {
+                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                if (menu == nullptr)
+                    return;
+                for (QAction *action : menu->actions()) {
+                    seen.append(action->text());
+                    if (action->text().startsWith(u"&Paste"_s))
+                        action->trigger();
+                }
+                menu->close();
+            });
+            const QPoint at = reference->rect().center();
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, reference->mapToGlobal(at));
+            QApplication::sendEvent(reference, &event);
+            QVERIFY2(seen.filter(u"&Paste"_s).size() == 1, qPrintable(seen.join(u'|')));
+        }
+    }
+}
+
 } // namespace
 
 class TestPane : public QObject {
@@ -79,6 +139,8 @@ private slots:
     void insert();
     void pasteTakesTheDigestWord_data();
     void pasteTakesTheDigestWord();
+    void bigPasteTakesItsStart_data();
+    void bigPasteTakesItsStart();
     void leavingRecords_data();
     void leavingRecords();
     void md5ClickRecordsFirst();
@@ -252,7 +314,7 @@ void TestPane::pasteTakesTheDigestWord_data() {
          u"ad41d8cd98f00b204e9800998ecf8427"_s},
         {"31 digits", u"MD5: "_s + DigestEmpty.left(31), u"d5"_s + DigestEmpty.left(30)},
     };
-    for (const char *way : {"I", "Ctrl+V", "Shift+Insert", "menu", "middle button"}) {
+    for (const char *way : PasteWays) {
         for (const auto &c : cases)
             QTest::addRow("%s, %s", way, c.name) << QString::fromLatin1(way) << c.text << c.box;
     }
@@ -275,41 +337,7 @@ void TestPane::pasteTakesTheDigestWord() {
     clipboard->setText(text);
     if (clipboard->supportsSelection())
         clipboard->setText(text, QClipboard::Selection);
-    if (way == u"I") {
-        QTest::mouseClick(form->btnInsert, Qt::LeftButton);
-    } else {
-        // The pasted text replaces the selected one, as in any edit box.
-        reference->setFocus();
-        reference->selectAll();
-        if (way == u"Ctrl+V") {
-            QTest::keyClick(reference, Qt::Key_V, Qt::ControlModifier);
-        } else if (way == u"Shift+Insert") {
-            QTest::keyClick(reference, Qt::Key_Insert, Qt::ShiftModifier);
-        } else if (way == u"middle button") {
-            reference->clear();
-            QTest::mouseClick(reference, Qt::MiddleButton);
-        } else if (way == u"typed") {
-            QTest::keyClicks(reference, text);
-        } else {
-            // The menu's Paste, picked as a user picks it.
-            QStringList seen;
-            QTimer::singleShot(50, [&seen] {
-                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-                if (menu == nullptr)
-                    return;
-                for (QAction *action : menu->actions()) {
-                    seen.append(action->text());
-                    if (action->text().startsWith(u"&Paste"_s))
-                        action->trigger();
-                }
-                menu->close();
-            });
-            const QPoint at = reference->rect().center();
-            QContextMenuEvent event(QContextMenuEvent::Mouse, at, reference->mapToGlobal(at));
-            QApplication::sendEvent(reference, &event);
-            QVERIFY2(seen.filter(u"&Paste"_s).size() == 1, qPrintable(seen.join(u'|')));
-        }
-    }
+    pasteBy(form.get(), way, text);
     QCOMPARE(reference->text(), box);
     QCOMPARE(form->txtCompareResult->text().endsWith(Ok), box == DigestEmpty);
     // "I" records the reference at once; a paste into the box when the box
@@ -317,6 +345,53 @@ void TestPane::pasteTakesTheDigestWord() {
     if (way != u"I")
         form->btnCopy->setFocus();
     QCOMPARE(form->files()->entry(0).reference(), box);
+}
+
+void TestPane::bigPasteTakesItsStart_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("box");
+
+    // Far more than the box takes: 8 Mi characters.
+    const qsizetype big = 8 * 1024 * 1024;
+    const qsizetype limit = LowerCaseLineEdit::PasteLimit;
+    const QString junk = QString(big, u'Z');
+    const struct {
+        const char *name;
+        QString text;
+        QString box;
+    } cases[] = {
+        {"digest first", u"MD5 (big.iso) = "_s + DigestEmpty + u' ' + junk, DigestEmpty},
+        // The last digest the box reads ends at the limit; one a character
+        // further is cut there, and its 31 digits are all the box gets.
+        {"digest ending at the limit", QString(limit - 33, u'Z') + u' ' + DigestEmpty + u' ' + junk,
+         DigestEmpty},
+        {"digest past the limit", QString(limit - 32, u'Z') + u' ' + DigestEmpty + u' ' + junk,
+         DigestEmpty.left(31)},
+    };
+    for (const char *way : PasteWays) {
+        for (const auto &c : cases)
+            QTest::addRow("%s, %s", way, c.name) << QString::fromLatin1(way) << c.text << c.box;
+    }
+}
+
+void TestPane::bigPasteTakesItsStart() {
+    QFETCH(QString, way);
+    QFETCH(QString, text);
+    QFETCH(QString, box);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (way == u"middle button" && !clipboard->supportsSelection())
+        QSKIP("no selection clipboard on this platform");
+
+    const auto form = newForm();
+    form->ShowEntry(form->UpdateFileEntry("/d/empty.txt"_ba, DigestEmpty, DigestA));
+    clipboard->setText(text);
+    if (clipboard->supportsSelection())
+        clipboard->setText(text, QClipboard::Selection);
+    pasteBy(form.get(), way, text);
+    QCOMPARE(form->txtCompareMD5->text(), box);
+    QCOMPARE(form->txtCompareResult->text().endsWith(Ok), box == DigestEmpty);
+    clipboard->clear();
 }
 
 void TestPane::leavingRecords_data() {

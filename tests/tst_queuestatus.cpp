@@ -9,6 +9,7 @@
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(QueueProgress)
+Q_DECLARE_METATYPE(FileProgress)
 
 namespace {
 
@@ -34,6 +35,11 @@ private slots:
     void summaryNamesKindsFound();
     void progressWording_data();
     void progressWording();
+    void abbreviation_data();
+    void abbreviation();
+    void fileProgressWording_data();
+    void fileProgressWording();
+    void fileSpeed();
     void queueProgress();
     void estimateFromMeanSize();
     void speedOverRecentPast();
@@ -146,6 +152,79 @@ void TestQueueStatus::progressWording_data() {
         << u"file 7 of 9, 1.0 MiB of about 100.0 MiB, 512.0 KiB/s, 3 min 18 s left"_s;
     QTest::newRow("hours") << QueueProgress{1, 1, 0, qint64(20) << 30, false, 1.0 * MiB, 20480}
                            << u"file 1 of 1, 0 bytes of 20.0 GiB, 1.0 MiB/s, 5 h 41 min left"_s;
+}
+
+void TestQueueStatus::abbreviation_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("available"); // characters
+    QTest::addColumn<QString>("shown");
+    const QString progress = u"file 3 of 10, 1.5 MiB of 6.0 MiB, 12.3 MiB/s, 1 s left"_s;
+    QTest::newRow("fits") << progress << 60 << progress;
+    QTest::newRow("last clause goes")
+        << progress << 50 << u"file 3 of 10, 1.5 MiB of 6.0 MiB, 12.3 MiB/s\u2026"_s;
+    QTest::newRow("two clauses go")
+        << progress << 40 << u"file 3 of 10, 1.5 MiB of 6.0 MiB\u2026"_s;
+    QTest::newRow("words of the first clause") << progress << 10 << u"file 3 of\u2026"_s;
+    QTest::newRow("a summary keeps its counts")
+        << u"l.md5: 1 match, 0 no match, 1 error; 3 lines not understood"_s << 40
+        << u"l.md5: 1 match, 0 no match, 1 error\u2026"_s;
+    QTest::newRow("one long word") << QString(40, u'x') << 10 << u"\u2026"_s;
+}
+
+// Shortened texts lose whole clauses, then whole words, never half a word.
+void TestQueueStatus::abbreviation() {
+    QFETCH(QString, text);
+    QFETCH(int, available);
+    QFETCH(QString, shown);
+    QCOMPARE(abbreviatedText(text, available, [](const QString &t) { return int(t.size()); }),
+             shown);
+}
+
+void TestQueueStatus::fileProgressWording_data() {
+    QTest::addColumn<FileProgress>("progress");
+    QTest::addColumn<QString>("figures");
+    QTest::addColumn<QString>("speed");
+    const qint64 MiB = 1 << 20;
+    QTest::newRow("not measured yet")
+        << FileProgress{0, 2048 * MiB, 0, -1} << u"0 % \u2013 0 bytes of 2.0 GiB"_s << QString();
+    QTest::newRow("half way") << FileProgress{1126 * MiB, 2150 * MiB, 325.6 * MiB, 3}
+                              << u"52 % \u2013 1.1 GiB of 2.1 GiB"_s << u"325.6 MiB/s, 3 s left"_s;
+    // Rounded down: 100 % is said only of a file read to its end.
+    QTest::newRow("almost") << FileProgress{999, 1000, 1000, 0}
+                            << u"99 % \u2013 999 bytes of 1000 bytes"_s
+                            << u"1000 bytes/s, 0 s left"_s;
+    QTest::newRow("done") << FileProgress{1000, 1000, 1000, 0}
+                          << u"100 % \u2013 1000 bytes of 1000 bytes"_s
+                          << u"1000 bytes/s, 0 s left"_s;
+    QTest::newRow("empty file") << FileProgress{0, 0, 0, -1} << u"0 % \u2013 0 bytes of 0 bytes"_s
+                                << QString();
+}
+
+void TestQueueStatus::fileProgressWording() {
+    QFETCH(FileProgress, progress);
+    QFETCH(QString, figures);
+    QFETCH(QString, speed);
+    QCOMPARE(fileProgressText(progress), figures);
+    QCOMPARE(fileSpeedText(progress), speed);
+}
+
+// The speed is what the recent past read; the time left follows from it.
+void TestQueueStatus::fileSpeed() {
+    const qint64 MiB = 1 << 20;
+    SpeedMeter meter;
+    meter.start(1000);
+    // Too soon to tell.
+    FileProgress p = meter.sample(MiB, 100 * MiB, 1100);
+    QCOMPARE(p.bytesPerSecond, 0.0);
+    QCOMPARE(p.secondsLeft, qint64(-1));
+    p = meter.sample(10 * MiB, 100 * MiB, 2000);
+    QCOMPARE(p.bytesPerSecond, 10.0 * MiB);
+    QCOMPARE(p.secondsLeft, qint64(9));
+    // The disk slows down: seconds later only the slow part counts.
+    for (qint64 t = 3000; t <= 9000; t += 1000)
+        p = meter.sample(10 * MiB + (t - 2000) / 1000 * MiB, 100 * MiB, t);
+    QCOMPARE(p.bytesPerSecond, 1.0 * MiB);
+    QCOMPARE(p.secondsLeft, qint64(83));
 }
 
 void TestQueueStatus::progressWording() {

@@ -1,7 +1,7 @@
 // The window's run queue without windows, over real files: a small driver
 // follows what it reports; expected digests come from md5sum.
-#include "hashing/windowqueue.h"
 #include "model/filelistmodel.h"
+#include "session/windowqueue.h"
 #include "testutil.h"
 
 #include <QCoreApplication>

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
@@ -109,8 +110,15 @@ void TestRuns::dialogSettings() {
     QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
     QVERIFY(!(flags & Qt::WindowContextHelpButtonHint));
-    QCOMPARE(dialog->minimumSize(), QSize(250, 65));
-    QCOMPARE(dialog->maximumSize(), QSize(250, 65));
+    // The designed 250 x 65 for the bar and Cancel, the run's texts below.
+    QCOMPARE(dialog->minimumSize().width(), 250);
+    QVERIFY(dialog->minimumSize().height() > 65);
+    QCOMPARE(dialog->maximumSize(), dialog->minimumSize());
+    for (const QLabel *text : {dialog->lbRunFile, dialog->lbRunFigures, dialog->lbRunSpeed}) {
+        QVERIFY(text->geometry().top() >= 65);
+        QVERIFY(dialog->rect().contains(text->geometry()));
+        QVERIFY(!text->accessibleName().isEmpty());
+    }
 
     QCOMPARE(dialog->ProgressBar->geometry(), QRect(8, 8, 235, 17));
     QVERIFY(!dialog->ProgressBar->isTextVisible());
@@ -481,6 +489,18 @@ void TestRuns::barFollowsLargeFile() {
     QVERIFY(qint64(bar->maximum()) > qint64(INT_MAX) / 2);
     QTRY_VERIFY(bar->value() > 0);
     QVERIFY(bar->value() < bar->maximum());
+    // The dialog names the file and says how far and how fast it goes.
+    QCOMPARE(ProgressForm->lbRunFile->text(), u"large.bin"_s);
+    QCOMPARE(ProgressForm->lbRunFile->toolTip(), large);
+    QTRY_VERIFY2(ProgressForm->lbRunFigures->text().endsWith(u" of 64.0 GiB"_s) &&
+                     !ProgressForm->lbRunFigures->text().startsWith(u"0 bytes"_s),
+                 qPrintable(ProgressForm->lbRunFigures->text()));
+    QTRY_VERIFY2(ProgressForm->lbRunSpeed->text().contains(u"/s, "_s) &&
+                     ProgressForm->lbRunSpeed->text().endsWith(u" left"_s),
+                 qPrintable(ProgressForm->lbRunSpeed->text()));
+    // Every text fits its line: none is cut.
+    for (const QLabel *text : {ProgressForm->lbRunFigures, ProgressForm->lbRunSpeed})
+        QVERIFY(text->fontMetrics().horizontalAdvance(text->text()) <= text->width());
     ProgressForm->btnCancel->click();
     QTRY_VERIFY(forms.idle());
 }
@@ -511,6 +531,11 @@ void TestRuns::dialogPlacement() {
         ProgressForm->move(15, 25);
         runOnce(forms);
         QCOMPARE(ProgressForm->pos(), QPoint(15, 25));
+        // The window moved since: the dialog moves with it, where the user
+        // left it relative to the window, not in the screen's middle.
+        forms->move(260, 190);
+        runOnce(forms);
+        QCOMPARE(ProgressForm->pos(), QPoint(75, 65));
     }
     {
         // Centred over a window that is mostly off the screen's top-left:

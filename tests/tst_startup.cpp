@@ -9,10 +9,12 @@
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
+#include <QUrl>
 
 #include <memory>
 
@@ -51,6 +53,7 @@ private slots:
     void applicationIdentity();
     void desktopFilesAgree();
     void captionForWindowManagers();
+    void screenshotsInRepository();
 };
 
 void TestStartup::formsCreatedInOrder() {
@@ -107,9 +110,11 @@ void TestStartup::applicationIdentity() {
 // The installed files name the program, its entry and its version alike.
 void TestStartup::desktopFilesAgree() {
     const QByteArray entry = sourceFile(u"resources/org.kelvr8.kelvr8.desktop"_s);
-    const QByteArray checkEntry = sourceFile(u"resources/org.kelvr8.kelvr8.check.desktop"_s);
+    // These two are made from the digest table at build time.
+    const QByteArray checkEntry =
+        readFile(QStringLiteral(KELVR8_LISTTYPES_DIR "/org.kelvr8.kelvr8.check.desktop"));
     const QByteArray metainfo = sourceFile(u"resources/org.kelvr8.kelvr8.metainfo.xml"_s);
-    const QByteArray mime = sourceFile(u"resources/kelvr8-md5sum.xml"_s);
+    const QByteArray mime = readFile(QStringLiteral(KELVR8_LISTTYPES_DIR "/kelvr8-md5sum.xml"));
     const QByteArray manual = sourceFile(u"doc/kelvr8.1"_s);
     QVERIFY(!entry.isEmpty() && !checkEntry.isEmpty() && !metainfo.isEmpty() && !mime.isEmpty() &&
             !manual.isEmpty());
@@ -172,6 +177,36 @@ void TestStartup::captionForWindowManagers() {
     ProgressForm->showForRun();
     QVERIFY(QTest::qWaitForWindowExposed(ProgressForm));
     QTRY_COMPARE(windowManagerTitle(*ProgressForm), QString());
+}
+
+// The software centres' screenshots are files of this repository, which
+// the home page publishes under screenshots/, each of the size the metainfo
+// gives; every address of the metainfo is on the home page's host.
+void TestStartup::screenshotsInRepository() {
+    const QString metainfo =
+        QString::fromUtf8(sourceFile(u"resources/org.kelvr8.kelvr8.metainfo.xml"_s));
+    const QUrl home(captured(metainfo.toUtf8(), u"<url type=\"homepage\">([^<]*)<"_s));
+    QVERIFY(home.isValid() && home.scheme() == u"https"_s);
+    for (const char *type : {"bugtracker", "translate"}) {
+        const QUrl url(captured(metainfo.toUtf8(),
+                                u"<url type=\"%1\">([^<]*)<"_s.arg(QLatin1StringView(type))));
+        QCOMPARE(url.host(), home.host());
+    }
+    const QRegularExpression image(
+        u"<image type=\"source\" width=\"(\\d+)\" height=\"(\\d+)\">([^<]*)</image>"_s);
+    QStringList names;
+    for (auto it = image.globalMatch(metainfo); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const QUrl url(match.captured(3));
+        QCOMPARE(url.host(), home.host());
+        QVERIFY2(url.path().startsWith(u"/screenshots/"_s), qPrintable(url.toString()));
+        const QString name = url.path().section(u'/', -1);
+        names.append(name);
+        const QImage shot(QStringLiteral(KELVR8_SOURCE_DIR) + u"/doc/screenshots/"_s + name);
+        QVERIFY2(!shot.isNull(), qPrintable(name));
+        QCOMPARE(shot.size(), QSize(match.captured(1).toInt(), match.captured(2).toInt()));
+    }
+    QCOMPARE(names, (QStringList{u"main-window.png"_s, u"main-window-dark.png"_s}));
 }
 
 QTEST_MAIN(TestStartup)

@@ -4,12 +4,15 @@
 #include "md5thread.h"
 #include "model/filelistfilter.h"
 #include "model/filelistmodel.h"
+#include "model/status.h"
 #include "progressform.h"
 #include "prompts.h"
 #include "statusbar.h"
 #include "statuscounts.h"
 #include "testutil.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -20,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <memory>
@@ -39,6 +43,8 @@ private slots:
     void countsFollowTheList();
     void summaryOfImportedList();
     void progressWhileQueueRuns();
+    void countsByKeyboard();
+    void countsByAccessibleAction();
 
 private:
     QueueStatusBar *bar() const { return m_form->findChild<QueueStatusBar *>(); }
@@ -175,8 +181,9 @@ void TestStatusBar::countsFollowTheList() {
                  u"2 pending, 0 match, 1 no match, 1 not compared, 0 errors"_s);
     m_form->Worker->Terminate();
     QTRY_VERIFY_WITH_TIMEOUT(idle(), 60000);
+    // The cancelled run is counted apart, not as an error.
     QTRY_COMPARE(statusBar->counts->fullText(),
-                 u"0 pending, 1 match, 1 no match, 1 not compared, 1 error"_s);
+                 u"0 pending, 1 match, 1 no match, 1 not compared, 0 errors, 1 canceled"_s);
     QVERIFY(!statusBar->ticking());
 }
 
@@ -202,6 +209,17 @@ void TestStatusBar::summaryOfImportedList() {
     QTRY_VERIFY_WITH_TIMEOUT(idle(), 60000);
     QTRY_COMPARE(statusBar->summaryLabel->fullText(), expected);
     QVERIFY(statusBar->summaryLabel->isVisible());
+    // With the list narrowed to its failures the filter's note and "Show
+    // all" join the counts: the summary's counts still show whole.
+    QToolButton *failures = statusBar->counts->button(KindFailures);
+    QVERIFY(failures->isVisible());
+    QTest::mouseClick(failures, Qt::LeftButton);
+    QTRY_VERIFY(statusBar->counts->filterNote()->isVisible());
+    QApplication::processEvents();
+    QVERIFY2(
+        statusBar->summaryLabel->text().startsWith(u"sums.md5sum: 2 match, 1 no match, 1 error"_s),
+        qPrintable(statusBar->summaryLabel->text()));
+    QTest::mouseClick(statusBar->counts->showAllButton(), Qt::LeftButton);
 
     // Other runs leave it.
     m_form->queueFile(QFile::encodeName(path(u"d.txt"_s)));
@@ -266,4 +284,74 @@ void TestStatusBar::progressWhileQueueRuns() {
 }
 
 QTEST_MAIN(TestStatusBar)
+// The counts follow the window's own controls in the tab order, F6 goes
+// there, and Space on a count filters as a click does.
+void TestStatusBar::countsByKeyboard() {
+    QueueStatusBar *statusBar = bar();
+    m_form->UpdateFileEntry("/f/match"_ba, QString(32, u'0'), QString(32, u'0'), Md5Kind);
+    m_form->UpdateFileEntry("/f/wrong"_ba, QString(32, u'0'), QString(32, u'1'), Md5Kind);
+    m_form->UpdateFileEntry("/f/gone"_ba, u"error: gone"_s, QString(), Md5Kind);
+    QTRY_VERIFY(statusBar->counts->button(KindNoMatch)->isVisible());
+    m_form->activateWindow();
+
+    // Tab from the last of the window's controls reaches the first count.
+    m_form->btnAbout->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(m_form->btnAbout, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), statusBar->counts->button(KindPending));
+    QStringList visited;
+    for (int i = 0; i < 6; ++i) {
+        visited.append(QApplication::focusWidget()->objectName());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(visited, (QStringList{u"count-pending"_s, u"count-match"_s, u"count-no-match"_s,
+                                   u"count-error"_s, u"count-failures"_s, u"txtFile"_s}));
+
+    // F6 from anywhere in the window goes to the counts.
+    m_form->txtFile->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(m_form->txtFile, Qt::Key_F6);
+    QTRY_COMPARE(QApplication::focusWidget(), statusBar->counts->button(KindPending));
+
+    // Space on "no match" shows only that entry; again shows all.
+    QToolButton *noMatch = statusBar->counts->button(KindNoMatch);
+    noMatch->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(noMatch, Qt::Key_Space);
+    QTRY_COMPARE(m_form->listFilter()->kind(), int(KindNoMatch));
+    QCOMPARE(m_form->listFilter()->rowCount(), 1);
+    QVERIFY(noMatch->isChecked());
+    QTest::keyClick(noMatch, Qt::Key_Space);
+    QTRY_COMPARE(m_form->listFilter()->kind(), int(FileListFilter::AllKinds));
+    QVERIFY(!noMatch->isChecked());
+}
+
+// A screen reader's action on a count ("Toggle", all a checkable button
+// offers) filters as a click does, and the count's checked state says which
+// view is on.
+void TestStatusBar::countsByAccessibleAction() {
+    QueueStatusBar *statusBar = bar();
+    m_form->UpdateFileEntry("/f/match"_ba, QString(32, u'0'), QString(32, u'0'), Md5Kind);
+    m_form->UpdateFileEntry("/f/wrong"_ba, QString(32, u'0'), QString(32, u'1'), Md5Kind);
+    m_form->UpdateFileEntry("/f/gone"_ba, u"error: gone"_s, QString(), Md5Kind);
+    QTRY_VERIFY(statusBar->counts->button(KindFailures)->isVisible());
+    {
+        const QString action = QAccessibleActionInterface::toggleAction();
+        QAccessibleInterface *failures =
+            QAccessible::queryAccessibleInterface(statusBar->counts->button(KindFailures));
+        QVERIFY(failures != nullptr);
+        QVERIFY(failures->actionInterface() != nullptr);
+        QVERIFY2(failures->actionInterface()->actionNames().contains(action),
+                 qPrintable(failures->actionInterface()->actionNames().join(u", ")));
+        failures->actionInterface()->doAction(action);
+        QTRY_COMPARE(m_form->listFilter()->kind(), int(KindFailures));
+        QCOMPARE(m_form->listFilter()->rowCount(), 2);
+        QVERIFY(failures->state().checked);
+        QAccessibleInterface *match =
+            QAccessible::queryAccessibleInterface(statusBar->counts->button(KindMatch));
+        match->actionInterface()->doAction(action);
+        QTRY_COMPARE(m_form->listFilter()->kind(), int(KindMatch));
+        QVERIFY(!failures->state().checked);
+        match->actionInterface()->doAction(action);
+        QTRY_COMPARE(m_form->listFilter()->kind(), int(FileListFilter::AllKinds));
+    }
+}
+
 #include "tst_statusbar.moc"

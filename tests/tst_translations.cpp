@@ -22,12 +22,14 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTest>
 #include <QToolButton>
 #include <QTranslator>
+#include <QXmlStreamReader>
 
 #include <memory>
 
@@ -117,6 +119,10 @@ private slots:
     void countOfNoneInLanguage();
     void noCaptionClipped_data();
     void noCaptionClipped();
+    void desktopFilesInLanguage_data();
+    void desktopFilesInLanguage();
+    void metainfoInLanguage_data();
+    void metainfoInLanguage();
 };
 
 void TestTranslations::catalogsComplete_data() {
@@ -272,6 +278,114 @@ void TestTranslations::noCaptionClipped() {
         window->hide();
     }
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u"; "_s)));
+}
+
+namespace {
+
+// The program's own catalog for one language, as the build made it.
+std::unique_ptr<QTranslator> catalogFor(const QString &language) {
+    auto catalog = std::make_unique<QTranslator>();
+    if (!catalog->load(u":/i18n/kelvr8_%1.qm"_s.arg(language)))
+        return nullptr;
+    return catalog;
+}
+
+QByteArray builtFile(const QString &name) {
+    QFile file(QStringLiteral(KELVR8_BINARY_DIR) + u'/' + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+void TestTranslations::desktopFilesInLanguage_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("language");
+    for (const char *file :
+         {"desktop/org.kelvr8.kelvr8.desktop", "desktop/org.kelvr8.kelvr8.check.desktop",
+          "filemanagers/kelvr8-compute.desktop", "filemanagers/kelvr8-verify.desktop",
+          "filemanagers/kelvr8-compute.nemo_action", "filemanagers/kelvr8-verify.nemo_action"}) {
+        for (const char *language : {"de", "fr"})
+            QTest::addRow("%s, %s", file, language) << QString::fromLatin1(file) << language;
+    }
+}
+
+// What a menu, Dolphin or Nemo shows in German or French: every text of
+// the installed desktop files has its line for the language, and it says
+// what the program's catalog says.
+void TestTranslations::desktopFilesInLanguage() {
+    QFETCH(QString, file);
+    QFETCH(QString, language);
+    const std::unique_ptr<QTranslator> catalog = catalogFor(language);
+    QVERIFY(catalog);
+    const QStringList lines = QString::fromUtf8(builtFile(file)).split(u'\n');
+    QVERIFY2(lines.size() > 3, qPrintable(file));
+    int texts = 0;
+    const QRegularExpression text(u"^(Name|GenericName|Comment|Keywords)=(.*)$"_s);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QRegularExpressionMatch match = text.match(lines.at(i));
+        if (!match.hasMatch())
+            continue;
+        const QString key = match.captured(1), english = match.captured(2);
+        // "kelVR8" is a name in every language.
+        if (english == u"kelVR8"_s)
+            continue;
+        ++texts;
+        const QString expected = catalog->translate("DesktopEntry", english.toUtf8().constData());
+        QVERIFY2(!expected.isEmpty() && expected != english, qPrintable(english));
+        // Right below the English line, where the other languages are too.
+        QStringList below;
+        for (qsizetype j = i + 1; j < lines.size() && lines.at(j).startsWith(key + u'['); ++j)
+            below.append(lines.at(j));
+        QVERIFY2(below.contains(key + u'[' + language + u"]="_s + expected),
+                 qPrintable(key + u": "_s + below.join(u" | "_s)));
+    }
+    QVERIFY2(texts >= 1, qPrintable(file));
+}
+
+void TestTranslations::metainfoInLanguage_data() {
+    QTest::addColumn<QString>("language");
+    QTest::newRow("de") << u"de"_s;
+    QTest::newRow("fr") << u"fr"_s;
+}
+
+// What a software centre shows in German or French: the summary, each
+// paragraph, item and caption in the language, from the same catalog; and
+// the metainfo names the catalogs, so that the centre can say which
+// languages the program speaks.
+void TestTranslations::metainfoInLanguage() {
+    QFETCH(QString, language);
+    const std::unique_ptr<QTranslator> catalog = catalogFor(language);
+    QVERIFY(catalog);
+    QXmlStreamReader xml(builtFile(u"desktop/org.kelvr8.kelvr8.metainfo.xml"_s));
+    QStringList english, translated, untranslated, catalogs;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QString tag = xml.name().toString();
+        if (tag == u"translation"_s) {
+            if (xml.attributes().value(u"type"_s) == u"qt"_s)
+                catalogs.append(xml.readElementText());
+            continue;
+        }
+        if (!QStringList{u"summary"_s, u"p"_s, u"li"_s, u"caption"_s}.contains(tag))
+            continue;
+        const QString lang = xml.attributes().value(u"xml:lang"_s).toString();
+        const QString text = xml.readElementText().simplified();
+        if (lang.isEmpty())
+            english.append(text);
+        else if (lang == language)
+            translated.append(text);
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(catalogs, QStringList{u"kelvr8"_s});
+    QVERIFY(english.size() >= 8);
+    for (const QString &text : std::as_const(english)) {
+        const QString expected =
+            catalog->translate("Metainfo", text.toUtf8().constData()).simplified();
+        if (expected.isEmpty() || !translated.contains(expected))
+            untranslated.append(text);
+    }
+    QVERIFY2(untranslated.isEmpty(), qPrintable(untranslated.join(u"\n"_s)));
 }
 
 QTEST_MAIN(TestTranslations)

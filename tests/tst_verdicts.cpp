@@ -465,7 +465,7 @@ void TestVerdicts::writtenListsReadBack() {
         QCOMPARE(form.files()->count(), names.size());
         QCOMPARE(form.files()->statusCount(StatusMatch), names.size());
 
-        Tmd5filelist dialog(&form);
+        Tmd5filelist dialog(form.files(), &form);
         dialog.show();
         dialog.cbUpperCase->setChecked(upperCase);
         answers.chosenFile = folder + u'/' + written;

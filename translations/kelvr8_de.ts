@@ -2,10 +2,139 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>CommandLine</name>
+    <message>
+        <source>Try &apos;%1 --help&apos; for more information.</source>
+        <translation>„%1 --help“ gibt weitere Informationen.</translation>
+    </message>
+    <message>
+        <source>Usage: </source>
+        <translation>Aufruf: </translation>
+    </message>
+    <message>
+        <source>Options:</source>
+        <translation>Optionen:</translation>
+    </message>
+    <message>
+        <source>Arguments:</source>
+        <translation>Argumente:</translation>
+    </message>
+    <message>
+        <source>options</source>
+        <translation>Optionen</translation>
+    </message>
+    <message>
+        <source>Computes the MD5 digests of files and checks them against expected digests.
+Each FILE is listed and hashed. When kelVR8 already runs, the files go to
+its window and this launch ends.</source>
+        <translation>Berechnet die MD5-Prüfsummen von Dateien und vergleicht sie mit erwarteten.
+Jede als FILE genannte Datei wird aufgelistet und berechnet. Läuft kelVR8
+bereits, gehen die Dateien an sein Fenster, und dieser Aufruf endet.</translation>
+    </message>
+    <message>
+        <source>Show this help and exit.</source>
+        <translation>Diese Hilfe anzeigen und beenden.</translation>
+    </message>
+    <message>
+        <source>Show the version and exit.</source>
+        <translation>Die Version anzeigen und beenden.</translation>
+    </message>
+    <message>
+        <source>Verify each argument as a checksum list, as the &quot;md5sum&quot; button does.</source>
+        <translation>Jedes Argument als Prüfsummenliste prüfen, wie es die Schaltfläche „md5sum“ tut.</translation>
+    </message>
+    <message>
+        <source>Take each folder among the FILEs as a drop does: its regular files in all its sub-folders, sorted by path; links to folders are not followed; more than 1,000 files ask first. Without it folders are skipped.</source>
+        <translation>Jeden Ordner unter den FILE-Argumenten wie beim Ablegen aufnehmen: seine regulären Dateien in allen Unterordnern, nach Pfad sortiert; Verknüpfungen zu Ordnern werden nicht verfolgt; bei mehr als 1.000 Dateien wird vorher gefragt. Ohne diese Option werden Ordner übersprungen.</translation>
+    </message>
+    <message>
+        <source>A file to hash, or with --check a list to verify.</source>
+        <translation>Eine Datei zum Berechnen, mit --check eine zu prüfende Liste.</translation>
+    </message>
+    <message>
+        <source>unknown option &apos;%1&apos;</source>
+        <translation>unbekannte Option „%1“</translation>
+    </message>
+    <message>
+        <source>option &apos;--check&apos; needs a checksum list</source>
+        <translation>Option „--check“ braucht eine Prüfsummenliste</translation>
+    </message>
+</context>
+<context>
+    <name>DesktopEntry</name>
+    <message>
+        <source>MD5 Checksum Tool</source>
+        <translation>MD5-Prüfsummenwerkzeug</translation>
+    </message>
+    <message>
+        <source>Compute the MD5 digests of files and check them against expected digests</source>
+        <translation>MD5-Prüfsummen von Dateien berechnen und mit erwarteten vergleichen</translation>
+    </message>
+    <message>
+        <source>md5;md5sum;checksum;digest;hash;verify;</source>
+        <translation>md5;md5sum;Prüfsumme;Hashwert;Hash;prüfen;</translation>
+    </message>
+    <message>
+        <source>kelVR8 (verify checksum list)</source>
+        <translation>kelVR8 (Prüfsummenliste prüfen)</translation>
+    </message>
+    <message>
+        <source>Checksum List Verifier</source>
+        <translation>Prüfsummenlisten-Prüfer</translation>
+    </message>
+    <message>
+        <source>Verify the files that a checksum list names</source>
+        <translation>Die Dateien prüfen, die eine Prüfsummenliste nennt</translation>
+    </message>
+    <message>
+        <source>Compute checksums with kelVR8</source>
+        <translation>Prüfsummen mit kelVR8 berechnen</translation>
+    </message>
+    <message>
+        <source>Verify with kelVR8</source>
+        <translation>Mit kelVR8 prüfen</translation>
+    </message>
+    <message>
+        <source>Hash the chosen files, and the files in the chosen folders</source>
+        <translation>Die gewählten Dateien berechnen, auch die Dateien in den gewählten Ordnern</translation>
+    </message>
+    <message>
+        <source>Verify the files that the chosen checksum lists name</source>
+        <translation>Die Dateien prüfen, die die gewählten Prüfsummenlisten nennen</translation>
+    </message>
+</context>
+<context>
     <name>DropIntake</name>
     <message>
         <source>The drop holds more than %1 files. Add them all to the list?</source>
         <translation>Die abgelegten Elemente enthalten mehr als %1 Dateien. Alle in die Liste aufnehmen?</translation>
+    </message>
+</context>
+<context>
+    <name>FileArguments</name>
+    <message>
+        <source>%1: skipped: %2</source>
+        <translation>%1: übersprungen: %2</translation>
+    </message>
+    <message>
+        <source>no such file</source>
+        <translation>keine solche Datei</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>a folder (-r takes the files in it)</source>
+        <translation>ein Ordner (-r nimmt die Dateien darin auf)</translation>
+    </message>
+    <message>
+        <source>more than 1,000 files in the folders, not confirmed</source>
+        <translation>mehr als 1.000 Dateien in den Ordnern, nicht bestätigt</translation>
+    </message>
+    <message>
+        <source>no regular file in the folder</source>
+        <translation>keine reguläre Datei im Ordner</translation>
     </message>
 </context>
 <context>
@@ -94,6 +223,52 @@
     </message>
 </context>
 <context>
+    <name>GraphicalSession</name>
+    <message>
+        <source>the platform plugin &quot;%1&quot; is not installed</source>
+        <translation>das Plattform-Plugin „%1“ ist nicht installiert</translation>
+    </message>
+    <message>
+        <source>the platform plugin &quot;%1&quot; is not installed (Debian: the package %2)</source>
+        <translation>das Plattform-Plugin „%1“ ist nicht installiert (Debian: das Paket %2)</translation>
+    </message>
+    <message>
+        <source>kelVR8 needs a graphical session: neither DISPLAY nor WAYLAND_DISPLAY is set</source>
+        <translation>kelVR8 braucht eine grafische Sitzung: weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt</translation>
+    </message>
+    <message>
+        <source>kelVR8 needs a graphical session: the platform could not start</source>
+        <translation>kelVR8 braucht eine grafische Sitzung: die Plattform konnte nicht starten</translation>
+    </message>
+</context>
+<context>
+    <name>Handoff</name>
+    <message>
+        <source>%1; not handed over:</source>
+        <translation>%1; nicht übergeben:</translation>
+    </message>
+    <message>
+        <source>%1: not a file the running window can open (a pipe or a terminal of this launch); not handed over</source>
+        <translation>%1: keine Datei, die das laufende Fenster öffnen kann (eine Pipe oder ein Terminal dieses Aufrufs); nicht übergeben</translation>
+    </message>
+    <message>
+        <source>%1: a file that only this launch can open (deleted, or out of reach by name); not handed over</source>
+        <translation>%1: eine Datei, die nur dieser Aufruf öffnen kann (gelöscht oder über ihren Namen nicht erreichbar); nicht übergeben</translation>
+    </message>
+    <message>
+        <source>%1: path too long to hand over</source>
+        <translation>%1: Pfad zu lang zum Übergeben</translation>
+    </message>
+    <message>
+        <source>the running instance did not answer</source>
+        <translation>die laufende Instanz hat nicht geantwortet</translation>
+    </message>
+    <message>
+        <source>no running instance answered</source>
+        <translation>keine laufende Instanz hat geantwortet</translation>
+    </message>
+</context>
+<context>
     <name>ListFile</name>
     <message>
         <source>Cannot read file &quot;%1&quot;. It is too large for a checksum list (%2 bytes; the limit is %3).</source>
@@ -122,6 +297,53 @@
     <message>
         <source>Cannot write file &quot;%1&quot;. %2</source>
         <translation>Datei „%1“ kann nicht geschrieben werden. %2</translation>
+    </message>
+</context>
+<context>
+    <name>Metainfo</name>
+    <message>
+        <source>Compute MD5 digests of files and check them against expected digests</source>
+        <translation>MD5-Prüfsummen von Dateien berechnen und mit erwarteten vergleichen</translation>
+    </message>
+    <message>
+        <source>kelVR8 computes the MD5 digest of files and checks them against expected digests. It keeps a list of files with a status for each: pending, match, no match or error.</source>
+        <translation>kelVR8 berechnet die MD5-Prüfsumme von Dateien und vergleicht sie mit erwarteten Prüfsummen. Es führt eine Liste der Dateien mit einem Status für jede: ausstehend, stimmt überein, stimmt nicht überein oder Fehler.</translation>
+    </message>
+    <message>
+        <source>Hash one file or a queue of files, with progress and Cancel</source>
+        <translation>Eine Datei oder eine Warteschlange von Dateien berechnen, mit Fortschritt und Abbrechen</translation>
+    </message>
+    <message>
+        <source>Compare a digest with a pasted reference, character by character</source>
+        <translation>Eine Prüfsumme Zeichen für Zeichen mit einer eingefügten Referenz vergleichen</translation>
+    </message>
+    <message>
+        <source>Verify whole checksum lists as md5sum writes them (.md5sum, .md5, MD5SUMS)</source>
+        <translation>Ganze Prüfsummenlisten prüfen, wie md5sum sie schreibt (.md5sum, .md5, MD5SUMS)</translation>
+    </message>
+    <message>
+        <source>Write such lists from the computed digests, to the clipboard or a file</source>
+        <translation>Solche Listen aus den berechneten Prüfsummen schreiben, in die Zwischenablage oder eine Datei</translation>
+    </message>
+    <message>
+        <source>Keep to one window: later launches hand their files to it</source>
+        <translation>Bei einem Fenster bleiben: spätere Aufrufe übergeben ihm ihre Dateien</translation>
+    </message>
+    <message>
+        <source>Opening a checksum list from the file manager verifies it; opening any other file with kelVR8 hashes it.</source>
+        <translation>Eine Prüfsummenliste, die im Dateimanager geöffnet wird, wird geprüft; jede andere Datei, die mit kelVR8 geöffnet wird, wird berechnet.</translation>
+    </message>
+    <message>
+        <source>The main window with a verified checksum list</source>
+        <translation>Das Hauptfenster mit einer geprüften Prüfsummenliste</translation>
+    </message>
+    <message>
+        <source>The same window in a dark colour scheme</source>
+        <translation>Dasselbe Fenster in einem dunklen Farbschema</translation>
+    </message>
+    <message>
+        <source>Command-line options, verifying checksum lists from the file manager while other files opened with kelVR8 are hashed, file names that are not UTF-8, and desktop integration.</source>
+        <translation>Befehlszeilenoptionen, Prüfen von Prüfsummenlisten aus dem Dateimanager, während andere mit kelVR8 geöffnete Dateien berechnet werden, Dateinamen, die kein UTF-8 sind, und Einbindung in die Arbeitsumgebung.</translation>
     </message>
 </context>
 <context>
@@ -287,6 +509,10 @@
     <message>
         <source>The folders hold more than %1 files. Add them all to the list?</source>
         <translation>Die Ordner enthalten mehr als %1 Dateien. Alle zur Liste hinzufügen?</translation>
+    </message>
+    <message>
+        <source>%1: no such checksum list</source>
+        <translation>%1: keine solche Prüfsummenliste</translation>
     </message>
 </context>
 <context>

@@ -2,10 +2,139 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR">
 <context>
+    <name>CommandLine</name>
+    <message>
+        <source>Try &apos;%1 --help&apos; for more information.</source>
+        <translation>Essayez «&#xa0;%1 --help&#xa0;» pour plus d’informations.</translation>
+    </message>
+    <message>
+        <source>Usage: </source>
+        <translation>Utilisation&#xa0;: </translation>
+    </message>
+    <message>
+        <source>Options:</source>
+        <translation>Options&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Arguments:</source>
+        <translation>Arguments&#xa0;:</translation>
+    </message>
+    <message>
+        <source>options</source>
+        <translation>options</translation>
+    </message>
+    <message>
+        <source>Computes the MD5 digests of files and checks them against expected digests.
+Each FILE is listed and hashed. When kelVR8 already runs, the files go to
+its window and this launch ends.</source>
+        <translation>Calcule les sommes MD5 de fichiers et les compare aux sommes attendues.
+Chaque FILE est listé et calculé. Si kelVR8 tourne déjà, les fichiers vont
+à sa fenêtre et ce lancement se termine.</translation>
+    </message>
+    <message>
+        <source>Show this help and exit.</source>
+        <translation>Afficher cette aide et quitter.</translation>
+    </message>
+    <message>
+        <source>Show the version and exit.</source>
+        <translation>Afficher la version et quitter.</translation>
+    </message>
+    <message>
+        <source>Verify each argument as a checksum list, as the &quot;md5sum&quot; button does.</source>
+        <translation>Vérifier chaque argument comme liste de sommes de contrôle, comme le fait le bouton «&#xa0;md5sum&#xa0;».</translation>
+    </message>
+    <message>
+        <source>Take each folder among the FILEs as a drop does: its regular files in all its sub-folders, sorted by path; links to folders are not followed; more than 1,000 files ask first. Without it folders are skipped.</source>
+        <translation>Prendre chaque dossier parmi les FILE comme un dépôt&#xa0;: ses fichiers ordinaires dans tous ses sous-dossiers, triés par chemin&#xa0;; les liens vers des dossiers ne sont pas suivis&#xa0;; au-delà de 1&#xa0;000 fichiers, une question est posée. Sans cette option, les dossiers sont ignorés.</translation>
+    </message>
+    <message>
+        <source>A file to hash, or with --check a list to verify.</source>
+        <translation>Un fichier à calculer, ou avec --check une liste à vérifier.</translation>
+    </message>
+    <message>
+        <source>unknown option &apos;%1&apos;</source>
+        <translation>option inconnue «&#xa0;%1&#xa0;»</translation>
+    </message>
+    <message>
+        <source>option &apos;--check&apos; needs a checksum list</source>
+        <translation>l’option «&#xa0;--check&#xa0;» demande une liste de sommes de contrôle</translation>
+    </message>
+</context>
+<context>
+    <name>DesktopEntry</name>
+    <message>
+        <source>MD5 Checksum Tool</source>
+        <translation>Outil de sommes de contrôle MD5</translation>
+    </message>
+    <message>
+        <source>Compute the MD5 digests of files and check them against expected digests</source>
+        <translation>Calculer les sommes MD5 de fichiers et les comparer aux sommes attendues</translation>
+    </message>
+    <message>
+        <source>md5;md5sum;checksum;digest;hash;verify;</source>
+        <translation>md5;md5sum;somme de contrôle;empreinte;hachage;vérifier;</translation>
+    </message>
+    <message>
+        <source>kelVR8 (verify checksum list)</source>
+        <translation>kelVR8 (vérifier une liste de sommes de contrôle)</translation>
+    </message>
+    <message>
+        <source>Checksum List Verifier</source>
+        <translation>Vérificateur de listes de sommes de contrôle</translation>
+    </message>
+    <message>
+        <source>Verify the files that a checksum list names</source>
+        <translation>Vérifier les fichiers que nomme une liste de sommes de contrôle</translation>
+    </message>
+    <message>
+        <source>Compute checksums with kelVR8</source>
+        <translation>Calculer les sommes de contrôle avec kelVR8</translation>
+    </message>
+    <message>
+        <source>Verify with kelVR8</source>
+        <translation>Vérifier avec kelVR8</translation>
+    </message>
+    <message>
+        <source>Hash the chosen files, and the files in the chosen folders</source>
+        <translation>Calculer les fichiers choisis, et les fichiers des dossiers choisis</translation>
+    </message>
+    <message>
+        <source>Verify the files that the chosen checksum lists name</source>
+        <translation>Vérifier les fichiers que nomment les listes de sommes de contrôle choisies</translation>
+    </message>
+</context>
+<context>
     <name>DropIntake</name>
     <message>
         <source>The drop holds more than %1 files. Add them all to the list?</source>
         <translation>Le dépôt contient plus de %1 fichiers. Les ajouter tous à la liste&#xa0;?</translation>
+    </message>
+</context>
+<context>
+    <name>FileArguments</name>
+    <message>
+        <source>%1: skipped: %2</source>
+        <translation>%1&#xa0;: ignoré&#xa0;: %2</translation>
+    </message>
+    <message>
+        <source>no such file</source>
+        <translation>fichier introuvable</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>pas un fichier ordinaire</translation>
+    </message>
+    <message>
+        <source>a folder (-r takes the files in it)</source>
+        <translation>un dossier (-r prend les fichiers qu’il contient)</translation>
+    </message>
+    <message>
+        <source>more than 1,000 files in the folders, not confirmed</source>
+        <translation>plus de 1&#xa0;000 fichiers dans les dossiers, non confirmé</translation>
+    </message>
+    <message>
+        <source>no regular file in the folder</source>
+        <translation>aucun fichier ordinaire dans le dossier</translation>
     </message>
 </context>
 <context>
@@ -94,6 +223,52 @@
     </message>
 </context>
 <context>
+    <name>GraphicalSession</name>
+    <message>
+        <source>the platform plugin &quot;%1&quot; is not installed</source>
+        <translation>le module de plateforme «&#xa0;%1&#xa0;» n’est pas installé</translation>
+    </message>
+    <message>
+        <source>the platform plugin &quot;%1&quot; is not installed (Debian: the package %2)</source>
+        <translation>le module de plateforme «&#xa0;%1&#xa0;» n’est pas installé (Debian&#xa0;: le paquet %2)</translation>
+    </message>
+    <message>
+        <source>kelVR8 needs a graphical session: neither DISPLAY nor WAYLAND_DISPLAY is set</source>
+        <translation>kelVR8 a besoin d’une session graphique&#xa0;: ni DISPLAY ni WAYLAND_DISPLAY n’est défini</translation>
+    </message>
+    <message>
+        <source>kelVR8 needs a graphical session: the platform could not start</source>
+        <translation>kelVR8 a besoin d’une session graphique&#xa0;: la plateforme n’a pas pu démarrer</translation>
+    </message>
+</context>
+<context>
+    <name>Handoff</name>
+    <message>
+        <source>%1; not handed over:</source>
+        <translation>%1&#xa0;; non transmis&#xa0;:</translation>
+    </message>
+    <message>
+        <source>%1: not a file the running window can open (a pipe or a terminal of this launch); not handed over</source>
+        <translation>%1&#xa0;: pas un fichier que la fenêtre en cours peut ouvrir (un tube ou un terminal de ce lancement)&#xa0;; non transmis</translation>
+    </message>
+    <message>
+        <source>%1: a file that only this launch can open (deleted, or out of reach by name); not handed over</source>
+        <translation>%1&#xa0;: un fichier que seul ce lancement peut ouvrir (supprimé, ou hors d’atteinte par son nom)&#xa0;; non transmis</translation>
+    </message>
+    <message>
+        <source>%1: path too long to hand over</source>
+        <translation>%1&#xa0;: chemin trop long pour être transmis</translation>
+    </message>
+    <message>
+        <source>the running instance did not answer</source>
+        <translation>l’instance en cours n’a pas répondu</translation>
+    </message>
+    <message>
+        <source>no running instance answered</source>
+        <translation>aucune instance en cours n’a répondu</translation>
+    </message>
+</context>
+<context>
     <name>ListFile</name>
     <message>
         <source>Cannot read file &quot;%1&quot;. It is too large for a checksum list (%2 bytes; the limit is %3).</source>
@@ -122,6 +297,53 @@
     <message>
         <source>Cannot write file &quot;%1&quot;. %2</source>
         <translation>Impossible d’écrire le fichier «&#xa0;%1&#xa0;». %2</translation>
+    </message>
+</context>
+<context>
+    <name>Metainfo</name>
+    <message>
+        <source>Compute MD5 digests of files and check them against expected digests</source>
+        <translation>Calculer les sommes MD5 de fichiers et les comparer aux sommes attendues</translation>
+    </message>
+    <message>
+        <source>kelVR8 computes the MD5 digest of files and checks them against expected digests. It keeps a list of files with a status for each: pending, match, no match or error.</source>
+        <translation>kelVR8 calcule la somme MD5 de fichiers et la compare aux sommes attendues. Il tient une liste des fichiers avec un état pour chacun&#xa0;: en attente, concordant, non concordant ou erreur.</translation>
+    </message>
+    <message>
+        <source>Hash one file or a queue of files, with progress and Cancel</source>
+        <translation>Calculer un fichier ou une file de fichiers, avec progression et Annuler</translation>
+    </message>
+    <message>
+        <source>Compare a digest with a pasted reference, character by character</source>
+        <translation>Comparer une somme avec une référence collée, caractère par caractère</translation>
+    </message>
+    <message>
+        <source>Verify whole checksum lists as md5sum writes them (.md5sum, .md5, MD5SUMS)</source>
+        <translation>Vérifier des listes entières de sommes de contrôle telles que md5sum les écrit (.md5sum, .md5, MD5SUMS)</translation>
+    </message>
+    <message>
+        <source>Write such lists from the computed digests, to the clipboard or a file</source>
+        <translation>Écrire de telles listes à partir des sommes calculées, dans le presse-papiers ou un fichier</translation>
+    </message>
+    <message>
+        <source>Keep to one window: later launches hand their files to it</source>
+        <translation>S’en tenir à une fenêtre&#xa0;: les lancements suivants lui transmettent leurs fichiers</translation>
+    </message>
+    <message>
+        <source>Opening a checksum list from the file manager verifies it; opening any other file with kelVR8 hashes it.</source>
+        <translation>Ouvrir une liste de sommes de contrôle depuis le gestionnaire de fichiers la vérifie&#xa0;; ouvrir tout autre fichier avec kelVR8 le calcule.</translation>
+    </message>
+    <message>
+        <source>The main window with a verified checksum list</source>
+        <translation>La fenêtre principale avec une liste de sommes de contrôle vérifiée</translation>
+    </message>
+    <message>
+        <source>The same window in a dark colour scheme</source>
+        <translation>La même fenêtre avec un jeu de couleurs sombre</translation>
+    </message>
+    <message>
+        <source>Command-line options, verifying checksum lists from the file manager while other files opened with kelVR8 are hashed, file names that are not UTF-8, and desktop integration.</source>
+        <translation>Options de la ligne de commande, vérification des listes de sommes de contrôle depuis le gestionnaire de fichiers tandis que les autres fichiers ouverts avec kelVR8 sont calculés, noms de fichiers qui ne sont pas en UTF-8, et intégration au bureau.</translation>
     </message>
 </context>
 <context>
@@ -249,22 +471,22 @@
     <message>
         <source>%1 line not checked: name too long</source>
         <comment>one</comment>
-        <translation>%1 ligne non vérifiée : nom trop long</translation>
+        <translation>%1 ligne non vérifiée&#xa0;: nom trop long</translation>
     </message>
     <message>
         <source>%1 lines not checked: name too long</source>
         <comment>many</comment>
-        <translation>%1 lignes non vérifiées : nom trop long</translation>
+        <translation>%1 lignes non vérifiées&#xa0;: nom trop long</translation>
     </message>
     <message>
         <source>%1 line not checked: after a NUL byte</source>
         <comment>one</comment>
-        <translation>%1 ligne non vérifiée : après un octet NUL</translation>
+        <translation>%1 ligne non vérifiée&#xa0;: après un octet NUL</translation>
     </message>
     <message>
         <source>%1 lines not checked: after a NUL byte</source>
         <comment>many</comment>
-        <translation>%1 lignes non vérifiées : après un octet NUL</translation>
+        <translation>%1 lignes non vérifiées&#xa0;: après un octet NUL</translation>
     </message>
 </context>
 <context>
@@ -287,6 +509,10 @@
     <message>
         <source>The folders hold more than %1 files. Add them all to the list?</source>
         <translation>Les dossiers contiennent plus de %1 fichiers. Les ajouter tous à la liste ?</translation>
+    </message>
+    <message>
+        <source>%1: no such checksum list</source>
+        <translation>%1&#xa0;: liste de sommes de contrôle introuvable</translation>
     </message>
 </context>
 <context>

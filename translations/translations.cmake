@@ -15,7 +15,7 @@ file(GLOB_RECURSE KELVR8_TRANSLATED_SOURCES CONFIGURE_DEPENDS
 # Without line numbers, so that an edit elsewhere in a file does not touch
 # every catalog.
 qt6_add_lupdate(kelvr8app TS_FILES ${KELVR8_TS_FILES} SOURCES ${KELVR8_TRANSLATED_SOURCES}
-                OPTIONS -no-obsolete -locations none)
+                OPTIONS -no-obsolete -locations none -tr-function-alias translate+=cliTranslate)
 qt6_add_lrelease(kelvr8app TS_FILES ${KELVR8_TS_FILES} QM_FILES_OUTPUT_VARIABLE KELVR8_QM_FILES
                  OPTIONS -silent)
 qt6_add_resources(kelvr8app kelvr8translations PREFIX /i18n BASE ${CMAKE_CURRENT_BINARY_DIR}
@@ -29,3 +29,22 @@ install(FILES ${KELVR8_QM_FILES} DESTINATION ${KELVR8_TRANSLATIONS_DIR})
 file(RELATIVE_PATH KELVR8_TRANSLATIONS_FROM_BIN /${CMAKE_INSTALL_BINDIR} /${KELVR8_TRANSLATIONS_DIR})
 target_compile_definitions(kelvr8app PRIVATE
   KELVR8_TRANSLATIONS_FROM_BIN="${KELVR8_TRANSLATIONS_FROM_BIN}")
+
+# Desktop files and the metainfo with their translations from the same
+# catalogs: kelvr8_translated_file(IN OUT) writes OUT at build time with a
+# Key[lang]= line (or an xml:lang element) beside each text the catalogs
+# translate; OUT is then what gets installed.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_custom_target(kelvr8desktopfiles ALL)
+function(kelvr8_translated_file in out)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/scripts/translate-desktop.py ${in} ${out}
+            ${KELVR8_TS_FILES}
+    DEPENDS ${in} ${KELVR8_TS_FILES} ${PROJECT_SOURCE_DIR}/scripts/translate-desktop.py
+    VERBATIM)
+  get_filename_component(name ${out} NAME)
+  string(MAKE_C_IDENTIFIER ${name} id)
+  add_custom_target(kelvr8desktop_${id} DEPENDS ${out})
+  add_dependencies(kelvr8desktopfiles kelvr8desktop_${id})
+endfunction()

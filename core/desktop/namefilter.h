@@ -13,3 +13,8 @@ struct NameFilter {
 // The globs of a ";"-separated pattern list. "*.*" means every file, also one
 // without a dot in its name, so it becomes "*".
 QStringList nameFilterGlobs(const QString &patterns);
+
+// The patterns of the lists of every algorithm but MD5, whose lists have
+// filters of their own: each claimed suffix ("*.sha256", "*.b2sum", ...),
+// then the names download pages give ("*SUMS", "*SUMS.txt").
+QString otherListPatterns();

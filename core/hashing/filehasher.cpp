@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "base/filepath.h"
+#include "base/sysfile.h"
 #include "hashing/descriptors.h"
 #include "md5.h"
 
@@ -13,7 +14,6 @@
 #include <exception>
 #include <utility>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,10 +113,7 @@ int FileHasher::openOnce(const QByteArray &path, int &fd, qint64 &size, FileHash
     // the open; plain open(2) denies nobody else reading or writing.
     // O_NONBLOCK stays: it has no effect on a regular file's reads, and a
     // system call per file is worth saving in a queue of small files.
-    int opened;
-    do {
-        opened = ::open(path.constData(), OpenFlags);
-    } while (opened < 0 && errno == EINTR);
+    const int opened = openForReading(path);
     if (opened < 0) {
         const int error = errno;
         failed = openFailure(path, error);
@@ -157,7 +154,7 @@ FileHashResult FileHasher::run(const QByteArray &path, const FileHashControl &co
     const Descriptor file(fd);
 
     if (size > static_cast<qint64>(m_blockSize))
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL); // only a hint; failure is harmless
+        adviseSequential(fd);
 
     if (!m_buffer)
         m_buffer = std::make_unique_for_overwrite<unsigned char[]>(m_blockSize);

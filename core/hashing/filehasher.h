@@ -14,7 +14,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <sys/types.h>
@@ -85,10 +84,9 @@ public:
     // `failed` set.
     static int openOnce(const QByteArray &path, int &fd, qint64 &size, FileHashResult &failed);
     // The two halves of openFile, for callers that open many files at once:
-    // the flags of the open, the result of an open that failed with error,
-    // and the check of an opened descriptor (which the caller still owns
-    // and closes when this fails).
-    static constexpr int OpenFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    // the result of an open that failed with error (the flags of the open
+    // are ReadOpenFlags), and the check of an opened descriptor (which the
+    // caller still owns and closes when this fails).
     static FileHashResult openFailure(const QByteArray &path, int error);
     static bool checkOpened(const QByteArray &path, int fd, qint64 &size, FileHashResult &failed);
 

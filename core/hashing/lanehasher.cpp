@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "base/filepath.h"
+#include "base/sysfile.h"
 #include "md5.h"
 #include "sha256.h"
 
@@ -12,7 +13,6 @@
 #include <cstring>
 #include <exception>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -252,7 +252,7 @@ bool LaneHasher::startLane(Lane &lane, int index, const Next &next, const Finish
             continue;
         }
         if (opened.size > static_cast<qint64>(m_chunk))
-            ::posix_fadvise(opened.fd, 0, 0, POSIX_FADV_SEQUENTIAL); // only a hint
+            adviseSequential(opened.fd);
         lane = Lane();
         lane.job = std::move(job);
         job = LaneJob();

@@ -25,9 +25,9 @@
 // progress accessors of Run, which any thread may read.
 #pragma once
 
+#include "base/pendingfile.h"
 #include "hashing/filehasher.h"
 #include "hashing/lanehasher.h"
-#include "model/pendingfile.h"
 
 #include <QBasicTimer>
 #include <QByteArray>

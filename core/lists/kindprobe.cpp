@@ -4,44 +4,25 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <memory>
 #include <optional>
 
 namespace {
 
-struct NamedKind {
-    DigestAlgorithm algorithm;
-    QByteArrayView prefix; // "SHA256SUMS", also with something after it
-    std::array<QByteArrayView, 3> suffixes;
-};
-
-// b2sum's names are isBlake2bListName's.
-constexpr NamedKind ListNames[] = {
-    {DigestAlgorithm::Md5, "MD5SUMS", {".md5", ".md5sum", {}}},
-    {DigestAlgorithm::Sha1, "SHA1SUMS", {".sha1", ".sha1sum", {}}},
-    {DigestAlgorithm::Sha224, "SHA224SUMS", {".sha224", ".sha224sum", {}}},
-    {DigestAlgorithm::Sha256, "SHA256SUMS", {".sha256", ".sha256sum", {}}},
-    {DigestAlgorithm::Sha384, "SHA384SUMS", {".sha384", ".sha384sum", {}}},
-    {DigestAlgorithm::Sha512, "SHA512SUMS", {".sha512", ".sha512sum", {}}},
-};
-
-bool startsWith(QByteArrayView name, QByteArrayView prefix) {
-    return name.size() >= prefix.size() &&
-           name.first(prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0;
+bool startsWith(QByteArrayView name, std::string_view prefix) {
+    const QByteArrayView p(prefix.data(), qsizetype(prefix.size()));
+    return name.size() >= p.size() && name.first(p.size()).compare(p, Qt::CaseInsensitive) == 0;
 }
 
-bool endsWith(QByteArrayView name, QByteArrayView suffix) {
-    return !suffix.isEmpty() && name.size() > suffix.size() &&
-           name.last(suffix.size()).compare(suffix, Qt::CaseInsensitive) == 0;
+bool endsWithSuffix(QByteArrayView name, std::string_view suffix) {
+    const QByteArrayView s(suffix.data(), qsizetype(suffix.size()));
+    return name.size() > s.size() + 1 && name[name.size() - s.size() - 1] == '.' &&
+           name.last(s.size()).compare(s, Qt::CaseInsensitive) == 0;
 }
 
 // The kind of algorithm with hexLength digits, if it has that length.
 std::optional<DigestKind> kindOf(DigestAlgorithm algorithm, int hexLength) {
-    if (algorithm == DigestAlgorithm::Blake2b)
-        return hexLength % 2 == 0 ? DigestKind::blake2b(hexLength / 2) : std::nullopt;
-    const DigestKind kind = DigestKind::of(algorithm);
-    return kind.hexLength() == hexLength ? std::optional(kind) : std::nullopt;
+    return hexLength % 2 == 0 ? DigestKind::withLength(algorithm, hexLength / 2) : std::nullopt;
 }
 
 bool sameHex(const std::string &computed, const QByteArray &listed) {
@@ -100,28 +81,30 @@ std::optional<std::optional<DigestKind>> kindOfFile(const QByteArray &path,
 QList<DigestAlgorithm> listNameAlgorithms(QByteArrayView path) {
     const QByteArrayView name = path.sliced(path.lastIndexOf('/') + 1);
     QList<DigestAlgorithm> named;
-    for (const NamedKind &list : ListNames) {
-        if (startsWith(name, list.prefix) ||
-            std::any_of(list.suffixes.begin(), list.suffixes.end(),
-                        [name](QByteArrayView suffix) { return endsWith(name, suffix); }))
-            named.append(list.algorithm);
+    for (const DigestAlgorithmInfo &row : DigestAlgorithms) {
+        const bool byName =
+            std::any_of(row.listNames.begin(), row.listNames.end(),
+                        [name](const DigestListName &list) { return startsWith(name, list.name); });
+        const bool bySuffix = std::any_of(
+            row.suffixes.begin(), row.suffixes.end(),
+            [name](const DigestListSuffix &suffix) { return endsWithSuffix(name, suffix.suffix); });
+        if (byName || bySuffix)
+            named.append(row.algorithm);
     }
-    if (isBlake2bListName(path))
-        named.append(DigestAlgorithm::Blake2b);
     return named;
 }
 
-bool isBlake2bListOnly(QByteArrayView path) {
-    return listNameAlgorithms(path) == QList<DigestAlgorithm>{DigestAlgorithm::Blake2b};
+std::optional<DigestAlgorithm> lengthAlgorithmSaidByListName(QByteArrayView path) {
+    const QList<DigestAlgorithm> named = listNameAlgorithms(path);
+    if (named.size() != 1 || algorithmInfo(named.first()).lengthTag.empty())
+        return std::nullopt;
+    return named.first();
 }
 
 QList<DigestKind> kindsOfLength(int hexLength) {
     QList<DigestKind> kinds;
-    for (const DigestAlgorithm algorithm :
-         {DigestAlgorithm::Md5, DigestAlgorithm::Sha1, DigestAlgorithm::Sha224,
-          DigestAlgorithm::Sha256, DigestAlgorithm::Sha384, DigestAlgorithm::Sha512,
-          DigestAlgorithm::Blake2b}) {
-        if (const auto kind = kindOf(algorithm, hexLength))
+    for (const DigestAlgorithmInfo &row : DigestAlgorithms) {
+        if (const auto kind = kindOf(row.algorithm, hexLength))
             kinds.append(*kind);
     }
     return kinds;

@@ -14,15 +14,16 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
-// The algorithms a list's file name names, in the table's order: "MD5SUMS",
-// "*.md5", "*.md5sum"; "SHA256SUMS", "*.sha256", "*.sha256sum" and the like
-// for SHA-1 and SHA-2; b2sum's names (see isBlake2bListName). Any letter
-// case; "SHA256SUMS.txt" counts, a folder's name does not.
+// The algorithms a list's file name names, in the table's order: a list
+// name at its start ("SHA256SUMS", also "SHA256SUMS.txt") or a suffix
+// ("*.sha256", "*.b2"), in any letter case; a folder's name does not count.
 QList<DigestAlgorithm> listNameAlgorithms(QByteArrayView path);
-// True when the name names BLAKE2b and nothing else ("B2SUMS", not
-// "B2SUMS.sha512"): its plain lines are BLAKE2b of their length.
-bool isBlake2bListOnly(QByteArrayView path);
+// The algorithm of several lengths (BLAKE2b) the name names, where it names
+// that one alone ("B2SUMS", not "B2SUMS.sha512"): its plain lines are that
+// algorithm of their length.
+std::optional<DigestAlgorithm> lengthAlgorithmSaidByListName(QByteArrayView path);
 
 // Every kind hashed here whose digest has hexLength digits.
 QList<DigestKind> kindsOfLength(int hexLength);

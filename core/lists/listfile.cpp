@@ -1,8 +1,7 @@
 #include "lists/listfile.h"
 
-#include "lists/kindprobe.h"
-
 #include "base/filepath.h"
+#include "base/sysfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,7 +14,6 @@
 #include <cstring>
 #include <memory>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,13 +39,12 @@ QString readChecksumListFile(const QByteArray &path, const ChecksumEntrySink &ta
                    "limit is %3).")
             .arg(shown, locale.toString(size), locale.formattedDataSize(ChecksumListSizeLimit, 0));
     };
-    // "B2SUMS.sha512" names two kinds: its lines' digests tell which.
-    ChecksumListReader reader(take, isBlake2bListOnly(path));
+    ChecksumListReader reader(take, path);
     const std::unique_ptr<char[]> buffer(new char[ChecksumListPieceSize]);
     qint64 total = 0;
     // Without O_NONBLOCK a FIFO would block the window until a writer comes;
     // it, a device or a folder is refused once open, from what was opened.
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = openForReading(path);
     if (fd < 0)
         return QCoreApplication::translate("ListFile", "Cannot open file \"%1\". %2")
             .arg(shown, systemErrorText(errno));
@@ -71,11 +68,10 @@ QString readChecksumListFile(const QByteArray &path, const ChecksumEntrySink &ta
                u"complete."_s.arg(shown);
     };
     const qint64 sizeAtOpen = info.st_size;
-    const auto stillAsOpened = [fd, &info] {
-        struct stat now {};
-        return ::fstat(fd, &now) == 0 && now.st_size == info.st_size &&
-               now.st_mtim.tv_sec == info.st_mtim.tv_sec &&
-               now.st_mtim.tv_nsec == info.st_mtim.tv_nsec;
+    const FileStamp atOpen = fileStamp(fd);
+    const auto stillAsOpened = [fd, &atOpen] {
+        const FileStamp now = fileStamp(fd);
+        return now.known && now == atOpen;
     };
     for (;;) {
         // One byte past the size at open tells growth from the end.
@@ -98,70 +94,5 @@ QString readChecksumListFile(const QByteArray &path, const ChecksumEntrySink &ta
         return changed();
     reader.finish();
     report = reader.report();
-    return {};
-}
-
-QString saveListFile(const QByteArray &path, QByteArrayView bytes) {
-    const QString shown = shownPath(pathDisplayText(path));
-    if (path.isEmpty() || path.contains('\0'))
-        return QCoreApplication::translate("ListFile", "Cannot create file \"%1\". %2")
-            .arg(shown, systemErrorText(ENOENT));
-    // Renaming over a device or a FIFO would replace it (as root even /dev
-    // nodes); writing into it is not saving a list either.
-    struct stat target {};
-    const bool exists = ::stat(path.constData(), &target) == 0;
-    if (exists && !S_ISREG(target.st_mode))
-        return QCoreApplication::translate(
-                   "ListFile", "Cannot create file \"%1\". It exists and is not a regular file.")
-            .arg(shown);
-
-    // Written beside the target under a temporary name and renamed over it
-    // only once complete, so that a failure leaves an earlier file as it was.
-    QByteArray temporary = path + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return QCoreApplication::translate("ListFile", "Cannot create file \"%1\". %2")
-            .arg(shown, systemErrorText(errno));
-    const auto fail = [&](int error) {
-        ::close(fd);
-        ::unlink(temporary.constData());
-        return QCoreApplication::translate("ListFile", "Cannot write file \"%1\". %2")
-            .arg(shown, systemErrorText(error));
-    };
-    // The mode a new file would get, or the one the replaced file had.
-    mode_t mode = exists ? (target.st_mode & 07777) : 0666;
-    if (!exists) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode &= ~mask;
-    }
-    if (::fchmod(fd, mode) != 0)
-        return fail(errno);
-    // A short write is retried with the rest: only a write that stores
-    // nothing reports the system's reason (a full disk, the size limit).
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n =
-            ::write(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return fail(n < 0 ? errno : ENOSPC);
-        done += n;
-    }
-    if (::fsync(fd) != 0)
-        return fail(errno);
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temporary.constData());
-        return QCoreApplication::translate("ListFile", "Cannot write file \"%1\". %2")
-            .arg(shown, systemErrorText(error));
-    }
-    if (::rename(temporary.constData(), path.constData()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.constData());
-        return QCoreApplication::translate("ListFile", "Cannot create file \"%1\". %2")
-            .arg(shown, systemErrorText(error));
-    }
     return {};
 }

@@ -29,12 +29,12 @@ QByteArray checksumListText(const FileListModel &files, const ListTextOptions &o
         kinds.append(files.entry(row).kind());
     }
     // Each line in its entry's kind, so that the tool of that kind reads it.
-    const Md5LineForm md5Form = md5LineFormFor(kinds);
+    const ListLineForm form = listLineFormFor(kinds);
     QByteArray text;
     for (const int row : std::as_const(rows))
         text.append(checksumListLine(listDigestText(files, row, options).toUtf8(),
                                      listPathBytes(files, row, options), files.entry(row).kind(),
-                                     md5Form));
+                                     form));
     return text;
 }
 

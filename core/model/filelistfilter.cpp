@@ -37,7 +37,7 @@ FileListFilter::FileListFilter(FileListModel *files, QObject *parent)
 }
 
 void FileListFilter::setKind(int kind) {
-    if (kind < 0 || kind >= KindCount)
+    if (kind < 0 || kind > KindFailures)
         kind = AllKinds;
     if (kind == m_kind)
         return;
@@ -59,13 +59,17 @@ void FileListFilter::rebuild() {
     m_rows.reserve(static_cast<size_t>(m_files->kindCount(m_kind)));
     const int count = m_files->count();
     for (int row = 0; row < count; ++row) {
-        if (m_files->kindOf(row) == m_kind)
+        if (matches(m_files->kindOf(row)))
             m_rows.push_back(row);
     }
 }
 
 bool FileListFilter::shows(int sourceRow) const {
-    return !filtering() || m_files->kindOf(sourceRow) == m_kind;
+    return !filtering() || matches(m_files->kindOf(sourceRow));
+}
+
+bool FileListFilter::matches(int kind) const {
+    return m_kind == KindFailures ? isFailureKind(kind) : kind == m_kind;
 }
 
 int FileListFilter::lowerBound(int sourceRow) const {

@@ -1,7 +1,7 @@
 // What the list view shows of the file list: every entry, or only the entries
-// of one kind (see EntryKind). A view, never a change: the list, its order
-// and its queue stay as they are, and the window maps every row it acts on
-// back to the list's own.
+// of one kind (see EntryKind), or the failures (KindFailures). A view, never a change: the list,
+// its order and its queue stay as they are, and the window maps every row it acts on back to the
+// list's own.
 //
 // The rows shown are held as the list's row numbers, ascending, so that
 // mapping a shown row is one look-up and the other way one bisection. The
@@ -64,6 +64,8 @@ private:
     void timerEvent(QTimerEvent *event) override;
     void rebuild();
     bool shows(int sourceRow) const;
+    // The entries of kind belong to the view chosen.
+    bool matches(int kind) const;
     // The first position in m_rows at or after sourceRow.
     int lowerBound(int sourceRow) const;
 

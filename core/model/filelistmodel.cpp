@@ -144,20 +144,24 @@ QString FileEntry::digestText() const {
 void FileEntry::setDigestText(const QString &text, FailureTexts &messages) {
     if (text.startsWith(ErrorPrefix)) {
         setFailure(text.mid(ErrorPrefix.size()), messages);
+        m_canceled = isCanceledMessage(text.mid(ErrorPrefix.size()));
         return;
     }
     m_failed = false;
     m_pathInError = false;
+    m_canceled = false;
     m_digest.set(text);
 }
 
 void FileEntry::setResult(const FileHashResult &result, FailureTexts &messages) {
     if (result.failed()) {
         setFailure(result.message, messages);
+        m_canceled = result.failure == RunFailure::Canceled;
         return;
     }
     m_failed = false;
     m_pathInError = false;
+    m_canceled = false;
     m_digest.setBytes(result.bytes());
 }
 
@@ -236,8 +240,8 @@ QModelIndex FileListModel::update(const QByteArray &path, const DigestUpdate &di
             }
             e.m_kind = kind;
         }
-        const int oldKind = entryKind(e.m_status, e.hasReference());
-        countNotCompared(e, -1);
+        const int oldKind = kindOfEntry(e);
+        countKind(e, -1);
         if (e.m_path != path) {
             // A path that differs only in letter case replaces the old one;
             // the key stays the same.
@@ -248,8 +252,8 @@ QModelIndex FileListModel::update(const QByteArray &path, const DigestUpdate &di
         if (!reference.isEmpty())
             e.m_reference.set(reference);
         bool countsChanged = setStatus(e, e.derivedStatus());
-        countNotCompared(e, +1);
-        countsChanged = countsChanged || oldKind != entryKind(e.m_status, e.hasReference());
+        countKind(e, +1);
+        countsChanged = countsChanged || oldKind != kindOfEntry(e);
         if (digest.pending())
             e.m_stamp = ++m_nextStamp;
         const int row = rowOf(e);
@@ -276,7 +280,7 @@ QModelIndex FileListModel::update(const QByteArray &path, const DigestUpdate &di
     m_index.insert(key, &e);
     if (m_batching) {
         setStatus(e, e.derivedStatus());
-        countNotCompared(e, +1);
+        countKind(e, +1);
         m_staged.push_back(std::move(created));
         return {};
     }
@@ -284,7 +288,7 @@ QModelIndex FileListModel::update(const QByteArray &path, const DigestUpdate &di
     beginInsertRows({}, row, row);
     m_rows.push_back(std::move(created));
     setStatus(e, e.derivedStatus());
-    countNotCompared(e, +1);
+    countKind(e, +1);
     endInsertRows();
     emit statusCountsChanged();
     return index(row, 0);
@@ -326,22 +330,24 @@ bool FileListModel::setStatus(FileEntry &e, int status) {
     return true;
 }
 
-void FileListModel::countNotCompared(const FileEntry &e, int delta) {
-    if (entryKind(e.status(), e.hasReference()) == KindNotCompared)
-        m_notCompared += delta;
+int FileListModel::kindOfEntry(const FileEntry &e) {
+    return entryKind(e.status(), e.hasReference(), e.m_canceled);
+}
+
+void FileListModel::countKind(const FileEntry &e, int delta) {
+    const int kind = kindOfEntry(e);
+    if (e.status() >= 0 && kind >= 0 && kind < KindCount)
+        m_kindCounts[static_cast<size_t>(kind)] += delta;
 }
 
 int FileListModel::kindOf(int row) const {
-    const FileEntry &e = entry(row);
-    return entryKind(e.status(), e.hasReference());
+    return kindOfEntry(entry(row));
 }
 
 int FileListModel::kindCount(int kind) const {
-    if (kind == KindNotCompared)
-        return m_notCompared;
-    if (kind == KindNoMatch)
-        return statusCount(StatusNoMatch) - m_notCompared;
-    return kind >= 0 && kind < StatusCount ? statusCount(kind) : 0;
+    if (kind == KindFailures)
+        return m_kindCounts[KindNoMatch] + m_kindCounts[KindError] + m_kindCounts[KindCanceled];
+    return kind >= 0 && kind < KindCount ? m_kindCounts[static_cast<size_t>(kind)] : 0;
 }
 
 // Rows are in order of their entries' order numbers, so a row is found by
@@ -414,13 +420,13 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const {
     case Qt::AccessibleDescriptionRole:
         if (index.column() != ColumnFile)
             return {};
-        if (entryKind(e.status(), e.hasReference()) == KindNotCompared)
+        if (kindOfEntry(e) == KindNotCompared)
             return QString(QStringLiteral("Not compared: ") + NotComparedNote.toLower());
         return statusDescription(e.status());
     case Qt::ToolTipRole: {
         // Two entries of the same name from different folders look alike;
         // the full path tells them apart.
-        const bool notCompared = entryKind(e.status(), e.hasReference()) == KindNotCompared;
+        const bool notCompared = kindOfEntry(e) == KindNotCompared;
         if (index.column() == ColumnFile)
             return notCompared ? QString(e.displayPath() + QLatin1Char('\n') + NotComparedNote)
                                : e.displayPath();
@@ -471,7 +477,7 @@ bool FileListModel::removeRows(int row, int count, const QModelIndex &parent) {
     const auto first = m_rows.begin() + row;
     for (auto it = first; it != first + count; ++it) {
         FileEntry &e = **it;
-        countNotCompared(e, -1);
+        countKind(e, -1);
         setStatus(e, -1);
         m_index.remove(pathKey(e.path(), m_syntax));
     }

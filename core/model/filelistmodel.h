@@ -5,8 +5,8 @@
 #pragma once
 
 #include "base/pathsyntax.h"
+#include "base/pendingfile.h"
 #include "base/runresult.h"
-#include "model/pendingfile.h"
 #include "model/status.h"
 
 #include <QAbstractTableModel>
@@ -119,6 +119,7 @@ private:
     std::int8_t m_status = StatusPending;
     bool m_failed = false;      // digestText() is "error: " and a message
     bool m_pathInError = false; // that message names the path, kept as a mark
+    bool m_canceled = false;    // that message is a cancelled run's
     DigestKind m_kind = Md5Kind;
 };
 
@@ -178,9 +179,10 @@ public:
     // How many entries hold each status.
     int statusCount(int status) const { return m_statusCounts.at(static_cast<size_t>(status)); }
     // The kind of the entry in row (see EntryKind), and how many entries are
-    // of a kind.
+    // of a kind (KindFailures: of the kinds it gathers).
     int kindOf(int row) const;
     int kindCount(int kind) const;
+    static int kindOfEntry(const FileEntry &e);
 
     // Icons per status for the first column; without them the list shows none.
     void setStatusIcons(const QList<QIcon> &icons);
@@ -213,7 +215,7 @@ private:
                        DigestKind kind);
     // True when a count changed.
     bool setStatus(FileEntry &e, int status);
-    void countNotCompared(const FileEntry &e, int delta);
+    void countKind(const FileEntry &e, int delta);
     int rowOf(const FileEntry &e) const;
     void flushBatch();
 
@@ -228,7 +230,7 @@ private:
     // The pending entries by their order, which is also list order.
     std::map<std::uint64_t, FileEntry *> m_pending;
     std::array<int, StatusCount> m_statusCounts{};
-    int m_notCompared = 0; // among the no-match entries
+    std::array<int, KindCount> m_kindCounts{};
     std::uint64_t m_nextOrder = 0;
     std::uint64_t m_nextStamp = 0;
     QList<QIcon> m_icons;

@@ -9,7 +9,9 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -95,6 +97,12 @@ QString kindCountText(int kind, qsizetype n) {
         {KindError,
          {QT_TRANSLATE_NOOP3("QueueStatus", "%1 error", "one"),
           QT_TRANSLATE_NOOP3("QueueStatus", "%1 errors", "many")}},
+        {KindCanceled,
+         {QT_TRANSLATE_NOOP3("QueueStatus", "%1 canceled", "one"),
+          QT_TRANSLATE_NOOP3("QueueStatus", "%1 canceled", "many")}},
+        {KindFailures,
+         {QT_TRANSLATE_NOOP3("QueueStatus", "%1 failure", "one"),
+          QT_TRANSLATE_NOOP3("QueueStatus", "%1 failures", "many")}},
     };
     for (const KindWords &entry : Words) {
         if (entry.kind == kind)
@@ -107,10 +115,11 @@ QList<ShownCount> kindCounts(const FileListModel &files) {
     QList<ShownCount> counts;
     if (files.count() == 0)
         return counts;
-    for (const int kind : {KindPending, KindMatch, KindNoMatch, KindNotCompared, KindError}) {
+    for (const int kind :
+         {KindPending, KindMatch, KindNoMatch, KindNotCompared, KindError, KindCanceled}) {
         const int n = files.kindCount(kind);
-        // Only hashing by hand makes these; a verified list never does.
-        if (kind == KindNotCompared && n == 0)
+        // Only hashing by hand and Cancel make these; a verified list never does.
+        if ((kind == KindNotCompared || kind == KindCanceled) && n == 0)
             continue;
         counts.append(ShownCount{kind, n, kindCountText(kind, n)});
     }
@@ -155,6 +164,77 @@ QString progressText(const QueueProgress &progress) {
     return text;
 }
 
+QString abbreviatedText(const QString &text, int available,
+                        const std::function<int(const QString &)> &width) {
+    if (width(text) <= available)
+        return text;
+    const QString ellipsis = QStringLiteral("\u2026");
+    // Cut points, the latest first: ends of clauses, then spaces.
+    for (const QRegularExpression &cut :
+         {QRegularExpression(QStringLiteral("[,;] ")), QRegularExpression(QStringLiteral(" "))}) {
+        qsizetype end = text.size();
+        while (end > 0) {
+            const qsizetype at = text.lastIndexOf(cut, end - 1);
+            if (at <= 0)
+                break;
+            const QString shown = text.left(at) + ellipsis;
+            if (width(shown) <= available)
+                return shown;
+            end = at;
+        }
+    }
+    return ellipsis;
+}
+
+QString summaryCore(const QString &summary) {
+    const qsizetype at = summary.indexOf(QCoreApplication::translate("QueueStatus", "; "));
+    return at < 0 ? summary : summary.left(at);
+}
+
+QString fileProgressText(const FileProgress &progress) {
+    const qint64 total = std::max<qint64>(progress.bytesTotal, 0);
+    const qint64 done = std::clamp<qint64>(progress.bytesDone, 0, total);
+    // Whole percents, rounded down: 100 % only once the file is read.
+    const int percent = total == 0 ? 0 : static_cast<int>(done * 100 / total);
+    return QCoreApplication::translate("QueueStatus", "%1 % \u2013 %2 of %3")
+        .arg(textLocale().toString(percent), dataSize(done), dataSize(total));
+}
+
+QString fileSpeedText(const FileProgress &progress) {
+    if (progress.bytesPerSecond <= 0)
+        return {};
+    QString text = QCoreApplication::translate("QueueStatus", "%1/s")
+                       .arg(dataSize(std::llround(progress.bytesPerSecond)));
+    if (progress.secondsLeft >= 0)
+        text += QCoreApplication::translate("QueueStatus", ", ") +
+                QCoreApplication::translate("QueueStatus", "%1 left")
+                    .arg(duration(progress.secondsLeft));
+    return text;
+}
+
+void SpeedMeter::start(qint64 now) {
+    m_samples.clear();
+    m_samples.push_back({now, 0});
+}
+
+FileProgress SpeedMeter::sample(qint64 bytesDone, qint64 bytesTotal, qint64 now) {
+    FileProgress progress{bytesDone, bytesTotal, 0, -1};
+    if (m_samples.empty())
+        start(now);
+    if (now > m_samples.back().time)
+        m_samples.push_back({now, bytesDone});
+    while (m_samples.size() > 2 && now - m_samples[1].time >= SpeedWindow)
+        m_samples.pop_front();
+    const Sample &first = m_samples.front();
+    const qint64 span = now - first.time;
+    if (span < ShortestSpan || bytesDone <= first.bytes)
+        return progress;
+    progress.bytesPerSecond = double(bytesDone - first.bytes) * 1000.0 / double(span);
+    const qint64 left = std::max<qint64>(bytesTotal - bytesDone, 0);
+    progress.secondsLeft = std::llround(double(left) / progress.bytesPerSecond);
+    return progress;
+}
+
 QString summaryText(const ListSummary &summary) {
     // As md5sum -c fails such a list: an empty one is never a clean one.
     QString text =
@@ -163,6 +243,9 @@ QString summaryText(const ListSummary &summary) {
                   .arg(summary.name)
             : QCoreApplication::translate("QueueStatus", "%1: %2")
                   .arg(summary.name, matchCounts(summary.match, summary.noMatch, summary.errors));
+    if (summary.canceled > 0)
+        text += QCoreApplication::translate("QueueStatus", ", ") +
+                kindCountText(KindCanceled, summary.canceled);
     const QString separator = QCoreApplication::translate("QueueStatus", "; ");
     if (summary.notUnderstood > 0) {
         text +=
@@ -237,6 +320,8 @@ void QueueStatus::runFinished(const QByteArray &path, qint64 bytes) {
         ++m_summary.match;
     else if (status == StatusNoMatch)
         ++m_summary.noMatch;
+    else if (entry != nullptr && FileListModel::kindOfEntry(*entry) == KindCanceled)
+        ++m_summary.canceled;
     else
         ++m_summary.errors;
     if (m_outstanding.isEmpty())

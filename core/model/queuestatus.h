@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 
 class FileListModel;
 
@@ -47,6 +48,7 @@ struct ListSummary {
     // any file, or after a NUL byte that ended the list.
     qsizetype nameTooLong = 0;
     qsizetype afterNul = 0;
+    qsizetype canceled = 0; // runs the user cancelled, apart from the errors
     QList<KindFound> kindsFound = {};
     // No line named a file to check: the list is no checksum list, or empty.
     bool nothingChecked = false;
@@ -59,7 +61,8 @@ struct ShownCount {
     QString text;
 };
 // The counts the status bar shows, in its order: pending, match, no match,
-// not compared (only when there is any), error. None for an empty list.
+// not compared (only when there is any), error, canceled (likewise). None
+// for an empty list. The failures view gathers some of them and is not one.
 QList<ShownCount> kindCounts(const FileListModel &files);
 // One kind's count as the status bar words it: "0 pending", "2 errors".
 QString kindCountText(int kind, qsizetype n);
@@ -67,6 +70,42 @@ QString kindCountText(int kind, qsizetype n);
 QString countsText(const FileListModel &files);
 // "file 3 of 10, 1.5 MiB of about 6.0 MiB, 12.3 MiB/s, 1 s left".
 QString progressText(const QueueProgress &progress);
+// The text shortened to fit available (as width measures it): whole
+// clauses (ended by ", " or "; ") are dropped from the end, then whole
+// words, and "…" marks what went; never a word cut in two. Nothing fits:
+// "…" alone.
+QString abbreviatedText(const QString &text, int available,
+                        const std::function<int(const QString &)> &width);
+// The part of a list's summary that must stay whole: up to its first "; ".
+QString summaryCore(const QString &summary);
+
+// How far one file's run has got, as the progress dialog says it.
+struct FileProgress {
+    qint64 bytesDone = 0;
+    qint64 bytesTotal = 0;
+    double bytesPerSecond = 0; // 0 until measured
+    qint64 secondsLeft = -1;   // -1 while unknown
+};
+// "54 % – 1.1 GiB of 2.1 GiB"
+QString fileProgressText(const FileProgress &progress);
+// "325.6 MiB/s, 3 s left"; empty until the speed is measured.
+QString fileSpeedText(const FileProgress &progress);
+
+// The speed of one run, measured over the recent past from samples of the
+// bytes read (now: milliseconds on any steady clock).
+class SpeedMeter {
+public:
+    void start(qint64 now);
+    FileProgress sample(qint64 bytesDone, qint64 bytesTotal, qint64 now);
+
+private:
+    struct Sample {
+        qint64 time;
+        qint64 bytes;
+    };
+    std::deque<Sample> m_samples;
+};
+
 // "NAME: 198 match, 2 no match, 1 error; 3 lines not understood", and what
 // kind they were where they said: "(SHA3-256 is not checked)"; then the
 // lines not checked: "; 2 lines not checked: name too long; 1 line not

@@ -203,7 +203,18 @@ QString kindName(int kind) {
         return QStringLiteral("error");
     case KindNotCompared:
         return QStringLiteral("not compared");
+    case KindCanceled:
+        return QStringLiteral("canceled");
+    case KindFailures:
+        return QStringLiteral("failures");
     default:
         return {};
     }
+}
+
+bool isCanceledMessage(const QString &message) {
+    // The run's own words, as FileHasher gives them.
+    static const QString english = QStringLiteral("User canceled");
+    return message == english ||
+           message == QCoreApplication::translate("FileHasher", "User canceled");
 }

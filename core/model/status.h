@@ -30,20 +30,41 @@ QString statusDescription(int status);
 
 // What the status bar counts and the list can be narrowed to: the four
 // statuses, except that an entry hashed without a reference is counted
-// apart from "no match" (it keeps that icon): nothing was compared.
+// apart from "no match" (nothing was compared), and a run the user
+// cancelled apart from "error" (the file may well be sound); both keep
+// their status and its icon.
 enum EntryKind : int {
     KindPending = StatusPending,
     KindNoMatch = StatusNoMatch,
     KindMatch = StatusMatch,
     KindError = StatusError,
     KindNotCompared = StatusCount,
+    KindCanceled,
 };
 
-inline constexpr int KindCount = StatusCount + 1;
+inline constexpr int KindCount = KindCanceled + 1;
 
-inline int entryKind(int status, bool hasReference) {
-    return status == StatusNoMatch && !hasReference ? KindNotCompared : status;
+// Not a kind of its own but a view of several: what failed to verify (no
+// match, errors, cancelled runs), for collecting them.
+inline constexpr int KindFailures = KindCount;
+
+inline int entryKind(int status, bool hasReference, bool canceled = false) {
+    if (status == StatusNoMatch && !hasReference)
+        return KindNotCompared;
+    if (status == StatusError && canceled)
+        return KindCanceled;
+    return status;
 }
 
+// True for a kind that the failures view shows.
+inline bool isFailureKind(int kind) {
+    return kind == KindNoMatch || kind == KindError || kind == KindCanceled;
+}
+
+// True for the message of a cancelled run ("User canceled"), in English or
+// in the window's language.
+bool isCanceledMessage(const QString &message);
+
 // A kind as the status bar names it: "pending", "no match", "not compared"...
+// KindFailures too: "failures".
 QString kindName(int kind);

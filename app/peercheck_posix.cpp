@@ -1,5 +1,6 @@
 #include "peercheck.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,4 +13,13 @@ bool isOwnUserPeer(qintptr socketDescriptor) {
         length != sizeof peer)
         return false;
     return peer.uid == ::geteuid();
+}
+
+bool peerClosedItsSide(qintptr socketDescriptor) {
+    pollfd peer{int(socketDescriptor), POLLRDHUP, 0};
+    return ::poll(&peer, 1, 0) > 0 && (peer.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+void closeOwnSide(qintptr socketDescriptor) {
+    ::shutdown(int(socketDescriptor), SHUT_WR);
 }

@@ -1,6 +1,7 @@
 #include "hashing/batchopener.h"
 
 #include "base/filepath.h"
+#include "base/sysfile.h"
 #include "hashing/descriptors.h"
 #include "hashing/uring.h"
 
@@ -176,8 +177,7 @@ void BatchOpener::open(const std::vector<QByteArray> &paths, std::vector<Opened>
             continue;
         ring.results[i] = NotDone;
         if (!ring.add([&] {
-                return ring.ring.openAt(paths[i].constData(), FileHasher::OpenFlags,
-                                        tagOf(OpenKind, i));
+                return ring.ring.openAt(paths[i].constData(), ReadOpenFlags, tagOf(OpenKind, i));
             }))
             return fail(results, paths);
         ++awaited;

@@ -1,4 +1,4 @@
-#include "hashing/windowqueue.h"
+#include "session/windowqueue.h"
 
 #include "model/filelistmodel.h"
 

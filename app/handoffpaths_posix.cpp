@@ -1,0 +1,148 @@
+// Paths as a later launch hands them over: made absolute against its own
+// folder, and checked for names that mean something else in another process.
+#include "handoff.h"
+
+#include <QHash>
+#include <QList>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Symbolic links followed for one path before giving up, as the system does.
+constexpr int MaxLinks = 40;
+
+// Walks a path the way the system resolves it, following symbolic links, and
+// tells whether it enters this process's own /proc folder. The real folders
+// already walked are kept, so that the many files of one folder cost one
+// lstat(2) each.
+class ProcessPathWalker {
+public:
+    ProcessPathWalker()
+        : m_own("/proc/" + QByteArray::number(::getpid())), m_ownFolder(m_own + '/') {}
+
+    bool namesOwnProcess(const QByteArray &path, const QByteArray &currentFolder) {
+        if (path.isEmpty())
+            return false;
+        const QByteArray absolute = path.startsWith('/') ? path : currentFolder + '/' + path;
+        const qsizetype cut = absolute.lastIndexOf('/');
+        const QByteArray folder = absolute.left(cut);
+        auto known = m_folders.constFind(folder);
+        if (known == m_folders.constEnd())
+            known = m_folders.insert(folder, walk({}, folder));
+        if (!known->has_value())
+            return true;
+        return !walk(**known, absolute.mid(cut + 1)).has_value();
+    }
+
+private:
+    // The real path that text leads to from the real folder start; none when
+    // it enters this process's /proc folder. A part that does not exist ends
+    // the walk: nothing below it is this process's.
+    std::optional<QByteArray> walk(QByteArray walked, const QByteArray &text) const {
+        QList<QByteArray> parts; // still to walk, last first
+        const auto push = [&parts](const QByteArray &more) {
+            const QList<QByteArray> split = more.split('/');
+            for (auto part = split.rbegin(); part != split.rend(); ++part)
+                parts.append(*part);
+        };
+        push(text);
+        int links = 0;
+        while (!parts.isEmpty()) {
+            const QByteArray part = parts.takeLast();
+            if (part.isEmpty() || part == ".")
+                continue;
+            if (part == "..") {
+                walked.truncate(std::max<qsizetype>(walked.lastIndexOf('/'), 0));
+                continue;
+            }
+            const QByteArray next = walked + '/' + part;
+            if (next == m_own || next.startsWith(m_ownFolder))
+                return std::nullopt;
+            struct stat info {};
+            if (::lstat(next.constData(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+                walked = next;
+                continue;
+            }
+            if (++links > MaxLinks)
+                return walked;
+            QByteArray target(PATH_MAX, Qt::Uninitialized);
+            const ssize_t length =
+                ::readlink(next.constData(), target.data(), size_t(target.size()));
+            if (length <= 0 || length >= target.size()) {
+                walked = next;
+                continue;
+            }
+            target.truncate(length);
+            if (target.startsWith('/'))
+                walked.clear();
+            push(target);
+        }
+        return walked;
+    }
+
+    QByteArray m_own;
+    QByteArray m_ownFolder;
+    QHash<QByteArray, std::optional<QByteArray>> m_folders;
+};
+
+} // namespace
+
+QByteArray currentFolderPath() {
+    char *path = ::getcwd(nullptr, 0);
+    if (path == nullptr)
+        return {};
+    QByteArray folder(path);
+    std::free(path);
+    return folder;
+}
+
+QByteArray handoffPath(const QByteArray &argument, const QByteArray &currentFolder) {
+    if (argument.startsWith('/') || currentFolder.isEmpty())
+        return argument;
+    QByteArray joined = currentFolder;
+    if (!joined.endsWith('/'))
+        joined += '/';
+    const QList<QByteArray> parts = argument.split('/');
+    if (parts.contains(".."))
+        return joined + argument;
+    QList<QByteArray> kept;
+    for (const QByteArray &part : parts) {
+        if (!part.isEmpty() && part != ".")
+            kept.append(part);
+    }
+    return joined + kept.join('/');
+}
+
+struct OwnProcessNames::Walker : ProcessPathWalker {};
+
+OwnProcessNames::OwnProcessNames() : m_walker(std::make_unique<Walker>()) {}
+OwnProcessNames::~OwnProcessNames() = default;
+
+bool OwnProcessNames::operator()(const QByteArray &path, const QByteArray &currentFolder) {
+    return m_walker->namesOwnProcess(path, currentFolder);
+}
+
+bool namesOwnProcess(const QByteArray &path, const QByteArray &currentFolder) {
+    return ProcessPathWalker().namesOwnProcess(path, currentFolder);
+}
+
+QByteArray sharedNameOf(const QByteArray &path) {
+    char *real = ::realpath(path.constData(), nullptr);
+    if (real == nullptr)
+        return {};
+    const QByteArray name(real);
+    std::free(real);
+    struct stat here {};
+    struct stat there {};
+    if (::stat(path.constData(), &here) != 0 || ::stat(name.constData(), &there) != 0 ||
+        here.st_dev != there.st_dev || here.st_ino != there.st_ino || namesOwnProcess(name, {}))
+        return {};
+    return name;
+}

@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# The newer engines against the tool users know for each, in the same run:
+# BLAKE3 against b3sum with the same thread count (one 4 GiB file, on one
+# thread, on all, and pinned to one CPU) and b3sum -c on lists of 8 x 128 MiB
+# and 50,000 x 4 KiB; CRC32 against rhash --crc32, cksfv and reading the file
+# (dd), and cksfv -f on an .sfv of 50,000 x 4 KiB; SHA3-256 against openssl
+# dgst; XXH32/XXH64/XXH3/XXH128 against xxhsum. Our side is kelvr8-sums, the
+# engines as a command.
+#
+#   bench/newdigests.sh [--rounds N] [--size MiB] [--only blake3|crc32|sha3|xxh|lists]
+#
+# Every pair runs in N rounds (default 5), the side that goes first
+# alternating; each round gives the ratio of the peer's wall time to ours (a
+# speed ratio: above 1 is faster than the peer), printed as min / median /
+# max with the load and the core count. The files are kept in memory with
+# vmtouch -l, since this kind of machine pages idle cache out.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+rounds=5
+size_mib=4096
+only=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --rounds) rounds=$2; shift 2 ;;
+    --size) size_mib=$2; shift 2 ;;
+    --only) only=$2; shift 2 ;;
+    *) echo "usage: $0 [--rounds N] [--size MiB] [--only blake3|crc32|sha3|xxh|lists]" >&2; exit 2 ;;
+  esac
+done
+
+for tool in b3sum rhash cksfv xxhsum openssl vmtouch taskset; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/install-deps.sh run bench" >&2; exit 1; }
+done
+
+ours=${KELVR8_SUMS:-}
+if [ -z "$ours" ]; then
+  cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVR8_BUILD_BENCH=ON \
+    -DKELVR8_BUILD_TESTS=OFF >/dev/null
+  cmake --build build-bench --target kelvr8-sums >/dev/null
+  ours=$PWD/build-bench/bench/kelvr8-sums
+fi
+cores=$(nproc)
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kelvr8-newdigests.XXXXXX")
+locks=()
+cleanup() {
+  for pid in "${locks[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Keeps the files resident until the end; waits until they are.
+resident() {
+  vmtouch -q -l "$@" &
+  locks+=($!)
+  for _ in $(seq 600); do
+    vmtouch "$@" 2>/dev/null | grep -q 'Resident Pages:.*100%' && return 0
+    sleep 0.2
+  done
+  echo "could not keep $* resident" >&2
+  exit 1
+}
+
+# seconds of wall time of one command
+timed() {
+  local start end
+  start=$(date +%s.%N)
+  "$@" >/dev/null 2>&1 || true
+  end=$(date +%s.%N)
+  echo "$end - $start" | bc -l
+}
+
+# pair LABEL -- OURS... -- PEER...: alternating rounds; prints the speed
+# ratio peer time / our time as min / median / max.
+pair() {
+  local label=$1
+  shift 2
+  local a=() b=()
+  while [ "$1" != "--" ]; do a+=("$1"); shift; done
+  shift
+  b=("$@")
+  local ratios=() r ta tb
+  for r in $(seq "$rounds"); do
+    if [ $((r % 2)) -eq 1 ]; then
+      ta=$(timed "${a[@]}"); tb=$(timed "${b[@]}")
+    else
+      tb=$(timed "${b[@]}"); ta=$(timed "${a[@]}")
+    fi
+    ratios+=("$(echo "$tb / $ta" | bc -l)")
+    printf '    round %d: ours %.3f s, peer %.3f s\n' "$r" "$ta" "$tb" >&2
+  done
+  printf '%s\n' "${ratios[@]}" | sort -g | awk -v label="$label" -v load="$(cut -d' ' -f1 /proc/loadavg)" \
+    -v cores="$cores" '
+    { v[NR] = $1 }
+    END {
+      med = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+      printf "%-58s %6.2f / %6.2f / %6.2f x  (load %s, %d cores)\n", label, v[1], med, v[NR], load, cores
+    }'
+}
+
+want() { [ -z "$only" ] || [ "$only" = "$1" ]; }
+
+echo "speed ratio peer time / our time, min / median / max over $rounds rounds:"
+if want blake3 || want crc32 || want sha3 || want xxh; then
+  big=$work/big.bin
+  head -c "$((size_mib << 20))" /dev/urandom >"$big"
+  resident "$big"
+  # The tools must agree before their speeds mean anything.
+  [ "$("$ours" blake3 "$big" | cut -c1-64)" = "$(b3sum --no-names "$big")" ] || { echo "BLAKE3 differs" >&2; exit 1; }
+  [ "$("$ours" crc32 "$big" | cut -c1-8)" = "$(rhash --crc32 --printf '%c' "$big" | tr A-F a-f)" ] || { echo "CRC32 differs" >&2; exit 1; }
+fi
+if want blake3; then
+  pair "BLAKE3 ${size_mib} MiB, 1 thread vs b3sum --num-threads 1" -- "$ours" blake3 --threads 1 "$big" -- b3sum --num-threads 1 "$big"
+  pair "BLAKE3 ${size_mib} MiB, $cores threads vs b3sum --num-threads $cores" -- "$ours" blake3 --threads "$cores" "$big" -- b3sum --num-threads "$cores" "$big"
+  pair "BLAKE3 ${size_mib} MiB, pinned to CPU 0, $cores threads each" -- taskset -c 0 "$ours" blake3 --threads "$cores" "$big" -- taskset -c 0 b3sum --num-threads "$cores" "$big"
+  pair "BLAKE3 ${size_mib} MiB, AVX2 lanes, 1 thread vs b3sum 1 thread" -- "$ours" blake3 --variant avx2 --threads 1 "$big" -- b3sum --num-threads 1 "$big"
+fi
+if want crc32; then
+  pair "CRC32 ${size_mib} MiB vs rhash --crc32" -- "$ours" crc32 "$big" -- rhash --crc32 "$big"
+  pair "CRC32 ${size_mib} MiB vs cksfv" -- "$ours" crc32 "$big" -- cksfv "$big"
+  pair "CRC32 ${size_mib} MiB vs dd bs=1M of=/dev/null (the read alone)" -- "$ours" crc32 "$big" -- dd if="$big" bs=1M of=/dev/null
+  pair "CRC32 ${size_mib} MiB pinned to CPU 0 vs dd pinned" -- taskset -c 0 "$ours" crc32 "$big" -- taskset -c 0 dd if="$big" bs=1M of=/dev/null
+  pair "CRC32 ${size_mib} MiB, PCLMULQDQ (no AVX-512) vs rhash" -- "$ours" crc32 --variant pclmul "$big" -- rhash --crc32 "$big"
+fi
+if want sha3; then
+  pair "SHA3-256 ${size_mib} MiB vs openssl dgst -sha3-256" -- "$ours" sha3-256 "$big" -- openssl dgst -sha3-256 "$big"
+fi
+if want xxh; then
+  pair "XXH32 ${size_mib} MiB vs xxhsum -H0" -- "$ours" xxh32 "$big" -- xxhsum -H0 "$big"
+  pair "XXH64 ${size_mib} MiB vs xxhsum -H1" -- "$ours" xxh64 "$big" -- xxhsum -H1 "$big"
+  pair "XXH128 ${size_mib} MiB vs xxhsum -H2" -- "$ours" xxh128 "$big" -- xxhsum -H2 "$big"
+  pair "XXH3 ${size_mib} MiB vs xxhsum -H3" -- "$ours" xxh3 "$big" -- xxhsum -H3 "$big"
+fi
+if [ -n "${locks[*]}" ]; then
+  for pid in "${locks[@]}"; do kill "$pid" 2>/dev/null || true; done
+  locks=()
+  rm -f "$work/big.bin"
+fi
+if want lists; then
+  mkdir -p "$work/large" "$work/small"
+  for i in $(seq 8); do head -c $((128 << 20)) /dev/urandom >"$work/large/f$i"; done
+  head -c $((50000 * 4096)) /dev/urandom | split -a 5 -d -b 4096 - "$work/small/f"
+  (cd "$work/large" && b3sum f* >B3SUMS)
+  (cd "$work/small" && b3sum f* >B3SUMS && cksfv f* >list.sfv)
+  resident "$work/large" "$work/small"
+  # Every list must verify on both sides before the times mean anything.
+  (cd "$work/large" && "$ours" blake3 -c B3SUMS >/dev/null && b3sum -c B3SUMS >/dev/null)
+  (cd "$work/small" && "$ours" blake3 -c B3SUMS >/dev/null && b3sum -c B3SUMS >/dev/null &&
+    "$ours" crc32 -c list.sfv >/dev/null && cksfv -q -f list.sfv >/dev/null)
+  (cd "$work/large" && pair "b3sum -c of 8 x 128 MiB" -- "$ours" blake3 -c B3SUMS -- b3sum -c B3SUMS)
+  (cd "$work/small" && pair "b3sum -c of 50,000 x 4 KiB" -- "$ours" blake3 -c B3SUMS -- b3sum -c B3SUMS)
+  (cd "$work/small" && pair "cksfv -f of 50,000 x 4 KiB" -- "$ours" crc32 -c list.sfv -- cksfv -q -f list.sfv)
+  (cd "$work/small" && pair "cksfv -f of 50,000 x 4 KiB, pinned to CPU 0" -- taskset -c 0 "$ours" crc32 -c list.sfv -- taskset -c 0 cksfv -q -f list.sfv)
+fi

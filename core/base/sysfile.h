@@ -1,0 +1,50 @@
+// The few file calls whose spelling differs between the systems, so that the
+// rooms above open, test and read files the same way on both. A descriptor
+// is a C runtime one on either system: read(), fstat() and close() take it.
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <fcntl.h>
+
+#ifndef _WIN32
+// The flags of every open for a run: not blocking at a FIFO without a writer,
+// not inherited, never the controlling terminal.
+inline constexpr int ReadOpenFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+#endif
+
+// What a name is, following links unless told not to.
+enum class FileType : unsigned char { Missing, Regular, Folder, Link, Other };
+
+struct FileStatus {
+    FileType type = FileType::Missing;
+    qint64 size = 0;
+    int error = 0; // errno of a failed look-up (type Missing)
+};
+
+// The status of path (the carried bytes); followLinks false reports a link
+// as Link.
+FileStatus fileStatus(const QByteArray &path, bool followLinks = true);
+
+inline bool isRegularFile(const QByteArray &path) {
+    return fileStatus(path).type == FileType::Regular;
+}
+
+// Opens an existing file for reading without denying others reading,
+// writing or deleting it, and without blocking at a FIFO. -1 with errno set.
+int openForReading(const QByteArray &path);
+
+// The file is read from start to end: only a hint.
+void adviseSequential(int fd);
+
+// A file's size and time of change, to tell whether it changed between two
+// looks; known false when the system would not say.
+struct FileStamp {
+    bool known = false;
+    qint64 size = 0;
+    qint64 seconds = 0;
+    qint64 nanoseconds = 0;
+    bool operator==(const FileStamp &) const = default;
+};
+FileStamp fileStamp(int fd);

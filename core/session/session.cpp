@@ -1,0 +1,119 @@
+#include "session/session.h"
+
+#include "lists/listimport.h"
+#include "model/filelistmodel.h"
+
+#include <QScopeGuard>
+
+#include <utility>
+
+Session::Session(PathSyntax syntax, QObject *parent)
+    : QObject(parent), m_syntax(syntax), m_files(new FileListModel(syntax, this)),
+      m_queue(new WindowQueue(m_files, this)) {}
+
+Session::~Session() {
+    // The import's thread stops and is waited for before the list goes.
+    delete m_import;
+    m_import = nullptr;
+    m_queue->stop();
+}
+
+void Session::importChecksumList(const QByteArray &listPath, const QByteArray &currentFolder) {
+    // One list after the other, each whole, in the order they were asked for.
+    m_imports.push_back({listPath, currentFolder, {}});
+    if (m_import == nullptr)
+        startNextImport();
+}
+
+void Session::whenImported(std::function<void()> step) {
+    if (!importing()) {
+        step();
+        return;
+    }
+    m_imports.push_back({{}, {}, std::move(step)});
+}
+
+void Session::stopImports() {
+    if (!importing())
+        return;
+    // Its thread stops and is waited for; no piece comes after.
+    delete m_import;
+    m_import = nullptr;
+    m_imports.clear();
+    m_importTaken = false;
+    m_importLast = QByteArray();
+    m_importQueued = QList<QByteArray>();
+    emit importsFinished();
+}
+
+bool Session::importing() const {
+    return m_import != nullptr || !m_imports.empty();
+}
+
+void Session::startNextImport() {
+    // A list asked for while the end of the last one was shown may have
+    // started already.
+    if (m_import != nullptr)
+        return;
+    while (!m_imports.empty() && m_imports.front().step) {
+        const std::function<void()> step = std::move(m_imports.front().step);
+        m_imports.pop_front();
+        step();
+    }
+    if (m_imports.empty()) {
+        emit importsFinished();
+        return;
+    }
+    const ImportStep next = std::move(m_imports.front());
+    m_imports.pop_front();
+    m_importTaken = false;
+    m_importLast = QByteArray();
+    m_importQueued = QList<QByteArray>();
+    // Read and resolved on a thread of its own; the entries come in pieces.
+    m_import = new ChecksumListImport(next.listPath, next.currentFolder, m_syntax, this);
+    connect(m_import, &ChecksumListImport::piece, this,
+            [this](const QList<ChecksumListImport::Line> &lines) {
+                // One insertion into the view per piece, not one per line.
+                m_files->beginBatch();
+                for (const ChecksumListImport::Line &line : lines) {
+                    m_files->UpdateFileEntry(line.path, QString(), QString::fromLatin1(line.digest),
+                                             line.kind);
+                    m_importQueued.append(line.path);
+                }
+                m_files->endBatch();
+                m_importTaken = true;
+                m_importLast = lines.last().path;
+            });
+    connect(m_import, &ChecksumListImport::finished, this,
+            [this](const QString &failure, const ChecksumListReport &report) {
+                finishImport(failure, report);
+            });
+}
+
+void Session::finishImport(const QString &failure, const ChecksumListReport &report) {
+    const QByteArray listPath = m_import->listPath();
+    m_import->deleteLater();
+    m_import = nullptr;
+    const QList<QByteArray> queued = std::exchange(m_importQueued, {});
+    // The next list goes on once this one's end has been shown.
+    const auto next = qScopeGuard([this] { startNextImport(); });
+    if (!failure.isEmpty()) {
+        emit importFailed(failure);
+        return;
+    }
+    m_lastReport = report;
+    QStringList uncheckedKinds;
+    for (const QByteArray &kind : std::as_const(report.uncheckedKinds))
+        uncheckedKinds.append(QString::fromLatin1(kind));
+    emit listImported(listPath, queued, report.notUnderstood, uncheckedKinds, report.nameTooLong,
+                      report.afterNul, report.lengthKinds);
+    // Read only now: a run may have ended while the list was read.
+    if (!m_importTaken || m_queue->busy())
+        return;
+    // A last line without a name made no entry; a run on it would fail at
+    // once and hand over to the queue, so the queue starts right away.
+    if (m_importLast.isEmpty())
+        m_queue->startNextPending();
+    else
+        m_queue->startRun(m_importLast);
+}

@@ -1,0 +1,89 @@
+// What one window works on: the list of files, the runs that hash them and
+// the checksum lists being imported into it. The session is the one writer
+// of the list: runs' results and imported lines reach it as values and it
+// records them; the windows wire their widgets to its signals and present
+// what it reports.
+#pragma once
+
+#include "base/pathsyntax.h"
+#include "lists/checksumlist.h"
+#include "session/windowqueue.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+
+class ChecksumListImport;
+class FileListModel;
+
+class Session : public QObject {
+    Q_OBJECT
+public:
+    explicit Session(PathSyntax syntax = hostPathSyntax(), QObject *parent = nullptr);
+    // Stops the imports and the runs, and waits for their threads.
+    ~Session() override;
+
+    FileListModel *files() const { return m_files; }
+    // The runs: what runs next, the results, the busy flag.
+    WindowQueue *queue() const { return m_queue; }
+
+    // Queues every file that the checksum list at listPath names, with its
+    // expected digest, and starts the runs. Relative names are read against
+    // currentFolder (empty: this process's). The list is read off the main
+    // thread and its entries come in pieces; lists asked for meanwhile
+    // follow it in order. listImported or importFailed tells its end.
+    void importChecksumList(const QByteArray &listPath, const QByteArray &currentFolder = {});
+    // A list is being imported or waits for its turn.
+    bool importing() const;
+    // Runs step once the lists asked for so far are imported (at once when
+    // none is), so that what a drop holds keeps its order in the list.
+    void whenImported(std::function<void()> step);
+    // Drops the list being imported, the lists waiting and the steps after
+    // them. Entries already in the list stay; no end is told for them.
+    void stopImports();
+    // What the last list that could be read held.
+    const ChecksumListReport &lastListReport() const { return m_lastReport; }
+
+signals:
+    // A list could not be read: message says why. The next list starts once
+    // every receiver has returned (a receiver may show a modal box).
+    void importFailed(const QString &message);
+    // A checksum list was imported: the paths it queued, in list order, how
+    // many of its lines were not understood with the kinds of digests not
+    // hashed here that they named, and how many lines that name files were
+    // not checked (name too long, after a NUL byte), and the kinds taken for
+    // lines whose length says several.
+    void listImported(const QByteArray &listPath, const QList<QByteArray> &paths,
+                      qsizetype notUnderstood, const QStringList &uncheckedKinds,
+                      qsizetype nameTooLong, qsizetype afterNul,
+                      const QList<LengthKind> &lengthKinds);
+    // The last list asked for has been imported (or refused).
+    void importsFinished();
+
+private:
+    void startNextImport();
+    void finishImport(const QString &failure, const ChecksumListReport &report);
+
+    PathSyntax m_syntax;
+    FileListModel *m_files;
+    WindowQueue *m_queue;
+    ChecksumListReport m_lastReport;
+    // The list being imported.
+    ChecksumListImport *m_import = nullptr;
+    // Lists to import and steps to run after them, in order; a step has no
+    // list.
+    struct ImportStep {
+        QByteArray listPath;
+        QByteArray currentFolder;
+        std::function<void()> step;
+    };
+    std::deque<ImportStep> m_imports;
+    bool m_importTaken = false;
+    QByteArray m_importLast;
+    QList<QByteArray> m_importQueued;
+};
