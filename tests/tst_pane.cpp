@@ -384,7 +384,7 @@ void TestPane::bigPasteTakesItsStart() {
         QSKIP("no selection clipboard on this platform");
 
     const auto form = newForm();
-    form->ShowEntry(form->UpdateFileEntry("/d/empty.txt"_ba, DigestEmpty, DigestA));
+    form->ShowEntry(form->UpdateFileEntry("/d/empty.txt"_ba, DigestEmpty, DigestA, Md5Kind));
     clipboard->setText(text);
     if (clipboard->supportsSelection())
         clipboard->setText(text, QClipboard::Selection);
