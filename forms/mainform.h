@@ -3,6 +3,7 @@
 #pragma once
 
 #include "lists/checksumlist.h"
+#include "model/queuestatus.h"
 
 #include <QElapsedTimer>
 #include <QIcon>
@@ -169,7 +170,7 @@ signals:
     void listImported(const QByteArray &listPath, const QList<QByteArray> &paths,
                       qsizetype notUnderstood, const QStringList &uncheckedKinds,
                       qsizetype nameTooLong, qsizetype afterNul,
-                      const QList<LengthKind> &lengthKinds);
+                      const QList<LengthKind> &lengthKinds, const QList<ListLineCheck> &lines);
     // The last list asked for has been imported (or refused).
     void importsFinished();
 

@@ -71,7 +71,7 @@ private:
     void onListImported(const QByteArray &listPath, const QList<QByteArray> &paths,
                         qsizetype notUnderstood, const QStringList &uncheckedKinds,
                         qsizetype nameTooLong, qsizetype afterNul,
-                        const QList<LengthKind> &lengthKinds);
+                        const QList<LengthKind> &lengthKinds, const QList<ListLineCheck> &lines);
     void onRunStarted(const QByteArray &path);
     void onRunFinished(const QByteArray &path, qint64 bytes);
     void tick();

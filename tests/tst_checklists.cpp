@@ -370,7 +370,8 @@ void TestChecklists::importUpdatesListedFiles() {
     QVERIFY(writeFile(a, "a"));
     QVERIFY(writeFile(b, "b"));
     const QByteArray digestA = runTool(u"md5sum"_s, {a}, dir.path()).left(32);
-    // a is listed twice; the later line's digest is the one that counts.
+    // a is listed twice; the later line's digest is its reference, and the
+    // earlier line, which fails, is not hidden by the later one's match.
     const QString list = dir.filePath(u"twice.md5sum"_s);
     QVERIFY(writeFile(list, QByteArray(32, '0') + "  " + QFile::encodeName(a) + "\n" +
                                 runTool(u"md5sum"_s, {b}, dir.path()) + digestA + "  " +
@@ -391,7 +392,9 @@ void TestChecklists::importUpdatesListedFiles() {
     QCOMPARE(entryA.reference(), QString::fromLatin1(digestA));
     QCOMPARE(entryA.status(), StatusPending);
     QVERIFY(finishRuns(form));
-    QCOMPARE(statuses(form.files()), (QList<int>{StatusMatch, StatusMatch}));
+    QCOMPARE(statuses(form.files()), (QList<int>{StatusNoMatch, StatusMatch}));
+    QCOMPARE(form.files()->entry(0).digestText(), QString::fromLatin1(digestA));
+    QCOMPARE(form.files()->entry(0).reference(), QString(32, u'0'));
 }
 
 void TestChecklists::unreadableList_data() {

@@ -267,7 +267,9 @@ Judgement TestVerdicts::windowJudgement(const QString &folder, const QList<QByte
         const FileEntry &entry = form.files()->entry(row);
         judgement.judge(nameIn(base, entry.path()), verdictOf(entry.status()));
     }
-    judgement.lists << summaryLine(bar->queueStatus().summary());
+    // Each list's summary, as the summary's tooltip keeps them.
+    for (const QString &summary : bar->summaryLabel->toolTip().split(u'\n'))
+        judgement.lists << summaryLine(summary);
     for (const QString &error : std::as_const(answers.errors))
         judgement.lists << u"error box: "_s + error;
     return judgement;
@@ -348,19 +350,17 @@ void TestVerdicts::verdicts_data() {
         "md5sum a > list.md5; printf '%s    \\n' \"$(d a md5sum)\" >> list.md5", md5,
         u"md5sum -c"_s, {}, {});
     add("a bad line, then a good one for the same file", abc,
-        "printf '%032d  a\\n' 0 > list.md5; md5sum a >> list.md5", md5, u"md5sum -c"_s, {},
-        u"entries keyed by path: the later line overwrites the earlier"_s);
+        "printf '%032d  a\\n' 0 > list.md5; md5sum a >> list.md5", md5, u"md5sum -c"_s, {}, {});
     add("a good line, then a bad one for the same file", abc,
-        "md5sum a > list.md5; printf '%032d  a\\n' 0 >> list.md5", md5, u"md5sum -c"_s, {},
-        u"entries keyed by path: one count for two lines"_s);
-    add("the same line twice", abc, "md5sum a b a > list.md5", md5, u"md5sum -c"_s, {},
-        u"entries keyed by path: one count for two lines"_s);
+        "md5sum a > list.md5; printf '%032d  a\\n' 0 >> list.md5", md5, u"md5sum -c"_s, {}, {});
+    add("the same line twice", abc, "md5sum a b a > list.md5", md5, u"md5sum -c"_s, {}, {});
     add("a bad MD5 line and a good SHA-256 line for one file", abc,
         "printf 'MD5 (a) = %032d\\n' 0 > mixed.txt; sha256sum --tag a b >> mixed.txt",
-        {"mixed.txt"}, u"cksum -c"_s, {}, u"entries keyed by path: the later kind overwrites"_s);
+        {"mixed.txt"}, u"cksum -c"_s, {},
+        u"one entry a file: the MD5 line is never hashed in MD5"_s);
     add("two lists, the first fails a file, the second passes it", abc,
         "printf '%032d  a\\n' 0 > one.md5; md5sum a b > two.md5", {"one.md5", "two.md5"},
-        u"md5sum -c"_s, {}, u"the later list overwrites the earlier; one summary kept"_s);
+        u"md5sum -c"_s, {}, {});
     add("an empty list", abc, ": > list.md5", md5, u"md5sum -c"_s, {}, {});
     add("blank lines and comments only", abc, "printf '\\n  \\n# made by hand\\n' > list.md5", md5,
         u"md5sum -c"_s, {}, {});

@@ -1,6 +1,7 @@
 #include "lists/kindprobe.h"
 
-#include <fcntl.h>
+#include "base/sysfile.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,7 +39,7 @@ std::optional<std::optional<DigestKind>> kindOfFile(const QByteArray &path,
                                                     const std::atomic_bool &stop) {
     if (path.isEmpty() || path.contains('\0'))
         return std::nullopt;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = openForReading(path);
     if (fd < 0)
         return std::nullopt;
     std::vector<std::unique_ptr<DigestEngine>> engines;
@@ -54,7 +55,7 @@ std::optional<std::optional<DigestKind>> kindOfFile(const QByteArray &path,
             read = false;
             break;
         }
-        const ssize_t n = ::read(fd, buffer.get(), BufferSize);
+        const auto n = ::read(fd, buffer.get(), BufferSize);
         if (n < 0) {
             read = false;
             break;

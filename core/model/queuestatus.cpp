@@ -311,46 +311,91 @@ void QueueStatus::runFinished(const QByteArray &path, qint64 bytes) {
         ++m_done;
         m_doneBytes += std::max<qint64>(bytes, 0);
     }
-    if (!m_listOpen || !m_outstanding.remove(pathKey(path, m_files->pathSyntax())))
+    if (m_open.empty())
         return;
-    // The result is recorded by now, so the entry holds its status.
+    const QByteArray key = pathKey(path, m_files->pathSyntax());
+    // The result is recorded by now, so the entry holds it.
     const FileEntry *entry = m_files->findEntry(path);
+    for (auto it = m_open.begin(); it != m_open.end();) {
+        if (judge(*it, key, entry)) {
+            finishList(*it);
+            it = m_open.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool QueueStatus::judge(OpenList &list, const QByteArray &key, const FileEntry *entry) {
+    const auto found = list.outstanding.find(key);
+    if (found == list.outstanding.end())
+        return false;
     const int status = entry != nullptr ? entry->status() : StatusError;
-    if (status == StatusMatch)
-        ++m_summary.match;
-    else if (status == StatusNoMatch)
-        ++m_summary.noMatch;
-    else if (entry != nullptr && FileListModel::kindOfEntry(*entry) == KindCanceled)
-        ++m_summary.canceled;
-    else
-        ++m_summary.errors;
-    if (m_outstanding.isEmpty())
-        finishSummary();
+    // Queued again meanwhile: its result is still to come.
+    if (status == StatusPending)
+        return false;
+    ListSummary &summary = list.summary;
+    const bool failed = status != StatusMatch && status != StatusNoMatch;
+    QList<ListLineCheck> &lines = *found;
+    const QString digest = entry != nullptr ? entry->digestText() : QString();
+    for (auto line = lines.begin(); line != lines.end();) {
+        if (failed) {
+            if (entry != nullptr && FileListModel::kindOfEntry(*entry) == KindCanceled)
+                ++summary.canceled;
+            else
+                ++summary.errors;
+        } else if (line->digest.isEmpty()) {
+            ++(status == StatusMatch ? summary.match : summary.noMatch);
+        } else if (line->kind != entry->kind()) {
+            // A line of another kind waits for a run in its own.
+            ++line;
+            continue;
+        } else {
+            const bool same =
+                QByteArrayView(line->digest).compare(digest.toLatin1(), Qt::CaseInsensitive) == 0;
+            ++(same ? summary.match : summary.noMatch);
+        }
+        line = lines.erase(line);
+    }
+    if (lines.isEmpty())
+        list.outstanding.erase(found);
+    return list.outstanding.isEmpty();
 }
 
 void QueueStatus::listImported(const QByteArray &listPath, const QList<QByteArray> &paths,
                                qsizetype notUnderstood, const QStringList &uncheckedKinds,
                                qsizetype nameTooLong, qsizetype afterNul,
-                               const QList<KindFound> &kindsFound) {
+                               const QList<KindFound> &kindsFound,
+                               const QList<ListLineCheck> &lines) {
     const PathSyntax syntax = m_files->pathSyntax();
-    m_summary = ListSummary();
-    m_summary.name = pathDisplayText(
+    OpenList list;
+    ListSummary &summary = list.summary;
+    summary.name = pathDisplayText(
         QByteArrayView(listPath).sliced(fileNameStart(QByteArrayView(listPath), syntax)));
-    m_summary.notUnderstood = notUnderstood;
-    m_summary.uncheckedKinds = uncheckedKinds;
-    m_summary.nameTooLong = nameTooLong;
-    m_summary.afterNul = afterNul;
-    m_summary.kindsFound = kindsFound;
-    m_summary.nothingChecked = paths.isEmpty();
-    m_outstanding.clear();
-    m_outstanding.reserve(paths.size());
-    for (const QByteArray &path : paths)
-        m_outstanding.insert(pathKey(path, syntax));
-    m_listOpen = true;
+    summary.notUnderstood = notUnderstood;
+    summary.uncheckedKinds = uncheckedKinds;
+    summary.nameTooLong = nameTooLong;
+    summary.afterNul = afterNul;
+    summary.kindsFound = kindsFound;
+    summary.nothingChecked = paths.isEmpty() && lines.isEmpty();
+    if (lines.isEmpty()) {
+        for (const QByteArray &path : paths)
+            list.outstanding[pathKey(path, syntax)].append(ListLineCheck{path});
+    } else {
+        for (const ListLineCheck &line : lines)
+            list.outstanding[pathKey(line.path, syntax)].append(line);
+    }
+    for (OpenList &open : m_open)
+        open.last = false;
+    list.last = true;
+    m_summary = summary;
     m_summaryReady = false;
     emit summaryChanged();
-    if (m_outstanding.isEmpty())
-        finishSummary();
+    if (list.outstanding.isEmpty()) {
+        finishList(list);
+        return;
+    }
+    m_open.push_back(std::move(list));
 }
 
 void QueueStatus::queueEnded() {
@@ -358,21 +403,35 @@ void QueueStatus::queueEnded() {
     m_inRun = false;
     m_currentPath.clear();
     m_samples.clear();
-    if (m_listOpen)
-        finishSummary();
+    // What was left unrun (entries removed) is left out.
+    while (!m_open.empty()) {
+        finishList(m_open.front());
+        m_open.pop_front();
+    }
 }
 
-void QueueStatus::finishSummary() {
-    m_listOpen = false;
-    m_outstanding.clear();
-    m_outstanding.squeeze();
-    m_summaryReady = true;
+void QueueStatus::finishList(OpenList &list) {
+    const ListSummary &summary = list.summary;
+    if (list.last) {
+        m_summary = summary;
+        m_summaryReady = true;
+    }
+    m_finished.push_back(summary);
+    if (qsizetype(m_finished.size()) > SummariesKept)
+        m_finished.pop_front();
     // Always in English, whatever the window's language: scripts read it.
     qCInfo(lcLists, "verified %s: %lld match, %lld no match, %lld errors, %lld not understood",
-           qUtf8Printable(m_summary.name), static_cast<long long>(m_summary.match),
-           static_cast<long long>(m_summary.noMatch), static_cast<long long>(m_summary.errors),
-           static_cast<long long>(m_summary.notUnderstood));
+           qUtf8Printable(summary.name), static_cast<long long>(summary.match),
+           static_cast<long long>(summary.noMatch), static_cast<long long>(summary.errors),
+           static_cast<long long>(summary.notUnderstood));
     emit summaryChanged();
+}
+
+QStringList QueueStatus::summaries() const {
+    QStringList texts;
+    for (const ListSummary &summary : m_finished)
+        texts.append(summaryText(summary));
+    return texts;
 }
 
 QueueProgress QueueStatus::progress(qint64 currentBytes, qint64 currentSize, qint64 now) {

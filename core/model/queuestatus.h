@@ -4,7 +4,10 @@
 // up as runs start and end.
 #pragma once
 
+#include "digest.h"
+
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -14,6 +17,7 @@
 #include <deque>
 #include <functional>
 
+class FileEntry;
 class FileListModel;
 
 // Where a queue of runs stands.
@@ -52,6 +56,14 @@ struct ListSummary {
     QList<KindFound> kindsFound = {};
     // No line named a file to check: the list is no checksum list, or empty.
     bool nothingChecked = false;
+};
+
+// One line of a list, to be judged when its file's run ends: the digest it
+// gives, in its kind. Without a digest the line takes its entry's status.
+struct ListLineCheck {
+    QByteArray path;
+    QByteArray digest = {};
+    DigestKind kind = Md5Kind;
 };
 
 // One count of the status bar: "2 no match".
@@ -124,12 +136,15 @@ public:
     void runStarted(const QByteArray &path, qint64 now);
     // A run has recorded its result; bytes is what it read.
     void runFinished(const QByteArray &path, qint64 bytes);
-    // A list was imported: its runs are followed from now on, in place of
-    // those of an earlier list.
+    // A list was imported: its runs are followed from now on, beside those
+    // of earlier lists still running. Each of its lines is judged on its
+    // own (lines, one for each of paths; when empty, each path takes its
+    // entry's status), a file that several lines name once for each.
     void listImported(const QByteArray &listPath, const QList<QByteArray> &paths,
                       qsizetype notUnderstood, const QStringList &uncheckedKinds = {},
                       qsizetype nameTooLong = 0, qsizetype afterNul = 0,
-                      const QList<KindFound> &kindsFound = {});
+                      const QList<KindFound> &kindsFound = {},
+                      const QList<ListLineCheck> &lines = {});
     // No run is in progress any more and none was started: the queue has
     // ended. What the last list left unrun (entries removed) is left out of
     // its summary.
@@ -146,12 +161,24 @@ public:
     QString summary() const { return m_summaryReady ? summaryText(m_summary) : QString(); }
     bool summaryReady() const { return m_summaryReady; }
     const ListSummary &listSummary() const { return m_summary; }
+    // Every list's outcome whose runs have ended, the oldest first; the last
+    // SummariesKept of them.
+    QStringList summaries() const;
+    static constexpr qsizetype SummariesKept = 32;
 
 signals:
     void summaryChanged();
 
 private:
-    void finishSummary();
+    // A list whose runs are still followed: its lines not judged yet, by key.
+    struct OpenList {
+        ListSummary summary;
+        QHash<QByteArray, QList<ListLineCheck>> outstanding;
+        bool last = false; // the list imported last
+    };
+    void finishList(OpenList &list);
+    // Judges the lines of list that name the entry of key; true when none is left.
+    bool judge(OpenList &list, const QByteArray &key, const FileEntry *entry);
 
     const FileListModel *m_files;
 
@@ -166,8 +193,8 @@ private:
     };
     std::deque<Sample> m_samples;
 
-    bool m_listOpen = false; // a list's runs are still followed
+    std::deque<OpenList> m_open; // oldest first
     bool m_summaryReady = false;
-    QSet<QByteArray> m_outstanding;
-    ListSummary m_summary;
+    ListSummary m_summary;              // the list imported last
+    std::deque<ListSummary> m_finished; // oldest first
 };

@@ -9,7 +9,13 @@
 
 Session::Session(PathSyntax syntax, QObject *parent)
     : QObject(parent), m_syntax(syntax), m_files(new FileListModel(syntax, this)),
-      m_queue(new WindowQueue(m_files, this)) {}
+      m_queue(new WindowQueue(m_files, this)) {
+    // Before anyone else hears of the result: the entry shows it in full.
+    connect(m_queue, &WindowQueue::runFinished, this,
+            [this](const QByteArray &path, const FileHashResult &, qint64, const QModelIndex &) {
+                resultRecorded(path);
+            });
+}
 
 Session::~Session() {
     // The import's thread stops and is waited for before the list goes.
@@ -43,6 +49,7 @@ void Session::stopImports() {
     m_importTaken = false;
     m_importLast = QByteArray();
     m_importQueued = QList<QByteArray>();
+    m_importLines = QList<ListLineCheck>();
     emit importsFinished();
 }
 
@@ -69,6 +76,7 @@ void Session::startNextImport() {
     m_importTaken = false;
     m_importLast = QByteArray();
     m_importQueued = QList<QByteArray>();
+    m_importLines = QList<ListLineCheck>();
     // Read and resolved on a thread of its own; the entries come in pieces.
     m_import = new ChecksumListImport(next.listPath, next.currentFolder, m_syntax, this);
     connect(m_import, &ChecksumListImport::piece, this,
@@ -76,9 +84,11 @@ void Session::startNextImport() {
                 // One insertion into the view per piece, not one per line.
                 m_files->beginBatch();
                 for (const ChecksumListImport::Line &line : lines) {
+                    noteLine(line.path, line.digest, line.kind);
                     m_files->UpdateFileEntry(line.path, QString(), QString::fromLatin1(line.digest),
                                              line.kind);
                     m_importQueued.append(line.path);
+                    m_importLines.append(ListLineCheck{line.path, line.digest, line.kind});
                 }
                 m_files->endBatch();
                 m_importTaken = true;
@@ -95,6 +105,7 @@ void Session::finishImport(const QString &failure, const ChecksumListReport &rep
     m_import->deleteLater();
     m_import = nullptr;
     const QList<QByteArray> queued = std::exchange(m_importQueued, {});
+    const QList<ListLineCheck> lines = std::exchange(m_importLines, {});
     // The next list goes on once this one's end has been shown.
     const auto next = qScopeGuard([this] { startNextImport(); });
     if (!failure.isEmpty()) {
@@ -106,7 +117,7 @@ void Session::finishImport(const QString &failure, const ChecksumListReport &rep
     for (const QByteArray &kind : std::as_const(report.uncheckedKinds))
         uncheckedKinds.append(QString::fromLatin1(kind));
     emit listImported(listPath, queued, report.notUnderstood, uncheckedKinds, report.nameTooLong,
-                      report.afterNul, report.lengthKinds);
+                      report.afterNul, report.lengthKinds, lines);
     // Read only now: a run may have ended while the list was read.
     if (!m_importTaken || m_queue->busy())
         return;
@@ -116,4 +127,56 @@ void Session::finishImport(const QString &failure, const ChecksumListReport &rep
         m_queue->startNextPending();
     else
         m_queue->startRun(m_importLast);
+}
+
+namespace {
+
+bool sameDigest(const QByteArray &a, const QByteArray &b) {
+    return QByteArrayView(a).compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+void Session::noteLine(const QByteArray &path, const QByteArray &digest, DigestKind kind) {
+    const QByteArray key = pathKey(path, m_syntax);
+    if (m_failingDigests.contains(key)) {
+        m_lastDigests.insert(key, {kind, digest});
+        return;
+    }
+    // The line before it, of this list or an earlier one still to be run;
+    // else the entry's reference when a list's line failed it last.
+    if (const auto last = m_lastDigests.constFind(key); last != m_lastDigests.cend()) {
+        if (last->kind == kind && !sameDigest(last->digest, digest))
+            m_failingDigests.insert(key, *last);
+    } else if (const FileEntry *entry = m_files->findEntry(path);
+               m_lineFailed.contains(key) && entry != nullptr && entry->kind() == kind &&
+               entry->status() == StatusNoMatch && entry->hasReference()) {
+        const QByteArray reference = entry->reference().toLatin1();
+        if (!sameDigest(reference, digest))
+            m_failingDigests.insert(key, {kind, reference});
+    }
+    m_lastDigests.insert(key, {kind, digest});
+}
+
+void Session::resultRecorded(const QByteArray &path) {
+    if (m_lastDigests.isEmpty())
+        return;
+    const QByteArray key = pathKey(path, m_syntax);
+    if (!m_lastDigests.remove(key))
+        return; // not a list's line
+    const FileEntry *entry = m_files->findEntry(path);
+    const auto failing = m_failingDigests.constFind(key);
+    if (failing != m_failingDigests.cend()) {
+        const LineDigest other = *failing;
+        m_failingDigests.erase(failing);
+        // Matches the last line, fails an earlier one: shown against that one.
+        if (entry != nullptr && entry->status() == StatusMatch && entry->kind() == other.kind)
+            m_files->UpdateFileEntry(path, entry->digestText(), QString::fromLatin1(other.digest),
+                                     other.kind);
+    }
+    entry = m_files->findEntry(path);
+    if (entry != nullptr && entry->status() == StatusNoMatch)
+        m_lineFailed.insert(key);
+    else
+        m_lineFailed.remove(key);
 }

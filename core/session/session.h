@@ -7,7 +7,11 @@
 
 #include "base/pathsyntax.h"
 #include "lists/checksumlist.h"
+#include "model/queuestatus.h"
 #include "session/windowqueue.h"
+
+#include <QHash>
+#include <QSet>
 
 #include <QByteArray>
 #include <QList>
@@ -57,17 +61,22 @@ signals:
     // many of its lines were not understood with the kinds of digests not
     // hashed here that they named, and how many lines that name files were
     // not checked (name too long, after a NUL byte), and the kinds taken for
-    // lines whose length says several.
+    // lines whose length says several; lines: each line's file and digest,
+    // to judge each on its own.
     void listImported(const QByteArray &listPath, const QList<QByteArray> &paths,
                       qsizetype notUnderstood, const QStringList &uncheckedKinds,
                       qsizetype nameTooLong, qsizetype afterNul,
-                      const QList<LengthKind> &lengthKinds);
+                      const QList<LengthKind> &lengthKinds, const QList<ListLineCheck> &lines);
     // The last list asked for has been imported (or refused).
     void importsFinished();
 
 private:
     void startNextImport();
     void finishImport(const QString &failure, const ChecksumListReport &report);
+    // A list's line for path is taken: see m_failingDigests.
+    void noteLine(const QByteArray &path, const QByteArray &digest, DigestKind kind);
+    // A run's result was recorded on the entry of path.
+    void resultRecorded(const QByteArray &path);
 
     PathSyntax m_syntax;
     FileListModel *m_files;
@@ -86,4 +95,17 @@ private:
     bool m_importTaken = false;
     QByteArray m_importLast;
     QList<QByteArray> m_importQueued;
+    QList<ListLineCheck> m_importLines;
+    // An entry holds one reference; where lines of its kind gave it others
+    // since its last result, a match with the last one must not hide a line
+    // that fails: the first other digest, which the result is shown against
+    // when it matches the last. By path key.
+    struct LineDigest {
+        DigestKind kind;
+        QByteArray digest;
+    };
+    QHash<QByteArray, LineDigest> m_lastDigests;
+    QHash<QByteArray, LineDigest> m_failingDigests;
+    // Entries a list's line failed last, by path key.
+    QSet<QByteArray> m_lineFailed;
 };
