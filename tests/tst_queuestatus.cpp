@@ -33,6 +33,7 @@ private slots:
     void summaryWording_data();
     void summaryWording();
     void summaryNamesKindsFound();
+    void everyLineOfEveryList();
     void progressWording_data();
     void progressWording();
     void abbreviation_data();
@@ -375,6 +376,29 @@ void TestQueueStatus::summaryOfImport() {
     status.queueEnded();
     QCOMPARE(status.summary(),
              u"sums.md5sum: 2 match, 1 no match, 1 error; 3 lines not understood"_s);
+}
+
+// Each line counts on its own against the digest its file's run gave, and
+// each list keeps its summary while a later one runs: a file named by two
+// lines of one list and again by a second list is judged three times.
+void TestQueueStatus::everyLineOfEveryList() {
+    FileListModel files(PathSyntax::Posix);
+    QueueStatus status(&files);
+    const QByteArray good = Digest.toLatin1(), bad(32, '0');
+    files.UpdateFileEntry("/d/a", QString(), Digest, Md5Kind);
+    files.UpdateFileEntry("/d/b", QString(), Digest, Md5Kind);
+    status.listImported(
+        "/l/one.md5", {"/d/a", "/d/a", "/d/b"}, 0, {}, 0, 0, {},
+        {{"/d/a", bad, Md5Kind}, {"/d/a", good.toUpper(), Md5Kind}, {"/d/b", good, Md5Kind}});
+    status.listImported("/l/two.md5", {"/d/a"}, 0, {}, 0, 0, {}, {{"/d/a", good, Md5Kind}});
+    finish(files, status, "/d/a", Digest, 1);
+    QCOMPARE(status.summary(), u"two.md5: 1 match, 0 no match, 0 errors"_s);
+    QCOMPARE(status.summaries(), QStringList{u"two.md5: 1 match, 0 no match, 0 errors"_s});
+    finish(files, status, "/d/b", u"error: gone"_s, 1);
+    QCOMPARE(status.summaries(), (QStringList{u"two.md5: 1 match, 0 no match, 0 errors"_s,
+                                              u"one.md5: 1 match, 1 no match, 1 error"_s}));
+    // The last list's summary stays the one shown.
+    QCOMPARE(status.summary(), u"two.md5: 1 match, 0 no match, 0 errors"_s);
 }
 
 void TestQueueStatus::summaryWithRemovedEntries() {

@@ -162,9 +162,13 @@ void Session::resultRecorded(const QByteArray &path) {
     if (m_lastDigests.isEmpty())
         return;
     const QByteArray key = pathKey(path, m_syntax);
+    const FileEntry *entry = m_files->findEntry(path);
+    // Queued again by a later line meanwhile: the result was not taken, and
+    // the lines wait for the next.
+    if (entry != nullptr && entry->status() == StatusPending)
+        return;
     if (!m_lastDigests.remove(key))
         return; // not a list's line
-    const FileEntry *entry = m_files->findEntry(path);
     const auto failing = m_failingDigests.constFind(key);
     if (failing != m_failingDigests.cend()) {
         const LineDigest other = *failing;
