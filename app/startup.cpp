@@ -65,98 +65,80 @@ void setApplicationIdentity() {
     QApplication::setWindowIcon(icon);
 }
 
-int runKelvr8(int argc, char *argv[], const StartOptions &options) {
-    // The arguments as the system gave them: a file name need not be text.
-    QList<QByteArray> arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.append(QByteArray(argv[i]));
-    // Before the application object, which would need a display.
-    const CommandLine command = parseCommandLine(arguments);
-    switch (command.action) {
-    case CommandLine::Action::Message:
-        std::fputs(command.text.constData(), stdout);
-        return 0;
-    case CommandLine::Action::Error:
-        std::fputs(command.text.constData(), stderr);
-        return 2;
-    case CommandLine::Action::Run:
-        break;
-    }
-    // A list that is no file is said here, where the user typed it; the
-    // window would show it without its context.
-    QList<QByteArray> lists;
-    for (const QByteArray &list : command.lists) {
-        if (isExistingFile(list))
-            lists.append(list);
-        else
-            std::fprintf(stderr, "kelvr8: %s\n",
-                         cliTranslate("Startup", "%1: no such checksum list")
-                             .arg(pathDisplayText(list))
-                             .toLocal8Bit()
-                             .constData());
-    }
-    if (!command.lists.isEmpty() && lists.isEmpty())
-        return 1;
+namespace {
 
-    // Declared before the application so that it is let go last: holding it
-    // for the whole run is what makes this the first instance.
+// One launch's state across the two branches: what the command line asks,
+// the lock, and the files once the arguments have been walked.
+struct Launch {
+    CommandLine command;
+    QList<QByteArray> lists;
+    // Held for the whole run by the first instance: outlives both
+    // application objects.
     InstanceLock lock;
     // Qt reads no option of ours: it sees the program's name only, so that a
     // file named like one of its options reaches the list.
     int qtArgc = 1;
-    char *qtArgv[] = {argv[0], nullptr};
-    const auto tellSkipped = [&command](const std::function<bool()> &confirmMany) {
-        // Here, where the user typed them, rather than in the window: which
-        // arguments were left out and why.
-        return takeFileArguments(command.files, command.recursive, confirmMany, stderr);
-    };
+    char *qtArgv[2] = {nullptr, nullptr};
     std::optional<QList<QByteArray>> files;
-    // Takes the lock, or hands the arguments to the instance that holds it:
-    // the exit status then, none when this launch is the first instance.
-    const auto firstOrHandOver = [&]() -> std::optional<int> {
-        const QString runtimeFolder =
-            QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-        if (lock.tryAcquire(runtimeFolder))
-            return std::nullopt;
-        if (!files)
-            files = tellSkipped({});
-        // Arguments that were all left out hand nothing over, nor bring the
-        // running window to the front.
-        if (!command.files.isEmpty() && files->isEmpty() && lists.isEmpty())
-            return 0;
-        switch (handOffToFirstInstance(lock, runtimeFolder, *files, lists)) {
-        case HandoffOutcome::Finished:
-            return 0;
-        case HandoffOutcome::Incomplete:
-            return 1;
-        case HandoffOutcome::BecameFirst:
-            break;
-        }
-        // The first instance ended meanwhile and this launch took its place.
-        return std::nullopt;
-    };
     bool first = false;
-    // A later launch that can be asked nothing only hands its arguments over:
-    // it needs no display, and leaving the window system alone lets each
-    // launch from a terminal or a file manager reach the window sooner. Only
-    // -r may ask a question, which needs the full application.
-    if (!command.recursive) {
-        std::optional<QCoreApplication> sender(std::in_place, qtArgc, qtArgv);
-        installTranslations(*sender);
-        if (const std::optional<int> status = firstOrHandOver())
-            return *status;
-        first = true;
-        // The window's application takes over from here.
-        sender.reset();
-    }
+};
 
+void takeFiles(Launch &launch, const std::function<bool()> &confirmMany) {
+    // Here, where the user typed them, rather than in the window: which
+    // arguments were left out and why.
+    launch.files =
+        takeFileArguments(launch.command.files, launch.command.recursive, confirmMany, stderr);
+}
+
+// Takes the lock, or hands the arguments to the instance that holds it: the
+// exit status then, none when this launch is the first instance.
+std::optional<int> takeLockOrHandOver(Launch &launch) {
+    const QString runtimeFolder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (launch.lock.tryAcquire(runtimeFolder)) {
+        launch.first = true;
+        return std::nullopt;
+    }
+    if (!launch.files)
+        takeFiles(launch, {});
+    // Arguments that were all left out hand nothing over, nor bring the
+    // running window to the front.
+    if (!launch.command.files.isEmpty() && launch.files->isEmpty() && launch.lists.isEmpty())
+        return 0;
+    switch (handOffToFirstInstance(launch.lock, runtimeFolder, *launch.files, launch.lists)) {
+    case HandoffOutcome::Finished:
+        return 0;
+    case HandoffOutcome::Incomplete:
+        return 1;
+    case HandoffOutcome::BecameFirst:
+        break;
+    }
+    // The first instance ended meanwhile and this launch took its place.
+    launch.first = true;
+    return std::nullopt;
+}
+
+// The hand-off branch: a later launch that can be asked nothing only hands
+// its arguments over. It needs no display, and leaving the window system
+// alone lets each launch from a terminal or a file manager reach the window
+// sooner. The exit status once handed over; none when this launch is the
+// first instance and goes on to the window.
+std::optional<int> handOffWithoutWindow(Launch &launch) {
+    QCoreApplication sender(launch.qtArgc, launch.qtArgv);
+    installTranslations(sender);
+    return takeLockOrHandOver(launch);
+}
+
+// The window branch: the application, the forms, the hand-off channel and
+// the message loop. A launch with -r gets here before it knows whether it
+// is the first instance, since its question needs the application.
+int runWindow(Launch &launch, const StartOptions &options) {
     std::optional<GraphicalSessionGuard> sessionGuard(std::in_place);
-    QApplication app(qtArgc, qtArgv);
+    QApplication app(launch.qtArgc, launch.qtArgv);
     sessionGuard.reset();
     installTranslations(app);
     // The question about many files needs the application.
-    if (!files) {
-        files = tellSkipped([] {
+    if (!launch.files) {
+        takeFiles(launch, [] {
             return confirm(
                 nullptr,
                 QCoreApplication::translate(
@@ -164,8 +146,8 @@ int runKelvr8(int argc, char *argv[], const StartOptions &options) {
                     .arg(QLocale(QLocale::English).toString(RecursiveConfirmAbove)));
         });
     }
-    if (!first) {
-        if (const std::optional<int> status = firstOrHandOver())
+    if (!launch.first) {
+        if (const std::optional<int> status = takeLockOrHandOver(launch))
             return *status;
     }
 
@@ -180,7 +162,7 @@ int runKelvr8(int argc, char *argv[], const StartOptions &options) {
         if (MainForm != nullptr)
             MainForm->close();
     });
-    const std::unique_ptr<TMainForm> mainForm(createForms(*files));
+    const std::unique_ptr<TMainForm> mainForm(createForms(*launch.files));
     const std::unique_ptr<QObject> hostExtras =
         options.formsCreated ? options.formsCreated(*mainForm) : nullptr;
     // Left alone, the window manager would put it anywhere.
@@ -192,11 +174,11 @@ int runKelvr8(int argc, char *argv[], const StartOptions &options) {
     // Only the lock holder serves the channel; without the lock there may be
     // another first instance whose socket this one must not take.
     HandoffServer handoffServer(mainForm.get());
-    if (lock.isHeld())
-        handoffServer.listen(lock.folder());
+    if (launch.lock.isHeld())
+        handoffServer.listen(launch.lock.folder());
     // From the event loop, once the window is up: a list that cannot be
     // read ends in an error box over it.
-    for (const QByteArray &list : std::as_const(lists)) {
+    for (const QByteArray &list : std::as_const(launch.lists)) {
         QMetaObject::invokeMethod(
             mainForm.get(), [window = mainForm.get(), list] { window->importChecksumList(list); },
             Qt::QueuedConnection);
@@ -204,4 +186,49 @@ int runKelvr8(int argc, char *argv[], const StartOptions &options) {
     QApplication::exec();
     const int signal = terminationSignal();
     return signal != 0 ? 128 + signal : 0;
+}
+
+} // namespace
+
+int runKelvr8(int argc, char *argv[], const StartOptions &options) {
+    // The arguments as the system gave them: a file name need not be text.
+    QList<QByteArray> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QByteArray(argv[i]));
+    // Before the application object, which would need a display.
+    Launch launch;
+    launch.command = parseCommandLine(arguments);
+    const CommandLine &command = launch.command;
+    switch (command.action) {
+    case CommandLine::Action::Message:
+        std::fputs(command.text.constData(), stdout);
+        return 0;
+    case CommandLine::Action::Error:
+        std::fputs(command.text.constData(), stderr);
+        return 2;
+    case CommandLine::Action::Run:
+        break;
+    }
+    // A list that is no file is said here, where the user typed it; the
+    // window would show it without its context.
+    for (const QByteArray &list : command.lists) {
+        if (isExistingFile(list))
+            launch.lists.append(list);
+        else
+            std::fprintf(stderr, "kelvr8: %s\n",
+                         cliTranslate("Startup", "%1: no such checksum list")
+                             .arg(pathDisplayText(list))
+                             .toLocal8Bit()
+                             .constData());
+    }
+    if (!command.lists.isEmpty() && launch.lists.isEmpty())
+        return 1;
+    launch.qtArgv[0] = argv[0];
+
+    // Only -r may ask a question, which needs the full application.
+    if (!command.recursive) {
+        if (const std::optional<int> status = handOffWithoutWindow(launch))
+            return *status;
+    }
+    return runWindow(launch, options);
 }

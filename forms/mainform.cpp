@@ -96,6 +96,24 @@ TMainForm::TMainForm(const QList<QByteArray> &commandLine, QWidget *parent)
     connect(m_session, &Session::listImported, this,
             [this] { lastListReport = m_session->lastListReport(); });
     connect(m_session, &Session::listImported, this, &TMainForm::listImported);
+    connect(m_session, &Session::listImported, this,
+            [this](const QByteArray &listPath, const QList<QByteArray> &paths, qsizetype,
+                   const QStringList &, qsizetype, qsizetype, bool outOfMemory) {
+                if (!outOfMemory)
+                    return;
+                // From the event loop, once the summary shows the list as it
+                // stands.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, listPath, taken = paths.size()] {
+                        showCriticalError(
+                            this, tr("Out of memory while reading the checksum list \"%1\": it was "
+                                     "not read whole. The %2 entries taken from it so far stay in "
+                                     "the list.")
+                                      .arg(pathDisplayText(listPath), QLocale().toString(taken)));
+                    },
+                    Qt::QueuedConnection);
+            });
     connect(m_session, &Session::importsFinished, this, &TMainForm::importsFinished);
     connect(m_queue, &WindowQueue::busyChanged, this, [this](bool busy) {
         if (busy)

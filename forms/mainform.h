@@ -166,10 +166,11 @@ signals:
     // A checksum list was imported: the paths it queued, in list order, how
     // many of its lines were not understood with the kinds of digests not
     // hashed here that they named, and how many lines that name files were
-    // not checked (name too long, after a NUL byte).
+    // not checked (name too long, after a NUL byte); outOfMemory when the
+    // list was not read whole because memory ran out.
     void listImported(const QByteArray &listPath, const QList<QByteArray> &paths,
                       qsizetype notUnderstood, const QStringList &uncheckedKinds,
-                      qsizetype nameTooLong, qsizetype afterNul,
+                      qsizetype nameTooLong, qsizetype afterNul, bool outOfMemory,
                       const QList<LengthKind> &lengthKinds, const QList<ListLineCheck> &lines);
     // The last list asked for has been imported (or refused).
     void importsFinished();

@@ -120,14 +120,14 @@ QueueStatusBar::QueueStatusBar(QWidget *parent, Session *session, FileListFilter
 
 void QueueStatusBar::onListImported(const QByteArray &listPath, const QList<QByteArray> &paths,
                                     qsizetype notUnderstood, const QStringList &uncheckedKinds,
-                                    qsizetype nameTooLong, qsizetype afterNul,
+                                    qsizetype nameTooLong, qsizetype afterNul, bool outOfMemory,
                                     const QList<LengthKind> &lengthKinds,
                                     const QList<ListLineCheck> &lines) {
     QList<KindFound> kinds;
     for (const LengthKind &found : lengthKinds)
         kinds.append({QString::fromStdString(digestName(found.kind)), found.byDigests});
     m_status.listImported(listPath, paths, notUnderstood, uncheckedKinds, nameTooLong, afterNul,
-                          kinds, lines);
+                          outOfMemory, kinds, lines);
 }
 
 void QueueStatusBar::onRunStarted(const QByteArray &path) {

@@ -70,7 +70,7 @@ public:
 private:
     void onListImported(const QByteArray &listPath, const QList<QByteArray> &paths,
                         qsizetype notUnderstood, const QStringList &uncheckedKinds,
-                        qsizetype nameTooLong, qsizetype afterNul,
+                        qsizetype nameTooLong, qsizetype afterNul, bool outOfMemory,
                         const QList<LengthKind> &lengthKinds, const QList<ListLineCheck> &lines);
     void onRunStarted(const QByteArray &path);
     void onRunFinished(const QByteArray &path, qint64 bytes);

@@ -388,9 +388,9 @@ void TestQueueStatus::everyLineOfEveryList() {
     files.UpdateFileEntry("/d/a", QString(), Digest, Md5Kind);
     files.UpdateFileEntry("/d/b", QString(), Digest, Md5Kind);
     status.listImported(
-        "/l/one.md5", {"/d/a", "/d/a", "/d/b"}, 0, {}, 0, 0, {},
+        "/l/one.md5", {"/d/a", "/d/a", "/d/b"}, 0, {}, 0, 0, false, {},
         {{"/d/a", bad, Md5Kind}, {"/d/a", good.toUpper(), Md5Kind}, {"/d/b", good, Md5Kind}});
-    status.listImported("/l/two.md5", {"/d/a"}, 0, {}, 0, 0, {}, {{"/d/a", good, Md5Kind}});
+    status.listImported("/l/two.md5", {"/d/a"}, 0, {}, 0, 0, false, {}, {{"/d/a", good, Md5Kind}});
     finish(files, status, "/d/a", Digest, 1);
     QCOMPARE(status.summary(), u"two.md5: 1 match, 0 no match, 0 errors"_s);
     QCOMPARE(status.summaries(), QStringList{u"two.md5: 1 match, 0 no match, 0 errors"_s});
@@ -430,6 +430,10 @@ void TestQueueStatus::emptyImportAndNextImport() {
     status.listImported("/l/cut.md5sum", {}, 0, {}, 1, 4);
     QCOMPARE(status.summary(), u"cut.md5sum: no checksum lines found; 1 line not checked: "
                                u"name too long; 4 lines not checked: after a NUL byte"_s);
+    // Memory ran out while it was read: never reported as clean.
+    status.listImported("/l/big.md5sum", {}, 0, {}, 0, 0, true);
+    QCOMPARE(status.summary(),
+             u"big.md5sum: 0 match, 0 no match, 0 errors; not read whole: out of memory"_s);
     files.UpdateFileEntry("/d/a", QString(), Digest, Md5Kind);
     status.listImported("/l/next.md5sum", {"/d/a"}, 0);
     QCOMPARE(status.summary(), QString());

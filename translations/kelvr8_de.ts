@@ -488,6 +488,10 @@ bereits, gehen die Dateien an sein Fenster, und dieser Aufruf endet.</translatio
         <comment>many</comment>
         <translation>%1 Zeilen nicht geprüft: nach einem NUL-Byte</translation>
     </message>
+    <message>
+        <source>not read whole: out of memory</source>
+        <translation>nicht ganz gelesen: kein Speicher mehr</translation>
+    </message>
 </context>
 <context>
     <name>QueueStatusBar</name>
@@ -590,6 +594,10 @@ bereits, gehen die Dateien an sein Fenster, und dieser Aufruf endet.</translatio
 </context>
 <context>
     <name>TMainForm</name>
+    <message>
+        <source>Out of memory while reading the checksum list &quot;%1&quot;: it was not read whole. The %2 entries taken from it so far stay in the list.</source>
+        <translation>Kein Speicher mehr beim Lesen der Prüfsummenliste „%1“: Sie wurde nicht ganz gelesen. Die %2 bisher aus ihr übernommenen Einträge bleiben in der Liste.</translation>
+    </message>
     <message>
         <source>&amp;File</source>
         <translation>&amp;Datei</translation>

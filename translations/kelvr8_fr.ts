@@ -488,6 +488,10 @@ Chaque FILE est listé et calculé. Si kelVR8 tourne déjà, les fichiers vont
         <comment>many</comment>
         <translation>%1 lignes non vérifiées&#xa0;: après un octet NUL</translation>
     </message>
+    <message>
+        <source>not read whole: out of memory</source>
+        <translation>pas lue en entier : mémoire épuisée</translation>
+    </message>
 </context>
 <context>
     <name>QueueStatusBar</name>
@@ -590,6 +594,10 @@ Chaque FILE est listé et calculé. Si kelVR8 tourne déjà, les fichiers vont
 </context>
 <context>
     <name>TMainForm</name>
+    <message>
+        <source>Out of memory while reading the checksum list &quot;%1&quot;: it was not read whole. The %2 entries taken from it so far stay in the list.</source>
+        <translation>Mémoire épuisée pendant la lecture de la liste de sommes de contrôle « %1 » : elle n’a pas été lue en entier. Les %2 entrées déjà reprises restent dans la liste.</translation>
+    </message>
     <message>
         <source>&amp;File</source>
         <translation>&amp;Fichier</translation>

@@ -57,6 +57,8 @@ struct ChecksumListReport {
     QList<QByteArray> uncheckedKinds = {};
     // Set by the import, not the reader: see kindprobe.h.
     QList<LengthKind> lengthKinds = {};
+    // Memory ran out: the list was taken only as far as `accepted` says.
+    bool outOfMemory = false;
     friend bool operator==(const ChecksumListReport &, const ChecksumListReport &) = default;
 };
 

@@ -8,6 +8,15 @@
 #include <QMutexLocker>
 #include <QTimer>
 
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+constexpr std::size_t ReserveBytes = 64 * 1024 * 1024;
+
+} // namespace
+
 ChecksumListImport::ChecksumListImport(const QByteArray &listPath, const QByteArray &currentFolder,
                                        PathSyntax syntax, QObject *parent)
     : QObject(parent), m_listPath(listPath), m_currentFolder(currentFolder), m_syntax(syntax) {
@@ -19,58 +28,90 @@ ChecksumListImport::~ChecksumListImport() {
     m_thread.join();
 }
 
+void ChecksumListImport::stopOutOfMemory() {
+    m_outOfMemory.store(true, std::memory_order_relaxed);
+    m_stop.store(true, std::memory_order_relaxed);
+    // Whatever was resolved already is not taken either: the window has no
+    // room for it.
+    const QMutexLocker lock(&m_mutex);
+    m_ready.clear();
+}
+
 void ChecksumListImport::work() {
+    // Address space kept back for the end of an import that memory cut
+    // short: telling the window and taking what was read need some.
+    void *reserve = std::malloc(ReserveBytes);
+    const auto release = [&reserve] {
+        std::free(reserve);
+        reserve = nullptr;
+    };
     // Read whole before any entry is handed on: a list that fails part-way
-    // changes nothing.
+    // changes nothing. Memory running out is no such failure: what was read
+    // by then is taken, and the window says the list was not read whole.
     QList<ChecksumEntry> lines;
     ChecksumListReport report;
-    const QString failure = readChecksumListFile(
-        m_listPath,
-        [this, &lines](ChecksumEntry &&line) {
-            if (!m_stop.load(std::memory_order_relaxed))
-                lines.append(std::move(line));
-        },
-        report);
+    QString failure;
+    try {
+        failure = readChecksumListFile(
+            m_listPath,
+            [this, &lines](ChecksumEntry &&line) {
+                if (!m_stop.load(std::memory_order_relaxed))
+                    lines.append(std::move(line));
+            },
+            report);
+    } catch (const std::bad_alloc &) {
+        release();
+        m_outOfMemory.store(true, std::memory_order_relaxed);
+    }
     QList<LengthKind> lengthKinds;
     if (failure.isEmpty()) {
-        // Names of the same folders are answered from one reading of each
-        // folder, not with a stat(2) or two per line.
-        ExistingFileCache existing(16 * lines.size() + 4096);
-        const FileExistsTest exists = [&existing](const QByteArray &path) {
-            return existing(path);
-        };
-        // The kind of lines whose length says several, from their files.
-        lengthKinds = settleKindsByDigests(
-            lines, m_listPath,
-            [&](const ChecksumEntry &line) {
-                return resolveListEntry(line, m_listPath, m_currentFolder, m_syntax, exists);
-            },
-            m_stop);
-        QList<Line> piece;
-        piece.reserve(std::min(lines.size(), PieceLines));
-        const auto handOn = [this, &piece] {
-            {
-                const QMutexLocker lock(&m_mutex);
-                m_ready.push_back(std::move(piece));
-                wake();
+        try {
+            // Names of the same folders are answered from one reading of each
+            // folder, not with a stat(2) or two per line.
+            ExistingFileCache existing(16 * lines.size() + 4096);
+            const FileExistsTest exists = [&existing](const QByteArray &path) {
+                return existing(path);
+            };
+            // The kind of lines whose length says several, from their files.
+            lengthKinds = settleKindsByDigests(
+                lines, m_listPath,
+                [&](const ChecksumEntry &line) {
+                    return resolveListEntry(line, m_listPath, m_currentFolder, m_syntax, exists);
+                },
+                m_stop);
+            QList<Line> piece;
+            piece.reserve(std::min(lines.size(), PieceLines));
+            const auto handOn = [this, &piece] {
+                {
+                    const QMutexLocker lock(&m_mutex);
+                    m_ready.push_back(std::move(piece));
+                    wake();
+                }
+                piece = QList<Line>();
+                piece.reserve(PieceLines);
+            };
+            for (qsizetype i = 0; i < lines.size() && !m_stop.load(std::memory_order_relaxed);
+                 ++i) {
+                const ChecksumEntry &line = lines.at(i);
+                piece.append(
+                    Line{resolveListEntry(line, m_listPath, m_currentFolder, m_syntax, exists),
+                         line.digest, line.kind});
+                if (piece.size() == PieceLines)
+                    handOn();
             }
-            piece = QList<Line>();
-            piece.reserve(PieceLines);
-        };
-        for (qsizetype i = 0; i < lines.size() && !m_stop.load(std::memory_order_relaxed); ++i) {
-            const ChecksumEntry &line = lines.at(i);
-            piece.append(Line{resolveListEntry(line, m_listPath, m_currentFolder, m_syntax, exists),
-                              line.digest, line.kind});
-            if (piece.size() == PieceLines)
+            if (!piece.isEmpty())
                 handOn();
+        } catch (const std::bad_alloc &) {
+            release();
+            m_outOfMemory.store(true, std::memory_order_relaxed);
         }
-        if (!piece.isEmpty())
-            handOn();
     }
+    release();
     {
         const QMutexLocker lock(&m_mutex);
         m_failure = failure;
         m_report = report;
+        m_report.outOfMemory = m_outOfMemory.load(std::memory_order_relaxed);
         m_report.lengthKinds = lengthKinds;
         m_done = true;
         wake();
@@ -102,7 +143,10 @@ void ChecksumListImport::deliver() {
             m_scheduled = false;
     }
     if (last) {
-        emit finished(m_failure, m_report);
+        // The window may have run out after the reading ended.
+        ChecksumListReport report = m_report;
+        report.outOfMemory = report.outOfMemory || m_outOfMemory.load(std::memory_order_relaxed);
+        emit finished(m_failure, report);
         return;
     }
     if (!next.isEmpty())

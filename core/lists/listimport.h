@@ -40,12 +40,17 @@ public:
     ~ChecksumListImport() override;
 
     const QByteArray &listPath() const { return m_listPath; }
+    // Stops the reading where it is, as memory running out does: no piece
+    // comes after, then finished() with report.outOfMemory set.
+    void stopOutOfMemory();
 
 signals:
     // The next lines of the list, resolved, in list order.
     void piece(const QList<ChecksumListImport::Line> &lines);
     // After the last piece: failure is empty, or the message for the user,
-    // in which case no piece came.
+    // in which case no piece came. When memory ran out, the pieces hold what
+    // was read and resolved until then, report.outOfMemory is set and
+    // failure is empty.
     void finished(const QString &failure, const ChecksumListReport &report);
 
 private:
@@ -58,6 +63,7 @@ private:
     QByteArray m_currentFolder;
     PathSyntax m_syntax;
     std::atomic_bool m_stop{false};
+    std::atomic_bool m_outOfMemory{false};
     QMutex m_mutex;
     // Filled by the thread, taken by deliver(); guarded by m_mutex.
     std::deque<QList<ChecksumListImport::Line>> m_ready;

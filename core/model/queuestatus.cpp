@@ -280,6 +280,9 @@ QString summaryText(const ListSummary &summary) {
                                                 "%1 line not checked: after a NUL byte", "one"),
                              QT_TRANSLATE_NOOP3("QueueStatus",
                                                 "%1 lines not checked: after a NUL byte", "many")});
+    if (summary.outOfMemory)
+        text +=
+            separator + QCoreApplication::translate("QueueStatus", "not read whole: out of memory");
     for (const KindFound &kind : summary.kindsFound)
         text += separator + (kind.byDigests
                                  ? QCoreApplication::translate("QueueStatus", "%1 by its digests")
@@ -364,7 +367,7 @@ bool QueueStatus::judge(OpenList &list, const QByteArray &key, const FileEntry *
 
 void QueueStatus::listImported(const QByteArray &listPath, const QList<QByteArray> &paths,
                                qsizetype notUnderstood, const QStringList &uncheckedKinds,
-                               qsizetype nameTooLong, qsizetype afterNul,
+                               qsizetype nameTooLong, qsizetype afterNul, bool outOfMemory,
                                const QList<KindFound> &kindsFound,
                                const QList<ListLineCheck> &lines) {
     const PathSyntax syntax = m_files->pathSyntax();
@@ -376,8 +379,9 @@ void QueueStatus::listImported(const QByteArray &listPath, const QList<QByteArra
     summary.uncheckedKinds = uncheckedKinds;
     summary.nameTooLong = nameTooLong;
     summary.afterNul = afterNul;
+    summary.outOfMemory = outOfMemory;
     summary.kindsFound = kindsFound;
-    summary.nothingChecked = paths.isEmpty() && lines.isEmpty();
+    summary.nothingChecked = paths.isEmpty() && lines.isEmpty() && !outOfMemory;
     if (lines.isEmpty()) {
         for (const QByteArray &path : paths)
             list.outstanding[pathKey(path, syntax)].append(ListLineCheck{path});

@@ -53,6 +53,8 @@ struct ListSummary {
     qsizetype nameTooLong = 0;
     qsizetype afterNul = 0;
     qsizetype canceled = 0; // runs the user cancelled, apart from the errors
+    // Memory ran out while the list was read: its later lines were not.
+    bool outOfMemory = false;
     QList<KindFound> kindsFound = {};
     // No line named a file to check: the list is no checksum list, or empty.
     bool nothingChecked = false;
@@ -142,7 +144,7 @@ public:
     // entry's status), a file that several lines name once for each.
     void listImported(const QByteArray &listPath, const QList<QByteArray> &paths,
                       qsizetype notUnderstood, const QStringList &uncheckedKinds = {},
-                      qsizetype nameTooLong = 0, qsizetype afterNul = 0,
+                      qsizetype nameTooLong = 0, qsizetype afterNul = 0, bool outOfMemory = false,
                       const QList<KindFound> &kindsFound = {},
                       const QList<ListLineCheck> &lines = {});
     // No run is in progress any more and none was started: the queue has

@@ -5,7 +5,26 @@
 
 #include <QScopeGuard>
 
+#include <cstdlib>
+#include <new>
 #include <utility>
+
+namespace {
+
+// What a view of the list keeps for each row when it lays them out, in one
+// block that may be copied once while it grows, with room to spare.
+constexpr std::size_t ViewBytesPerRow = 64;
+constexpr std::size_t ViewBytesSpare = 32 * 1024 * 1024;
+
+// Whether a view could still lay out this many rows. Asking costs only
+// address space, never touched, and is given back at once.
+bool haveRoomForRows(qsizetype rows) {
+    void *probe = std::malloc(2 * std::size_t(rows) * ViewBytesPerRow + ViewBytesSpare);
+    std::free(probe);
+    return probe != nullptr;
+}
+
+} // namespace
 
 Session::Session(PathSyntax syntax, QObject *parent)
     : QObject(parent), m_syntax(syntax), m_files(new FileListModel(syntax, this)),
@@ -81,18 +100,29 @@ void Session::startNextImport() {
     m_import = new ChecksumListImport(next.listPath, next.currentFolder, m_syntax, this);
     connect(m_import, &ChecksumListImport::piece, this,
             [this](const QList<ChecksumListImport::Line> &lines) {
-                // One insertion into the view per piece, not one per line.
-                m_files->beginBatch();
-                for (const ChecksumListImport::Line &line : lines) {
-                    noteLine(line.path, line.digest, line.kind);
-                    m_files->UpdateFileEntry(line.path, QString(), QString::fromLatin1(line.digest),
-                                             line.kind);
-                    m_importQueued.append(line.path);
-                    m_importLines.append(ListLineCheck{line.path, line.digest, line.kind});
+                // A view lays out all the list's rows in one block when it
+                // paints, and cannot fail: a piece it would have no room for
+                // ends the import here, as a failed allocation does.
+                if (!haveRoomForRows(m_files->count() + lines.size())) {
+                    m_import->stopOutOfMemory();
+                    return;
                 }
-                m_files->endBatch();
-                m_importTaken = true;
-                m_importLast = lines.last().path;
+                try {
+                    // One insertion into the view per piece, not one per line.
+                    m_files->beginBatch();
+                    const auto end = qScopeGuard([this] { m_files->endBatch(); });
+                    for (const ChecksumListImport::Line &line : lines) {
+                        noteLine(line.path, line.digest, line.kind);
+                        m_files->UpdateFileEntry(line.path, QString(),
+                                                 QString::fromLatin1(line.digest), line.kind);
+                        m_importQueued.append(line.path);
+                        m_importLines.append(ListLineCheck{line.path, line.digest, line.kind});
+                        m_importTaken = true;
+                        m_importLast = line.path;
+                    }
+                } catch (const std::bad_alloc &) {
+                    m_import->stopOutOfMemory();
+                }
             });
     connect(m_import, &ChecksumListImport::finished, this,
             [this](const QString &failure, const ChecksumListReport &report) {
@@ -117,7 +147,7 @@ void Session::finishImport(const QString &failure, const ChecksumListReport &rep
     for (const QByteArray &kind : std::as_const(report.uncheckedKinds))
         uncheckedKinds.append(QString::fromLatin1(kind));
     emit listImported(listPath, queued, report.notUnderstood, uncheckedKinds, report.nameTooLong,
-                      report.afterNul, report.lengthKinds, lines);
+                      report.afterNul, report.outOfMemory, report.lengthKinds, lines);
     // Read only now: a run may have ended while the list was read.
     if (!m_importTaken || m_queue->busy())
         return;

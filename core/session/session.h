@@ -60,12 +60,13 @@ signals:
     // A checksum list was imported: the paths it queued, in list order, how
     // many of its lines were not understood with the kinds of digests not
     // hashed here that they named, and how many lines that name files were
-    // not checked (name too long, after a NUL byte), and the kinds taken for
-    // lines whose length says several; lines: each line's file and digest,
-    // to judge each on its own.
+    // not checked (name too long, after a NUL byte); outOfMemory when memory
+    // ran out before the list was read whole: paths holds what was taken;
+    // the kinds taken for lines whose length says several; lines: each
+    // line's file and digest, to judge each on its own.
     void listImported(const QByteArray &listPath, const QList<QByteArray> &paths,
                       qsizetype notUnderstood, const QStringList &uncheckedKinds,
-                      qsizetype nameTooLong, qsizetype afterNul,
+                      qsizetype nameTooLong, qsizetype afterNul, bool outOfMemory,
                       const QList<LengthKind> &lengthKinds, const QList<ListLineCheck> &lines);
     // The last list asked for has been imported (or refused).
     void importsFinished();

@@ -25,6 +25,9 @@ struct HostState {
     QStringList summaries; // every list's that the window still holds, in order
     QStringList errors;
     bool busy = false;
+    // With KELVR8_TEST_STATE_COUNT_ONLY: the counts in place of the lines.
+    qsizetype runCount = -1;
+    qsizetype entryCount = -1;
 
     QList<QByteArray> paths() const {
         QList<QByteArray> out;
@@ -63,6 +66,10 @@ inline HostState readHostState(const QString &path) {
             state.summaries << state.summary;
         } else if (key == "error") {
             state.errors << QString::fromUtf8(rest);
+        } else if (key == "runs") {
+            state.runCount = rest.toLongLong();
+        } else if (key == "entries") {
+            state.entryCount = rest.toLongLong();
         } else if (key == "busy") {
             state.busy = rest == "yes";
         } else if (key == "entry") {

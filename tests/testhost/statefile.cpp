@@ -58,7 +58,9 @@ StateFile::StateFile(const QString &path, TMainForm *window) : m_path(path), m_w
     connect(files, &QAbstractItemModel::dataChanged, this, changed);
     connect(files, &QAbstractItemModel::modelReset, this, changed);
     connect(window, &TMainForm::runStarted, this, [this](const QByteArray &run) {
-        m_runs.append(run);
+        ++m_runCount;
+        if (!qEnvironmentVariableIsSet("KELVR8_TEST_STATE_COUNT_ONLY"))
+            m_runs.append(run);
         write();
     });
     window->installEventFilter(this);
@@ -79,8 +81,10 @@ StateFile::StateFile(const QString &path, TMainForm *window) : m_path(path), m_w
         std::signal(SIGUSR1, onHoldSignal);
     }
     // The run that the command line started came before this writer.
-    if (window->Busy && window->Worker)
+    if (window->Busy && window->Worker) {
+        ++m_runCount;
         m_runs.append(window->Worker->FileName);
+    }
     writeNow();
 }
 
@@ -110,10 +114,17 @@ void StateFile::writeNow() {
     m_later.stop();
     QByteArray text = "pid " + QByteArray::number(QCoreApplication::applicationPid()) + '\n';
     text += m_window->isMinimized() ? "window minimized\n" : "window normal\n";
-    for (const QByteArray &run : std::as_const(m_runs))
-        text += "run " + run + '\n';
+    // A million rows would cost the state more memory than the list.
+    const bool countOnly = qEnvironmentVariableIsSet("KELVR8_TEST_STATE_COUNT_ONLY");
     const FileListModel *files = m_window->files();
-    for (int row = 0; row < files->count(); ++row) {
+    if (countOnly) {
+        text += "runs " + QByteArray::number(m_runCount) + '\n';
+        text += "entries " + QByteArray::number(files->count()) + '\n';
+    } else {
+        for (const QByteArray &run : std::as_const(m_runs))
+            text += "run " + run + '\n';
+    }
+    for (int row = 0; row < (countOnly ? 0 : files->count()); ++row) {
         const FileEntry &entry = files->entry(row);
         const QString digest = entry.digestText().isEmpty() ? u"-"_s : entry.digestText();
         text += "entry " + QByteArray::number(entry.status()) + ' ' +

@@ -8,6 +8,9 @@
 //   run <path>                         one per run started, in order
 //   entry <status> <digest> <path>     one per row, in order; the digest
 //                                      "-" when empty, spaces as "_"
+//   runs <count>, entries <count>      instead of the run and entry
+//                                      lines when KELVR8_TEST_STATE_COUNT_ONLY
+//                                      is set
 //   summary <text>                     the status bar's list summary, if any
 //   error <text>                       one per error box, in order; the
 //                                      boxes are recorded, not shown
@@ -49,6 +52,7 @@ private:
     QString m_path;
     TMainForm *m_window;
     QList<QByteArray> m_runs;
+    qsizetype m_runCount = 0;
     QStringList m_errors;
     bool m_busy = false;
     // Changes are written together, a little later: a queue of thousands
