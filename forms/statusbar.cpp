@@ -114,6 +114,7 @@ QueueStatusBar::QueueStatusBar(QWidget *parent, Session *session, FileListFilter
             [this](const QByteArray &path, const FileHashResult &, qint64 bytes,
                    const QModelIndex &) { onRunFinished(path, bytes); });
     connect(session, &Session::listImported, this, &QueueStatusBar::onListImported);
+    connect(session, &Session::referenceReplaced, &m_status, &QueueStatus::referenceReplaced);
     connect(&m_status, &QueueStatus::summaryChanged, this, &QueueStatusBar::showSummary);
     showCounts();
 }

@@ -330,8 +330,9 @@ void QueueStatus::runFinished(const QByteArray &path, qint64 bytes) {
 }
 
 bool QueueStatus::judge(OpenList &list, const QByteArray &key, const FileEntry *entry) {
-    const auto found = list.outstanding.find(key);
-    if (found == list.outstanding.end())
+    const auto byStatus = list.byStatus.find(key);
+    const auto byDigest = list.byDigest.find(key);
+    if (byStatus == list.byStatus.end() && byDigest == list.byDigest.end())
         return false;
     const int status = entry != nullptr ? entry->status() : StatusError;
     // Queued again meanwhile: its result is still to come.
@@ -339,30 +340,41 @@ bool QueueStatus::judge(OpenList &list, const QByteArray &key, const FileEntry *
         return false;
     ListSummary &summary = list.summary;
     const bool failed = status != StatusMatch && status != StatusNoMatch;
-    QList<ListLineCheck> &lines = *found;
-    const QString digest = entry != nullptr ? entry->digestText() : QString();
-    for (auto line = lines.begin(); line != lines.end();) {
-        if (failed) {
-            if (entry != nullptr && FileListModel::kindOfEntry(*entry) == KindCanceled)
-                ++summary.canceled;
-            else
-                ++summary.errors;
-        } else if (line->digest.isEmpty()) {
-            ++(status == StatusMatch ? summary.match : summary.noMatch);
-        } else if (line->kind != entry->kind()) {
-            // A line of another kind waits for a run in its own.
-            ++line;
-            continue;
-        } else {
-            const bool same =
-                QByteArrayView(line->digest).compare(digest.toLatin1(), Qt::CaseInsensitive) == 0;
-            ++(same ? summary.match : summary.noMatch);
-        }
-        line = lines.erase(line);
+    const auto countFailed = [&](qsizetype n) {
+        if (entry != nullptr && FileListModel::kindOfEntry(*entry) == KindCanceled)
+            summary.canceled += n;
+        else
+            summary.errors += n;
+    };
+    if (byStatus != list.byStatus.end()) {
+        const qint32 n = *byStatus;
+        if (failed)
+            countFailed(n);
+        else
+            (status == StatusMatch ? summary.match : summary.noMatch) += n;
+        list.byStatus.erase(byStatus);
     }
-    if (lines.isEmpty())
-        list.outstanding.erase(found);
-    return list.outstanding.isEmpty();
+    if (byDigest != list.byDigest.end()) {
+        QList<ListLineCheck> &lines = *byDigest;
+        const QByteArray digest = entry != nullptr ? entry->digestText().toLatin1() : QByteArray();
+        for (auto line = lines.begin(); line != lines.end();) {
+            if (failed) {
+                countFailed(1);
+            } else if (line->kind != entry->kind()) {
+                // A line of another kind waits for a run in its own.
+                ++line;
+                continue;
+            } else {
+                const bool same =
+                    QByteArrayView(line->digest).compare(digest, Qt::CaseInsensitive) == 0;
+                ++(same ? summary.match : summary.noMatch);
+            }
+            line = lines.erase(line);
+        }
+        if (lines.isEmpty())
+            list.byDigest.erase(byDigest);
+    }
+    return list.done();
 }
 
 void QueueStatus::listImported(const QByteArray &listPath, const QList<QByteArray> &paths,
@@ -381,13 +393,21 @@ void QueueStatus::listImported(const QByteArray &listPath, const QList<QByteArra
     summary.afterNul = afterNul;
     summary.outOfMemory = outOfMemory;
     summary.kindsFound = kindsFound;
-    summary.nothingChecked = paths.isEmpty() && lines.isEmpty() && !outOfMemory;
-    if (lines.isEmpty()) {
-        for (const QByteArray &path : paths)
-            list.outstanding[pathKey(path, syntax)].append(ListLineCheck{path});
-    } else {
-        for (const ListLineCheck &line : lines)
-            list.outstanding[pathKey(line.path, syntax)].append(line);
+    summary.nothingChecked = paths.isEmpty() && !outOfMemory;
+    for (const ListLineCheck &line : lines)
+        list.byDigest[pathKey(line.path, syntax)].append(line);
+    // The lines judged on their digests are among paths: the rest take
+    // their entry's status.
+    QHash<QByteArray, qsizetype> covered;
+    for (auto it = list.byDigest.cbegin(); it != list.byDigest.cend(); ++it)
+        covered.insert(it.key(), it.value().size());
+    list.byStatus.reserve(paths.size());
+    for (const QByteArray &path : paths) {
+        const QByteArray key = pathKey(path, syntax);
+        if (const auto c = covered.find(key); c != covered.end() && *c > 0)
+            --*c;
+        else
+            ++list.byStatus[key];
     }
     for (OpenList &open : m_open)
         open.last = false;
@@ -395,11 +415,26 @@ void QueueStatus::listImported(const QByteArray &listPath, const QList<QByteArra
     m_summary = summary;
     m_summaryReady = false;
     emit summaryChanged();
-    if (list.outstanding.isEmpty()) {
+    if (list.done()) {
         finishList(list);
         return;
     }
     m_open.push_back(std::move(list));
+}
+
+void QueueStatus::referenceReplaced(const QByteArray &path, const QByteArray &digest,
+                                    DigestKind kind) {
+    const QByteArray key = pathKey(path, m_files->pathSyntax());
+    // The newest list that judges the file by its entry's status.
+    for (auto it = m_open.rbegin(); it != m_open.rend(); ++it) {
+        const auto count = it->byStatus.find(key);
+        if (count == it->byStatus.end())
+            continue;
+        if (--*count == 0)
+            it->byStatus.erase(count);
+        it->byDigest[key].append(ListLineCheck{path, digest, kind});
+        return;
+    }
 }
 
 void QueueStatus::queueEnded() {

@@ -140,13 +140,17 @@ public:
     void runFinished(const QByteArray &path, qint64 bytes);
     // A list was imported: its runs are followed from now on, beside those
     // of earlier lists still running. Each of its lines is judged on its
-    // own (lines, one for each of paths; when empty, each path takes its
-    // entry's status), a file that several lines name once for each.
+    // own (paths: one for each line), a file that several lines name once
+    // for each: lines gives the digests of such lines, the other lines take
+    // their entry's status.
     void listImported(const QByteArray &listPath, const QList<QByteArray> &paths,
                       qsizetype notUnderstood, const QStringList &uncheckedKinds = {},
                       qsizetype nameTooLong = 0, qsizetype afterNul = 0, bool outOfMemory = false,
                       const QList<KindFound> &kindsFound = {},
                       const QList<ListLineCheck> &lines = {});
+    // A line of a list still followed gave path's entry this digest as its
+    // reference, which a later line replaced: that line is judged on it.
+    void referenceReplaced(const QByteArray &path, const QByteArray &digest, DigestKind kind);
     // No run is in progress any more and none was started: the queue has
     // ended. What the last list left unrun (entries removed) is left out of
     // its summary.
@@ -172,11 +176,15 @@ signals:
     void summaryChanged();
 
 private:
-    // A list whose runs are still followed: its lines not judged yet, by key.
+    // A list whose runs are still followed: its lines not judged yet, by
+    // key: how many take their entry's status, and those judged on their
+    // own digests (the lines of a file that several lines name).
     struct OpenList {
         ListSummary summary;
-        QHash<QByteArray, QList<ListLineCheck>> outstanding;
+        QHash<QByteArray, qint32> byStatus;
+        QHash<QByteArray, QList<ListLineCheck>> byDigest;
         bool last = false; // the list imported last
+        bool done() const { return byStatus.isEmpty() && byDigest.isEmpty(); }
     };
     void finishList(OpenList &list);
     // Judges the lines of list that name the entry of key; true when none is left.

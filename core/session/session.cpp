@@ -69,6 +69,8 @@ void Session::stopImports() {
     m_importLast = QByteArray();
     m_importQueued = QList<QByteArray>();
     m_importLines = QList<ListLineCheck>();
+    m_importKeys = QSet<QByteArray>();
+    m_importMulti = QSet<QByteArray>();
     emit importsFinished();
 }
 
@@ -96,6 +98,8 @@ void Session::startNextImport() {
     m_importLast = QByteArray();
     m_importQueued = QList<QByteArray>();
     m_importLines = QList<ListLineCheck>();
+    m_importKeys = QSet<QByteArray>();
+    m_importMulti = QSet<QByteArray>();
     // Read and resolved on a thread of its own; the entries come in pieces.
     m_import = new ChecksumListImport(next.listPath, next.currentFolder, m_syntax, this);
     connect(m_import, &ChecksumListImport::piece, this,
@@ -116,7 +120,6 @@ void Session::startNextImport() {
                         m_files->UpdateFileEntry(line.path, QString(),
                                                  QString::fromLatin1(line.digest), line.kind);
                         m_importQueued.append(line.path);
-                        m_importLines.append(ListLineCheck{line.path, line.digest, line.kind});
                         m_importTaken = true;
                         m_importLast = line.path;
                     }
@@ -136,6 +139,8 @@ void Session::finishImport(const QString &failure, const ChecksumListReport &rep
     m_import = nullptr;
     const QList<QByteArray> queued = std::exchange(m_importQueued, {});
     const QList<ListLineCheck> lines = std::exchange(m_importLines, {});
+    m_importKeys = QSet<QByteArray>();
+    m_importMulti = QSet<QByteArray>();
     // The next list goes on once this one's end has been shown.
     const auto next = qScopeGuard([this] { startNextImport(); });
     if (!failure.isEmpty()) {
@@ -169,48 +174,56 @@ bool sameDigest(const QByteArray &a, const QByteArray &b) {
 
 void Session::noteLine(const QByteArray &path, const QByteArray &digest, DigestKind kind) {
     const QByteArray key = pathKey(path, m_syntax);
-    if (m_failingDigests.contains(key)) {
-        m_lastDigests.insert(key, {kind, digest});
-        return;
-    }
-    // The line before it, of this list or an earlier one still to be run;
-    // else the entry's reference when a list's line failed it last.
-    if (const auto last = m_lastDigests.constFind(key); last != m_lastDigests.cend()) {
-        if (last->kind == kind && !sameDigest(last->digest, digest))
-            m_failingDigests.insert(key, *last);
-    } else if (const FileEntry *entry = m_files->findEntry(path);
-               m_lineFailed.contains(key) && entry != nullptr && entry->kind() == kind &&
+    const FileEntry *entry = m_files->findEntry(path);
+    bool byDigest = false;
+    // Another line, of this list or an earlier one, still waits for this
+    // file's result.
+    if (entry != nullptr && entry->status() == StatusPending && entry->hasReference()) {
+        const QByteArray reference = entry->reference().toLatin1();
+        if (entry->kind() == kind && !sameDigest(reference, digest) &&
+            !m_failingDigests.contains(key))
+            m_failingDigests.insert(key, {kind, reference});
+        // That line is judged on its own digest from now on, as this one.
+        if (!m_importKeys.contains(key))
+            emit referenceReplaced(path, reference, entry->kind());
+        else if (!m_importMulti.contains(key))
+            m_importLines.append(ListLineCheck{path, reference, entry->kind()});
+        m_importMulti.insert(key);
+        byDigest = true;
+    } else if (m_lineFailed.contains(key) && entry != nullptr && entry->kind() == kind &&
                entry->status() == StatusNoMatch && entry->hasReference()) {
+        // An earlier list's line failed it: a later one's match does not hide that.
         const QByteArray reference = entry->reference().toLatin1();
         if (!sameDigest(reference, digest))
             m_failingDigests.insert(key, {kind, reference});
+        byDigest = true;
     }
-    m_lastDigests.insert(key, {kind, digest});
+    if (byDigest)
+        m_importLines.append(ListLineCheck{path, digest, kind});
+    m_importKeys.insert(key);
 }
 
 void Session::resultRecorded(const QByteArray &path) {
-    if (m_lastDigests.isEmpty())
-        return;
     const QByteArray key = pathKey(path, m_syntax);
     const FileEntry *entry = m_files->findEntry(path);
     // Queued again by a later line meanwhile: the result was not taken, and
     // the lines wait for the next.
-    if (entry != nullptr && entry->status() == StatusPending)
+    if (entry == nullptr || entry->status() == StatusPending)
         return;
-    if (!m_lastDigests.remove(key))
-        return; // not a list's line
     const auto failing = m_failingDigests.constFind(key);
     if (failing != m_failingDigests.cend()) {
         const LineDigest other = *failing;
         m_failingDigests.erase(failing);
         // Matches the last line, fails an earlier one: shown against that one.
-        if (entry != nullptr && entry->status() == StatusMatch && entry->kind() == other.kind)
+        if (entry->status() == StatusMatch && entry->kind() == other.kind)
             m_files->UpdateFileEntry(path, entry->digestText(), QString::fromLatin1(other.digest),
                                      other.kind);
+        entry = m_files->findEntry(path);
     }
-    entry = m_files->findEntry(path);
-    if (entry != nullptr && entry->status() == StatusNoMatch)
+    // Only failures are kept: a list's line that fails the file is not
+    // hidden by a later list that passes it.
+    if (entry != nullptr && entry->status() == StatusNoMatch && entry->hasReference())
         m_lineFailed.insert(key);
-    else
+    else if (!m_lineFailed.isEmpty())
         m_lineFailed.remove(key);
 }

@@ -70,6 +70,9 @@ signals:
                       const QList<LengthKind> &lengthKinds, const QList<ListLineCheck> &lines);
     // The last list asked for has been imported (or refused).
     void importsFinished();
+    // A line of an earlier list still running gave path's entry this
+    // reference, which a later line replaced: that line is judged on it.
+    void referenceReplaced(const QByteArray &path, const QByteArray &digest, DigestKind kind);
 
 private:
     void startNextImport();
@@ -96,17 +99,20 @@ private:
     bool m_importTaken = false;
     QByteArray m_importLast;
     QList<QByteArray> m_importQueued;
+    // The lines of the list being imported that name a file another of its
+    // lines names, each with its digest; the keys it named so far.
     QList<ListLineCheck> m_importLines;
-    // An entry holds one reference; where lines of its kind gave it others
-    // since its last result, a match with the last one must not hide a line
-    // that fails: the first other digest, which the result is shown against
-    // when it matches the last. By path key.
+    QSet<QByteArray> m_importKeys;
+    QSet<QByteArray> m_importMulti;
+    // An entry holds one reference; where lines of its kind gave it another
+    // before its result, a match with the last one must not hide a line that
+    // fails: the first other digest, which the result is shown against when
+    // it matches the last. By path key.
     struct LineDigest {
         DigestKind kind;
         QByteArray digest;
     };
-    QHash<QByteArray, LineDigest> m_lastDigests;
     QHash<QByteArray, LineDigest> m_failingDigests;
-    // Entries a list's line failed last, by path key.
+    // Entries whose last result failed their reference, by path key.
     QSet<QByteArray> m_lineFailed;
 };
