@@ -415,6 +415,15 @@ void QueueStatus::listImported(const QByteArray &listPath, const QList<QByteArra
     m_summary = summary;
     m_summaryReady = false;
     emit summaryChanged();
+    // Runs of the queue that was running go on while a list comes in: a file
+    // of it may have its result already, and no other will come for it.
+    QList<QByteArray> keys = list.byStatus.keys();
+    keys += list.byDigest.keys();
+    for (const QByteArray &key : std::as_const(keys)) {
+        const FileEntry *entry = m_files->findEntry(key);
+        if (entry != nullptr && entry->status() != StatusPending)
+            judge(list, key, entry);
+    }
     if (list.done()) {
         finishList(list);
         return;
