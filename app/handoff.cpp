@@ -6,13 +6,17 @@
 #include "handoffserver.h"
 #include "instancelock.h"
 #include "lists/checksumlist.h"
+#include "lists/listfile.h"
+#include "lists/listnames.h"
 #include "peercheck.h"
 #include "translations.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QLocalSocket>
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
@@ -20,6 +24,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -36,6 +42,84 @@ constexpr int ConnectTimeoutMs = 1000;
 constexpr int ProgressTimeoutMs = 10000;
 // After giving up, the answers already on their way are still counted.
 constexpr int GiveUpGraceMs = 500;
+
+// What a name of a list means to this launch when the window would read it
+// otherwise: empty when the window, looking where this launch would, finds
+// the same file; else the real path of the file this launch finds, or why
+// the line cannot be checked. Candidates are tried in the window's order:
+// the current folder, then the list's folder, each without a leading "*"
+// after.
+QByteArray launchMeaning(const QByteArray &name, const QByteArray &listFolder,
+                         const QByteArray &currentFolder, OwnProcessNames &walker) {
+    QList<QByteArray> candidates;
+    for (const QByteArray &written : {name, name.startsWith('*') ? name.mid(1) : QByteArray()}) {
+        if (written.isEmpty())
+            continue;
+        if (written.startsWith('/')) {
+            candidates.append(written);
+            continue;
+        }
+        if (!currentFolder.isEmpty())
+            candidates.append(currentFolder + '/' + written);
+        candidates.append(listFolder + written);
+    }
+    bool ownProcess = false;
+    for (const QByteArray &candidate : std::as_const(candidates))
+        ownProcess = ownProcess || walker(candidate, currentFolder);
+    if (!ownProcess)
+        return {};
+    for (const QByteArray &candidate : std::as_const(candidates)) {
+        if (!isExistingFile(candidate))
+            continue;
+        if (!walker(candidate, currentFolder))
+            return candidate;
+        const QByteArray real = sharedNameOf(candidate);
+        if (!real.isEmpty())
+            return real;
+        return QCoreApplication::translate("Handoff",
+                                           "a file that only the launch that handed the list "
+                                           "over could open (deleted, or out of reach by name)")
+            .toUtf8();
+    }
+    for (const QByteArray &candidate : std::as_const(candidates)) {
+        struct stat info {};
+        if (walker(candidate, currentFolder) && ::stat(candidate.constData(), &info) == 0)
+            return QCoreApplication::translate("Handoff",
+                                               "a pipe or a terminal of the launch that handed "
+                                               "the list over, which only it could read")
+                .toUtf8();
+    }
+    return QCoreApplication::translate("Handoff",
+                                       "no such file for the launch that handed the list over")
+        .toUtf8();
+}
+
+// The names of the list at path that mean this launch's own files, each
+// with what it means here. A list this launch cannot read has none: the
+// window says why it cannot either.
+QList<std::pair<QByteArray, QByteArray>>
+launchNames(const QByteArray &path, const QByteArray &currentFolder, OwnProcessNames &walker) {
+    const QByteArray listFolder = path.left(path.lastIndexOf('/') + 1);
+    QList<std::pair<QByteArray, QByteArray>> names;
+    QSet<QByteArray> named;
+    ChecksumListReport report;
+    readChecksumListFile(
+        path,
+        [&](ChecksumEntry &&entry) {
+            for (const QByteArray &name : {entry.name, entry.md5sumName}) {
+                if (name.isEmpty() || named.contains(name))
+                    continue;
+                QByteArray meaning = launchMeaning(name, listFolder, currentFolder, walker);
+                if (meaning.isEmpty())
+                    continue;
+                named.insert(name);
+                names.append({name, std::move(meaning)});
+            }
+        },
+        report);
+    return names;
+}
+
 // One frame to hand over, with the argument it stands for.
 struct Item {
     QByteArray frame;
@@ -101,12 +185,27 @@ QList<Item> itemsFor(const QList<QByteArray> &files, const QList<QByteArray> &li
             path = handoffPath(argument, currentFolder);
         }
         QByteArray frame;
-        if (!isList)
+        if (!isList) {
             frame = encodeHandoffFile(path);
-        else if (!currentFolder.isEmpty())
-            frame = encodeHandoffListInFolder(path, currentFolder);
-        else
-            frame = encodeHandoffList(path);
+        } else {
+            // The list means what it means here: the window looks in this
+            // launch's folder (none when it was removed), and the names that
+            // only this launch can resolve travel resolved.
+            const QList<std::pair<QByteArray, QByteArray>> names =
+                launchNames(path, currentFolder, ownProcessNames);
+            qsizetype fitted = 0;
+            frame = encodeHandoffListFromLaunch(path, currentFolder, names, &fitted);
+            if (!frame.isEmpty() && fitted < names.size()) {
+                std::fprintf(stderr, "kelvr8: %s\n",
+                             cliTranslate("Handoff",
+                                          "%1: %2 names that only this launch can resolve do "
+                                          "not fit in the hand-off; their lines are not checked")
+                                 .arg(pathDisplayText(argument))
+                                 .arg(names.size() - fitted)
+                                 .toLocal8Bit()
+                                 .constData());
+            }
+        }
         if (frame.isEmpty()) {
             std::fprintf(stderr, "kelvr8: %s\n",
                          cliTranslate("Handoff", "%1: path too long to hand over")

@@ -4,12 +4,16 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <optional>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,10 +42,54 @@ public:
             known = m_folders.insert(folder, walk({}, folder));
         if (!known->has_value())
             return true;
-        return !walk(**known, absolute.mid(cut + 1)).has_value();
+        const QByteArray last = absolute.mid(cut + 1);
+        // A plain file of a real folder is what it says: its folder's
+        // listing, read once, tells the links apart without a call per file.
+        if (!last.isEmpty() && last != "." && last != "..") {
+            const QByteArray next = **known + '/' + last;
+            if (next == m_own || next.startsWith(m_ownFolder))
+                return true;
+            if (!mayBeLink(**known, last))
+                return false;
+        }
+        return !walk(**known, last).has_value();
     }
 
 private:
+    // False when name is certainly no symbolic link in the real folder.
+    bool mayBeLink(const QByteArray &folder, const QByteArray &name) {
+        auto known = m_links.constFind(folder);
+        if (known == m_links.constEnd())
+            known = m_links.insert(folder, linksIn(folder));
+        return !known->has_value() || (*known)->contains(name);
+    }
+
+    // The names of the symbolic links in a real folder; none when it cannot
+    // be listed.
+    static std::optional<QSet<QByteArray>> linksIn(const QByteArray &folder) {
+        const QByteArray path = folder.isEmpty() ? QByteArray("/") : folder;
+        DIR *listing = ::opendir(path.constData());
+        // A folder that is not there holds no link either.
+        if (listing == nullptr)
+            return errno == ENOENT || errno == ENOTDIR
+                       ? std::optional<QSet<QByteArray>>(QSet<QByteArray>())
+                       : std::nullopt;
+        QSet<QByteArray> links;
+        while (const dirent *entry = ::readdir(listing)) {
+            bool link = entry->d_type == DT_LNK;
+            if (entry->d_type == DT_UNKNOWN) {
+                struct stat info {};
+                link =
+                    ::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISLNK(info.st_mode);
+            }
+            if (link)
+                links.insert(QByteArray(entry->d_name));
+        }
+        ::closedir(listing);
+        return links;
+    }
+
     // The real path that text leads to from the real folder start; none when
     // it enters this process's /proc folder. A part that does not exist ends
     // the walk: nothing below it is this process's.
@@ -90,6 +138,7 @@ private:
     QByteArray m_own;
     QByteArray m_ownFolder;
     QHash<QByteArray, std::optional<QByteArray>> m_folders;
+    QHash<QByteArray, std::optional<QSet<QByteArray>>> m_links;
 };
 
 } // namespace

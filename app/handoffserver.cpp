@@ -227,6 +227,18 @@ void HandoffServer::take(const QList<HandoffDecoded> &frames) {
                 },
                 Qt::QueuedConnection);
             break;
+        case HandoffKind::ListFromLaunch:
+            QMetaObject::invokeMethod(
+                window,
+                [window, path = frame.path, folder = frame.folder, names = frame.names] {
+                    LaunchPlace launch;
+                    launch.currentFolder = folder;
+                    for (const auto &[name, meaning] : names)
+                        launch.names.insert(name, meaning);
+                    window->importChecksumList(path, launch);
+                },
+                Qt::QueuedConnection);
+            break;
         case HandoffKind::Activate:
             break;
         }

@@ -12,7 +12,6 @@
 #include "blake3.h"
 #include "crc32.h"
 #include "digest.h"
-#include "sha3.h"
 #include "xxhashengine.h"
 
 #include <fcntl.h>
@@ -33,7 +32,9 @@
 
 namespace {
 
-constexpr std::size_t ReadSize = std::size_t(1) << 20;
+// Reads that fit the L2 cache: the kernel copies into it faster than into
+// a buffer of 1 MiB (a fifth less system time, measured with xxhsum's 64 KiB).
+constexpr std::size_t ReadSize = std::size_t(128) << 10;
 // Smaller files are read: a mapping costs more than copying a few pages.
 constexpr off_t MapFrom = 64 * 1024;
 
@@ -88,7 +89,8 @@ public:
     explicit Hasher(const Options &o) : o_(o), blake3_(o.lanes), crc_(o.crc) {
         const std::string &a = o.algorithm;
         if (a.rfind("sha3-", 0) == 0)
-            sha3_ = std::make_unique<Sha3>(std::stoi(a.substr(5)));
+            sha3_ = std::make_unique<DigestEngine>(
+                *digestKindOfTag(std::string("SHA3-") + a.substr(5)));
         else if (a == "xxh32")
             xxh_ = std::make_unique<XxHash>(XxhVariant::Xxh32);
         else if (a == "xxh64")
@@ -110,7 +112,7 @@ public:
         if (blake3)
             blake3_.reset();
         else if (sha3_)
-            sha3_->reset();
+            sha3_->begin(sha3_->kind());
         else if (xxh_)
             xxh_->reset();
         else
@@ -142,7 +144,7 @@ public:
             bytes = Blake3DigestBytes;
         } else if (sha3_) {
             sha3_->finish(digest);
-            bytes = std::size_t(sha3_->bytes());
+            bytes = std::size_t(sha3_->kind().bytes);
         } else if (xxh_) {
             xxh_->finish(digest);
             bytes = std::size_t(xxh_->bytes());
@@ -157,7 +159,7 @@ private:
     const Options &o_;
     Blake3 blake3_;
     Crc32 crc_;
-    std::unique_ptr<Sha3> sha3_;
+    std::unique_ptr<DigestEngine> sha3_;
     std::unique_ptr<XxHash> xxh_;
 };
 

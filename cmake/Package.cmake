@@ -83,6 +83,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${KELVR8_HOMEPAGE}")
 # XWayland; and Qt's own catalogs for the file dialogs and message boxes.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-qpa-plugins, qt6-wayland, qt6-translations-l10n")
+# The desktop's own file dialogs: GTK's, or the portal's in a sandbox.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-gtk-platformtheme, qt6-xdgdesktopportal-platformtheme")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)

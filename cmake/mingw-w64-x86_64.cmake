@@ -7,6 +7,8 @@ set(KELVR8_MINGW_TRIPLE x86_64-w64-mingw32)
 set(CMAKE_C_COMPILER ${KELVR8_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${KELVR8_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${KELVR8_MINGW_TRIPLE}-windres)
+# fstat() and off_t of 64 bits: without it a file's size past 2 GiB is cut.
+set(CMAKE_CXX_FLAGS_INIT "-D_FILE_OFFSET_BITS=64")
 
 if(NOT KELVR8_WINDOWS_PREFIX)
   set(KELVR8_WINDOWS_PREFIX ${CMAKE_CURRENT_LIST_DIR}/../build-windows/prefix)

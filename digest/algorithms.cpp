@@ -80,7 +80,8 @@ std::optional<DigestKind> digestKindOfPlainLength(int hexDigits) {
 
 std::optional<DigestAlgorithm> lengthAlgorithmOfListName(std::string_view fileName) {
     for (const DigestAlgorithmInfo &row : DigestAlgorithms) {
-        if (row.lengthTag.empty())
+        // MD5's lines read by their own rule; SHA-1's and SHA-2's by length.
+        if (row.plainLineByLength || row.algorithm == DigestAlgorithm::Md5)
             continue;
         for (const DigestListName &list : row.listNames) {
             if (startsWithIgnoringCase(fileName, list.name))

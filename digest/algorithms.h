@@ -15,16 +15,38 @@
 #include <string>
 #include <string_view>
 
-enum class DigestAlgorithm : std::uint8_t { Md5, Sha1, Sha224, Sha256, Sha384, Sha512, Blake2b };
-inline constexpr std::size_t DigestAlgorithmCount = 7;
+enum class DigestAlgorithm : std::uint8_t {
+    Md5,
+    Sha1,
+    Sha224,
+    Sha256,
+    Sha384,
+    Sha512,
+    Blake2b,
+    Blake3,
+    Sha3_224,
+    Sha3_256,
+    Sha3_384,
+    Sha3_512,
+    Crc32,
+    Xxh32,
+    Xxh64,
+    Xxh3,
+    Xxh128,
+};
+inline constexpr std::size_t DigestAlgorithmCount = 17;
 
 // One message in one algorithm: the interface every engine file implements.
 class DigestStream;
 using DigestStreamMaker = std::unique_ptr<DigestStream> (*)();
-// The engine files' makers (md5stream.cpp, evpstream.cpp, blake2bstream.cpp).
+// The engine files' makers (md5stream.cpp, evpstream.cpp, blake2bstream.cpp,
+// blake3.cpp, crc32.cpp, xxhashengine.cpp).
 std::unique_ptr<DigestStream> makeMd5Stream();
 std::unique_ptr<DigestStream> makeEvpStream();
 std::unique_ptr<DigestStream> makeBlake2bStream();
+std::unique_ptr<DigestStream> makeBlake3Stream();
+std::unique_ptr<DigestStream> makeCrc32Stream();
+std::unique_ptr<DigestStream> makeXxhStream();
 
 // A suffix a list's name ends with after a ".": "md5sum", "sha256", "b2".
 struct DigestListSuffix {
@@ -79,6 +101,16 @@ inline constexpr DigestListSuffix sha256Suffixes[] = {{"sha256"}, {"sha256sum"}}
 inline constexpr DigestListSuffix sha384Suffixes[] = {{"sha384"}, {"sha384sum"}};
 inline constexpr DigestListSuffix sha512Suffixes[] = {{"sha512"}, {"sha512sum"}};
 inline constexpr DigestListSuffix blake2bSuffixes[] = {{"b2"}, {"b2sum"}, {"blake2b", false}};
+inline constexpr DigestListSuffix blake3Suffixes[] = {{"b3"}, {"blake3"}, {"b3sum", false}};
+inline constexpr DigestListSuffix sha3_224Suffixes[] = {{"sha3-224"}};
+inline constexpr DigestListSuffix sha3_256Suffixes[] = {{"sha3-256"}};
+inline constexpr DigestListSuffix sha3_384Suffixes[] = {{"sha3-384"}};
+inline constexpr DigestListSuffix sha3_512Suffixes[] = {{"sha3-512"}};
+inline constexpr DigestListSuffix crc32Suffixes[] = {{"sfv"}};
+inline constexpr DigestListSuffix xxh32Suffixes[] = {{"xxh32"}};
+inline constexpr DigestListSuffix xxh64Suffixes[] = {{"xxh64"}, {"xxh"}};
+inline constexpr DigestListSuffix xxh3Suffixes[] = {{"xxh3"}};
+inline constexpr DigestListSuffix xxh128Suffixes[] = {{"xxh128"}};
 
 inline constexpr DigestListName md5Names[] = {
     {"MD5SUMS", false, false, "The name distributions publish their lists under."}};
@@ -88,6 +120,7 @@ inline constexpr DigestListName sha256Names[] = {{"SHA256SUMS", true, true}};
 inline constexpr DigestListName sha384Names[] = {{"SHA384SUMS"}};
 inline constexpr DigestListName sha512Names[] = {{"SHA512SUMS", true, true}};
 inline constexpr DigestListName blake2bNames[] = {{"B2SUMS"}};
+inline constexpr DigestListName blake3Names[] = {{"B3SUMS"}};
 } // namespace digest_table
 
 // In the order of DigestAlgorithm.
@@ -206,6 +239,169 @@ inline constexpr std::array<DigestAlgorithmInfo, DigestAlgorithmCount> DigestAlg
      .listNames = digest_table::blake2bNames,
      .mimeType = "text/x-b2sum",
      .mimeComment = "BLAKE2b checksum list"},
+    // Our own engine, in lanes and split across threads (blake3.h).
+    {.algorithm = DigestAlgorithm::Blake3,
+     .name = "BLAKE3",
+     .tag = "BLAKE3",
+     .otherTags = {},
+     .lengthTag = {},
+     .bytes = 32,
+     .minBytes = 32,
+     .plainLineByLength = false, // its lengths are others' too: only its lists' names tell
+     .lanes = false,
+     .evpName = {},
+     .engine = makeBlake3Stream,
+     .otherLengthsEngine = nullptr,
+     .suffixes = digest_table::blake3Suffixes,
+     .listNames = digest_table::blake3Names,
+     .mimeType = "text/x-b3sum",
+     .mimeComment = "BLAKE3 checksum list"},
+    {.algorithm = DigestAlgorithm::Sha3_224,
+     .name = "SHA3-224",
+     .tag = "SHA3-224",
+     .otherTags = {},
+     .lengthTag = {},
+     .bytes = 28,
+     .minBytes = 28,
+     .plainLineByLength = false, // its lengths are others' too: only its lists' names tell
+     .lanes = false,
+     .evpName = "SHA3-224",
+     .engine = makeEvpStream,
+     .otherLengthsEngine = nullptr,
+     .suffixes = digest_table::sha3_224Suffixes,
+     .listNames = {},
+     .mimeType = "text/x-sha3-224sum",
+     .mimeComment = "SHA3-224 checksum list"},
+    {.algorithm = DigestAlgorithm::Sha3_256,
+     .name = "SHA3-256",
+     .tag = "SHA3-256",
+     .otherTags = {},
+     .lengthTag = {},
+     .bytes = 32,
+     .minBytes = 32,
+     .plainLineByLength = false, // its lengths are others' too: only its lists' names tell
+     .lanes = false,
+     .evpName = "SHA3-256",
+     .engine = makeEvpStream,
+     .otherLengthsEngine = nullptr,
+     .suffixes = digest_table::sha3_256Suffixes,
+     .listNames = {},
+     .mimeType = "text/x-sha3-256sum",
+     .mimeComment = "SHA3-256 checksum list"},
+    {.algorithm = DigestAlgorithm::Sha3_384,
+     .name = "SHA3-384",
+     .tag = "SHA3-384",
+     .otherTags = {},
+     .lengthTag = {},
+     .bytes = 48,
+     .minBytes = 48,
+     .plainLineByLength = false, // its lengths are others' too: only its lists' names tell
+     .lanes = false,
+     .evpName = "SHA3-384",
+     .engine = makeEvpStream,
+     .otherLengthsEngine = nullptr,
+     .suffixes = digest_table::sha3_384Suffixes,
+     .listNames = {},
+     .mimeType = "text/x-sha3-384sum",
+     .mimeComment = "SHA3-384 checksum list"},
+    {.algorithm = DigestAlgorithm::Sha3_512,
+     .name = "SHA3-512",
+     .tag = "SHA3-512",
+     .otherTags = {},
+     .lengthTag = {},
+     .bytes = 64,
+     .minBytes = 64,
+     .plainLineByLength = false, // its lengths are others' too: only its lists' names tell
+     .lanes = false,
+     .evpName = "SHA3-512",
+     .engine = makeEvpStream,
+     .otherLengthsEngine = nullptr,
+     .suffixes = digest_table::sha3_512Suffixes,
+     .listNames = {},
+     .mimeType = "text/x-sha3-512sum",
+     .mimeComment = "SHA3-512 checksum list"},
+    // .sfv lists (their own format) and rhash --crc32.
+    {.algorithm = DigestAlgorithm::Crc32,
+     .name = "CRC32",
+     .tag = "CRC32",
+     .otherTags = {},
+     .lengthTag = {},
+     .bytes = 4,
+     .minBytes = 4,
+     .plainLineByLength = false, // its lengths are others' too: only its lists' names tell
+     .lanes = false,
+     .evpName = {},
+     .engine = makeCrc32Stream,
+     .otherLengthsEngine = nullptr,
+     .suffixes = digest_table::crc32Suffixes,
+     .listNames = {},
+     .mimeType = "text/x-sfv",
+     .mimeComment = "SFV checksum list"},
+    // As xxhsum -H0, -H1, -H3 and -H2 write them.
+    {.algorithm = DigestAlgorithm::Xxh32,
+     .name = "XXH32",
+     .tag = "XXH32",
+     .otherTags = {},
+     .lengthTag = {},
+     .bytes = 4,
+     .minBytes = 4,
+     .plainLineByLength = false, // its lengths are others' too: only its lists' names tell
+     .lanes = false,
+     .evpName = {},
+     .engine = makeXxhStream,
+     .otherLengthsEngine = nullptr,
+     .suffixes = digest_table::xxh32Suffixes,
+     .listNames = {},
+     .mimeType = "text/x-xxh32sum",
+     .mimeComment = "XXH32 checksum list"},
+    {.algorithm = DigestAlgorithm::Xxh64,
+     .name = "XXH64",
+     .tag = "XXH64",
+     .otherTags = {},
+     .lengthTag = {},
+     .bytes = 8,
+     .minBytes = 8,
+     .plainLineByLength = false, // its lengths are others' too: only its lists' names tell
+     .lanes = false,
+     .evpName = {},
+     .engine = makeXxhStream,
+     .otherLengthsEngine = nullptr,
+     .suffixes = digest_table::xxh64Suffixes,
+     .listNames = {},
+     .mimeType = "text/x-xxh64sum",
+     .mimeComment = "XXH64 checksum list"},
+    {.algorithm = DigestAlgorithm::Xxh3,
+     .name = "XXH3",
+     .tag = "XXH3",
+     .otherTags = {},
+     .lengthTag = {},
+     .bytes = 8,
+     .minBytes = 8,
+     .plainLineByLength = false, // its lengths are others' too: only its lists' names tell
+     .lanes = false,
+     .evpName = {},
+     .engine = makeXxhStream,
+     .otherLengthsEngine = nullptr,
+     .suffixes = digest_table::xxh3Suffixes,
+     .listNames = {},
+     .mimeType = "text/x-xxh3sum",
+     .mimeComment = "XXH3 checksum list"},
+    {.algorithm = DigestAlgorithm::Xxh128,
+     .name = "XXH128",
+     .tag = "XXH128",
+     .otherTags = {},
+     .lengthTag = {},
+     .bytes = 16,
+     .minBytes = 16,
+     .plainLineByLength = false, // its lengths are others' too: only its lists' names tell
+     .lanes = false,
+     .evpName = {},
+     .engine = makeXxhStream,
+     .otherLengthsEngine = nullptr,
+     .suffixes = digest_table::xxh128Suffixes,
+     .listNames = {},
+     .mimeType = "text/x-xxh128sum",
+     .mimeComment = "XXH128 checksum list"},
 }};
 
 constexpr const DigestAlgorithmInfo &algorithmInfo(DigestAlgorithm algorithm) {
@@ -213,19 +409,18 @@ constexpr const DigestAlgorithmInfo &algorithmInfo(DigestAlgorithm algorithm) {
 }
 
 // The table stands in the enum's order, one row for each: checked here, so
-// that a row missed or misplaced fails to build.
+// that a row missed or misplaced fails to build. (Every row's engines hash
+// it at every length: tst_digest.)
 consteval bool digestTableInOrder() {
     for (std::size_t i = 0; i < DigestAlgorithms.size(); ++i) {
         const DigestAlgorithmInfo &row = DigestAlgorithms[i];
-        if (static_cast<std::size_t>(row.algorithm) != i || row.engine == nullptr ||
-            row.minBytes < 1 || row.minBytes > row.bytes ||
-            (row.minBytes != row.bytes) != !row.lengthTag.empty() ||
-            (row.minBytes != row.bytes) != (row.otherLengthsEngine != nullptr))
+        if (static_cast<std::size_t>(row.algorithm) != i || row.minBytes < 1 ||
+            row.minBytes > row.bytes || (row.minBytes != row.bytes) != !row.lengthTag.empty())
             return false;
     }
     return true;
 }
-static_assert(DigestAlgorithms.size() == static_cast<std::size_t>(DigestAlgorithm::Blake2b) + 1,
+static_assert(DigestAlgorithms.size() == static_cast<std::size_t>(DigestAlgorithm::Xxh128) + 1,
               "one row per algorithm");
 static_assert(digestTableInOrder(), "the rows follow the enum and their lengths agree");
 
@@ -274,17 +469,19 @@ std::string digestName(DigestKind kind);
 // "BLAKE2b" (512 bits), "BLAKE2b-256".
 std::string digestTag(DigestKind kind);
 // The kind a list's tag names: the coreutils tags above and openssl's
-// ("SHA2-256", "BLAKE2B-512", "SHA1"), in any letter case; nothing for a tag
-// of an algorithm not hashed here (SHA3-256, CRC32, ...).
+// ("SHA2-256", "BLAKE2B-512", "SHA1"), "SHA3-256", "BLAKE3", "CRC32",
+// "XXH64", ..., in any letter case; nothing for a tag of an algorithm not
+// hashed here (SM3, WHIRLPOOL, ...).
 std::optional<DigestKind> digestKindOfTag(std::string_view tag);
 // The kind whose plain (untagged) list lines have hexDigits digits, if one
 // is known by its length alone (SHA-1, SHA-2).
 std::optional<DigestKind> digestKindOfPlainLength(int hexDigits);
 
-// The algorithm a list's file name names when it holds digests of several
-// lengths that only the name tells apart (b2sum's "B2SUMS", "*.b2", ...):
-// a list name at the start, or a suffix, in any letter case. Nothing for
-// any other name, those of one-length algorithms too.
+// The algorithm a list's file name names when only the name tells its plain
+// lines apart: one of several lengths (b2sum's "B2SUMS", "*.b2", ...) or one
+// whose length others share (b3sum's "B3SUMS", "*.b3"; "*.xxh64", "*.sfv",
+// "*.sha3-256"): a list name at the start, or a suffix, in any letter case.
+// Nothing for any other name, MD5's and those of SHA-1 and SHA-2 too.
 std::optional<DigestAlgorithm> lengthAlgorithmOfListName(std::string_view fileName);
 // True for the name of a checksum list the desktop claims, in any letter
 // case: one that ends in a claimed suffix (".md5sum", ".sha256", ".b2", ...)

@@ -1,6 +1,7 @@
 
 #include "blake3.h"
 
+#include "digeststream.h"
 #include "lanetranspose.h"
 
 #include <algorithm>
@@ -595,4 +596,26 @@ void blake3Parallel(const unsigned char *data, std::size_t length, int threads,
     std::uint32_t words[8];
     parentValue(values[0].data(), values[1].data(), Root, words);
     storeDigest(words, digest);
+}
+
+// --- the table's engine --------------------------------------------------------
+
+namespace {
+
+class Blake3Stream final : public DigestStream {
+public:
+    void begin(DigestKind) override { m_hasher.reset(); }
+    void update(const unsigned char *data, std::size_t length) override {
+        m_hasher.update(data, length);
+    }
+    void finish(unsigned char *digest) override { m_hasher.finish(digest); }
+
+private:
+    Blake3 m_hasher;
+};
+
+} // namespace
+
+std::unique_ptr<DigestStream> makeBlake3Stream() {
+    return std::make_unique<Blake3Stream>();
 }

@@ -1,5 +1,6 @@
 #include "crc32.h"
 
+#include "digeststream.h"
 #include "lanetranspose.h"
 
 #include <array>
@@ -222,4 +223,24 @@ void Crc32::finish(unsigned char digest[4]) const {
     digest[1] = static_cast<unsigned char>(crc_ >> 16);
     digest[2] = static_cast<unsigned char>(crc_ >> 8);
     digest[3] = static_cast<unsigned char>(crc_);
+}
+
+namespace {
+
+class Crc32Stream final : public DigestStream {
+public:
+    void begin(DigestKind) override { m_crc.reset(); }
+    void update(const unsigned char *data, std::size_t length) override {
+        m_crc.update(data, length);
+    }
+    void finish(unsigned char *digest) override { m_crc.finish(digest); }
+
+private:
+    Crc32 m_crc;
+};
+
+} // namespace
+
+std::unique_ptr<DigestStream> makeCrc32Stream() {
+    return std::make_unique<Crc32Stream>();
 }

@@ -5,9 +5,6 @@
 
 #include <stdexcept>
 
-// beginFromMd5 hands the lanes' context to the MD5 row's engine.
-static_assert(algorithmInfo(DigestAlgorithm::Md5).engine == &makeMd5Stream);
-
 std::string digestHex(const unsigned char *digest, std::size_t length) {
     static constexpr char digits[] = "0123456789abcdef";
     std::string text(2 * length, '0');

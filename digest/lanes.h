@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 enum class LaneVariant {
     Portable, // plain C++, any processor: 16 lanes
@@ -53,5 +54,77 @@ private:
     unsigned char *storage_;
     std::size_t stride_;
     std::size_t bytesPerLane_;
+    int lanes_;
+};
+
+// Many independent messages of one algorithm at once: each lane of a SIMD
+// register carries its own message, so that several files are hashed in the
+// time of a few. Every lane yields exactly the digest of the algorithm's
+// one-stream engine over the same bytes.
+//
+// Use: begin(lane) starts a message in a lane; absorb() advances all busy
+// lanes by the same number of whole 64-byte blocks, each from its own
+// pointer; finish(lane, ...) ends a lane's message with whatever bytes are
+// left (any number) and yields its digest. A lane that has finished may
+// begin the next message at once while the others go on, so messages of
+// different lengths share the registers. A caller reading files typically
+// keeps one chunk buffer per lane (see LaneBuffers), absorbs the whole blocks
+// that all busy lanes have, refills a lane whose chunk is used up, and
+// finishes a lane at the end of its file. A message left alone in the lanes
+// runs faster in the one-stream engine: takeContext() hands it over.
+//
+// The algorithm comes as its traits (md5lanes.h, sha256lanes.h):
+//   Context           its one-stream context
+//   StateWords        32-bit chaining words; DigestBytes
+//   initial(words)    the chaining words of a new message
+//   absorb(variant, state, rows, active, blocks)
+//                     the variant's kernel over the busy lanes' rows
+//   resume(context, words, bytes)
+//                     a one-stream context that goes on from the words after
+//                     bytes (whole blocks)
+//   update(context, data, length), final(context, digest)
+//                     the one-stream context's steps
+//   beatsOneStream(variant)
+//                     whether the variant's lanes beat the one-stream engine
+//                     on this processor
+//   Algorithm         its row in the digest table
+// An object is used by one thread at a time; it allocates nothing.
+template <class TraitsType> class DigestLanes {
+public:
+    using Traits = TraitsType;
+    using Context = typename Traits::Context;
+    static constexpr int StateWords = Traits::StateWords;
+    static constexpr int DigestBytes = Traits::DigestBytes;
+
+    // The variant must be supported (laneVariantSupported); an unsupported
+    // one falls back to the portable variant rather than fault.
+    explicit DigestLanes(LaneVariant variant = bestLaneVariant());
+
+    LaneVariant variant() const { return variant_; }
+    int laneCount() const { return lanes_; }
+
+    // The lane starts a new message: the initial words, nothing absorbed.
+    void begin(int lane);
+
+    // Absorbs `blocks` whole 64-byte blocks for every lane i < laneCount()
+    // with data[i] != nullptr, all lanes together; data[i] must hold
+    // blocks * 64 readable bytes. Lanes given nullptr are idle: unchanged.
+    void absorb(const unsigned char *const data[], std::size_t blocks);
+
+    // Ends the lane's message with its remaining bytes (any length, also
+    // whole blocks) and writes the digest. The lane then needs a new begin()
+    // before it absorbs again.
+    void finish(int lane, const unsigned char *tail, std::size_t tailLength,
+                unsigned char digest[DigestBytes]);
+
+    // Hands the lane's message so far to a one-stream context, which goes
+    // on with it. The lane then needs a new begin().
+    void takeContext(int lane, Context &context);
+
+private:
+    // Word-major, so that one register load takes a chaining word of every lane.
+    alignas(64) std::uint32_t state_[StateWords][MaxLanes];
+    std::uint64_t bytes_[MaxLanes]; // message bytes absorbed per lane
+    LaneVariant variant_;
     int lanes_;
 };

@@ -1,5 +1,6 @@
 #include "md5lanes.h"
 
+#include "laneengine.h"
 #include "lanetranspose.h"
 #include "md5.h"
 #include "md5words.h"
@@ -338,76 +339,56 @@ __attribute__((target("avx512f"))) void absorbAvx512(std::uint32_t state[4][MaxL
 
 } // namespace
 
-MD5Lanes::MD5Lanes(LaneVariant variant)
-    : variant_(laneVariantSupported(variant) ? variant : LaneVariant::Portable),
-      lanes_(laneCountOf(variant_)) {
-    std::memset(state_, 0, sizeof state_);
-    std::memset(bytes_, 0, sizeof bytes_);
+void Md5LaneTraits::initial(std::uint32_t words[StateWords]) {
+    words[0] = 0x67452301;
+    words[1] = 0xefcdab89;
+    words[2] = 0x98badcfe;
+    words[3] = 0x10325476;
 }
 
-void MD5Lanes::begin(int lane) {
-    state_[0][lane] = 0x67452301;
-    state_[1][lane] = 0xefcdab89;
-    state_[2][lane] = 0x98badcfe;
-    state_[3][lane] = 0x10325476;
-    bytes_[lane] = 0;
-}
-
-void MD5Lanes::absorb(const unsigned char *const data[], std::size_t blocks) {
-    if (blocks == 0)
-        return;
-    const unsigned char *rows[MaxLanes];
-    const unsigned active = laneRows(data, lanes_, rows);
-    if (active == 0)
-        return;
-
-    switch (variant_) {
+void Md5LaneTraits::absorb(LaneVariant variant, std::uint32_t state[StateWords][MaxLanes],
+                           const unsigned char *const rows[], unsigned active, std::size_t blocks) {
+    switch (variant) {
 #if LANETRANSPOSE_X86
     case LaneVariant::Avx512:
-        absorbAvx512(state_, rows, active, blocks);
+        absorbAvx512(state, rows, active, blocks);
         break;
     case LaneVariant::Avx2:
-        absorbAvx2(state_, rows, active, blocks);
+        absorbAvx2(state, rows, active, blocks);
         break;
 #else
     case LaneVariant::Avx512:
     case LaneVariant::Avx2:
 #endif
     case LaneVariant::Portable:
-        absorbPortable(state_, rows, active, blocks);
+        absorbPortable(state, rows, active, blocks);
         break;
     }
-    for (int i = 0; i < lanes_; ++i)
-        if (active >> i & 1)
-            bytes_[i] += std::uint64_t(blocks) * 64;
 }
 
-void MD5Lanes::takeContext(int lane, TMD5Context &context) {
-    // The lane has absorbed whole blocks only, so its words and bit count
-    // make a context with an empty buffer.
+void Md5LaneTraits::resume(TMD5Context &context, const std::uint32_t words[StateWords],
+                           std::uint64_t bytes) {
     MD5Init(context);
-    for (int w = 0; w < 4; ++w)
-        context.State[w] = state_[w][lane];
-    const std::uint64_t bits = bytes_[lane] * 8; // modulo 2^64, as MD5 counts
+    for (int w = 0; w < StateWords; ++w)
+        context.State[w] = words[w];
+    const std::uint64_t bits = bytes * 8; // modulo 2^64, as MD5 counts
     context.Count[0] = static_cast<std::uint32_t>(bits);
     context.Count[1] = static_cast<std::uint32_t>(bits >> 32);
-    for (int w = 0; w < 4; ++w)
-        state_[w][lane] = 0;
-    bytes_[lane] = 0;
 }
 
-void MD5Lanes::finish(int lane, const unsigned char *tail, std::size_t tailLength,
-                      unsigned char digest[16]) {
-    // The one-stream engine does the rest.
-    TMD5Context context;
-    takeContext(lane, context);
+void Md5LaneTraits::update(TMD5Context &context, const unsigned char *data, std::size_t length) {
     // MD5Update takes 32-bit lengths; whole blocks per piece keep its buffer empty.
     constexpr std::size_t piece = std::size_t(1) << 30;
-    while (tailLength > piece) {
-        MD5Update(context, tail, static_cast<std::uint32_t>(piece));
-        tail += piece;
-        tailLength -= piece;
+    while (length > piece) {
+        MD5Update(context, data, static_cast<std::uint32_t>(piece));
+        data += piece;
+        length -= piece;
     }
-    MD5Update(context, tail, static_cast<std::uint32_t>(tailLength));
+    MD5Update(context, data, static_cast<std::uint32_t>(length));
+}
+
+void Md5LaneTraits::final(TMD5Context &context, unsigned char digest[DigestBytes]) {
     MD5Final(digest, context);
 }
+
+template class DigestLanes<Md5LaneTraits>;

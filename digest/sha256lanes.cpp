@@ -1,5 +1,6 @@
 #include "sha256lanes.h"
 
+#include "laneengine.h"
 #include "lanetranspose.h"
 #include "sha256.h"
 
@@ -314,65 +315,44 @@ bool sha256LanesBeatOneStream(LaneVariant variant) {
     return variant == LaneVariant::Avx512 || !shaInstructions;
 }
 
-Sha256Lanes::Sha256Lanes(LaneVariant variant)
-    : variant_(laneVariantSupported(variant) ? variant : LaneVariant::Portable),
-      lanes_(laneCountOf(variant_)) {
-    std::memset(state_, 0, sizeof state_);
-    std::memset(bytes_, 0, sizeof bytes_);
+void Sha256LaneTraits::initial(std::uint32_t words[StateWords]) {
+    for (int w = 0; w < StateWords; ++w)
+        words[w] = Sha256Initial[w];
 }
 
-void Sha256Lanes::begin(int lane) {
-    for (int w = 0; w < 8; ++w)
-        state_[w][lane] = Sha256Initial[w];
-    bytes_[lane] = 0;
-}
-
-void Sha256Lanes::absorb(const unsigned char *const data[], std::size_t blocks) {
-    if (blocks == 0)
-        return;
-    const unsigned char *rows[MaxLanes];
-    const unsigned active = laneRows(data, lanes_, rows);
-    if (active == 0)
-        return;
-
-    switch (variant_) {
+void Sha256LaneTraits::absorb(LaneVariant variant, std::uint32_t state[StateWords][MaxLanes],
+                              const unsigned char *const rows[], unsigned active,
+                              std::size_t blocks) {
+    switch (variant) {
 #if LANETRANSPOSE_X86
     case LaneVariant::Avx512:
-        absorbAvx512(state_, rows, active, blocks);
+        absorbAvx512(state, rows, active, blocks);
         break;
     case LaneVariant::Avx2:
-        absorbAvx2(state_, rows, active, blocks);
+        absorbAvx2(state, rows, active, blocks);
         break;
 #else
     case LaneVariant::Avx512:
     case LaneVariant::Avx2:
 #endif
     case LaneVariant::Portable:
-        absorbPortable(state_, rows, active, blocks);
+        absorbPortable(state, rows, active, blocks);
         break;
     }
-    for (int i = 0; i < lanes_; ++i)
-        if (active >> i & 1)
-            bytes_[i] += std::uint64_t(blocks) * 64;
 }
 
-void Sha256Lanes::takeContext(int lane, Sha256Context &context) {
-    // The lane has absorbed whole blocks only: its words and byte count make
-    // a context with an empty buffer.
-    std::uint32_t words[8];
-    for (int w = 0; w < 8; ++w) {
-        words[w] = state_[w][lane];
-        state_[w][lane] = 0;
-    }
-    context.resume(words, bytes_[lane]);
-    bytes_[lane] = 0;
+void Sha256LaneTraits::resume(Sha256Context &context, const std::uint32_t words[StateWords],
+                              std::uint64_t bytes) {
+    context.resume(words, bytes);
 }
 
-void Sha256Lanes::finish(int lane, const unsigned char *tail, std::size_t tailLength,
-                         unsigned char digest[32]) {
-    // The one-stream engine does the rest.
-    Sha256Context context;
-    takeContext(lane, context);
-    context.update(tail, tailLength);
+void Sha256LaneTraits::update(Sha256Context &context, const unsigned char *data,
+                              std::size_t length) {
+    context.update(data, length);
+}
+
+void Sha256LaneTraits::final(Sha256Context &context, unsigned char digest[DigestBytes]) {
     context.final(digest);
 }
+
+template class DigestLanes<Sha256LaneTraits>;

@@ -1,5 +1,7 @@
 #include "xxhashengine.h"
 
+#include "digeststream.h"
+
 #include <xxhash.h>
 #if defined(__x86_64__) || defined(__i386__)
 // XXH3 through the library's run-time choice of SSE2, AVX2 or AVX-512.
@@ -112,4 +114,39 @@ void XxHash::finish(unsigned char *digest) {
         return;
     }
     }
+}
+
+namespace {
+
+class XxhStream final : public DigestStream {
+public:
+    void begin(DigestKind kind) override {
+        switch (kind.algorithm) {
+        case DigestAlgorithm::Xxh32:
+            m_xxh.reset(XxhVariant::Xxh32);
+            return;
+        case DigestAlgorithm::Xxh3:
+            m_xxh.reset(XxhVariant::Xxh3);
+            return;
+        case DigestAlgorithm::Xxh128:
+            m_xxh.reset(XxhVariant::Xxh128);
+            return;
+        default:
+            m_xxh.reset(XxhVariant::Xxh64);
+            return;
+        }
+    }
+    void update(const unsigned char *data, std::size_t length) override {
+        m_xxh.update(data, length);
+    }
+    void finish(unsigned char *digest) override { m_xxh.finish(digest); }
+
+private:
+    XxHash m_xxh;
+};
+
+} // namespace
+
+std::unique_ptr<DigestStream> makeXxhStream() {
+    return std::make_unique<XxhStream>();
 }

@@ -2,9 +2,15 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFileSystemModel>
 #include <QPointer>
+
+#ifdef KELVR8_HAVE_QPA
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformtheme.h>
+#endif
 
 namespace {
 
@@ -57,18 +63,44 @@ void guardCompleterPopups(QFileDialog *dialog) {
     new CompleterPopupGuard(dialog);
 }
 
+bool desktopFileDialogOffered() {
+    if (QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs))
+        return false;
+#ifdef KELVR8_HAVE_QPA
+    const QPlatformTheme *theme = QGuiApplicationPrivate::platformTheme();
+    return theme != nullptr && theme->usePlatformNativeDialog(QPlatformTheme::FileDialog);
+#else
+    return false;
+#endif
+}
+
 QFileDialog *makeFileDialog(QWidget *parent, const QString &objectName, const QString &title,
                             QFileDialog::AcceptMode mode, const QList<NameFilter> &filters) {
     auto *dialog = new QFileDialog(parent);
     dialog->setObjectName(objectName);
-    // The built-in dialog, so that the filter globs below take effect.
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(mode);
     dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                         : QFileDialog::AnyFile);
     dialog->setSizeGripEnabled(true);
     if (!title.isEmpty())
         dialog->setWindowTitle(title);
+    if (desktopFileDialogOffered()) {
+        // The desktop's own dialog (GTK's, the portal's): its bookmarks,
+        // recent files and network places, and the one a sandbox allows.
+        // It reads the globs from the filter texts.
+        QStringList native;
+        for (const NameFilter &filter : filters)
+            native.append(nativeNameFilter(filter));
+        dialog->setNameFilters(native);
+        dialog->selectNameFilter(native.value(0));
+        // A dialog without a title of its own has the title Qt's own open
+        // dialog has; the desktop's would show the program's name instead.
+        if (title.isEmpty() && mode == QFileDialog::AcceptOpen)
+            dialog->setWindowTitle(QFileDialog::tr("Open"));
+        return dialog;
+    }
+    // The built-in dialog, so that the filter globs below take effect.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
     QStringList captions;
     for (const NameFilter &filter : filters)
         captions.append(filter.caption);

@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -281,7 +282,19 @@ QFileDialog *Tmd5filelist::saveDialog() {
 }
 
 void Tmd5filelist::btnSaveClick() {
-    const QString chosen = chooseFile(saveDialog());
+    QFileDialog *dialog = saveDialog();
+    // It starts in the base folder when one is set, and offers a name by the
+    // digests' kind; a list of another kind than MD5 keeps that name
+    // without the ".md5sum" ending.
+    const QByteArray base = basePath();
+    if (!base.isEmpty() && QFileInfo(QFile::decodeName(base)).isDir())
+        dialog->setDirectory(QFile::decodeName(base));
+    if (m_files != nullptr) {
+        const SuggestedListName suggestion = suggestedListName(*m_files);
+        dialog->setDefaultSuffix(suggestion.md5 ? u"md5sum"_s : QString());
+        dialog->selectFile(suggestion.name);
+    }
+    const QString chosen = chooseFile(dialog);
     if (chosen.isEmpty())
         return;
     const QString failure = saveListFile(pathFromDialog(chosen), m_listBytes);

@@ -2,7 +2,10 @@
 
 #include "base/filepath.h"
 #include "desktop/droplist.h"
+#include "filedialogs.h"
 #include "lists/checksumlist.h"
+#include "lists/listfile.h"
+#include "lists/listreport.h"
 #include "model/filelistfilter.h"
 #include "model/filelistmodel.h"
 #include "model/status.h"
@@ -18,6 +21,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTreeView>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -59,6 +64,18 @@ FileListActions::FileListActions(QWidget *window, QTreeView *view, Session *sess
     actRemove = add("actRemove", tr("&Remove"), &FileListActions::remove);
     actRemoveAll = add("actRemoveAll", tr("Remove &all"), &FileListActions::removeAll);
     m_menu->addSeparator();
+    actCopyShown = add("actCopyShown", tr("Copy sho&wn rows as checksum lines"),
+                       &FileListActions::copyShownChecksumLines);
+    actSaveReport = add("actSaveReport", tr("Sa&ve report\u2026"), &FileListActions::saveReport);
+    // Keys of their own, for the list with the keyboard focus.
+    actCopyShown->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    actSaveReport->setShortcut(QKeySequence(QKeySequence::Save));
+    for (QAction *action : {actCopyShown, actSaveReport}) {
+        action->setShortcutContext(Qt::WidgetShortcut);
+        action->setShortcutVisibleInContextMenu(true);
+        view->addAction(action);
+    }
+    m_menu->addSeparator();
     actShowAll = m_menu->addAction(tr("&Show all files"));
     actShowAll->setObjectName(QStringLiteral("actShowAll"));
     connect(actShowAll, &QAction::triggered, this, [this] { showOnly(FileListFilter::AllKinds); });
@@ -87,6 +104,15 @@ QList<int> FileListActions::selectedRows() const {
             rows.append(row);
     }
     std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+QList<int> FileListActions::shownRows() const {
+    QList<int> rows;
+    const int shown = m_filter->rowCount();
+    rows.reserve(shown);
+    for (int row = 0; row < shown; ++row)
+        rows.append(m_filter->sourceRow(row));
     return rows;
 }
 
@@ -119,24 +145,56 @@ void FileListActions::copyDigest() {
 void FileListActions::copyPath() {
     const FileListModel &files = *m_session->files();
     QStringList paths;
+    // Full paths: one that the list gave relative is made absolute.
     for (const int row : selectedRows())
-        paths.append(files.entry(row).displayPath());
+        paths.append(files.entry(row).fullPath());
     if (!paths.isEmpty())
         QGuiApplication::clipboard()->setText(joinedLines(paths));
 }
 
 void FileListActions::copyChecksumLines() {
-    const FileListModel &files = *m_session->files();
-    QByteArray lines;
-    for (const int row : selectedRows()) {
-        const FileEntry &e = files.entry(row);
-        if (hasDigest(e))
-            lines += md5sumLine(e.digestText().toLatin1(), e.path());
-    }
+    const QByteArray lines = checksumLinesOf(*m_session->files(), selectedRows());
     // The clipboard carries text: a name that is not UTF-8 goes as the list
     // shows it.
     if (!lines.isEmpty())
         QGuiApplication::clipboard()->setText(pathDisplayText(lines));
+}
+
+void FileListActions::copyShownChecksumLines() {
+    m_filter->applyChanges();
+    const QByteArray lines = checksumLinesOf(*m_session->files(), shownRows());
+    if (!lines.isEmpty())
+        QGuiApplication::clipboard()->setText(pathDisplayText(lines));
+}
+
+QFileDialog *FileListActions::reportDialog() {
+    if (ReportDialog == nullptr) {
+        ReportDialog = makeFileDialog(m_window, QStringLiteral("ReportDialog"), tr("Save report"),
+                                      QFileDialog::AcceptSave,
+                                      {{tr("Text report (*.txt)"), QStringLiteral("*.txt")},
+                                       {tr("CSV (*.csv)"), QStringLiteral("*.csv")}});
+        ReportDialog->setDefaultSuffix(u"txt"_s);
+        // The suffix follows the filter chosen.
+        connect(ReportDialog, &QFileDialog::filterSelected, ReportDialog,
+                [dialog = ReportDialog](const QString &filter) {
+                    dialog->setDefaultSuffix(
+                        filter.contains(QLatin1StringView("*.csv")) ? u"csv"_s : u"txt"_s);
+                });
+    }
+    return ReportDialog;
+}
+
+void FileListActions::saveReport() {
+    m_filter->applyChanges();
+    const QList<int> rows = shownRows();
+    const QString chosen = chooseFile(reportDialog());
+    if (chosen.isEmpty())
+        return;
+    const QByteArray bytes =
+        reportBytes(reportRows(*m_session->files(), rows), reportFormatOf(chosen));
+    const QString failure = saveListFile(pathFromDialog(chosen), bytes);
+    if (!failure.isEmpty())
+        showCriticalError(m_window, failure);
 }
 
 void FileListActions::hashAgain() {
@@ -191,6 +249,8 @@ void FileListActions::updateActions() {
         action->setEnabled(!rows.isEmpty());
     actRemoveAll->setEnabled(m_session->files()->count() > 0);
     actShowAll->setVisible(m_filter->filtering());
+    // actCopyShown and actSaveReport stay enabled: their keys act outside
+    // the menu too, and an empty view just gives an empty report.
 }
 
 void FileListActions::popUpMenu(const QPoint &globalPos) {

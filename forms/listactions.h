@@ -11,6 +11,7 @@
 
 class FileListFilter;
 class QAction;
+class QFileDialog;
 class QMenu;
 class QTreeView;
 class QWidget;
@@ -32,9 +33,17 @@ public:
     QAction *actRemove = nullptr;
     QAction *actRemoveAll = nullptr;
     QAction *actShowAll = nullptr;
+    // For the rows the view shows (all of them, or a view such as the
+    // failures): their checksum lines, and a report of them saved as text
+    // or CSV.
+    QAction *actCopyShown = nullptr;
+    QAction *actSaveReport = nullptr;
+    QFileDialog *ReportDialog = nullptr; // built on first use, see reportDialog()
 
     // The list's rows behind the selected rows of the view, top to bottom.
     QList<int> selectedRows() const;
+    // The list's rows that the view shows, top to bottom.
+    QList<int> shownRows() const;
 
     // Shows only the entries of kind (FileListFilter::AllKinds: all of them).
     // The selected entry stays selected and in sight when it is still shown.
@@ -45,6 +54,11 @@ public:
     void copyDigest();
     void copyPath();
     void copyChecksumLines();
+    void copyShownChecksumLines();
+    // Asks for a file and writes the report of the shown rows to it, as CSV
+    // when its name ends in ".csv" or the CSV filter was chosen, else as text.
+    void saveReport();
+    QFileDialog *reportDialog();
     // Queues the selected entries again, and starts the first unless a run
     // is in progress.
     void hashAgain();

@@ -115,6 +115,11 @@ TMainForm::TMainForm(const QList<QByteArray> &commandLine, QWidget *parent)
                     Qt::QueuedConnection);
             });
     connect(m_session, &Session::importsFinished, this, &TMainForm::importsFinished);
+    // A line that could not be checked ends as a run's failure would.
+    connect(m_session, &Session::lineSettled, this,
+            [this](const QByteArray &path, const QString &result) {
+                emit runFinished(path, result, 0);
+            });
     connect(m_queue, &WindowQueue::busyChanged, this, [this](bool busy) {
         if (busy)
             return;
@@ -229,9 +234,11 @@ void TMainForm::createControls() {
     header->setSectionsMovable(false);
     header->setSortIndicatorShown(false);
     header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::Interactive);
     lvFiles->setColumnWidth(FileListModel::ColumnFile, 160);
     lvFiles->setColumnWidth(FileListModel::ColumnMD5, 250);
     lvFiles->setColumnWidth(FileListModel::ColumnCompare, 250);
+    lvFiles->setColumnWidth(FileListModel::ColumnFolder, 250);
 
     btnmd5list = makeButton(client, "btnmd5list", tr("md5 list"), tr("md5 list"));
     btnAbout = makeButton(client, "btnAbout", tr("about"), tr("about"));
@@ -288,6 +295,24 @@ void TMainForm::placeAnchoredControls() {
     btnmd5sum->setGeometry(btnmd5sumRect.translated(dx, 0));
     btnAbout->setGeometry(btnAboutRect.translated(dx, 0));
     lvFiles->setGeometry(lvFilesRect.adjusted(0, 0, dx, dy));
+    widenNameColumns();
+}
+
+// The names take what the window gains (or gives) in width: the File
+// column two parts, the Folder column three; the digests keep theirs, and
+// widths the user dragged stay as a base.
+void TMainForm::widenNameColumns() {
+    const int width = lvFiles->width();
+    if (m_listWidth >= 0 && width != m_listWidth) {
+        const int delta = width - m_listWidth;
+        QHeaderView *header = lvFiles->header();
+        const int file = header->sectionSize(FileListModel::ColumnFile);
+        const int folder = header->sectionSize(FileListModel::ColumnFolder);
+        const int toFile = delta * 2 / 5;
+        header->resizeSection(FileListModel::ColumnFile, std::max(file + toFile, 60));
+        header->resizeSection(FileListModel::ColumnFolder, std::max(folder + delta - toFile, 60));
+    }
+    m_listWidth = width;
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
@@ -408,6 +433,13 @@ void TMainForm::runStarts(const QByteArray &path) {
         m_cancelWired = ProgressForm;
         connect(ProgressForm, &TProgressForm::cancelRequested, this, &TMainForm::cancelWorker);
     }
+    // The file in the pane is hashed again: its old digest and comparison
+    // go, as for a file newly picked, until the run's own show. The bytes
+    // are compared first: that is all a queue of other files costs.
+    if (path == m_shownPath && !txtFileMD5->text().isEmpty() && filePath() == path) {
+        txtFileMD5->setText(QString());
+        txtCompareResult->setText(QString());
+    }
     emit runStarted(path);
 }
 
@@ -478,7 +510,12 @@ QFileDialog *TMainForm::openDialogMD5sum() {
                                            // keep their places.
                                            {tr("SHA, BLAKE2b (*.sha1 *.sha224 *.sha256 *.sha384 "
                                                "*.sha512 *.sha*sum *.b2 *.b2sum *SUMS *SUMS.txt)"),
-                                            otherListPatterns()}});
+                                            otherListPatterns()},
+                                           // b3sum's, rhash's, the .sfv tools' and xxhsum's.
+                                           {tr("BLAKE3, SHA-3, SFV, xxHash (*.b3 *.blake3 "
+                                               "*.sha3-224 *.sha3-256 *.sha3-384 *.sha3-512 "
+                                               "*.sfv *.xxh32 *.xxh64 *.xxh *.xxh3 *.xxh128)"),
+                                            newerListPatterns()}});
     }
     return OpenDialogMD5sum;
 }
@@ -566,6 +603,10 @@ void TMainForm::btnmd5sumClick() {
 
 void TMainForm::importChecksumList(const QByteArray &listPath, const QByteArray &currentFolder) {
     m_session->importChecksumList(listPath, currentFolder);
+}
+
+void TMainForm::importChecksumList(const QByteArray &listPath, const LaunchPlace &launch) {
+    m_session->importChecksumList(listPath, launch);
 }
 
 void TMainForm::whenImported(std::function<void()> step) {

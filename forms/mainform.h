@@ -3,6 +3,7 @@
 #pragma once
 
 #include "lists/checksumlist.h"
+#include "lists/listimport.h"
 #include "model/queuestatus.h"
 
 #include <QElapsedTimer>
@@ -119,6 +120,8 @@ public:
     // lists asked for meanwhile follow it in order. listImported tells the
     // end.
     void importChecksumList(const QByteArray &listPath, const QByteArray &currentFolder = {});
+    // The same for a list that a later launch handed over.
+    void importChecksumList(const QByteArray &listPath, const LaunchPlace &launch);
     // A list is being imported or waits for its turn.
     bool importing() const;
     // Runs step once the lists asked for so far are imported (at once when
@@ -204,6 +207,8 @@ private:
     // Runs stopped before their end report none: their presentation ends here.
     void finishStoppedRuns();
     void placeAnchoredControls();
+    void widenNameColumns();
+    int m_listWidth = -1; // the list's width when its columns were last fitted
 
     Session *m_session = nullptr;
     FileListModel *m_files = nullptr;

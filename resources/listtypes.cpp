@@ -1,14 +1,11 @@
-// Writes what the desktop learns of checksum lists from the digest table:
-//   kelvr8-listtypes mime OUT        the shared-mime-info package
-//   kelvr8-listtypes desktop IN OUT  IN with @KELVR8_LIST_MIME_TYPES@ made
-//                                    the MIME types of every list
-// Run at build time, so that a row added to the table reaches both.
+// Writes the shared-mime-info package of checksum lists from the digest
+// table: kelvr8-listtypes OUT. Run at build time, so that a row added to the
+// table reaches the desktop.
 #include "algorithms.h"
 
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -44,13 +41,6 @@ std::string mimePackage() {
     return xml;
 }
 
-std::string mimeTypes() {
-    std::string types;
-    for (const DigestAlgorithmInfo &row : DigestAlgorithms)
-        types += std::string(row.mimeType) + ";";
-    return types;
-}
-
 bool write(const char *path, const std::string &text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
@@ -60,23 +50,9 @@ bool write(const char *path, const std::string &text) {
 } // namespace
 
 int main(int argc, char **argv) {
-    const std::string what = argc > 1 ? argv[1] : "";
-    if (what == "mime" && argc == 3)
-        return write(argv[2], mimePackage()) ? 0 : 1;
-    if (what == "desktop" && argc == 4) {
-        std::ifstream in(argv[2], std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string entry = text.str();
-        const std::string placeholder = "@KELVR8_LIST_MIME_TYPES@";
-        const std::size_t at = entry.find(placeholder);
-        if (!in || at == std::string::npos) {
-            std::cerr << argv[2] << ": no " << placeholder << "\n";
-            return 1;
-        }
-        entry.replace(at, placeholder.size(), mimeTypes());
-        return write(argv[3], entry) ? 0 : 1;
+    if (argc != 2) {
+        std::cerr << "usage: kelvr8-listtypes OUT\n";
+        return 2;
     }
-    std::cerr << "usage: kelvr8-listtypes mime OUT | desktop IN OUT\n";
-    return 2;
+    return write(argv[1], mimePackage()) ? 0 : 1;
 }

@@ -3,10 +3,12 @@
 # Packages already present are skipped; safe to re-run.
 #   scripts/install-deps.sh [GROUP...]     (no group: all of them)
 # Groups:
-#   run      build the program and run it
+#   run      build the program and run it (Qt's platform headers tell
+#            whether the desktop offers its own file dialog)
 #   test     the tests: headless, under a virtual X server and a headless
-#            Wayland compositor (weston), their peers (the digest tools the
-#            newer engines are checked against), ccache,
+#            Wayland compositor (weston), GTK's file dialog through Qt's
+#            GTK platform theme, their peers (the digest tools the newer
+#            engines are checked against), ccache,
 #            and the Noto fonts that many desktops have (their monospace
 #            font is not fixed-pitch as a whole)
 #   bench    the benchmarks and their yardsticks
@@ -20,11 +22,12 @@ set -euo pipefail
 
 declare -A groups=(
   [run]="build-essential cmake ninja-build pkg-config
-         qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev libssl-dev
+         qt6-base-dev qt6-base-private-dev qt6-base-dev-tools libgl-dev libxcb1-dev libssl-dev
          qt6-tools-dev qt6-l10n-tools qt6-translations-l10n python3
          qt6-qpa-plugins qt6-wayland libqt6svg6 libssl3 fonts-dejavu-core
          libxxhash-dev libxxhash0"
   [test]="xvfb xauth x11-apps x11-utils imagemagick ccache weston
+          qt6-gtk-platformtheme dbus
           coreutils util-linux strace openssl clang-format fonts-noto-mono
           b3sum cksfv rhash xxhash"
   [bench]="libbenchmark-dev libssl-dev hyperfine coreutils openssl
@@ -33,7 +36,7 @@ declare -A groups=(
   [desktop]="desktop-file-utils appstream shared-mime-info xdg-utils"
   [package]="dpkg-dev fakeroot file lintian"
   [windows]="g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 nsis
-             xz-utils xvfb xauth x11-utils imagemagick dpkg-dev"
+             xz-utils xvfb xauth x11-utils xdotool imagemagick dpkg-dev"
 )
 order=(run test bench fuzz desktop package windows)
 

@@ -52,6 +52,10 @@ elif [ ! -f "$prefix/.made" ]; then
   ./scripts/windows-prefixes.sh "$prefix"
 fi
 
+# xxHash is used as its header alone here: Debian's, the Linux build's own.
+mkdir -p "$prefix/xxhash/include"
+cp -u /usr/include/xxhash.h /usr/include/xxh3.h /usr/include/xxh_x86dispatch.h "$prefix/xxhash/include/"
+
 # The MinGW runtime's DLLs, which every program and Qt itself import.
 runtime="$build/runtime"
 mkdir -p "$runtime"

@@ -8,6 +8,7 @@
 #include "progressform.h"
 #include "testutil.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -21,6 +22,13 @@
 
 #include <cmath>
 #include <memory>
+
+// The window tests drive Qt's built-in file dialogs: on a desktop whose
+// platform theme brings its own, they would meet that one instead.
+inline void useBuiltInFileDialogs() {
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+}
+Q_COREAPP_STARTUP_FUNCTION(useBuiltInFileDialogs)
 
 // The widgets that Tab visits, in order, starting at first.
 inline QList<QWidget *> tabSequence(QWidget *first, int count) {

@@ -1116,8 +1116,8 @@ void TestChecklists::uncheckedKindsNamed() {
     const QString a = dir.filePath(u"a.bin"_s);
     QVERIFY(writeFile(a, "a"));
     QByteArray list = runTool(u"sha256sum"_s, {u"a.bin"_s}, dir.path());
-    list += "SHA3-256 (a.bin) = " + QByteArray(64, 'e') + "\n";
-    list += "SHA3-256 (b.bin) = " + QByteArray(64, 'e') + "\n";
+    list += "SM3 (a.bin) = " + QByteArray(64, 'e') + "\n";
+    list += "SM3 (b.bin) = " + QByteArray(64, 'e') + "\n";
     QVERIFY(writeFile(dir.filePath(u"SHA256SUMS"_s), list));
 
     PromptAnswers answers;
@@ -1130,9 +1130,9 @@ void TestChecklists::uncheckedKindsNamed() {
     auto *bar = form.findChild<QueueStatusBar *>();
     QVERIFY(bar != nullptr);
     QTRY_VERIFY(bar->queueStatus().summaryReady());
-    QVERIFY2(bar->queueStatus().summary().endsWith(
-                 u"; 2 lines not understood (SHA3-256 is not checked)"_s),
-             qPrintable(bar->queueStatus().summary()));
+    QVERIFY2(
+        bar->queueStatus().summary().endsWith(u"; 2 lines not understood (SM3 is not checked)"_s),
+        qPrintable(bar->queueStatus().summary()));
     QCOMPARE(bar->summaryLabel->accessibleName().isEmpty(), false);
 }
 

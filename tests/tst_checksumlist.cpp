@@ -117,6 +117,8 @@ private slots:
     void md5sumChecksWrittenList();
     void readsKinds_data();
     void readsKinds();
+    void readsNewKinds_data();
+    void readsNewKinds();
     void readsToolLists_data();
     void readsToolLists();
     void blake2bListNames_data();
@@ -788,9 +790,9 @@ void TestChecksumList::readsKinds_data() {
                                        "SHA-1|" + s1 + "|c"}
                                   << 0 << L{};
     QTest::newRow("kinds not hashed here are named")
-        << "SHA3-256 (a) = " + s256 + "\nSHA3-256(b)= " + s256 + "\nCRC32 (c) = 352441c2\n" + s256 +
+        << "SM3 (a) = " + s256 + "\nSM3(b)= " + s256 + "\nWHIRLPOOL (c) = " + s512 + "\n" + s256 +
                "  d\n"
-        << false << L{"SHA-256|" + s256 + "|d"} << 3 << L{"SHA3-256", "CRC32"};
+        << false << L{"SHA-256|" + s256 + "|d"} << 3 << L{"SM3", "WHIRLPOOL"};
     QTest::newRow("lengths no kind has")
         << s256.left(48) + "  a\n" + s1 + "0  b\n" + s512 + "00  c\n"
         << false << L{} << 3 << L{};
@@ -829,6 +831,79 @@ void TestChecksumList::readsKinds() {
     reader.finish();
     QCOMPARE(shownWithKind(entries), expected);
     QCOMPARE(reader.report(), report);
+}
+
+void TestChecksumList::readsNewKinds_data() {
+    QTest::addColumn<QByteArray>("listName");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArrayList>("expected");
+    QTest::addColumn<int>("notUnderstood");
+    const QByteArray b3 = QByteArray(64, 'b');
+    const QByteArray s256 = QByteArray(64, 'c');
+    using L = QByteArrayList;
+    // b3sum writes SHA-256's length: only the list's name tells them apart.
+    QTest::newRow("B3SUMS") << QByteArray("B3SUMS") << b3 + "  a\n" + b3 + "  b c\n"
+                            << L{"BLAKE3|" + b3 + "|a", "BLAKE3|" + b3 + "|b c"} << 0;
+    QTest::newRow("*.b3") << QByteArray("x.b3") << b3 + "  a\n" << L{"BLAKE3|" + b3 + "|a"} << 0;
+    QTest::newRow("*.blake3, other lengths by their own rule")
+        << QByteArray("x.BLAKE3") << b3 + "  a\n" + QByteArray(40, '1') + "  s\n"
+        << L{"BLAKE3|" + b3 + "|a", "SHA-1|" + QByteArray(40, '1') + "|s"} << 0;
+    QTest::newRow("b3sum's escaped name") << QByteArray("B3SUMS") << "\\" + b3 + "  a\\nb\n"
+                                          << L{"BLAKE3|" + b3 + "|a\nb"} << 0;
+    QTest::newRow("64 digits elsewhere stay SHA-256")
+        << QByteArray("checksums.txt") << s256 + "  a\n"
+        << L{"SHA-256|" + s256 + "|a"} << 0;
+    QTest::newRow("BLAKE3 tag") << QByteArray("checksums.txt") << "BLAKE3 (a) = " + b3 + "\n"
+                                << L{"BLAKE3|" + b3 + "|a"} << 0;
+    // coreutils' and rhash --bsd's tag, openssl's, in any list.
+    const QByteArray d224(56, '2'), d256(64, '5'), d384(96, '3'), d512(128, '4');
+    QTest::newRow("SHA-3 tags") << QByteArray("list.txt")
+                                << "SHA3-224 (a) = " + d224 + "\nSHA3-256(b)= " + d256 +
+                                       "\nSHA3-384 (c) = " + d384 + "\nSHA3-512(d d)= " + d512 +
+                                       "\n"
+                                << L{"SHA3-224|" + d224 + "|a", "SHA3-256|" + d256 + "|b",
+                                     "SHA3-384|" + d384 + "|c", "SHA3-512|" + d512 + "|d d"}
+                                << 0;
+    QTest::newRow("SHA-3 tag of the wrong length")
+        << QByteArray("list.txt") << "SHA3-256 (a) = " + d224 + "\n"
+        << L{} << 1;
+    QTest::newRow("*.sha3-256") << QByteArray("x.sha3-256") << d256 + "  a\n"
+                                << L{"SHA3-256|" + d256 + "|a"} << 0;
+    // xxhsum: plain lines by the list's name, tag lines anywhere.
+    const QByteArray x32("32d153ff"), x64("44bc2cf5ad770999"),
+        x128("06b05ab6733a618578af5f94892f3950");
+    QTest::newRow("xxhsum tags") << QByteArray("list.txt")
+                                 << "XXH32 (a) = " + x32 + "\nXXH64 (b) = " + x64 +
+                                        "\nXXH3 (c) = " + x64 + "\nXXH128 (d) = " + x128 + "\n"
+                                 << L{"XXH32|" + x32 + "|a", "XXH64|" + x64 + "|b",
+                                      "XXH3|" + x64 + "|c", "XXH128|" + x128 + "|d"}
+                                 << 0;
+    QTest::newRow("*.xxh64") << QByteArray("x.xxh64") << x64 + "  a\n"
+                             << L{"XXH64|" + x64 + "|a"} << 0;
+    QTest::newRow("*.xxh128 takes MD5's length") << QByteArray("x.xxh128") << x128 + "  a\n"
+                                                 << L{"XXH128|" + x128 + "|a"} << 0;
+    QTest::newRow("32 digits elsewhere stay MD5") << QByteArray("x.md5") << x128 + "  a\n"
+                                                  << L{"MD5|" + x128 + "|a"} << 0;
+    QTest::newRow("16 digits elsewhere are not understood") << QByteArray("x.txt") << x64 + "  a\n"
+                                                            << L{} << 1;
+    // .sfv: names with blanks, capitals, comments, a line without a CRC.
+    QTest::newRow(".sfv") << QByteArray("disk.SFV")
+                          << QByteArray("; Generated by cksfv\n;\nfile one.bin 8CDC1683\r\n"
+                                        "  b.bin\t352441c2  \nno crc here\nc.bin 1234567\n")
+                          << L{"CRC32|8CDC1683|file one.bin", "CRC32|352441c2|b.bin"} << 2;
+    QTest::newRow("CRC32 tag") << QByteArray("list.txt") << QByteArray("CRC32 (a) = 352441c2\n")
+                               << L{"CRC32|352441c2|a"} << 0;
+}
+
+void TestChecksumList::readsNewKinds() {
+    QFETCH(QByteArray, listName);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArrayList, expected);
+    QFETCH(int, notUnderstood);
+    ChecksumListReport report;
+    QCOMPARE(shownWithKind(readChecksumList(bytes, &report, listName)), expected);
+    QCOMPARE(report.notUnderstood, notUnderstood);
+    QVERIFY(report.uncheckedKinds.isEmpty());
 }
 
 void TestChecksumList::readsToolLists_data() {

@@ -52,6 +52,7 @@ DigestKind kindOf(DigestAlgorithm algorithm) {
 class TestDigest : public QObject {
     Q_OBJECT
 private slots:
+    void everyRowHasItsEngines();
     void publishedExamples_data();
     void publishedExamples();
     void piecesGiveTheSameDigest_data();
@@ -66,6 +67,15 @@ private slots:
     void engineReusedAcrossKinds();
     void everyRowOfTheTable();
 };
+
+void TestDigest::everyRowHasItsEngines() {
+    // An engine for each row; one for the other lengths exactly where a row
+    // has other lengths.
+    for (const DigestAlgorithmInfo &row : DigestAlgorithms) {
+        QVERIFY2(row.engine != nullptr, row.name.data());
+        QCOMPARE(row.otherLengthsEngine != nullptr, row.minBytes != row.bytes);
+    }
+}
 
 void TestDigest::publishedExamples_data() {
     QTest::addColumn<DigestKind>("kind");
@@ -255,8 +265,16 @@ void TestDigest::tags_data() {
     QTest::newRow("BLAKE2b-12: not whole bytes") << u"BLAKE2b-12"_s << -1 << 0;
     QTest::newRow("BLAKE2b-520: too long") << u"BLAKE2b-520"_s << -1 << 0;
     QTest::newRow("BLAKE2b-0256") << u"BLAKE2b-0256"_s << -1 << 0;
-    QTest::newRow("SHA3-256") << u"SHA3-256"_s << -1 << 0;
-    QTest::newRow("CRC32") << u"CRC32"_s << -1 << 0;
+    QTest::newRow("SHA3-256") << u"SHA3-256"_s << int(DigestAlgorithm::Sha3_256) << 32;
+    QTest::newRow("sha3-512") << u"sha3-512"_s << int(DigestAlgorithm::Sha3_512) << 64;
+    QTest::newRow("BLAKE3") << u"BLAKE3"_s << int(DigestAlgorithm::Blake3) << 32;
+    QTest::newRow("CRC32") << u"CRC32"_s << int(DigestAlgorithm::Crc32) << 4;
+    QTest::newRow("XXH32") << u"XXH32"_s << int(DigestAlgorithm::Xxh32) << 4;
+    QTest::newRow("XXH64") << u"XXH64"_s << int(DigestAlgorithm::Xxh64) << 8;
+    QTest::newRow("XXH3") << u"XXH3"_s << int(DigestAlgorithm::Xxh3) << 8;
+    QTest::newRow("XXH128") << u"XXH128"_s << int(DigestAlgorithm::Xxh128) << 16;
+    QTest::newRow("SM3: not hashed here") << u"SM3"_s << -1 << 0;
+    QTest::newRow("SHA3: no length") << u"SHA3"_s << -1 << 0;
 }
 
 void TestDigest::tags() {

@@ -3,6 +3,7 @@
 // in the window underneath. Keys and clicks go to the window, as the window
 // system sends them, so that an open popup sees them first. Runs offscreen
 // and under an X server (CI runs it under Xvfb too).
+#include "filedialogs.h"
 #include "filelistform.h"
 #include "mainform.h"
 #include "model/filelistfilter.h"
@@ -15,7 +16,9 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,6 +62,27 @@ void answerNextDialog(const QString &text, QStringList *seen) {
     });
 }
 
+// Whether a window of the X server with this title is on screen, as a
+// window manager would read it.
+bool xWindowShown(const QString &title) {
+    QProcess tree;
+    tree.start(u"xwininfo"_s, {u"-root"_s, u"-tree"_s});
+    if (!tree.waitForFinished(30000))
+        return false;
+    const QRegularExpression named(u"^\\s*(0x[0-9a-f]+) \"([^\"]*)\""_s);
+    for (const QString &line : QString::fromUtf8(tree.readAllStandardOutput()).split(u'\n')) {
+        const QRegularExpressionMatch match = named.match(line);
+        if (!match.hasMatch() || match.captured(2) != title)
+            continue;
+        QProcess window;
+        window.start(u"xwininfo"_s, {u"-id"_s, match.captured(1)});
+        if (window.waitForFinished(30000) &&
+            window.readAllStandardOutput().contains("Map State: IsViewable"))
+            return true;
+    }
+    return false;
+}
+
 // One click on a widget, delivered to its window.
 void clickInWindow(QWidget *widget, QPoint at) {
     QWidget *window = widget->window();
@@ -95,6 +119,8 @@ private slots:
     void firstClickAfterMainWindowDialog();
     void firstClickAfterListDialogDialog_data();
     void firstClickAfterListDialogDialog();
+    void desktopDialogWhereOffered_data();
+    void desktopDialogWhereOffered();
 };
 
 void TestFileDialogs::firstClickAfterMainWindowDialog_data() {
@@ -190,6 +216,61 @@ void TestFileDialogs::firstClickAfterListDialogDialog() {
     clickInWindow(upper, QPoint(8, upper->height() / 2));
     QTRY_VERIFY(upper->isChecked());
     QCOMPARE(QApplication::activePopupWidget(), nullptr);
+}
+
+void TestFileDialogs::desktopDialogWhereOffered_data() {
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("title"); // of the desktop's dialog window
+    QTest::addColumn<QStringList>("filters");
+    QTest::newRow("md5sum") << u"OpenDialogMD5sum"_s << u"md5sum file"_s
+                            << QStringList{u"md5sum (*.md5sum) (*.[mM][dD]5[sS][uU][mM])"_s,
+                                           u"md5 (*.md5) (*.[mM][dD]5)"_s,
+                                           u"All Files (*.*) (*)"_s};
+    QTest::newRow("...") << u"OpenDialog"_s << u"Open"_s
+                         << QStringList{u"All Files (*.*) (*)"_s,
+                                        u"Zip Files (*.zip;*.tar;*.gz;*.rar) (*.[zZ][iI][pP] "
+                                        "*.[tT][aA][rR] *.[gG][zZ] *.[rR][aA][rR])"_s};
+    QTest::newRow("Save to ...") << u"SaveDialog"_s << u"Save to ..."_s
+                                 << QStringList{
+                                        u"md5sum Files (*.md5sum) (*.[mM][dD]5[sS][uU][mM])"_s,
+                                        u"All Files (*.*) (*)"_s};
+}
+
+// On a desktop whose platform theme brings its own file dialog (CI: GTK's,
+// QT_QPA_PLATFORMTHEME=gtk3 under Xvfb), the buttons open that one, with
+// the window's title and the filters in the form it reads.
+void TestFileDialogs::desktopDialogWhereOffered() {
+    QFETCH(QString, dialog);
+    QFETCH(QString, title);
+    QFETCH(QStringList, filters);
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false);
+    const auto builtInAgain =
+        qScopeGuard([] { QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true); });
+    if (!desktopFileDialogOffered()) {
+        // CI asks for the GTK theme and must not pass by skipping.
+        if (qEnvironmentVariableIsSet("KELVR8_EXPECT_DESKTOP_DIALOG"))
+            QFAIL("the platform theme was to offer its file dialog");
+        QSKIP("the platform theme has no file dialog of its own (CI: QT_QPA_PLATFORMTHEME=gtk3)");
+    }
+    if (QGuiApplication::platformName() != u"xcb"_s)
+        QSKIP("reads the dialog's window from an X server");
+
+    Forms forms;
+    Tmd5filelist listDialog(forms->files(), forms.operator->());
+    QFileDialog *shown = dialog == u"SaveDialog"_s   ? listDialog.saveDialog()
+                         : dialog == u"OpenDialog"_s ? forms->openDialog()
+                                                     : forms->openDialogMD5sum();
+    QVERIFY(!shown->testOption(QFileDialog::DontUseNativeDialog));
+    // The md5sum dialog's other filters follow these and are built alike.
+    QCOMPARE(shown->nameFilters().mid(0, filters.size()), filters);
+    QVERIFY(!xWindowShown(title));
+    shown->open();
+    // The desktop's window, not Qt's widgets, is what the user sees.
+    QTRY_VERIFY_WITH_TIMEOUT(xWindowShown(title), 30000);
+    QCOMPARE(shown->findChild<QLineEdit *>(u"fileNameEdit"_s), nullptr);
+    QCOMPARE(shown->selectedNameFilter(), filters.first());
+    shown->reject();
+    QTRY_VERIFY_WITH_TIMEOUT(!xWindowShown(title), 30000);
 }
 
 QTEST_MAIN(TestFileDialogs)

@@ -30,6 +30,8 @@
 
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(DigestKind)
+
 namespace {
 
 const QString DigestA = u"0cc175b9c0f1b6a831c399e269772661"_s;   // MD5 of "a", RFC 1321
@@ -78,6 +80,8 @@ private slots:
     void clipboardHoldsTheSavedBytes();
     void saveDialogSettings();
     void saveCancelledOrRefused();
+    void saveOffersFolderAndName_data();
+    void saveOffersFolderAndName();
     void optionsKeptAcrossShowings();
     void shownModallyFromMainWindow();
 };
@@ -374,6 +378,51 @@ void TestFileListForm::saveDialogSettings() {
     QVERIFY(model != nullptr);
     const QModelIndex folder = model->index(dir.path());
     QTRY_COMPARE(model->rowCount(folder), 3);
+}
+
+void TestFileListForm::saveOffersFolderAndName_data() {
+    QTest::addColumn<QList<DigestKind>>("kinds"); // of entries added to the fixture's MD5 ones
+    QTest::addColumn<bool>("base");
+    QTest::addColumn<QString>("name"); // as the dialog would save it, ending and all
+    QTest::addColumn<QString>("suffix");
+    const DigestKind sha256 = DigestKind::of(DigestAlgorithm::Sha256);
+    QTest::newRow("MD5, no base folder")
+        << QList<DigestKind>{} << false << u"MD5SUMS.md5sum"_s << u"md5sum"_s;
+    QTest::newRow("MD5 in the base folder")
+        << QList<DigestKind>{} << true << u"MD5SUMS.md5sum"_s << u"md5sum"_s;
+    QTest::newRow("MD5 and SHA-256")
+        << QList<DigestKind>{sha256} << true << u"CHECKSUMS"_s << QString();
+}
+
+// "Save to ..." starts in the base folder when one is set, and offers a
+// name after the digests' kind.
+void TestFileListForm::saveOffersFolderAndName() {
+    QFETCH(QList<DigestKind>, kinds);
+    QFETCH(bool, base);
+    QFETCH(QString, name);
+    QFETCH(QString, suffix);
+    Fixture f;
+    Tmd5filelist &d = f.dialog;
+    for (const DigestKind kind : kinds)
+        f.form.UpdateFileEntry("/other/" + QByteArray::number(kind.bytes),
+                               QString(2 * kind.bytes, u'a'), QString(), kind);
+    TemporaryFolder dir;
+    d.show();
+    if (base) {
+        d.txtPath->setFocus();
+        d.txtPath->setText(dir.path());
+        d.btnSave->setFocus(); // leaving the box takes the base folder
+    }
+    PromptAnswers answers;
+    answers.chosenFile = dir.filePath(u"saved"_s);
+    QTest::mouseClick(d.btnSave, Qt::LeftButton);
+    QCOMPARE(answers.shownFileDialogs.size(), 1);
+    QFileDialog *shown = answers.shownFileDialogs.first();
+    if (base)
+        QCOMPARE(shown->directory().absolutePath(), QDir(dir.path()).absolutePath());
+    QCOMPARE(QFileInfo(shown->selectedFiles().value(0)).fileName(), name);
+    QCOMPARE(shown->defaultSuffix(), suffix);
+    QVERIFY(QFile::exists(answers.chosenFile));
 }
 
 void TestFileListForm::saveCancelledOrRefused() {

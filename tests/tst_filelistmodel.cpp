@@ -2,6 +2,7 @@
 #include "model/status.h"
 
 #include <QAbstractItemModelTester>
+#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -103,6 +104,8 @@ private slots:
     void removalKeepsIndexAndQueue();
     void removeRowsRefusesBadRanges();
     void cellsAndHeaders();
+    void folderAndFullPath_data();
+    void folderAndFullPath();
     void modelContract();
     void iconFrame_data();
     void iconFrame();
@@ -480,15 +483,43 @@ void TestFileListModel::removeRowsRefusesBadRanges() {
     QCOMPARE(model.firstPendingRow(), 0);
 }
 
+void TestFileListModel::folderAndFullPath_data() {
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("full");
+    const QString cwd = QDir::currentPath();
+    QTest::newRow("absolute") << "/data/sub/f.bin"_ba << u"/data/sub"_s << u"/data/sub/f.bin"_s;
+    QTest::newRow("in the root") << "/f.bin"_ba << u"/"_s << u"/f.bin"_s;
+    // As a list in the current folder names its files.
+    QTest::newRow("relative") << "r0000.bin"_ba << cwd << cwd + u"/r0000.bin"_s;
+    QTest::newRow("relative in a folder")
+        << "./sub/f.bin"_ba << cwd + u"/sub"_s << cwd + u"/sub/f.bin"_s;
+}
+
+// The Folder column and the tooltip tell where a file is, as an absolute
+// path, however the entry's path was given; the entry keeps its own path.
+void TestFileListModel::folderAndFullPath() {
+    QFETCH(QByteArray, path);
+    QFETCH(QString, folder);
+    QFETCH(QString, full);
+    FileListModel model(PathSyntax::Posix);
+    const QModelIndex entry = model.UpdateFileEntry(path, DigestA, DigestA, Md5Kind);
+    QCOMPARE(entry.siblingAtColumn(FileListModel::ColumnFolder).data().toString(), folder);
+    QCOMPARE(entry.data(Qt::ToolTipRole).toString(), full);
+    QCOMPARE(entry.siblingAtColumn(FileListModel::ColumnFolder).data(Qt::ToolTipRole).toString(),
+             full);
+    QCOMPARE(model.entry(entry.row()).path(), path);
+}
+
 void TestFileListModel::cellsAndHeaders() {
     FileListModel model(PathSyntax::Posix);
     const QModelIndex entry =
         model.UpdateFileEntry("/x/name.iso"_ba, DigestA, DigestA.toUpper(), Md5Kind);
     const int row = entry.row();
-    QCOMPARE(model.columnCount(), 3);
-    const QStringList captions{u"File"_s, u"MD5"_s, u"Compare"_s};
-    const QStringList texts{u"name.iso"_s, DigestA, DigestA.toUpper()};
-    for (int column = 0; column < 3; ++column) {
+    QCOMPARE(model.columnCount(), 4);
+    const QStringList captions{u"File"_s, u"MD5"_s, u"Compare"_s, u"Folder"_s};
+    const QStringList texts{u"name.iso"_s, DigestA, DigestA.toUpper(), u"/x"_s};
+    for (int column = 0; column < 4; ++column) {
         QCOMPARE(model.headerData(column, Qt::Horizontal).toString(), captions[column]);
         const QModelIndex cell = model.index(row, column);
         QCOMPARE(cell.data().toString(), texts[column]);

@@ -161,6 +161,8 @@ private slots:
     void listNamesFromSendersFolder();
     void ownProcessPaths_data();
     void ownProcessPaths();
+    void listNamesMeanTheLaunchsFiles_data();
+    void listNamesMeanTheLaunchsFiles();
     void ownProcessPathsRefused_data();
     void ownProcessPathsRefused();
     void busyWindowTakesBothLists();
@@ -775,6 +777,78 @@ void TestHandoff::ownProcessPaths() {
     QTRY_COMPARE_WITH_TIMEOUT(state().digests().value(data), md5sumOf(data), 30000);
     if (isList)
         QTRY_COMPARE_WITH_TIMEOUT(state().entries.first().status, int(StatusMatch), 30000);
+}
+
+void TestHandoff::listNamesMeanTheLaunchsFiles_data() {
+    QTest::addColumn<QString>("script"); // $0 the program, $1 the list, $2 the launch's input
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("content"); // what the line's digest is of
+    QTest::addColumn<bool>("likeMd5sum");    // else the line is an error
+    const QString fromFile = u"exec \"$0\" -c \"$1\" < \"$2\""_s;
+    QTest::newRow("/proc/self/cwd/a.txt")
+        << fromFile << QByteArray("/proc/self/cwd/a.txt") << QByteArray("a in B") << true;
+    QTest::newRow("/dev/stdin") << fromFile << QByteArray("/dev/stdin")
+                                << QByteArray("the launch's input") << true;
+    QTest::newRow("/dev/fd/0") << fromFile << QByteArray("/dev/fd/0")
+                               << QByteArray("the launch's input") << true;
+    QTest::newRow("/proc/self/fd/0 of another digest")
+        << fromFile << QByteArray("/proc/self/fd/0") << QByteArray("other bytes") << true;
+    // Only the launch could read its pipe: an error, never the window's input.
+    QTest::newRow("/dev/stdin on a pipe")
+        << u"echo \"the window's own input\" | \"$0\" -c \"$1\""_s << QByteArray("/dev/stdin")
+        << QByteArray("the window's own input\n") << false;
+    // From a removed folder a relative name finds nothing, as for md5sum; the
+    // window's own a.txt is no answer.
+    QTest::newRow("relative, from a removed folder")
+        << u"mkdir gone && cd gone && rmdir ../gone && exec \"$0\" -c \"$1\" < \"$2\""_s
+        << QByteArray("a.txt") << QByteArray("a in A") << true;
+}
+
+// The window runs in A with a.txt and a standard input of its own; a list in
+// L is handed over from B, whose a.txt and input differ. Each line's verdict
+// is md5sum -c's in the launch's very place, or an error naming why.
+void TestHandoff::listNamesMeanTheLaunchsFiles() {
+    QFETCH(QString, script);
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, likeMd5sum);
+    makeFile(u"A/a.txt"_s, "a in A");
+    const QString windowInput = makeFile(u"A/input.bin"_s, "the window's own input\n");
+    makeFile(u"B/a.txt"_s, "a in B");
+    const QString launchInput = makeFile(u"B/input.bin"_s, "the launch's input");
+    const QString list = makeFile(u"L/list.md5sum"_s, listLine(content, name));
+    const QString a = canonical(m_files->path() + u"/A"_s);
+    const QString b = canonical(m_files->path() + u"/B"_s);
+
+    QProcess *first = launchScript(u"exec \"$0\" < \"$1\""_s, {windowInput}, a);
+    QVERIFY(eventually(
+        [&] { return state().pid == first->processId() && QFileInfo::exists(socketPath()); },
+        30000));
+    QProcess *sender = launchScript(script, {list, launchInput}, b);
+    QVERIFY(sender->waitForFinished(60000));
+    QVERIFY2(sender->exitCode() == 0, sender->readAllStandardError().constData());
+
+    QTRY_COMPARE_WITH_TIMEOUT(state().entries.size(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(state().entries.first().status != int(StatusPending), 30000);
+    const auto entry = state().entries.first();
+    if (!likeMd5sum) {
+        QCOMPARE(entry.status, int(StatusError));
+        QVERIFY2(entry.digest.startsWith(u"error:"_s), qPrintable(entry.digest));
+        return;
+    }
+    // md5sum -c in the launch's place: its folder, its input.
+    QProcess md5sum;
+    md5sum.setWorkingDirectory(b);
+    md5sum.start(u"sh"_s, {u"-c"_s, script, u"md5sum"_s, list, launchInput});
+    QVERIFY(md5sum.waitForFinished(30000));
+    const QByteArray verdict = md5sum.readAllStandardOutput().trimmed();
+    const int expected = verdict.endsWith(": OK")       ? int(StatusMatch)
+                         : verdict.endsWith(": FAILED") ? int(StatusNoMatch)
+                                                        : int(StatusError);
+    QVERIFY2(entry.status == expected,
+             qPrintable(u"md5sum: %1; window: %2 %3"_s.arg(QString::fromUtf8(verdict))
+                            .arg(entry.status)
+                            .arg(entry.path)));
 }
 
 void TestHandoff::ownProcessPathsRefused_data() {

@@ -27,6 +27,8 @@ QByteArray encodeFor(HandoffKind kind, QByteArrayView path) {
         return encodeHandoffList(path);
     case HandoffKind::ListInFolder:
         return encodeHandoffListInFolder(path, "/f");
+    case HandoffKind::ListFromLaunch:
+        return encodeHandoffListFromLaunch(path, "/f", {});
     case HandoffKind::Activate:
         break;
     }
@@ -45,6 +47,9 @@ private slots:
     void decode();
     void listInFolder_data();
     void listInFolder();
+    void listFromLaunch_data();
+    void listFromLaunch();
+    void listFromLaunchFits();
     void stream();
     void reply_data();
     void reply();
@@ -139,7 +144,7 @@ void TestHandoffFrame::decode_data() {
     QTest::newRow("version 0") << bytes({0, 0, 0, 0, 0}) << bad << 1 << file << none;
     QTest::newRow("version 2") << bytes({2}) + header(0, 3).mid(1) + "/a" + bytes({0}) << bad << 1
                                << file << none;
-    QTest::newRow("kind 4") << bytes({1, 4, 0, 0, 0}) << bad << 5 << file << none;
+    QTest::newRow("kind 5") << bytes({1, 5, 0, 0, 0}) << bad << 5 << file << none;
     QTest::newRow("kind in high byte") << bytes({1, 0, 0, 0, 1}) << bad << 5 << file << none;
     QTest::newRow("length over the limit") << header(0, 65537) << bad << 9 << file << none;
     QTest::newRow("length big-endian")
@@ -232,6 +237,80 @@ void TestHandoffFrame::listInFolder() {
     QCOMPARE(result.folder, folder);
     QCOMPARE(result.used, buffer.size());
     QCOMPARE(encodeHandoffListInFolder(path, folder), buffer);
+}
+
+using Names = QList<std::pair<QByteArray, QByteArray>>;
+
+void TestHandoffFrame::listFromLaunch_data() {
+    QTest::addColumn<QByteArray>("data"); // after the header
+    QTest::addColumn<bool>("wellFormed");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("folder");
+    QTest::addColumn<Names>("names");
+    const QByteArray zero(1, '\0');
+    QTest::newRow("list and folder") << "/l/x.md5" + zero + "/home/b" + zero << true
+                                     << QByteArray("/l/x.md5") << QByteArray("/home/b") << Names{};
+    // A launch whose folder was removed has none to send.
+    QTest::newRow("folder gone") << "/l/x.md5" + zero + zero << true << QByteArray("/l/x.md5")
+                                 << QByteArray() << Names{};
+    QTest::newRow("names and what they mean")
+        << "/l/x.md5" + zero + "/b" + zero + "/dev/stdin" + zero + "/b/in\xe9.txt" + zero +
+               "/dev/fd/0" + zero + "a pipe" + zero
+        << true << QByteArray("/l/x.md5") << QByteArray("/b")
+        << Names{{"/dev/stdin", "/b/in\xe9.txt"}, {"/dev/fd/0", "a pipe"}};
+    QTest::newRow("no list") << zero + "/b" + zero << false << QByteArray() << QByteArray()
+                             << Names{};
+    QTest::newRow("no folder part")
+        << "/l/x.md5" + zero << false << QByteArray() << QByteArray() << Names{};
+    QTest::newRow("a name without its meaning")
+        << "/l/x.md5" + zero + "/b" + zero + "/dev/stdin" + zero << false << QByteArray()
+        << QByteArray() << Names{};
+    QTest::newRow("an empty meaning")
+        << "/l/x.md5" + zero + "/b" + zero + "/dev/stdin" + zero + zero << false << QByteArray()
+        << QByteArray() << Names{};
+    QTest::newRow("no final zero")
+        << "/l/x.md5" + zero + "/b" << false << QByteArray() << QByteArray() << Names{};
+}
+
+// The list frame from a launch: list, folder (maybe none) and names come back
+// as sent; anything short of that is refused, and never read early.
+void TestHandoffFrame::listFromLaunch() {
+    QFETCH(QByteArray, data);
+    QFETCH(bool, wellFormed);
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, folder);
+    QFETCH(Names, names);
+    const QByteArray buffer = header(4, quint32(data.size())) + data;
+    for (qsizetype n = 0; n < buffer.size(); ++n) {
+        const HandoffStatus early = decodeHandoffFrame(QByteArrayView(buffer).first(n)).status;
+        QVERIFY2(early != HandoffStatus::Frame, qPrintable(QString::number(n)));
+    }
+    const HandoffDecoded result = decodeHandoffFrame(buffer);
+    QCOMPARE(result.status, wellFormed ? HandoffStatus::Frame : HandoffStatus::Malformed);
+    if (!wellFormed) {
+        QVERIFY(!result.error.isEmpty());
+        return;
+    }
+    QCOMPARE(result.kind, HandoffKind::ListFromLaunch);
+    QCOMPARE(result.path, path);
+    QCOMPARE(result.folder, folder);
+    QCOMPARE(result.names, names);
+    QCOMPARE(result.used, buffer.size());
+    QCOMPARE(encodeHandoffListFromLaunch(path, folder, names), buffer);
+}
+
+// Names that would make the frame too long are left out, and said so.
+void TestHandoffFrame::listFromLaunchFits() {
+    Names names;
+    for (int i = 0; i < 1000; ++i)
+        names.append({"/dev/fd/" + QByteArray::number(i), QByteArray(100, 'x')});
+    qsizetype fitted = -1;
+    const QByteArray frame = encodeHandoffListFromLaunch("/l/x.md5", "/b", names, &fitted);
+    QVERIFY(fitted > 0 && fitted < names.size());
+    QVERIFY(frame.size() <= HandoffHeaderSize + qsizetype(HandoffMaxLength));
+    const HandoffDecoded result = decodeHandoffFrame(frame);
+    QCOMPARE(result.status, HandoffStatus::Frame);
+    QCOMPARE(result.names, names.first(fitted));
 }
 
 // Several frames through one growing buffer, one byte at a time.

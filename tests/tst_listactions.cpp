@@ -14,12 +14,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -42,6 +44,11 @@ QByteArray md5sumLineOf(const QByteArray &path) {
     if (!process.waitForFinished(60000) || process.exitCode() != 0)
         return {};
     return process.readAllStandardOutput();
+}
+
+QByteArray readAll(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
 }
 
 } // namespace
@@ -69,6 +76,10 @@ private slots:
     void removeAllStopsAnImport();
     void openContainingFolder();
     void tooltips();
+    void failuresCollected();
+    void hashAgainClearsThePane();
+    void reportFormats_data();
+    void reportFormats();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -605,4 +616,105 @@ void TestListActions::tooltips() {
 }
 
 QTEST_MAIN(TestListActions)
+
+// The failures view gathers no match and errors; its rows go to the
+// clipboard as checksum lines (Ctrl+Shift+C) and into a report (Ctrl+S),
+// both from the keyboard on the list.
+void TestListActions::failuresCollected() {
+    QToolButton *failures = counts()->button(KindFailures);
+    QVERIFY(failures->isVisible());
+    QCOMPARE(failures->text(), u"2 failures"_s);
+    QTest::mouseClick(failures, Qt::LeftButton);
+    QCOMPARE(viewRows(), (QList<int>{rowOf(u"b.txt"_s), rowOf(u"missing.txt"_s)}));
+
+    list()->setFocus();
+    QTest::keyClick(list(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    // Only b.txt has a digest; the failed run gives no line.
+    QCOMPARE(QGuiApplication::clipboard()->text().toUtf8(), md5sumLineOf(pathBytes(u"b.txt"_s)));
+
+    m_answers->chosenFile = path(u"failures.csv"_s);
+    const qsizetype dialogs = m_answers->shownFileDialogs.size();
+    QTest::keyClick(list(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(m_answers->shownFileDialogs.size(), dialogs + 1);
+    QCOMPARE(m_answers->shownFileDialogs.last(), form()->listActions->ReportDialog);
+    const QByteArray b = pathBytes(u"b.txt"_s);
+    const QByteArray missing = pathBytes(u"missing.txt"_s);
+    const QByteArray report = readAll(path(u"failures.csv"_s));
+    const QList<QByteArray> lines = report.split('\n');
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.at(0), QByteArray("path,kind,expected,computed,verdict\r"));
+    QCOMPARE(lines.at(1), b + ",MD5," + QByteArray(32, 'f') + ',' +
+                              md5sumOf(path(u"b.txt"_s)).toLatin1() + ",no match\r");
+    // The failure's message names the file in quotes: quoted, its quotes
+    // doubled, as RFC 4180 has it.
+    QByteArray message = form()->files()->entry(rowOf(u"missing.txt"_s)).digestText().toUtf8();
+    QVERIFY(message.startsWith(QByteArray("error: Cannot open file \"" + missing + '"')));
+    const QByteArray field = '"' + message.replace('"', "\"\"") + '"';
+    QCOMPARE(lines.at(2), missing + ",MD5," + QByteArray(32, '0') + ',' + field + ",error\r");
+    QCOMPARE(lines.at(3), QByteArray());
+    QVERIFY(m_answers->errors.isEmpty());
+}
+
+// "Hash again" on the entry the pane shows empties its digest and the
+// comparison while the run goes on; the run's end shows the new ones.
+void TestListActions::hashAgainClearsThePane() {
+    const QString big = path(u"big.bin"_s);
+    QVERIFY(makeSparseFile(big, qint64(64) << 30));
+    const QString stale = QString(32, u'0');
+    form()->UpdateFileEntry(QFile::encodeName(big), stale, stale, Md5Kind);
+    const int row = form()->files()->rowOfPath(QFile::encodeName(big));
+    selectRow(row);
+    QTest::keyClick(list(), Qt::Key_Return);
+    QCOMPARE(form()->txtFileMD5->text(), stale);
+    QCOMPARE(form()->txtCompareResult->text(), QString(32, u'-') + u" (ok)"_s);
+    rightClick(row);
+    choose(form()->listActions->actHashAgain);
+    QTRY_VERIFY(form()->Busy);
+    QTRY_COMPARE(form()->txtFileMD5->text(), QString());
+    QCOMPARE(form()->txtCompareResult->text(), QString());
+    QCOMPARE(form()->txtFile->text(), big);
+    form()->Worker->Terminate();
+    QTRY_VERIFY_WITH_TIMEOUT(m_forms->idle(), 60000);
+    QTRY_VERIFY(form()->txtFileMD5->text().startsWith(u"error: "_s));
+}
+
+void TestListActions::reportFormats_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("start");
+    QTest::newRow("text") << u"all.txt"_s << QByteArray();
+    QTest::newRow("csv") << u"all.CSV"_s << QByteArray("path,kind,expected,computed,verdict\r\n");
+}
+
+// From the menu every shown row goes into the report, its paths absolute,
+// one line each; a relative entry is made absolute too.
+void TestListActions::reportFormats() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, start);
+    const bool csv = !start.isEmpty();
+    const QString cwd = QDir::currentPath();
+    const auto back = qScopeGuard([&] { QDir::setCurrent(cwd); });
+    QDir::setCurrent(m_dir.path());
+    form()->UpdateFileEntry("e.txt"_ba, md5sumOf(path(u"e.txt"_s)), md5sumOf(path(u"e.txt"_s)),
+                            Md5Kind);
+    m_answers->chosenFile = path(name);
+    rightClick(rowOf(u"a.txt"_s));
+    choose(form()->listActions->actSaveReport);
+    const QList<QByteArray> lines = readAll(path(name)).split('\n');
+    // Five entries and a relative one, each a line, and the end of the last.
+    QCOMPARE(lines.size(), (csv ? 1 : 0) + 6 + 1);
+    QVERIFY(readAll(path(name)).startsWith(start));
+    const char separator = csv ? ',' : '\t';
+    QCOMPARE(lines.at(csv ? 1 : 0).split(separator).at(0), pathBytes(u"a.txt"_s));
+    const QList<QByteArray> last = lines.at(lines.size() - 2).trimmed().split(separator);
+    QCOMPARE(last.at(0), pathBytes(u"e.txt"_s));
+    QCOMPARE(last.at(4), QByteArray("match"));
+    QCOMPARE(lines.at(lines.size() - 3).trimmed().split(separator).at(4),
+             QByteArray("not compared"));
+    // "Copy full path" of the relative entry gives it absolute too.
+    const int relative = form()->files()->rowOfPath("e.txt"_ba);
+    rightClick(relative);
+    choose(form()->listActions->actCopyPath);
+    QCOMPARE(QGuiApplication::clipboard()->text(), path(u"e.txt"_s));
+}
+
 #include "tst_listactions.moc"

@@ -20,6 +20,8 @@
 
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(DigestKind)
+
 namespace {
 
 // Lowers this process's file-size limit for its lifetime, as a full disk
@@ -70,6 +72,8 @@ private slots:
     void listTextTakesHashedEntries();
     void chosenFolder_data();
     void chosenFolder();
+    void suggestedName_data();
+    void suggestedName();
 };
 
 // A list of several pieces reads as it does whole, also where a piece ends
@@ -289,4 +293,44 @@ void TestListFile::chosenFolder() {
 }
 
 QTEST_MAIN(TestListFile)
+void TestListFile::suggestedName_data() {
+    QTest::addColumn<QList<DigestKind>>("kinds"); // of hashed entries
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("md5");
+    const DigestKind md5 = Md5Kind;
+    const DigestKind sha1 = DigestKind::of(DigestAlgorithm::Sha1);
+    const DigestKind sha256 = DigestKind::of(DigestAlgorithm::Sha256);
+    const DigestKind sha512 = DigestKind::of(DigestAlgorithm::Sha512);
+    const DigestKind b2 = DigestKind::of(DigestAlgorithm::Blake2b);
+    const DigestKind b2short = *DigestKind::blake2b(32);
+    QTest::newRow("empty") << QList<DigestKind>{} << u"MD5SUMS"_s << true;
+    QTest::newRow("MD5") << QList<DigestKind>{md5, md5} << u"MD5SUMS"_s << true;
+    QTest::newRow("SHA-1") << QList<DigestKind>{sha1} << u"SHA1SUMS"_s << false;
+    QTest::newRow("SHA-256") << QList<DigestKind>{sha256, sha256} << u"SHA256SUMS"_s << false;
+    QTest::newRow("SHA-512") << QList<DigestKind>{sha512} << u"SHA512SUMS"_s << false;
+    QTest::newRow("BLAKE2b") << QList<DigestKind>{b2} << u"B2SUMS"_s << false;
+    QTest::newRow("BLAKE2b-256") << QList<DigestKind>{b2short} << u"B2SUMS"_s << false;
+    QTest::newRow("mixed") << QList<DigestKind>{md5, sha256} << u"CHECKSUMS"_s << false;
+}
+
+// A saved list is offered under the name its kind's tool gives it; only
+// hashed entries, which the list holds, count.
+void TestListFile::suggestedName() {
+    QFETCH(QList<DigestKind>, kinds);
+    QFETCH(QString, name);
+    QFETCH(bool, md5);
+    FileListModel files(PathSyntax::Posix);
+    // A pending SHA-1 entry and a failed one give no line and no say.
+    files.UpdateFileEntry("/p"_ba, QString(), QString(40, u'a'),
+                          DigestKind::of(DigestAlgorithm::Sha1));
+    files.UpdateFileEntry("/e"_ba, u"error: gone"_s, QString(),
+                          DigestKind::of(DigestAlgorithm::Sha384));
+    for (qsizetype i = 0; i < kinds.size(); ++i)
+        files.UpdateFileEntry("/f" + QByteArray::number(i), QString(kinds[i].hexLength(), u'c'),
+                              QString(), kinds[i]);
+    const SuggestedListName suggestion = suggestedListName(files);
+    QCOMPARE(suggestion.name, name);
+    QCOMPARE(suggestion.md5, md5);
+}
+
 #include "tst_listfile.moc"

@@ -103,6 +103,7 @@ private slots:
     void listSettings();
     void listCellsAreAccessible();
     void anchorsOnResize();
+    void columnsTakeTheWidth();
     void lowerCaseBoxes_data();
     void lowerCaseBoxes();
     void openDialogs_data();
@@ -281,10 +282,10 @@ void TestMainForm::listSettings() {
     QVERIFY(!list->rootIsDecorated());
     QVERIFY(!list->isSortingEnabled());
     QVERIFY(!list->header()->sectionsClickable());
-    QCOMPARE(list->header()->count(), 3);
-    const QStringList captions{u"File"_s, u"MD5"_s, u"Compare"_s};
-    const QList<int> widths{160, 250, 250};
-    for (int column = 0; column < 3; ++column) {
+    QCOMPARE(list->header()->count(), 4);
+    const QStringList captions{u"File"_s, u"MD5"_s, u"Compare"_s, u"Folder"_s};
+    const QList<int> widths{160, 250, 250, 250};
+    for (int column = 0; column < 4; ++column) {
         QCOMPARE(list->model()->headerData(column, Qt::Horizontal).toString(), captions[column]);
         QCOMPARE(list->columnWidth(column), widths[column]);
     }
@@ -313,13 +314,45 @@ void TestMainForm::listCellsAreAccessible() {
     QCOMPARE(list->text(QAccessible::Name), u"Files"_s);
     QAccessibleTableInterface *table = list->tableInterface();
     QVERIFY(table != nullptr);
-    QCOMPARE(table->columnCount(), 3);
-    const QStringList texts{u"a.txt"_s, DigestA, DigestA};
-    for (int column = 0; column < 3; ++column) {
+    QCOMPARE(table->columnCount(), 4);
+    const QStringList texts{u"a.txt"_s, DigestA, DigestA, u"/x"_s};
+    for (int column = 0; column < 4; ++column) {
         QAccessibleInterface *cell = table->cellAt(0, column);
         QVERIFY(cell != nullptr);
         QCOMPARE(cell->text(QAccessible::Name), texts[column]);
     }
+}
+
+// As the window grows, the File and Folder columns take the new width, so
+// that a tree's names and folders read whole; the digests keep theirs. A
+// column the user dragged keeps its width as the base.
+void TestMainForm::columnsTakeTheWidth() {
+    const auto form = newForm();
+    QTreeView *list = form->lvFiles;
+    const QString folder = u"/srv/archive/2026/december/photographs of the trip"_s;
+    const QString name = u"a file name that runs long 0001.dat"_s;
+    form->UpdateFileEntry((folder + u'/' + name).toUtf8(), DigestA, DigestA, Md5Kind);
+    const auto fits = [&](int column, const QString &text) {
+        return list->fontMetrics().horizontalAdvance(text) + 16 + 8 <= list->columnWidth(column);
+    };
+    QVERIFY(!fits(FileListModel::ColumnFile, name));
+    const QSize designed = form->size();
+    form->resize(designed + QSize(600, 0));
+    QTRY_COMPARE(list->width(), 689 + 600);
+    QCOMPARE(list->columnWidth(FileListModel::ColumnFile), 160 + 240);
+    QCOMPARE(list->columnWidth(FileListModel::ColumnMD5), 250);
+    QCOMPARE(list->columnWidth(FileListModel::ColumnCompare), 250);
+    QCOMPARE(list->columnWidth(FileListModel::ColumnFolder), 250 + 360);
+    QVERIFY(fits(FileListModel::ColumnFile, name));
+    QVERIFY(fits(FileListModel::ColumnFolder, folder));
+    QCOMPARE(shownIndex(form.get(), 0, FileListModel::ColumnFolder).data().toString(), folder);
+
+    // Dragged narrower by the user, then the window shrinks back.
+    list->header()->resizeSection(FileListModel::ColumnFile, 300);
+    form->resize(designed);
+    QTRY_COMPARE(list->width(), 689);
+    QCOMPARE(list->columnWidth(FileListModel::ColumnFile), 300 - 240);
+    QCOMPARE(list->columnWidth(FileListModel::ColumnFolder), 250);
 }
 
 void TestMainForm::anchorsOnResize() {
@@ -420,9 +453,12 @@ void TestMainForm::openDialogs_data() {
                                                u"Zip Files (*.zip;*.tar;*.gz;*.rar)"_s};
     QTest::newRow("OpenDialogMD5sum")
         << true << u"OpenDialogMD5sum"_s << u"md5sum file"_s
-        << QStringList{u"md5sum (*.md5sum)"_s, u"md5 (*.md5)"_s, u"All Files (*.*)"_s,
-                       u"SHA, BLAKE2b (*.sha1 *.sha224 *.sha256 *.sha384 *.sha512 *.sha*sum *.b2 "
-                       "*.b2sum *SUMS *SUMS.txt)"_s};
+        << QStringList{
+               u"md5sum (*.md5sum)"_s, u"md5 (*.md5)"_s, u"All Files (*.*)"_s,
+               u"SHA, BLAKE2b (*.sha1 *.sha224 *.sha256 *.sha384 *.sha512 *.sha*sum *.b2 "
+               "*.b2sum *SUMS *SUMS.txt)"_s,
+               u"BLAKE3, SHA-3, SFV, xxHash (*.b3 *.blake3 *.sha3-224 *.sha3-256 *.sha3-384 "
+               "*.sha3-512 *.sfv *.xxh32 *.xxh64 *.xxh *.xxh3 *.xxh128)"_s};
 }
 
 void TestMainForm::openDialogs() {

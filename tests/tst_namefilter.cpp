@@ -14,6 +14,8 @@ private slots:
     void globs();
     void otherLists_data();
     void otherLists();
+    void nativeForm_data();
+    void nativeForm();
 };
 
 void TestNameFilter::globs_data() {
@@ -58,9 +60,37 @@ void TestNameFilter::otherLists() {
     QFETCH(QString, name);
     QFETCH(bool, offered);
     bool matched = false;
-    for (const QString &glob : nameFilterGlobs(otherListPatterns()))
+    for (const QString &glob :
+         nameFilterGlobs(otherListPatterns()) + nameFilterGlobs(newerListPatterns()))
         matched = matched || QRegularExpression::fromWildcard(glob).match(name).hasMatch();
     QCOMPARE(matched, offered);
+}
+
+void TestNameFilter::nativeForm_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("patterns");
+    QTest::addColumn<QString>("native");
+    // The caption as it stands, then the globs as GTK and the portal read
+    // them: blank-separated, each letter in either case.
+    QTest::newRow("a list") << u"md5sum (*.md5sum)"_s << u"*.md5sum"_s
+                            << u"md5sum (*.md5sum) (*.[mM][dD]5[sS][uU][mM])"_s;
+    QTest::newRow("every file") << u"All Files (*.*)"_s << u"*.*"_s << u"All Files (*.*) (*)"_s;
+    QTest::newRow("; list") << u"Zip Files (*.zip;*.tar;*.gz;*.rar)"_s
+                            << u"*.zip;*.tar;*.gz;*.rar"_s
+                            << u"Zip Files (*.zip;*.tar;*.gz;*.rar) (*.[zZ][iI][pP] "
+                               "*.[tT][aA][rR] *.[gG][zZ] *.[rR][aA][rR])"_s;
+    // MD5SUMS and sha256sums alike.
+    QTest::newRow("names in capitals")
+        << u"SHA (*SUMS)"_s << u"*SUMS;*SUMS.txt"_s
+        << u"SHA (*SUMS) (*[sS][uU][mM][sS] *[sS][uU][mM][sS].[tT][xX][tT])"_s;
+    QTest::newRow("a class of its own stays") << u"x"_s << u"*.[ab]c"_s << u"x (*.[ab][cC])"_s;
+}
+
+void TestNameFilter::nativeForm() {
+    QFETCH(QString, caption);
+    QFETCH(QString, patterns);
+    QFETCH(QString, native);
+    QCOMPARE(nativeNameFilter({caption, patterns}), native);
 }
 
 QTEST_APPLESS_MAIN(TestNameFilter)

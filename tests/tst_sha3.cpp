@@ -1,4 +1,4 @@
-#include "sha3.h"
+#include "digest.h"
 
 #include <QFile>
 #include <QProcess>
@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -20,15 +20,22 @@ QByteArray messageBytes(qsizetype length) {
     return bytes;
 }
 
+DigestKind sha3Kind(int bits) {
+    const auto kind = digestKindOfTag("SHA3-" + std::to_string(bits));
+    return kind ? *kind : Md5Kind;
+}
+
+// Through the engine the table names for the kind, as a run hashes a file.
 QByteArray sha3Hex(int bits, const QByteArray &message, qsizetype piece = 0) {
-    Sha3 sha3(bits);
+    DigestEngine engine(sha3Kind(bits));
     if (piece == 0)
         piece = std::max<qsizetype>(message.size(), 1);
     for (qsizetype at = 0; at < message.size(); at += piece)
-        sha3.update(message.constData() + at, std::size_t(std::min(piece, message.size() - at)));
+        engine.update(reinterpret_cast<const unsigned char *>(message.constData()) + at,
+                      std::size_t(std::min(piece, message.size() - at)));
     unsigned char digest[64];
-    sha3.finish(digest);
-    return QByteArray(reinterpret_cast<const char *>(digest), sha3.bytes()).toHex();
+    engine.finish(digest);
+    return QByteArray(reinterpret_cast<const char *>(digest), engine.kind().bytes).toHex();
 }
 
 } // namespace
@@ -39,8 +46,9 @@ class TestSha3 : public QObject {
 private slots:
     void fips202Examples_data();
     void fips202Examples();
+    void kinds_data();
+    void kinds();
     void reuse();
-    void badLength();
     void matchesOpenssl_data();
     void matchesOpenssl();
 };
@@ -77,21 +85,37 @@ void TestSha3::fips202Examples() {
     QCOMPARE(sha3Hex(bits, message, 1), digest);
 }
 
-void TestSha3::reuse() {
-    // One object for several messages and lengths, as a file list uses it.
-    Sha3 sha3(512);
-    unsigned char digest[64];
-    sha3.update("x", 1);
-    sha3.finish(digest);
-    sha3.reset(256);
-    QCOMPARE(sha3.bytes(), 32);
-    sha3.update("abc", 3);
-    sha3.finish(digest);
-    QCOMPARE(QByteArray(reinterpret_cast<const char *>(digest), 32).toHex(), sha3Hex(256, "abc"));
+void TestSha3::kinds_data() {
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<QString>("tag");
+    for (int bits : {224, 256, 384, 512}) {
+        QTest::addRow("SHA3-%d", bits) << bits << QStringLiteral("SHA3-%1").arg(bits);
+        QTest::addRow("sha3-%d", bits) << bits << QStringLiteral("sha3-%1").arg(bits);
+    }
 }
 
-void TestSha3::badLength() {
-    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, Sha3(257));
+void TestSha3::kinds() {
+    // The tags rhash --bsd and openssl write name the kinds, in any case,
+    // each its own algorithm and length.
+    QFETCH(int, bits);
+    QFETCH(QString, tag);
+    const auto kind = digestKindOfTag(tag.toStdString());
+    QVERIFY(kind);
+    QCOMPARE(int(kind->bytes) * 8, bits);
+    QCOMPARE(QString::fromStdString(digestName(*kind)), QStringLiteral("SHA3-%1").arg(bits));
+    QCOMPARE(QString::fromStdString(digestTag(*kind)), QStringLiteral("SHA3-%1").arg(bits));
+}
+
+void TestSha3::reuse() {
+    // One engine for several messages and kinds, as a file list uses it.
+    DigestEngine engine(sha3Kind(512));
+    unsigned char digest[64];
+    engine.update(reinterpret_cast<const unsigned char *>("x"), 1);
+    engine.finish(digest);
+    engine.begin(sha3Kind(256));
+    engine.update(reinterpret_cast<const unsigned char *>("abc"), 3);
+    engine.finish(digest);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(digest), 32).toHex(), sha3Hex(256, "abc"));
 }
 
 void TestSha3::matchesOpenssl_data() {

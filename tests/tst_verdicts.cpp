@@ -310,7 +310,40 @@ void TestVerdicts::verdicts_data() {
     add("b2sum -l 128 list named checksums.txt", abc, "b2sum -l 128 a b c > checksums.txt", sums,
         u"b2sum -c"_s, {}, {});
     add("b3sum list named checksums.txt", abc, "b3sum a b c > checksums.txt", sums, u"b3sum -c"_s,
-        {}, u"BLAKE3 is no kind a list names yet: 64 digits are SHA-256 or BLAKE2b-256"_s);
+        {}, u"64 digits taken for SHA-256; BLAKE3 not hashed"_s);
+    // The newer kinds, each list against its own tool.
+    // cksfv and rhash print a padded column: made "name: verdict" as the
+    // md5sum family prints it (the list's name, added after, is commented out).
+    const auto padded = [](const QString &tool) {
+        return tool + u" \"$1\" 2>&1 | sed -n -E 's/^(.*[^ ]) +OK *$/\\1: OK/p; "
+                      "s/^(.*[^ ]) +No such file or directory *$/\\1: FAILED open or read/p; "
+                      "s/^(.*[^ ]) +(ERR|different CRC) *$/\\1: FAILED/p' #"_s;
+    };
+    add("b3sum list named B3SUMS, one changed", abc, "b3sum a b c > B3SUMS; echo changed > b",
+        {"B3SUMS"}, u"b3sum -c"_s, {}, {});
+    add("b3sum list *.b3, its first file gone", abc, "b3sum a b c > sums.b3; rm a", {"sums.b3"},
+        u"b3sum -c"_s, {}, {});
+    add(".sfv by cksfv, one changed, one gone", abc,
+        "cksfv a b c > disk.sfv; echo changed > b; rm c", {"disk.sfv"}, padded(u"cksfv -f"_s), {},
+        {});
+    add(".sfv by rhash", abc, "rhash --crc32 a b c > disk.sfv; echo changed > a", {"disk.sfv"},
+        padded(u"rhash -c"_s), {}, {});
+    add("SHA3-256 tags by rhash --bsd", abc,
+        "rhash --bsd --sha3-256 a b c > checksums.txt; echo changed > c", sums,
+        padded(u"rhash -c"_s), {}, {});
+    add("SHA3-512 plain lines named *.sha3-512", abc,
+        "rhash --sha3-512 a b c > sums.sha3-512; echo changed > a", {"sums.sha3-512"},
+        padded(u"rhash --sha3-512 -c"_s), {}, {});
+    add("xxhsum -H1 list *.xxh64, one changed", abc, "xxhsum -H1 a b c > sums.xxh64; echo x > c",
+        {"sums.xxh64"}, u"xxhsum -c"_s, {}, {});
+    add("xxhsum -H2 list *.xxh128", abc, "xxhsum -H2 a b c > sums.xxh128; echo x > b",
+        {"sums.xxh128"}, u"xxhsum -c"_s, {}, {});
+    add("xxhsum --tag lines of three widths", abc,
+        "xxhsum --tag -H0 a > checksums.txt; xxhsum --tag -H1 b >> checksums.txt; "
+        "xxhsum --tag -H2 c >> checksums.txt; echo x > a",
+        sums, u"xxhsum -c"_s, {}, {});
+    add("xxhsum -H3 list, its tag form", abc, "xxhsum -H3 a b c > checksums.txt; echo x > c", sums,
+        u"xxhsum -c"_s, {}, {});
     add("sha512sum list named B2SUMS.sha512", abc, "sha512sum a b c > B2SUMS.sha512",
         {"B2SUMS.sha512"}, u"sha512sum -c"_s, {}, {});
     add("b2sum list, its first file gone", abc, "b2sum a b c > checksums.txt; rm a", sums,

@@ -347,6 +347,13 @@ Chaque FILE est listé et calculé. Si kelVR8 tourne déjà, les fichiers vont
     </message>
 </context>
 <context>
+    <name>QFileDialog</name>
+    <message>
+        <source>Open</source>
+        <translation>Ouvrir</translation>
+    </message>
+</context>
+<context>
     <name>QueueStatus</name>
     <message>
         <source>, </source>
@@ -685,6 +692,10 @@ Chaque FILE est listé et calculé. Si kelVR8 tourne déjà, les fichiers vont
     <message>
         <source>SHA, BLAKE2b (*.sha1 *.sha224 *.sha256 *.sha384 *.sha512 *.sha*sum *.b2 *.b2sum *SUMS *SUMS.txt)</source>
         <translation>SHA, BLAKE2b (*.sha1 *.sha224 *.sha256 *.sha384 *.sha512 *.sha*sum *.b2 *.b2sum *SUMS *SUMS.txt)</translation>
+    </message>
+    <message>
+        <source>BLAKE3, SHA-3, SFV, xxHash (*.b3 *.blake3 *.sha3-224 *.sha3-256 *.sha3-384 *.sha3-512 *.sfv *.xxh32 *.xxh64 *.xxh *.xxh3 *.xxh128)</source>
+        <translation>BLAKE3, SHA-3, SFV, xxHash (*.b3 *.blake3 *.sha3-224 *.sha3-256 *.sha3-384 *.sha3-512 *.sfv *.xxh32 *.xxh64 *.xxh *.xxh3 *.xxh128)</translation>
     </message>
 </context>
 <context>

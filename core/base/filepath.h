@@ -20,5 +20,10 @@ QByteArray pathFromText(const QString &text);
 // taken as it is.
 QByteArray pathFromDialog(const QString &chosen);
 
+// The path made absolute against this process's current folder, as the
+// system's bytes; an absolute path comes back as it is. Nothing is resolved
+// beyond a leading "./": the result names the file the path named.
+QByteArray absolutePath(const QByteArray &path);
+
 // The system's description of an error number; safe on any thread.
 QString systemErrorText(int error);

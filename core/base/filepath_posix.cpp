@@ -1,5 +1,8 @@
 #include "base/filepath.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <cstring>
 
 #include <dirent.h>
@@ -31,6 +34,18 @@ QString pathDisplayText(QByteArrayView path) {
 
 QByteArray pathFromText(const QString &text) {
     return text.toUtf8();
+}
+
+QByteArray absolutePath(const QByteArray &path) {
+    if (path.isEmpty() || QDir::isAbsolutePath(pathDisplayText(path)))
+        return path;
+    QByteArrayView rest(path);
+    while (rest.startsWith("./"))
+        rest = rest.sliced(2);
+    QByteArray folder = QFile::encodeName(QDir::currentPath());
+    if (!folder.endsWith('/'))
+        folder += '/';
+    return folder + rest.toByteArray();
 }
 
 QByteArray pathFromDialog(const QString &chosen) {

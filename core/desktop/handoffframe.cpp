@@ -66,6 +66,29 @@ QByteArray encodeHandoffListInFolder(QByteArrayView path, QByteArrayView folder)
     return frame(HandoffKind::ListInFolder, data);
 }
 
+QByteArray encodeHandoffListFromLaunch(QByteArrayView path, QByteArrayView folder,
+                                       const QList<std::pair<QByteArray, QByteArray>> &names,
+                                       qsizetype *fitted) {
+    if (fitted != nullptr)
+        *fitted = 0;
+    if (!fitsInFrame(path) || folder.contains('\0') ||
+        path.size() + folder.size() + 2 > qsizetype(HandoffMaxLength))
+        return {};
+    QByteArray data;
+    data.append(path.data(), path.size()).append('\0');
+    data.append(folder.data(), folder.size()).append('\0');
+    for (const auto &[name, meaning] : names) {
+        if (!fitsInFrame(name) || !fitsInFrame(meaning))
+            continue;
+        if (data.size() + name.size() + meaning.size() + 2 > qsizetype(HandoffMaxLength))
+            break;
+        data.append(name).append('\0').append(meaning).append('\0');
+        if (fitted != nullptr)
+            ++*fitted;
+    }
+    return frame(HandoffKind::ListFromLaunch, data);
+}
+
 QByteArray encodeHandoffActivate() {
     return frame(HandoffKind::Activate, {});
 }
@@ -86,7 +109,8 @@ HandoffDecoded decodeHandoffFrame(QByteArrayView buffer) {
         return result;
     const quint32 kind = u32At(buffer, 1);
     if (kind != quint32(HandoffKind::File) && kind != quint32(HandoffKind::Activate) &&
-        kind != quint32(HandoffKind::List) && kind != quint32(HandoffKind::ListInFolder))
+        kind != quint32(HandoffKind::List) && kind != quint32(HandoffKind::ListInFolder) &&
+        kind != quint32(HandoffKind::ListFromLaunch))
         return malformed(u"unknown kind %1"_s.arg(kind));
     if (buffer.size() < HandoffHeaderSize)
         return result;
@@ -104,6 +128,30 @@ HandoffDecoded decodeHandoffFrame(QByteArrayView buffer) {
         return result;
 
     result.kind = static_cast<HandoffKind>(kind);
+    if (kind == quint32(HandoffKind::ListFromLaunch)) {
+        // Zero-ended parts: the path, the folder (may be empty), then pairs.
+        QList<QByteArrayView> parts;
+        const QByteArrayView data = buffer.sliced(HandoffHeaderSize, length);
+        if (data.back() != '\0')
+            return malformed(u"path without its final zero"_s);
+        for (qsizetype at = 0; at < data.size();) {
+            const qsizetype zero = data.indexOf('\0', at);
+            parts.append(data.sliced(at, zero - at));
+            at = zero + 1;
+        }
+        if (parts.size() < 2 || parts.size() % 2 != 0 || parts.first().isEmpty())
+            return malformed(u"list, folder and names not all there"_s);
+        result.path = parts.at(0).toByteArray();
+        result.folder = parts.at(1).toByteArray();
+        for (qsizetype i = 2; i < parts.size(); i += 2) {
+            if (parts.at(i).isEmpty() || parts.at(i + 1).isEmpty())
+                return malformed(u"an empty name or meaning"_s);
+            result.names.append({parts.at(i).toByteArray(), parts.at(i + 1).toByteArray()});
+        }
+        result.status = HandoffStatus::Frame;
+        result.used = HandoffHeaderSize + length;
+        return result;
+    }
     if (carriesPath) {
         const QByteArrayView data = buffer.sliced(HandoffHeaderSize, length);
         if (data.back() != '\0')

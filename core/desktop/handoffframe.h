@@ -5,13 +5,21 @@
 // counted in the length; an activation frame carries nothing. A list frame
 // from a folder carries the list's path, a zero byte, the sender's current
 // folder and a zero byte: names in the list that are relative mean files in
-// that folder first. The receiver answers each frame with u32 0 as soon as
-// it has taken it.
+// that folder first. A list frame from a launch carries the list's path, a
+// zero byte, the launch's current folder (none when it was removed) and a
+// zero byte, then for each name of the list that only the launch could
+// resolve the name, a zero byte, what it means and a zero byte: a real path
+// (it starts with "/") or why the line cannot be checked. A window that
+// does not know a kind drops the frame unread, so the version stays 1. The
+// receiver answers each frame with u32 0 as soon as it has taken it.
 #pragma once
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 enum class HandoffKind : quint32 {
     File = 0,     // list the path and hash it
@@ -20,6 +28,9 @@ enum class HandoffKind : quint32 {
     // verify the checksum list at the path, reading its relative names as
     // the sender's current folder would
     ListInFolder = 3,
+    // verify the checksum list at the path as the launch that sends it
+    // would: relative names in its folder only, its own names resolved by it
+    ListFromLaunch = 4,
 };
 
 inline constexpr quint8 HandoffVersion = 1;
@@ -37,6 +48,12 @@ QByteArray encodeHandoffList(QByteArrayView path);
 // The same with the sender's current folder; empty also when the folder is
 // empty, holds a zero byte, or the two do not fit in one frame.
 QByteArray encodeHandoffListInFolder(QByteArrayView path, QByteArrayView folder);
+// The list frame from a launch; names that do not fit in the frame are left
+// out, from the last on, and fitted tells how many went in. Empty when the
+// path cannot travel.
+QByteArray encodeHandoffListFromLaunch(QByteArrayView path, QByteArrayView folder,
+                                       const QList<std::pair<QByteArray, QByteArray>> &names,
+                                       qsizetype *fitted = nullptr);
 QByteArray encodeHandoffActivate();
 QByteArray encodeHandoffReply();
 
@@ -49,8 +66,10 @@ enum class HandoffStatus {
 struct HandoffDecoded {
     HandoffStatus status = HandoffStatus::NeedMore;
     HandoffKind kind = HandoffKind::Activate;
-    QByteArray path;    // of a file or list frame, without its final zero
-    QByteArray folder;  // of a list frame from a folder, without its final zero
+    QByteArray path;   // of a file or list frame, without its final zero
+    QByteArray folder; // of a list frame from a folder, without its final zero
+    // Of a list frame from a launch: each name and what it means there.
+    QList<std::pair<QByteArray, QByteArray>> names;
     qsizetype used = 0; // bytes of the frame, once one is complete
     QString error;      // why the bytes are malformed
 };

@@ -19,11 +19,6 @@ namespace {
 
 constexpr std::size_t Block = 64;
 
-FileHashResult digestResult(const unsigned char *digest, std::size_t length) {
-    return FileHashResult::digestOf(
-        length == 32 ? DigestKind::of(DigestAlgorithm::Sha256) : Md5Kind, digest);
-}
-
 bool cancelled(const FileHashControl &control) {
     return control.cancel && control.cancel->load(std::memory_order_relaxed);
 }
@@ -39,9 +34,9 @@ ssize_t readSome(int fd, unsigned char *buffer, std::size_t count) {
 } // namespace
 
 LaneHasher::LaneHasher(LaneVariant variant, std::size_t chunk, int openBatch)
-    : m_md5(variant), m_sha256(variant), m_chunk(std::max(Block, chunk / Block * Block)),
+    : m_engines(makeAllLanes(variant)), m_chunk(std::max(Block, chunk / Block * Block)),
       // Room for the bytes of a block that a chunk left over, ahead of the next chunk.
-      m_buffers(std::max(m_md5.laneCount(), m_sha256.laneCount()), m_chunk + Block) {
+      m_buffers(MaxLanes, m_chunk + Block) {
     if (openBatch > 0) {
         m_opener = std::make_unique<BatchOpener>(m_chunk, openBatch);
         if (!m_opener->available())
@@ -124,15 +119,15 @@ bool LaneHasher::reopen(LaneJob &job, BatchOpener::Opened &opened, const Finishe
 }
 
 bool LaneHasher::hasLanes(DigestKind kind, LaneVariant variant) {
-    return kind == Md5Kind ||
-           (kind == DigestKind::of(DigestAlgorithm::Sha256) && sha256LanesBeatOneStream(variant));
+    return lanesBeatOneStream(kind, variant);
 }
 
 void LaneHasher::run(const Next &next, const Finished &finished, const std::function<void()> &tick,
                      DigestKind kind) {
-    m_sha = kind.algorithm == DigestAlgorithm::Sha256;
+    m_algorithm = kind.algorithm;
     try {
-        const int lanes = m_sha ? m_sha256.laneCount() : m_md5.laneCount();
+        int lanes = 0;
+        withRunLanes([&](auto &engine) { lanes = engine.laneCount(); });
         for (;;) {
             // Every lane either holds a whole block to absorb, or is free
             // because no file is waiting.
@@ -182,10 +177,7 @@ void LaneHasher::run(const Next &next, const Finished &finished, const std::func
                 data[i] = m_buffers.lane(i) + lane.used;
                 blocks = std::min(blocks, (lane.filled - lane.used) / Block);
             }
-            if (m_sha)
-                m_sha256.absorb(data, blocks);
-            else
-                m_md5.absorb(data, blocks);
+            withRunLanes([&](auto &engine) { engine.absorb(data, blocks); });
             for (Lane &lane : m_lanes) {
                 if (lane.busy)
                     lane.used += blocks * Block;
@@ -263,10 +255,7 @@ bool LaneHasher::startLane(Lane &lane, int index, const Next &next, const Finish
             lane.job.control.bytesRead->store(0, std::memory_order_relaxed);
         if (lane.job.control.begin)
             lane.job.control.begin(opened.size);
-        if (m_sha)
-            m_sha256.begin(index);
-        else
-            m_md5.begin(index);
+        withRunLanes([&](auto &engine) { engine.begin(index); });
         if (opened.readAhead() && !takeReadAhead(lane, index, opened, finished))
             continue;
         return true;
@@ -333,61 +322,49 @@ void LaneHasher::endLane(Lane &lane, const Finished &finished, FileHashResult &&
 }
 
 void LaneHasher::finishLane(Lane &lane, int index, const Finished &finished) {
-    unsigned char digest[32];
     const unsigned char *tail = m_buffers.lane(index) + lane.used;
     const std::size_t tailLength = lane.filled - lane.used;
-    if (m_sha) {
-        m_sha256.finish(index, tail, tailLength, digest);
-        endLane(lane, finished, digestResult(digest, 32));
-    } else {
-        m_md5.finish(index, tail, tailLength, digest);
-        endLane(lane, finished, digestResult(digest, 16));
-    }
+    withRunLanes([&](auto &engine) {
+        using Traits = typename std::decay_t<decltype(engine)>::Traits;
+        unsigned char digest[Traits::DigestBytes];
+        engine.finish(index, tail, tailLength, digest);
+        endLane(lane, finished,
+                FileHashResult::digestOf(DigestKind::of(Traits::Algorithm), digest));
+    });
 }
 
 void LaneHasher::finishAlone(Lane &lane, int index, const Finished &finished,
                              const std::function<void()> &tick) {
-    // Both one-stream engines go on from where the lane left the message.
-    TMD5Context md5;
-    Sha256Context sha256;
-    if (m_sha)
-        m_sha256.takeContext(index, sha256);
-    else
-        m_md5.takeContext(index, md5);
-    const auto update = [&](const unsigned char *data, std::size_t length) {
-        if (m_sha)
-            sha256.update(data, length);
-        else
-            MD5Update(md5, data, static_cast<std::uint32_t>(length));
-    };
-    unsigned char *buffer = m_buffers.lane(index);
-    update(buffer + lane.used, lane.filled - lane.used);
-    lane.used = lane.filled = 0;
-    while (!lane.atEnd) {
-        const ssize_t n = readSome(lane.fd, buffer, m_chunk);
-        if (n < 0) {
-            endLane(lane, finished,
-                    FileHashResult::failedWith(RunFailure::Read, systemErrorText(errno)));
-            return;
+    withRunLanes([&](auto &engine) {
+        // The one-stream engine goes on from where the lane left the message.
+        using Traits = typename std::decay_t<decltype(engine)>::Traits;
+        typename Traits::Context context;
+        engine.takeContext(index, context);
+        unsigned char *buffer = m_buffers.lane(index);
+        Traits::update(context, buffer + lane.used, lane.filled - lane.used);
+        lane.used = lane.filled = 0;
+        while (!lane.atEnd) {
+            const ssize_t n = readSome(lane.fd, buffer, m_chunk);
+            if (n < 0) {
+                endLane(lane, finished,
+                        FileHashResult::failedWith(RunFailure::Read, systemErrorText(errno)));
+                return;
+            }
+            lane.total += n;
+            Traits::update(context, buffer, static_cast<std::size_t>(n));
+            if (lane.job.control.bytesRead)
+                lane.job.control.bytesRead->store(lane.total, std::memory_order_relaxed);
+            if (cancelled(lane.job.control)) {
+                endLane(lane, finished, FileHashResult::canceled());
+                return;
+            }
+            lane.atEnd = readAtEndOfFile(n);
+            if (tick)
+                tick();
         }
-        lane.total += n;
-        update(buffer, static_cast<std::size_t>(n));
-        if (lane.job.control.bytesRead)
-            lane.job.control.bytesRead->store(lane.total, std::memory_order_relaxed);
-        if (cancelled(lane.job.control)) {
-            endLane(lane, finished, FileHashResult::canceled());
-            return;
-        }
-        lane.atEnd = readAtEndOfFile(n);
-        if (tick)
-            tick();
-    }
-    unsigned char digest[32];
-    if (m_sha) {
-        sha256.final(digest);
-        endLane(lane, finished, digestResult(digest, 32));
-    } else {
-        MD5Final(digest, md5);
-        endLane(lane, finished, digestResult(digest, 16));
-    }
+        unsigned char digest[Traits::DigestBytes];
+        Traits::final(context, digest);
+        endLane(lane, finished,
+                FileHashResult::digestOf(DigestKind::of(Traits::Algorithm), digest));
+    });
 }

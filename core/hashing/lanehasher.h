@@ -11,12 +11,11 @@
 // widgets: the caller decides which thread runs it.
 #pragma once
 
+#include "alllanes.h"
 #include "digest.h"
 #include "hashing/batchopener.h"
 #include "hashing/descriptors.h"
 #include "hashing/filehasher.h"
-#include "md5lanes.h"
-#include "sha256lanes.h"
 
 #include <QByteArray>
 
@@ -50,10 +49,10 @@ public:
     LaneHasher(const LaneHasher &) = delete;
     LaneHasher &operator=(const LaneHasher &) = delete;
 
-    int laneCount() const { return m_md5.laneCount(); }
+    int laneCount() const { return std::get<0>(m_engines).laneCount(); }
     // Files are opened in batches (the system has io_uring and allows it).
     bool opensInBatches() const { return m_opener && m_opener->available(); }
-    LaneVariant variant() const { return m_md5.variant(); }
+    LaneVariant variant() const { return std::get<0>(m_engines).variant(); }
 
     // Whether files of kind go faster in lanes of variant than one after
     // another: MD5 always, SHA-256 where its lanes beat the one-stream engine
@@ -114,9 +113,11 @@ private:
     void finishAlone(Lane &lane, int index, const Finished &finished,
                      const std::function<void()> &tick);
 
-    MD5Lanes m_md5;
-    Sha256Lanes m_sha256;
-    bool m_sha = false; // this run's files are SHA-256
+    // Calls f with the engine of this run's algorithm.
+    template <class F> void withRunLanes(F &&f) { withLanesOf(m_algorithm, m_engines, f); }
+
+    AllLanes m_engines;                                 // one engine per algorithm with lanes
+    DigestAlgorithm m_algorithm = DigestAlgorithm::Md5; // this run's files' algorithm
     std::size_t m_chunk;
     LaneBuffers m_buffers;
     std::array<Lane, MaxLanes> m_lanes;

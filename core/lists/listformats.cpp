@@ -3,12 +3,14 @@
 #include "lists/listformat.h"
 
 #include "lists/md5sumformat.h"
+#include "lists/sfvformat.h"
 
 #include <iterator>
 
 namespace {
 
 constexpr ChecksumListFormatRow Formats[] = {
+    {sfvFormatReads, makeSfvFormat},
     {md5sumFormatReads, makeMd5sumFormat},
 };
 

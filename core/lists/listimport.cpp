@@ -4,6 +4,7 @@
 #include "lists/kindprobe.h"
 #include "lists/listfile.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QTimer>
@@ -15,11 +16,31 @@ namespace {
 
 constexpr std::size_t ReserveBytes = 64 * 1024 * 1024;
 
+// Whether a path names this process's own open files or folders: in a list
+// from another launch, such a name meant that launch's.
+bool namesOwnFiles(const QByteArray &path) {
+    static const QByteArray own = "/proc/" + QByteArray::number(QCoreApplication::applicationPid());
+    for (const QByteArray &prefix :
+         {QByteArray("/proc/self"), QByteArray("/proc/thread-self"), own, QByteArray("/dev/fd"),
+          QByteArray("/dev/stdin"), QByteArray("/dev/stdout"), QByteArray("/dev/stderr")}) {
+        if (path == prefix || (path.startsWith(prefix) && path.at(prefix.size()) == '/'))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 ChecksumListImport::ChecksumListImport(const QByteArray &listPath, const QByteArray &currentFolder,
                                        PathSyntax syntax, QObject *parent)
     : QObject(parent), m_listPath(listPath), m_currentFolder(currentFolder), m_syntax(syntax) {
+    m_thread = std::thread([this] { work(); });
+}
+
+ChecksumListImport::ChecksumListImport(const QByteArray &listPath, const LaunchPlace &launch,
+                                       PathSyntax syntax, QObject *parent)
+    : QObject(parent), m_listPath(listPath), m_currentFolder(launch.currentFolder),
+      m_launch(launch), m_syntax(syntax) {
     m_thread = std::thread([this] { work(); });
 }
 
@@ -35,6 +56,44 @@ void ChecksumListImport::stopOutOfMemory() {
     // room for it.
     const QMutexLocker lock(&m_mutex);
     m_ready.clear();
+}
+
+ChecksumListImport::Line ChecksumListImport::launchLine(const ChecksumEntry &line,
+                                                        const FileExistsTest &exists) const {
+    Line taken{{}, line.digest, line.kind};
+    const auto meant = [this](const QByteArray &name) -> const QByteArray * {
+        const auto found = m_launch->names.constFind(name);
+        return found == m_launch->names.constEnd() ? nullptr : &*found;
+    };
+    const QByteArray *meaning = meant(line.name);
+    if (meaning == nullptr && !line.md5sumName.isEmpty())
+        meaning = meant(line.md5sumName);
+    if (meaning != nullptr) {
+        if (meaning->startsWith('/')) {
+            taken.path = *meaning;
+        } else {
+            taken.path = line.name;
+            taken.error = QString::fromUtf8(*meaning);
+        }
+        return taken;
+    }
+    // Without the launch's folder a relative name is found beside the list
+    // or not at all: never in this process's own folder.
+    const FileExistsTest absoluteOnly = [&exists](const QByteArray &path) {
+        return path.startsWith('/') && exists(path);
+    };
+    const bool folderGone = m_currentFolder.isEmpty();
+    taken.path = resolveListEntry(line, m_listPath, m_currentFolder, m_syntax,
+                                  folderGone ? absoluteOnly : exists);
+    if (folderGone && !taken.path.startsWith('/')) {
+        taken.path = line.name;
+        taken.error = tr("the folder it was given in no longer exists");
+    } else if (namesOwnFiles(taken.path)) {
+        taken.path = line.name;
+        taken.error = tr("a file of the launch that handed the list over, which it could not "
+                         "hand over by name");
+    }
+    return taken;
 }
 
 void ChecksumListImport::work() {
@@ -93,9 +152,12 @@ void ChecksumListImport::work() {
             for (qsizetype i = 0; i < lines.size() && !m_stop.load(std::memory_order_relaxed);
                  ++i) {
                 const ChecksumEntry &line = lines.at(i);
-                piece.append(
-                    Line{resolveListEntry(line, m_listPath, m_currentFolder, m_syntax, exists),
-                         line.digest, line.kind});
+                if (m_launch)
+                    piece.append(launchLine(line, exists));
+                else
+                    piece.append(
+                        Line{resolveListEntry(line, m_listPath, m_currentFolder, m_syntax, exists),
+                             line.digest, line.kind});
                 if (piece.size() == PieceLines)
                     handOn();
             }

@@ -6,8 +6,10 @@
 
 #include "base/pathsyntax.h"
 #include "lists/checksumlist.h"
+#include "lists/listnames.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -15,7 +17,20 @@
 
 #include <atomic>
 #include <deque>
+#include <optional>
 #include <thread>
+
+// Where a list handed over by a later launch is read: its names mean what
+// they mean to that launch, never this process's own files.
+struct LaunchPlace {
+    // The launch's current folder; empty when it was removed, and then a
+    // relative name is found beside the list or nowhere.
+    QByteArray currentFolder;
+    // Names that only the launch could resolve (its /proc/self, /dev/stdin,
+    // /dev/fd/N), each with what it means there: a real path (it starts
+    // with "/") or why the line cannot be checked.
+    QHash<QByteArray, QByteArray> names;
+};
 
 class ChecksumListImport : public QObject {
     Q_OBJECT
@@ -25,6 +40,9 @@ public:
         QByteArray path;
         QByteArray digest;
         DigestKind kind = Md5Kind;
+        // Why the line cannot be checked; then path is its name as written,
+        // and it is not to be run.
+        QString error = {};
     };
     // Lines per piece: small enough that taking one into the list costs the
     // window a few milliseconds, large enough that the view sees few
@@ -36,6 +54,9 @@ public:
     // first (another launch's folder); empty means this process's.
     ChecksumListImport(const QByteArray &listPath, const QByteArray &currentFolder,
                        PathSyntax syntax, QObject *parent = nullptr);
+    // The same for a list that a later launch handed over.
+    ChecksumListImport(const QByteArray &listPath, const LaunchPlace &launch, PathSyntax syntax,
+                       QObject *parent = nullptr);
     // Stops the reading and waits for its thread; no signal comes after.
     ~ChecksumListImport() override;
 
@@ -55,12 +76,14 @@ signals:
 
 private:
     void work();
+    Line launchLine(const ChecksumEntry &line, const FileExistsTest &exists) const;
     void deliver();
     // Makes sure a deliver() is on its way; m_mutex held.
     void wake();
 
     QByteArray m_listPath;
     QByteArray m_currentFolder;
+    std::optional<LaunchPlace> m_launch;
     PathSyntax m_syntax;
     std::atomic_bool m_stop{false};
     std::atomic_bool m_outOfMemory{false};

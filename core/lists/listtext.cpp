@@ -5,6 +5,8 @@
 #include "model/filelistmodel.h"
 #include "model/status.h"
 
+#include <optional>
+
 QString listDigestText(const FileListModel &files, int row, const ListTextOptions &options) {
     return entryDigestText(files.entry(row).digestText(), options.upperCase);
 }
@@ -48,4 +50,22 @@ QString chosenFolderText(const QString &folder, PathSyntax syntax) {
         text.chop(1);
     }
     return text;
+}
+
+SuggestedListName suggestedListName(const FileListModel &files) {
+    std::optional<DigestKind> kind;
+    for (int row = 0; row < files.count(); ++row) {
+        const FileEntry &e = files.entry(row);
+        if (e.status() != StatusMatch && e.status() != StatusNoMatch)
+            continue;
+        if (kind && *kind != e.kind())
+            return {QStringLiteral("CHECKSUMS"), false};
+        kind = e.kind();
+    }
+    if (!kind || *kind == Md5Kind)
+        return {QStringLiteral("MD5SUMS"), true};
+    // b2sum's lists are B2SUMS whatever their length.
+    if (kind->algorithm == DigestAlgorithm::Blake2b)
+        return {QStringLiteral("B2SUMS"), false};
+    return {QString::fromStdString(digestTag(*kind)) + QStringLiteral("SUMS"), false};
 }

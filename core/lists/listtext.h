@@ -28,6 +28,16 @@ QString listPathText(const FileListModel &files, int row, const ListTextOptions 
 // lines for a list of MD5 entries, tag lines where the kinds are mixed.
 QByteArray checksumListText(const FileListModel &files, const ListTextOptions &options);
 
+// The name a saved list is offered under, after the kind of the digests it
+// holds, as coreutils' tools name theirs: "MD5SUMS", "SHA256SUMS", "B2SUMS";
+// "CHECKSUMS" for a list of several kinds. md5 tells whether it is an MD5
+// list, which takes the ".md5sum" ending.
+struct SuggestedListName {
+    QString name;
+    bool md5 = true;
+};
+SuggestedListName suggestedListName(const FileListModel &files);
+
 // A folder as the folder chooser gives it: without a final separator, except
 // for a root folder ("/", "C:\", "\"), which keeps it.
 QString chosenFolderText(const QString &folder, PathSyntax syntax);

@@ -206,9 +206,13 @@ std::optional<DigestKind> hexLineKind(QByteArrayView line,
     if (digits == line.size() || !isSeparator(line[digits]) || digits % 2 != 0)
         return std::nullopt;
     // b2sum -l 128 writes digests as long as MD5's; in a list named for
-    // BLAKE2b they are BLAKE2b-128, as b2sum -c reads them.
-    if (lengthAlgorithm)
-        return DigestKind::withLength(*lengthAlgorithm, int(digits / 2));
+    // BLAKE2b they are BLAKE2b-128, as b2sum -c reads them. In a B3SUMS the
+    // 64 digits are BLAKE3's; lengths the named algorithm has not keep the
+    // rule of any list.
+    if (lengthAlgorithm) {
+        if (const auto kind = DigestKind::withLength(*lengthAlgorithm, int(digits / 2)))
+            return kind;
+    }
     return digestKindOfPlainLength(int(digits));
 }
 

@@ -131,6 +131,21 @@ QString FileEntry::name() const {
     return displayPath().mid(m_nameStart);
 }
 
+QString FileEntry::fullPath() const {
+    return pathDisplayText(absolutePath(m_path));
+}
+
+QString FileEntry::folderText(PathSyntax syntax) const {
+    const QString full = fullPath();
+    QString folder = folderPart(full, syntax);
+    // "/data/sub/" reads "/data/sub"; "/" and "C:\" stay.
+    if (folder.size() > 1 && isPathSeparator(folder.back(), syntax) &&
+        !isPathSeparator(folder.at(folder.size() - 2), syntax) &&
+        !(syntax == PathSyntax::Windows && folder.at(folder.size() - 2) == u':'))
+        folder.chop(1);
+    return folder;
+}
+
 QString FileEntry::digestText() const {
     if (!m_failed)
         return m_digest.text();
@@ -414,6 +429,8 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const {
             return e.digestText();
         case ColumnCompare:
             return e.reference();
+        case ColumnFolder:
+            return e.folderText(m_syntax);
         default:
             return {};
         }
@@ -427,9 +444,9 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const {
         // Two entries of the same name from different folders look alike;
         // the full path tells them apart.
         const bool notCompared = kindOfEntry(e) == KindNotCompared;
-        if (index.column() == ColumnFile)
-            return notCompared ? QString(e.displayPath() + QLatin1Char('\n') + NotComparedNote)
-                               : e.displayPath();
+        if (index.column() == ColumnFile || index.column() == ColumnFolder)
+            return notCompared ? QString(e.fullPath() + QLatin1Char('\n') + NotComparedNote)
+                               : e.fullPath();
         return notCompared ? QVariant(NotComparedNote) : QVariant();
     }
     case Qt::DecorationRole:
@@ -458,6 +475,8 @@ QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int
         return QCoreApplication::translate("FileListModel", "MD5");
     case ColumnCompare:
         return QCoreApplication::translate("FileListModel", "Compare");
+    case ColumnFolder:
+        return QCoreApplication::translate("FileListModel", "Folder");
     default:
         return {};
     }

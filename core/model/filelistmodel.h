@@ -83,6 +83,11 @@ public:
     QString displayPath() const;
     // The path's file name; the row's caption.
     QString name() const;
+    // The path made absolute (against the current folder), as shown; and
+    // the folder that holds the file, without a final separator but for a
+    // root.
+    QString fullPath() const;
+    QString folderText(PathSyntax syntax) const;
     // Empty, the digest's hexadecimal digits, or "error: " and a message.
     QString digestText() const;
     // The expected digest as given, or empty.
@@ -126,7 +131,9 @@ private:
 class FileListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { ColumnFile, ColumnMD5, ColumnCompare, ColumnCount };
+    // The folder comes after the designed columns: each entry's folder,
+    // readable without hovering over its name.
+    enum Column { ColumnFile, ColumnMD5, ColumnCompare, ColumnFolder, ColumnCount };
     enum Role {
         PathRole = Qt::UserRole, // the entry's path as text (any column)
         StatusRole,              // the entry's status, 0..3 (any column)

@@ -5,6 +5,8 @@
 
 #include <QScopeGuard>
 
+using namespace Qt::StringLiterals;
+
 #include <cstdlib>
 #include <new>
 #include <utility>
@@ -50,6 +52,12 @@ void Session::importChecksumList(const QByteArray &listPath, const QByteArray &c
         startNextImport();
 }
 
+void Session::importChecksumList(const QByteArray &listPath, const LaunchPlace &launch) {
+    m_imports.push_back({listPath, launch.currentFolder, {}, launch});
+    if (m_import == nullptr)
+        startNextImport();
+}
+
 void Session::whenImported(std::function<void()> step) {
     if (!importing()) {
         step();
@@ -71,6 +79,7 @@ void Session::stopImports() {
     m_importLines = QList<ListLineCheck>();
     m_importKeys = QSet<QByteArray>();
     m_importMulti = QSet<QByteArray>();
+    m_importSettled.clear();
     emit importsFinished();
 }
 
@@ -100,8 +109,11 @@ void Session::startNextImport() {
     m_importLines = QList<ListLineCheck>();
     m_importKeys = QSet<QByteArray>();
     m_importMulti = QSet<QByteArray>();
+    m_importSettled.clear();
     // Read and resolved on a thread of its own; the entries come in pieces.
-    m_import = new ChecksumListImport(next.listPath, next.currentFolder, m_syntax, this);
+    m_import = next.launch
+                   ? new ChecksumListImport(next.listPath, *next.launch, m_syntax, this)
+                   : new ChecksumListImport(next.listPath, next.currentFolder, m_syntax, this);
     connect(m_import, &ChecksumListImport::piece, this,
             [this](const QList<ChecksumListImport::Line> &lines) {
                 // A view lays out all the list's rows in one block when it
@@ -116,6 +128,15 @@ void Session::startNextImport() {
                     m_files->beginBatch();
                     const auto end = qScopeGuard([this] { m_files->endBatch(); });
                     for (const ChecksumListImport::Line &line : lines) {
+                        if (!line.error.isEmpty()) {
+                            // Recorded as a run's failure would be; it never runs.
+                            const QString result = u"error: "_s + line.error;
+                            m_files->UpdateFileEntry(line.path, result,
+                                                     QString::fromLatin1(line.digest), line.kind);
+                            m_importQueued.append(line.path);
+                            m_importSettled.append({line.path, result});
+                            continue;
+                        }
                         noteLine(line.path, line.digest, line.kind);
                         m_files->UpdateFileEntry(line.path, QString(),
                                                  QString::fromLatin1(line.digest), line.kind);
@@ -153,6 +174,8 @@ void Session::finishImport(const QString &failure, const ChecksumListReport &rep
         uncheckedKinds.append(QString::fromLatin1(kind));
     emit listImported(listPath, queued, report.notUnderstood, uncheckedKinds, report.nameTooLong,
                       report.afterNul, report.outOfMemory, report.lengthKinds, lines);
+    for (const auto &[path, result] : std::exchange(m_importSettled, {}))
+        emit lineSettled(path, result);
     // Read only now: a run may have ended while the list was read.
     if (!m_importTaken || m_queue->busy())
         return;

@@ -7,6 +7,7 @@
 
 #include "base/pathsyntax.h"
 #include "lists/checksumlist.h"
+#include "lists/listimport.h"
 #include "model/queuestatus.h"
 #include "session/windowqueue.h"
 
@@ -21,6 +22,8 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
+#include <utility>
 
 class ChecksumListImport;
 class FileListModel;
@@ -42,6 +45,9 @@ public:
     // thread and its entries come in pieces; lists asked for meanwhile
     // follow it in order. listImported or importFailed tells its end.
     void importChecksumList(const QByteArray &listPath, const QByteArray &currentFolder = {});
+    // The same for a list that a later launch handed over: its names mean
+    // what they mean to that launch.
+    void importChecksumList(const QByteArray &listPath, const LaunchPlace &launch);
     // A list is being imported or waits for its turn.
     bool importing() const;
     // Runs step once the lists asked for so far are imported (at once when
@@ -68,6 +74,10 @@ signals:
                       qsizetype notUnderstood, const QStringList &uncheckedKinds,
                       qsizetype nameTooLong, qsizetype afterNul, bool outOfMemory,
                       const QList<LengthKind> &lengthKinds, const QList<ListLineCheck> &lines);
+    // Right after listImported, for each of its lines that could not be
+    // checked at all: its entry holds the result (an error text) already
+    // and no run comes for it.
+    void lineSettled(const QByteArray &path, const QString &resultText);
     // The last list asked for has been imported (or refused).
     void importsFinished();
     // A line of an earlier list still running gave path's entry this
@@ -94,6 +104,7 @@ private:
         QByteArray listPath;
         QByteArray currentFolder;
         std::function<void()> step;
+        std::optional<LaunchPlace> launch = {};
     };
     std::deque<ImportStep> m_imports;
     bool m_importTaken = false;
@@ -115,4 +126,5 @@ private:
     QHash<QByteArray, LineDigest> m_failingDigests;
     // Entries whose last result failed their reference, by path key.
     QSet<QByteArray> m_lineFailed;
+    QList<std::pair<QByteArray, QString>> m_importSettled;
 };

@@ -1,15 +1,17 @@
-// The lane engine against the one-stream engine: messages, their lengths and
-// the order of absorbs, pauses and finishes all come from the input, and
-// every lane variant this processor runs must give each message the digest
-// of MD5Init/MD5Update/MD5Final.
+// Every lane engine against its one-stream engine: messages, their lengths
+// and the order of absorbs, pauses, finishes and hand-overs all come from the
+// input, and every lane variant this processor runs, of every algorithm with
+// lanes, must give each message the digest of the one-stream engine
+// (our MD5, libcrypto's SHA-256: DigestEngine) over the same bytes.
 //
 // Input: a count byte (1 to 40 messages); per message its length (2 bytes,
-// below 8 KiB), its start in the pool (2 bytes) and how early it is finished
-// (1 byte: the lane is finished once at most 8 x that many bytes are left,
-// so tails run from 0 to over 2 KiB); 8 bytes that steer the rounds (blocks
-// per absorb, lanes left out); the rest is the pool of message bytes.
-#include "md5.h"
-#include "md5lanes.h"
+// below 8 KiB), its start in the pool (2 bytes) and how it ends (1 byte: the
+// lane is finished once at most 8 x that many bytes are left, so tails run
+// from 0 to over 2 KiB; an odd byte hands the lane to a context that takes
+// the tail in two pieces instead); 8 bytes that steer the rounds (blocks per
+// absorb, lanes left out); the rest is the pool of message bytes.
+#include "alllanes.h"
+#include "digest.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -27,12 +29,14 @@ void check(bool condition) {
 struct Message {
     std::vector<unsigned char> bytes;
     std::size_t finishAt = 0;
-    unsigned char digest[16] = {};
+    bool handOver = false;
+    unsigned char digest[MaxDigestBytes] = {};
 };
 
+template <class Traits>
 void runLanes(LaneVariant variant, const std::vector<Message> &messages,
               const unsigned char steer[8]) {
-    MD5Lanes lanes(variant);
+    DigestLanes<Traits> lanes(variant);
     const int n = lanes.laneCount();
     int lane[MaxLanes];
     std::size_t position[MaxLanes] = {};
@@ -53,9 +57,19 @@ void runLanes(LaneVariant variant, const std::vector<Message> &messages,
                 const std::size_t left = m.bytes.size() - position[i];
                 if (left >= 64 && left > m.finishAt)
                     break;
-                unsigned char digest[16];
-                lanes.finish(i, m.bytes.data() + position[i], left, digest);
-                check(std::memcmp(digest, m.digest, 16) == 0);
+                unsigned char digest[Traits::DigestBytes];
+                const unsigned char *tail = m.bytes.data() + position[i];
+                if (m.handOver) {
+                    typename Traits::Context context;
+                    lanes.takeContext(i, context);
+                    const std::size_t first = left * (round % 5) / 4 % (left + 1);
+                    Traits::update(context, tail, first);
+                    Traits::update(context, tail + first, left - first);
+                    Traits::final(context, digest);
+                } else {
+                    lanes.finish(i, tail, left, digest);
+                }
+                check(std::memcmp(digest, m.digest, Traits::DigestBytes) == 0);
                 start(i);
             }
         }
@@ -85,6 +99,20 @@ void runLanes(LaneVariant variant, const std::vector<Message> &messages,
     }
 }
 
+// Every message's one-stream digest, then every variant's lanes.
+template <class Traits> void runAll(std::vector<Message> messages, const unsigned char steer[8]) {
+    DigestEngine reference;
+    for (Message &m : messages) {
+        reference.begin(DigestKind::of(Traits::Algorithm));
+        reference.update(m.bytes.data(), m.bytes.size());
+        reference.finish(m.digest);
+    }
+    for (const LaneVariant variant :
+         {LaneVariant::Portable, LaneVariant::Avx2, LaneVariant::Avx512})
+        if (laneVariantSupported(variant))
+            runLanes<Traits>(variant, messages, steer);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -105,20 +133,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const std::size_t offset = entry[2] | std::size_t(entry[3]) << 8;
         Message &m = messages[i];
         m.finishAt = std::size_t(entry[4]) * 8;
+        m.handOver = entry[4] & 1;
         m.bytes.resize(length);
         // Each message differs from the others even when the pool is small.
         for (std::size_t j = 0; j < length; ++j)
             m.bytes[j] = static_cast<unsigned char>(
                 (poolSize ? pool[(offset + j) % poolSize] : j * 31) ^ (i * 0x9d));
-        TMD5Context context;
-        MD5Init(context);
-        MD5Update(context, m.bytes.data(), static_cast<std::uint32_t>(length));
-        MD5Final(m.digest, context);
     }
-
-    for (const LaneVariant variant :
-         {LaneVariant::Portable, LaneVariant::Avx2, LaneVariant::Avx512})
-        if (laneVariantSupported(variant))
-            runLanes(variant, messages, steer);
+    forEveryLaneTraits([&](auto traits) { runAll<decltype(traits)>(messages, steer); });
     return 0;
 }
