@@ -1,6 +1,7 @@
 #include "lists/listimport.h"
 
 #include "lists/existingfiles.h"
+#include "lists/kindprobe.h"
 #include "lists/listfile.h"
 
 #include <QCoreApplication>
@@ -121,6 +122,7 @@ void ChecksumListImport::work() {
         release();
         m_outOfMemory.store(true, std::memory_order_relaxed);
     }
+    QList<LengthKind> lengthKinds;
     if (failure.isEmpty()) {
         try {
             // Names of the same folders are answered from one reading of each
@@ -129,6 +131,13 @@ void ChecksumListImport::work() {
             const FileExistsTest exists = [&existing](const QByteArray &path) {
                 return existing(path);
             };
+            // The kind of lines whose length says several, from their files.
+            lengthKinds = settleKindsByDigests(
+                lines, m_listPath,
+                [&](const ChecksumEntry &line) {
+                    return resolveListEntry(line, m_listPath, m_currentFolder, m_syntax, exists);
+                },
+                m_stop);
             QList<Line> piece;
             piece.reserve(std::min(lines.size(), PieceLines));
             const auto handOn = [this, &piece] {
@@ -165,6 +174,7 @@ void ChecksumListImport::work() {
         m_failure = failure;
         m_report = report;
         m_report.outOfMemory = m_outOfMemory.load(std::memory_order_relaxed);
+        m_report.lengthKinds = lengthKinds;
         m_done = true;
         wake();
     }
