@@ -2,6 +2,9 @@
 
 #include "digeststream.h"
 
+#include <stdexcept>
+#include <utility>
+
 #include <xxhash.h>
 #if defined(__x86_64__) || defined(__i386__)
 // XXH3 through the library's run-time choice of SSE2, AVX2 or AVX-512.
@@ -121,20 +124,19 @@ namespace {
 class XxhStream final : public DigestStream {
 public:
     void begin(DigestKind kind) override {
-        switch (kind.algorithm) {
-        case DigestAlgorithm::Xxh32:
-            m_xxh.reset(XxhVariant::Xxh32);
-            return;
-        case DigestAlgorithm::Xxh3:
-            m_xxh.reset(XxhVariant::Xxh3);
-            return;
-        case DigestAlgorithm::Xxh128:
-            m_xxh.reset(XxhVariant::Xxh128);
-            return;
-        default:
-            m_xxh.reset(XxhVariant::Xxh64);
-            return;
+        // The table's xxHash rows, each with its variant.
+        static constexpr std::pair<DigestAlgorithm, XxhVariant> variants[] = {
+            {DigestAlgorithm::Xxh32, XxhVariant::Xxh32},
+            {DigestAlgorithm::Xxh64, XxhVariant::Xxh64},
+            {DigestAlgorithm::Xxh3, XxhVariant::Xxh3},
+            {DigestAlgorithm::Xxh128, XxhVariant::Xxh128}};
+        for (const auto &[algorithm, variant] : variants) {
+            if (algorithm == kind.algorithm) {
+                m_xxh.reset(variant);
+                return;
+            }
         }
+        throw std::invalid_argument("xxHash has no " + digestName(kind));
     }
     void update(const unsigned char *data, std::size_t length) override {
         m_xxh.update(data, length);

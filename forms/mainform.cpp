@@ -20,11 +20,13 @@
 #include "session/session.h"
 #include "statusbar.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -74,6 +76,7 @@ TMainForm::TMainForm(const QList<QByteArray> &commandLine, QWidget *parent)
     m_session = new Session(hostPathSyntax(), this);
     m_files = m_session->files();
     m_files->setStatusIcons(ImageList1);
+    m_files->setNotComparedIcon(QIcon(QPixmap::fromImage(notComparedIconImage())));
     m_filter = new FileListFilter(m_files, this);
 
     m_queue = m_session->queue();
@@ -571,6 +574,21 @@ void TMainForm::txtCompareMD5Change() {
     }
     txtFileMD5->setText(comparison.digest);
     txtCompareResult->setText(comparison.line);
+    // The label names the kind shown; a long digest scrolls the three boxes
+    // alike to its first difference.
+    const DigestKind kind = entry != nullptr ? entry->kind() : Md5Kind;
+    const QString label = kind == Md5Kind
+                              ? tr("File MD5")
+                              : tr("File %1").arg(QString::fromStdString(digestName(kind)));
+    if (lbFileMD5->text() != label) {
+        lbFileMD5->setText(label);
+        lbFileMD5->adjustSize();
+        txtFileMD5->setAccessibleName(label);
+    }
+    const qsizetype difference = comparison.line.indexOf(u'x');
+    const int at = static_cast<int>(std::max<qsizetype>(difference, 0));
+    txtFileMD5->setCursorPosition(at);
+    txtCompareResult->setCursorPosition(at);
 }
 
 void TMainForm::txtCompareMD5Exit() {
@@ -581,6 +599,20 @@ void TMainForm::txtCompareMD5Exit() {
 
 void TMainForm::btnInsertClick() {
     showPendingEntry();
+    // A reference of another kind than the entry's ("SHA256 (big.iso) =
+    // ...", or 64 digits) makes the file's entry one of that kind: it is
+    // hashed in it, and compared in full once its run has ended.
+    const QByteArray path = filePath();
+    const PastedDigest pasted = pastedDigest(QGuiApplication::clipboard()->text());
+    if (pasted.kind && !path.isEmpty() && *pasted.kind != m_files->digestKindOf(path)) {
+        UpdateFileEntry(path, QString(), pasted.digest.toLower(), *pasted.kind);
+        txtFileMD5->setText(QString());
+        txtCompareMD5->setText(QString());
+        txtCompareMD5->setText(pasted.digest);
+        txtCompareMD5Change();
+        queueFile(path);
+        return;
+    }
     txtCompareMD5->setText(QString());
     // Nothing to paste leaves the box empty; the empty reference then keeps
     // the entry's earlier one.

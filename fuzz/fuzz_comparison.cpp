@@ -39,6 +39,10 @@ void checkComparison(const QString &referenceText, const QString &digestText) {
     const QString &digest = result.digest;
     check(digest == digestText.toLower());
     const QString &line = result.line;
+    // With no reference there is nothing to compare, and no line.
+    check(reference.isEmpty() == line.isEmpty());
+    if (line.isEmpty())
+        return;
     const bool ok = line.endsWith(u" (ok)"_s);
     check(ok || line.endsWith(u" (wrong)"_s));
     const qsizetype marks = line.size() - (ok ? 5 : 8);

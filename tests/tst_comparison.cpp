@@ -13,6 +13,10 @@ QString marks(qsizetype agree, const QString &rest = {}) {
 
 } // namespace
 
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(std::optional<DigestKind>)
+
 class TestComparison : public QObject {
     Q_OBJECT
 private slots:
@@ -22,6 +26,8 @@ private slots:
     void caret();
     void pastedDigestWord_data();
     void pastedDigestWord();
+    void pastedKind_data();
+    void pastedKind();
 };
 
 void TestComparison::compare_data() {
@@ -33,9 +39,11 @@ void TestComparison::compare_data() {
     const QString ok = QStringLiteral(" (ok)");
     const QString wrong = QStringLiteral(" (wrong)");
 
-    QTest::newRow("empty reference") << QString() << emptyDigest << QString() << wrong;
+    // Nothing to compare with: no line, rather than a " (wrong)" that reads
+    // as a bad file.
+    QTest::newRow("empty reference") << QString() << emptyDigest << QString() << QString();
     QTest::newRow("empty digest") << emptyDigest << QString() << emptyDigest << wrong;
-    QTest::newRow("both empty") << QString() << QString() << QString() << wrong;
+    QTest::newRow("both empty") << QString() << QString() << QString() << QString();
     QTest::newRow("equal") << emptyDigest << emptyDigest << emptyDigest << marks(32) + ok;
     QTest::newRow("31 equal digits")
         << emptyDigest.left(31) << emptyDigest << emptyDigest.left(31) << marks(31) + wrong;
@@ -58,7 +66,7 @@ void TestComparison::compare_data() {
                "27e!")
         << emptyDigest << emptyDigest << marks(32) + ok;
     QTest::newRow("full-width digits are not digits")
-        << QStringLiteral("\uff10\uff11") << emptyDigest << QString() << wrong;
+        << QStringLiteral("\uff10\uff11") << emptyDigest << QString() << QString();
     // A name before the digest lends its hexadecimal letters to the reference.
     QTest::newRow("name before digest")
         << QStringLiteral("file.txt ") + emptyDigest << emptyDigest
@@ -162,6 +170,54 @@ void TestComparison::pastedDigestWord() {
     // What a paste puts in the box: the word, or the whole text.
     if (lengths == QList<qsizetype>{32})
         QCOMPARE(pastedReference(text), word.isEmpty() ? text : word);
+}
+
+void TestComparison::pastedKind_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("digest");
+    QTest::addColumn<std::optional<DigestKind>>("kind");
+    const QString d32 = QString(32, u'a');
+    const QString d40 = QString(40, u'b');
+    const QString d64 = QString(32, u'C') + QString(32, u'd');
+    const QString d128 = QString(128, u'e');
+    const DigestKind sha256 = DigestKind::of(DigestAlgorithm::Sha256);
+    QTest::newRow("SHA256 tag line")
+        << u"SHA256 (big (1).iso) = "_s + d64 << d64 << std::optional<DigestKind>(sha256);
+    QTest::newRow("openssl's tag")
+        << u"SHA2-256(big.iso)= "_s + d64 << d64 << std::optional<DigestKind>(sha256);
+    QTest::newRow("BLAKE2b tag") << u"BLAKE2b (f) = "_s + d128 << d128
+                                 << std::optional<DigestKind>(
+                                        DigestKind::of(DigestAlgorithm::Blake2b));
+    QTest::newRow("MD5 tag") << u"MD5 (f) = "_s + d32 << d32 << std::optional<DigestKind>(Md5Kind);
+    QTest::newRow("bare 64 digits")
+        << d64 + u"  big.iso\n"_s << d64 << std::optional<DigestKind>(sha256);
+    QTest::newRow("bare 40 digits")
+        << d40 << d40 << std::optional<DigestKind>(DigestKind::of(DigestAlgorithm::Sha1));
+    QTest::newRow("bare 32 digits")
+        << u"md5: "_s + d32 << d32 << std::optional<DigestKind>(Md5Kind);
+    // A tag whose length does not fit, or that is not hashed here: its digits
+    // alone, by their length.
+    QTest::newRow("tag of the wrong length")
+        << u"SHA256 (f) = "_s + d40 << d40
+        << std::optional<DigestKind>(DigestKind::of(DigestAlgorithm::Sha1));
+    QTest::newRow("SHA3 tag") << u"SHA3-256 (f) = "_s + d64 << d64
+                              << std::optional<DigestKind>(sha256);
+    QTest::newRow("no digest") << u"hello world"_s << u"hello world"_s
+                               << std::optional<DigestKind>();
+    QTest::newRow("two digests") << d32 + u" "_s + d32 << d32 + u" "_s + d32
+                                 << std::optional<DigestKind>();
+}
+
+// A pasted digest names its kind by its tag or, alone, by its length.
+void TestComparison::pastedKind() {
+    QFETCH(QString, text);
+    QFETCH(QString, digest);
+    QFETCH(std::optional<DigestKind>, kind);
+    const PastedDigest pasted = pastedDigest(text);
+    QCOMPARE(pasted.digest, digest);
+    QCOMPARE(pasted.kind.has_value(), kind.has_value());
+    if (kind)
+        QVERIFY(*pasted.kind == *kind);
 }
 
 #include "tst_comparison.moc"

@@ -114,6 +114,7 @@ private slots:
     void discIcons();
     void errorIcon();
     void discsDifferWithoutColour();
+    void notComparedIcon();
 };
 
 void TestFileListModel::keyRule_data() {
@@ -653,6 +654,45 @@ void TestFileListModel::errorIcon() {
     QCOMPARE(opaquePixels(image), withHalo(expected));
     QCOMPARE(pixelsOf(image, qRgb(255, 255, 255)).size() + expected.size(),
              opaquePixels(image).size());
+}
+
+// An entry hashed with no reference shows a neutral disc of its own: the
+// no-match disc's shape and rim, grey, with a dash; one with a reference
+// keeps the no-match disc.
+void TestFileListModel::notComparedIcon() {
+    const QImage image = notComparedIconImage();
+    const QImage noMatch = statusIconImage(StatusNoMatch);
+    QCOMPARE(image.size(), QSize(16, 16));
+    QCOMPARE(opaquePixels(image), opaquePixels(noMatch));
+    const Pixels dash = rectangle(5, 7, 10, 8);
+    const Pixels disc = opaquePixels(image);
+    for (const auto &[x, y] : disc) {
+        const bool rim = !disc.count({x - 1, y}) || !disc.count({x + 1, y}) ||
+                         !disc.count({x, y - 1}) || !disc.count({x, y + 1});
+        if (rim || dash.count({x, y}) != 0)
+            QCOMPARE(image.pixel(x, y), qRgb(0, 0, 0));
+        else
+            QCOMPARE(image.pixel(x, y), qRgb(160, 160, 160));
+    }
+
+    FileListModel model(PathSyntax::Posix);
+    QList<QIcon> icons;
+    for (int s = 0; s < StatusCount; ++s)
+        icons.append(QIcon(QPixmap::fromImage(statusIconImage(s))));
+    model.setStatusIcons(icons);
+    const QIcon neutral(QPixmap::fromImage(image));
+    model.setNotComparedIcon(neutral);
+    const QModelIndex hashed = model.UpdateFileEntry("/hashed"_ba, DigestA, QString(), Md5Kind);
+    const QModelIndex wrong = model.UpdateFileEntry("/wrong"_ba, DigestA, DigestEmpty, Md5Kind);
+    QCOMPARE(hashed.data(Qt::DecorationRole).value<QIcon>().cacheKey(), neutral.cacheKey());
+    QVERIFY(hashed.data(Qt::AccessibleDescriptionRole).toString().startsWith(u"Not compared"_s));
+    QCOMPARE(wrong.data(Qt::DecorationRole).value<QIcon>().cacheKey(),
+             icons.at(StatusNoMatch).cacheKey());
+    QCOMPARE(wrong.data(Qt::AccessibleDescriptionRole).toString(), u"No match"_s);
+    // A reference given later turns it into a compared entry.
+    model.UpdateFileEntry("/hashed"_ba, DigestA, DigestA, Md5Kind);
+    QCOMPARE(hashed.data(Qt::DecorationRole).value<QIcon>().cacheKey(),
+             icons.at(StatusMatch).cacheKey());
 }
 
 // Match and no match tell apart in shades of grey alone, as a reader who

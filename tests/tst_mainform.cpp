@@ -122,6 +122,7 @@ private slots:
     void typingAPathChangesNothing();
     void aboutButtonShowsAboutBox();
     void namesThatAreNotText();
+    void hashedFileIsNotCompared();
     void iconsStandOut_data();
     void iconsStandOut();
 
@@ -873,6 +874,28 @@ void TestMainForm::namesThatAreNotText() {
     QCOMPARE(form->files()->rowOfPath(replaced), 1);
 }
 
+// kelvr8 FILE hashes the file with nothing to compare it to: its row shows
+// the neutral icon, the screen reader says "Not compared", and the pane's
+// comparison line is empty, not " (wrong)". A reference typed afterwards
+// compares as ever.
+void TestMainForm::hashedFileIsNotCompared() {
+    Fixture fixture;
+    Forms forms(QStringList{fixture.path(u"a.txt"_s)});
+    QTRY_VERIFY_WITH_TIMEOUT(forms.idle(), 60000);
+    QTRY_COMPARE(forms->txtFileMD5->text(), md5sumOf(fixture.path(u"a.txt"_s)));
+    QCOMPARE(forms->txtCompareResult->text(), QString());
+    const QModelIndex row = shownIndex(forms.main.get(), 0);
+    const QImage icon = row.data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage();
+    QCOMPARE(icon.convertToFormat(QImage::Format_ARGB32),
+             notComparedIconImage().convertToFormat(QImage::Format_ARGB32));
+    QVERIFY(row.data(Qt::AccessibleDescriptionRole).toString().startsWith(u"Not compared"_s));
+
+    QTest::keyClicks(forms->txtCompareMD5, md5sumOf(fixture.path(u"a.txt"_s)).left(31));
+    QCOMPARE(forms->txtCompareResult->text(), QString(31, u'-') + u" (wrong)"_s);
+    forms->txtCompareMD5->clear();
+    QCOMPARE(forms->txtCompareResult->text(), QString());
+}
+
 void TestMainForm::iconsStandOut_data() {
     QTest::addColumn<bool>("dark");
     QTest::newRow("light palette") << false;
@@ -894,6 +917,7 @@ void TestMainForm::iconsStandOut() {
     form->UpdateFileEntry("/no-match/"_ba, DigestA, QString(32, u'0'), Md5Kind);
     form->UpdateFileEntry("/match/"_ba, DigestA, DigestA, Md5Kind);
     form->UpdateFileEntry("/error/"_ba, u"error: gone"_s, QString(), Md5Kind);
+    form->UpdateFileEntry("/not-compared/"_ba, DigestA, QString(), Md5Kind);
     QApplication::processEvents();
     const QImage shot =
         form->lvFiles->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);

@@ -14,9 +14,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFontInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -137,6 +139,7 @@ private slots:
     void showEntryCompares();
     void insert_data();
     void insert();
+    void insertOfAnotherKind();
     void pasteTakesTheDigestWord_data();
     void pasteTakesTheDigestWord();
     void bigPasteTakesItsStart_data();
@@ -248,8 +251,9 @@ void TestPane::insert_data() {
     QTest::addColumn<int>("status");
 
     // The entry's earlier reference is DigestA, and its digest DigestEmpty.
+    // The box is empty: the line says nothing.
     QTest::newRow("empty clipboard keeps the earlier reference")
-        << QString() << QString() << Wrong << DigestA << int(StatusNoMatch);
+        << QString() << QString() << QString() << DigestA << int(StatusNoMatch);
     QTest::newRow("upper case in groups over lines")
         << u"D41D8CD9 8F00B204\r\nE9800998 ECF8427E\n"_s << DigestEmpty << agreeing(32, Ok)
         << DigestEmpty << int(StatusMatch);
@@ -660,6 +664,49 @@ void TestPane::marksStandUnderDigits() {
         if (digest < 32)
             QCOMPARE(form->txtCompareResult->cursorPositionAt(QPoint(x, 10)), digest);
     }
+}
+
+// "I" with a SHA-256 tag line, as download pages give it, on a file hashed
+// in MD5: the file is hashed in SHA-256 and compared in all 64 digits; the
+// label and the list's caption name the kind.
+void TestPane::insertOfAnotherKind() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"big.iso"_s);
+    QVERIFY(writeFile(file, QByteArray(100000, 'k')));
+    QProcess sha256sum;
+    sha256sum.setStandardInputFile(file);
+    sha256sum.start(u"sha256sum"_s, {});
+    QVERIFY(sha256sum.waitForFinished(60000));
+    const QString sha256 = QString::fromLatin1(sha256sum.readAllStandardOutput().left(64));
+    QCOMPARE(sha256.size(), 64);
+
+    Forms forms(QStringList{file});
+    QTRY_VERIFY_WITH_TIMEOUT(forms.idle(), 60000);
+    QTRY_COMPARE(forms->txtFileMD5->text(), md5sumOf(file));
+    QCOMPARE(forms->lbFileMD5->text(), u"File MD5"_s);
+    QCOMPARE(forms->lvFiles->model()->headerData(1, Qt::Horizontal).toString(), u"MD5"_s);
+
+    QGuiApplication::clipboard()->setText(u"SHA256 (big.iso) = "_s + sha256.toUpper() + u'\n');
+    QTest::mouseClick(forms->btnInsert, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(forms.idle(), 60000);
+    QTRY_COMPARE(forms->txtFileMD5->text(), sha256);
+    QCOMPARE(forms->txtCompareMD5->text(), sha256);
+    QCOMPARE(forms->txtCompareResult->text(), QString(64, u'-') + u" (ok)"_s);
+    QCOMPARE(forms->lbFileMD5->text(), u"File SHA-256"_s);
+    QCOMPARE(forms->txtFileMD5->accessibleName(), u"File SHA-256"_s);
+    QCOMPARE(forms->lvFiles->model()->headerData(1, Qt::Horizontal).toString(), u"Digest"_s);
+    QCOMPARE(forms->files()->count(), 1);
+    QCOMPARE(forms.entryOf(file)->status(), int(StatusMatch));
+    // The label stays whole.
+    QVERIFY(forms->lbFileMD5->width() >= forms->lbFileMD5->sizeHint().width());
+
+    // One digit off: the boxes scroll to the first difference.
+    const QString off = sha256.left(50) + (sha256.at(50) == u'0' ? u'1' : u'0') + sha256.mid(51);
+    forms->txtCompareMD5->setText(off);
+    QCOMPARE(forms->txtCompareResult->text(),
+             QString(50, u'-') + u'x' + QString(13, u'-') + u" (wrong)"_s);
+    QCOMPARE(forms->txtCompareResult->cursorPosition(), 50);
+    QCOMPARE(forms->txtFileMD5->cursorPosition(), 50);
 }
 
 QTEST_MAIN(TestPane)

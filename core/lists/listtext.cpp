@@ -1,5 +1,7 @@
 #include "lists/listtext.h"
 
+#include "algorithms.h"
+
 #include "base/filepath.h"
 #include "lists/checksumlist.h"
 #include "model/filelistmodel.h"
@@ -56,10 +58,11 @@ SuggestedListName suggestedListName(const FileListModel &files) {
             return {QStringLiteral("CHECKSUMS"), false};
         kind = e.kind();
     }
-    if (!kind || *kind == Md5Kind)
-        return {QStringLiteral("MD5SUMS"), true};
-    // b2sum's lists are B2SUMS whatever their length.
-    if (kind->algorithm == DigestAlgorithm::Blake2b)
-        return {QStringLiteral("B2SUMS"), false};
-    return {QString::fromStdString(digestTag(*kind)) + QStringLiteral("SUMS"), false};
+    const DigestKind listed = kind.value_or(Md5Kind);
+    // The table's list name, whatever the length (b2sum's are all B2SUMS).
+    const auto &names = algorithmInfo(listed.algorithm).listNames;
+    const QString name = names.empty() ? QString::fromStdString(digestTag(listed)) + u"SUMS"_qs
+                                       : QString::fromUtf8(names.front().name.data(),
+                                                           qsizetype(names.front().name.size()));
+    return {name, listed == Md5Kind};
 }

@@ -1,5 +1,7 @@
 #include "model/comparison.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 bool isReferenceChar(QChar c) {
@@ -59,6 +61,28 @@ QString pastedReference(const QString &text) {
     return word.isEmpty() ? text : word;
 }
 
+PastedDigest pastedDigest(const QString &text) {
+    // "TAG (name) = digits", as md5sum --tag and openssl write; the name may
+    // hold anything, parentheses too.
+    static const QRegularExpression tagLine(
+        QStringLiteral("^\\s*([A-Za-z0-9-]+)\\s*\\(.*\\)\\s*=\\s*([0-9A-Fa-f]+)\\s*$"),
+        QRegularExpression::DotMatchesEverythingOption);
+    if (const QRegularExpressionMatch match = tagLine.match(text); match.hasMatch()) {
+        const std::optional<DigestKind> kind =
+            digestKindOfTag(match.captured(1).toLatin1().toStdString());
+        const QString digits = match.captured(2);
+        if (kind && digits.size() == kind->hexLength())
+            return {digits, kind};
+    }
+    static constexpr qsizetype Lengths[] = {32, 40, 56, 64, 96, 128};
+    const QString word = pastedDigestWord(text, Lengths);
+    if (word.isEmpty())
+        return {text, std::nullopt};
+    if (word.size() == ReferenceLength)
+        return {word, Md5Kind};
+    return {word, digestKindOfPlainLength(static_cast<int>(word.size()))};
+}
+
 qsizetype filteredPosition(const QString &text, qsizetype position, qsizetype length) {
     const qsizetype end = std::clamp<qsizetype>(position, 0, text.size());
     qsizetype kept = 0;
@@ -91,6 +115,9 @@ Comparison compareDigests(const QString &referenceText, const QString &digestTex
     Comparison result;
     result.reference = filterReference(referenceText, length);
     result.digest = digestText.toLower();
-    result.line = comparisonLine(result.reference, result.digest, length);
+    // Nothing to compare with says nothing: a " (wrong)" there reads as a
+    // bad file when only a digest was made.
+    if (!result.reference.isEmpty())
+        result.line = comparisonLine(result.reference, result.digest, length);
     return result;
 }

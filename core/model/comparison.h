@@ -2,7 +2,11 @@
 // Pure text rules; the pane writes the results back into its boxes.
 #pragma once
 
+#include "digest.h"
+
 #include <QString>
+
+#include <optional>
 
 #include <span>
 
@@ -13,7 +17,8 @@ inline constexpr qsizetype ReferenceLength = 32;
 struct Comparison {
     QString reference; // at most 32 characters of 0-9 and a-f
     QString digest;    // the digest text lower-cased
-    QString line;      // one mark per compared position, then " (ok)" or " (wrong)"
+    QString line;      // one mark per compared position, then " (ok)" or " (wrong)";
+                       // empty without a reference
 };
 
 // The lengths, in hexadecimal digits, of the digests that a pasted text is
@@ -32,6 +37,17 @@ QString pastedDigestWord(const QString &text,
 // What a paste puts into the reference box: the digest word if there is
 // one, else the text as it is.
 QString pastedReference(const QString &text);
+
+// A digest pasted from a download page or a list, with the kind it names:
+// a tag line ("SHA256 (big.iso) = <64 digits>") gives its tag's kind; a
+// lone word of a supported length gives MD5 for 32 digits and the plain
+// list lines' kind for the others (40 SHA-1, 64 SHA-256, ...). kind is
+// empty, and digest the text as it is, for anything else.
+struct PastedDigest {
+    QString digest;
+    std::optional<DigestKind> kind;
+};
+PastedDigest pastedDigest(const QString &text);
 
 // True for the characters the reference box keeps: 0-9 and lower-case a-f.
 // Upper-case letters are not kept: the box lowers them before they get here.
@@ -52,6 +68,7 @@ QString comparisonLine(const QString &reference, const QString &digest,
                        qsizetype length = ReferenceLength);
 
 // The whole comparison: filters and cuts the reference to length, lowers the
-// digest text and draws the line between them.
+// digest text and draws the line between them; with no reference left the
+// line is empty.
 Comparison compareDigests(const QString &referenceText, const QString &digestText,
                           qsizetype length = ReferenceLength);

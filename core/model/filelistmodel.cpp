@@ -253,7 +253,9 @@ QModelIndex FileListModel::update(const QByteArray &path, const DigestUpdate &di
                 const int row = rowOf(e);
                 return row < 0 ? QModelIndex() : index(row, 0);
             }
+            countOtherKind(e, -1);
             e.m_kind = kind;
+            countOtherKind(e, +1);
         }
         const int oldKind = kindOfEntry(e);
         countKind(e, -1);
@@ -289,6 +291,7 @@ QModelIndex FileListModel::update(const QByteArray &path, const DigestUpdate &di
     digest.applyTo(e, m_messages);
     e.m_reference.set(reference);
     e.m_kind = kind;
+    countOtherKind(e, +1);
     e.m_order = ++m_nextOrder;
     e.m_stamp = ++m_nextStamp;
     e.m_status = -1;
@@ -343,6 +346,16 @@ bool FileListModel::setStatus(FileEntry &e, int status) {
     if (status == StatusPending)
         m_pending.emplace(e.m_order, &e);
     return true;
+}
+
+void FileListModel::countOtherKind(const FileEntry &e, int delta) {
+    if (e.m_kind == Md5Kind)
+        return;
+    const bool before = m_otherKinds > 0;
+    m_otherKinds += delta;
+    // The digest column's caption follows: "MD5" or "Digest".
+    if (before != (m_otherKinds > 0))
+        emit headerDataChanged(Qt::Horizontal, ColumnMD5, ColumnMD5);
 }
 
 int FileListModel::kindOfEntry(const FileEntry &e) {
@@ -407,6 +420,12 @@ void FileListModel::setStatusIcons(const QList<QIcon> &icons) {
         emit dataChanged(index(0, 0), index(count() - 1, 0), {Qt::DecorationRole});
 }
 
+void FileListModel::setNotComparedIcon(const QIcon &icon) {
+    m_notComparedIcon = icon;
+    if (!m_rows.empty())
+        emit dataChanged(index(0, 0), index(count() - 1, 0), {Qt::DecorationRole});
+}
+
 int FileListModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : count();
 }
@@ -450,7 +469,11 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const {
         return notCompared ? QVariant(NotComparedNote) : QVariant();
     }
     case Qt::DecorationRole:
-        if (index.column() == ColumnFile && e.status() >= 0 && e.status() < m_icons.size())
+        if (index.column() != ColumnFile)
+            return {};
+        if (!m_notComparedIcon.isNull() && kindOfEntry(e) == KindNotCompared)
+            return m_notComparedIcon;
+        if (e.status() >= 0 && e.status() < m_icons.size())
             return m_icons.at(e.status());
         return {};
     case PathRole:
@@ -472,7 +495,8 @@ QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int
     case ColumnFile:
         return QCoreApplication::translate("FileListModel", "File");
     case ColumnMD5:
-        return QCoreApplication::translate("FileListModel", "MD5");
+        return m_otherKinds > 0 ? QCoreApplication::translate("FileListModel", "Digest")
+                                : QCoreApplication::translate("FileListModel", "MD5");
     case ColumnCompare:
         return QCoreApplication::translate("FileListModel", "Compare");
     case ColumnFolder:
@@ -497,6 +521,7 @@ bool FileListModel::removeRows(int row, int count, const QModelIndex &parent) {
     for (auto it = first; it != first + count; ++it) {
         FileEntry &e = **it;
         countKind(e, -1);
+        countOtherKind(e, -1);
         setStatus(e, -1);
         m_index.remove(pathKey(e.path(), m_syntax));
     }

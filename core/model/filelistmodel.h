@@ -193,6 +193,9 @@ public:
 
     // Icons per status for the first column; without them the list shows none.
     void setStatusIcons(const QList<QIcon> &icons);
+    // The icon of an entry hashed with nothing to compare it to, shown in
+    // place of its status's (no match); without it that one shows.
+    void setNotComparedIcon(const QIcon &icon);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -223,6 +226,7 @@ private:
     // True when a count changed.
     bool setStatus(FileEntry &e, int status);
     void countKind(const FileEntry &e, int delta);
+    void countOtherKind(const FileEntry &e, int delta);
     int rowOf(const FileEntry &e) const;
     void flushBatch();
 
@@ -238,8 +242,10 @@ private:
     std::map<std::uint64_t, FileEntry *> m_pending;
     std::array<int, StatusCount> m_statusCounts{};
     std::array<int, KindCount> m_kindCounts{};
+    int m_otherKinds = 0; // entries of another kind than MD5
     std::uint64_t m_nextOrder = 0;
     std::uint64_t m_nextStamp = 0;
     QList<QIcon> m_icons;
+    QIcon m_notComparedIcon;
     FailureTexts m_messages;
 };

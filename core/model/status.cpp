@@ -19,6 +19,7 @@ namespace {
 constexpr QRgb Black = 0xff000000;
 constexpr QRgb Red = 0xffff0000;
 constexpr QRgb Green = 0xff00ff00;
+constexpr QRgb Neutral = 0xffa0a0a0;
 // The halo around the black glyphs: without it they vanish on a dark list.
 constexpr QRgb Halo = 0xffffffff;
 
@@ -174,6 +175,22 @@ QImage statusIconImage(int status) {
     default:
         return {};
     }
+}
+
+QImage notComparedIconImage() {
+    QImage image = disc(Neutral);
+    plot(image, 4, 4,
+         {
+             "........", //
+             "........", //
+             "........", //
+             ".XXXXXX.", //
+             ".XXXXXX.", //
+             "........", //
+             "........", //
+             "........", //
+         });
+    return image;
 }
 
 QString statusDescription(int status) {

@@ -23,6 +23,10 @@ int StatusIndex(const QString &digestText, const QString &reference);
 // match, a cross for a mismatch), so that none depends on its colour or on
 // the list's background. A status outside 0..3 gives a null image.
 QImage statusIconImage(int status);
+// The icon of an entry hashed with no reference: a neutral grey disc with a
+// dash, since nothing was compared, where the status's own would be the
+// red no-match disc.
+QImage notComparedIconImage();
 
 // Words for a status, for assistive technology; the list shows it only as
 // an icon.
