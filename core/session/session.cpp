@@ -14,9 +14,10 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // What a view of the list keeps for each row when it lays them out, in one
-// block that may be copied once while it grows, with room to spare.
+// block that may be copied once while it grows, with room to spare for the
+// runs that follow (their threads' stacks, the lanes' buffers).
 constexpr std::size_t ViewBytesPerRow = 64;
-constexpr std::size_t ViewBytesSpare = 32 * 1024 * 1024;
+constexpr std::size_t ViewBytesSpare = 160 * 1024 * 1024;
 
 // Whether a view could still lay out this many rows. Asking costs only
 // address space, never touched, and is given back at once.
