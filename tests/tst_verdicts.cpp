@@ -310,7 +310,7 @@ void TestVerdicts::verdicts_data() {
     add("b2sum -l 128 list named checksums.txt", abc, "b2sum -l 128 a b c > checksums.txt", sums,
         u"b2sum -c"_s, {}, {});
     add("b3sum list named checksums.txt", abc, "b3sum a b c > checksums.txt", sums, u"b3sum -c"_s,
-        {}, u"64 digits taken for SHA-256; BLAKE3 not hashed"_s);
+        {}, {});
     // The newer kinds, each list against its own tool.
     // cksfv and rhash print a padded column: made "name: verdict" as the
     // md5sum family prints it (the list's name, added after, is commented out).

@@ -97,7 +97,13 @@ QList<DigestAlgorithm> listNameAlgorithms(QByteArrayView path) {
 
 std::optional<DigestAlgorithm> lengthAlgorithmSaidByListName(QByteArrayView path) {
     const QList<DigestAlgorithm> named = listNameAlgorithms(path);
-    if (named.size() != 1 || algorithmInfo(named.first()).lengthTag.empty())
+    if (named.size() != 1)
+        return std::nullopt;
+    // MD5's lines read by their own rule, SHA-1's and SHA-2's by their length
+    // alone; every other kind the name says reads its plain lines as its own
+    // (b2sum -l, b3sum, xxhsum, the SHA-3 lists).
+    const DigestAlgorithmInfo &info = algorithmInfo(named.first());
+    if (info.plainLineByLength || info.algorithm == DigestAlgorithm::Md5)
         return std::nullopt;
     return named.first();
 }

@@ -20,9 +20,10 @@
 // name at its start ("SHA256SUMS", also "SHA256SUMS.txt") or a suffix
 // ("*.sha256", "*.b2"), in any letter case; a folder's name does not count.
 QList<DigestAlgorithm> listNameAlgorithms(QByteArrayView path);
-// The algorithm of several lengths (BLAKE2b) the name names, where it names
-// that one alone ("B2SUMS", not "B2SUMS.sha512"): its plain lines are that
-// algorithm of their length.
+// The algorithm the name names, where it names that one alone ("B2SUMS",
+// "B3SUMS", "*.xxh64"; not "B2SUMS.sha512") and it is not one whose plain
+// lines go by their length anyway (MD5, SHA-1, SHA-2): its plain lines are
+// that algorithm.
 std::optional<DigestAlgorithm> lengthAlgorithmSaidByListName(QByteArrayView path);
 
 // Every kind hashed here whose digest has hexLength digits.
