@@ -1,5 +1,6 @@
 #include "lists/listimport.h"
 
+#include "base/filepath.h"
 #include "lists/existingfiles.h"
 #include "lists/kindprobe.h"
 #include "lists/listfile.h"
@@ -11,6 +12,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <system_error>
 
 namespace {
 
@@ -34,19 +36,35 @@ bool namesOwnFiles(const QByteArray &path) {
 ChecksumListImport::ChecksumListImport(const QByteArray &listPath, const QByteArray &currentFolder,
                                        PathSyntax syntax, QObject *parent)
     : QObject(parent), m_listPath(listPath), m_currentFolder(currentFolder), m_syntax(syntax) {
-    m_thread = std::thread([this] { work(); });
+    startThread();
 }
 
 ChecksumListImport::ChecksumListImport(const QByteArray &listPath, const LaunchPlace &launch,
                                        PathSyntax syntax, QObject *parent)
     : QObject(parent), m_listPath(listPath), m_currentFolder(launch.currentFolder),
       m_launch(launch), m_syntax(syntax) {
-    m_thread = std::thread([this] { work(); });
+    startThread();
+}
+
+void ChecksumListImport::startThread() {
+    try {
+        m_thread = std::thread([this] { work(); });
+    } catch (const std::system_error &error) {
+        // No thread to read on (the address space or the threads allowed ran
+        // out): the import ends at once with the reason, as a list that
+        // cannot be read does, and the window goes on.
+        const QMutexLocker lock(&m_mutex);
+        m_failure = QCoreApplication::translate("ListFile", "Cannot read file \"%1\". %2")
+                        .arg(pathDisplayText(m_listPath), systemErrorText(error.code().value()));
+        m_done = true;
+        wake();
+    }
 }
 
 ChecksumListImport::~ChecksumListImport() {
     m_stop.store(true, std::memory_order_relaxed);
-    m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 void ChecksumListImport::stopOutOfMemory() {
