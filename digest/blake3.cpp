@@ -598,6 +598,45 @@ void blake3Parallel(const unsigned char *data, std::size_t length, int threads,
     storeDigest(words, digest);
 }
 
+// --- groups hashed apart ---------------------------------------------------------
+
+void blake3GroupValue(const unsigned char *data, std::size_t bytes, std::uint64_t firstChunk,
+                      std::uint32_t chainingValue[8], LaneVariant variant) {
+    const std::uint64_t chunks = (bytes + Blake3ChunkBytes - 1) / Blake3ChunkBytes;
+    if (bytes == chunks * Blake3ChunkBytes && std::has_single_bit(chunks)) {
+        subtreeValue(usableVariant(variant), data, chunks, firstChunk, chainingValue);
+        return;
+    }
+    Blake3 tail(variant);
+    tail.resetAt(firstChunk);
+    tail.update(data, bytes);
+    tail.finishSubtree(chainingValue);
+}
+
+void Blake3GroupTree::add(const std::uint32_t chainingValue[8]) {
+    // As many complete subtrees stay as the groups before this one have one
+    // bits; the rest pair up from the top.
+    const int keep = std::popcount(groups_);
+    while (stackLength_ > keep) {
+        parentValue(stack_[stackLength_ - 2], stack_[stackLength_ - 1], 0,
+                    stack_[stackLength_ - 2]);
+        --stackLength_;
+    }
+    std::memcpy(stack_[stackLength_], chainingValue, 32);
+    ++stackLength_;
+    ++groups_;
+}
+
+void Blake3GroupTree::finish(unsigned char digest[Blake3DigestBytes]) {
+    std::uint32_t cv[8];
+    std::memcpy(cv, stack_[stackLength_ - 1], sizeof cv);
+    for (int i = stackLength_ - 2; i > 0; --i)
+        parentValue(stack_[i], cv, 0, cv);
+    std::uint32_t words[8];
+    parentValue(stack_[0], cv, Root, words);
+    storeDigest(words, digest);
+}
+
 // --- the table's engine --------------------------------------------------------
 
 namespace {

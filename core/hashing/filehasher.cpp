@@ -4,6 +4,7 @@
 
 #include "base/filepath.h"
 #include "base/sysfile.h"
+#include "hashing/blake3threads.h"
 #include "hashing/descriptors.h"
 #include "md5.h"
 
@@ -64,6 +65,26 @@ FileHasher::FileHasher(std::size_t blockSize, BlockReader *reader)
       m_reader(reader ? reader : &systemReader) {}
 
 FileHasher::~FileHasher() = default;
+
+void FileHasher::setBlake3Split(const Blake3Split &split) {
+    m_blake3Split = split;
+    m_blake3Threads.reset();
+}
+
+Blake3FileThreads *FileHasher::blake3Threads(qint64 size) {
+    if (size < m_blake3Split.fromBytes || m_reader != &systemReader)
+        return nullptr;
+    const int threads = m_blake3Split.threads > 0 ? m_blake3Split.threads : allowedCpuCount();
+    if (threads <= 1)
+        return nullptr;
+    if (!m_blake3Threads || m_blake3Threads->threads() != threads) {
+        m_blake3Threads.reset(); // its helpers end before others start
+        m_blake3Threads = std::make_unique<Blake3FileThreads>(
+            threads, m_blake3Split.groupBytes > 0 ? m_blake3Split.groupBytes
+                                                  : Blake3FileThreads::DefaultGroupBytes);
+    }
+    return m_blake3Threads.get();
+}
 
 FileHashResult FileHasher::hash(const QByteArray &path, const FileHashControl &control,
                                 DigestKind kind) {
@@ -155,6 +176,16 @@ FileHashResult FileHasher::run(const QByteArray &path, const FileHashControl &co
 
     if (size > static_cast<qint64>(m_blockSize))
         adviseSequential(fd);
+
+    if (kind.algorithm == DigestAlgorithm::Blake3 && kind.bytes == Blake3DigestBytes) {
+        if (Blake3FileThreads *threads = blake3Threads(size)) {
+            if (control.bytesRead)
+                control.bytesRead->store(0, std::memory_order_relaxed);
+            if (control.begin)
+                control.begin(size);
+            return threads->hash(fd, control);
+        }
+    }
 
     if (!m_buffer)
         m_buffer = std::make_unique_for_overwrite<unsigned char[]>(m_blockSize);

@@ -49,6 +49,15 @@ constexpr bool readAtEndOfFile(ssize_t bytesRead) {
     return bytesRead == 0;
 }
 
+class Blake3FileThreads;
+
+// When a BLAKE3 file is split across cores (blake3threads.h).
+struct Blake3Split {
+    int threads = 0;            // how many hash it, the run's own included; 0: the allowed CPUs
+    std::size_t groupBytes = 0; // 0: Blake3FileThreads' default
+    qint64 fromBytes = 1 << 20; // files of at least this size at the open
+};
+
 class FileHasher {
 public:
     // Large enough that the system calls cost little next to the digest
@@ -64,6 +73,10 @@ public:
     FileHasher &operator=(const FileHasher &) = delete;
 
     std::size_t blockSize() const { return m_blockSize; }
+
+    // A big BLAKE3 file is hashed across cores where more than one is
+    // allowed (and the reader is read(2)); tests choose the split.
+    void setBlake3Split(const Blake3Split &split);
 
     // Hashes the file at path (the system's bytes). Blocks until the run has ended: at the end of
     // the file, on a cancel, or on a failure. Never throws.
@@ -92,10 +105,14 @@ public:
 
 private:
     FileHashResult run(const QByteArray &path, const FileHashControl &control, DigestKind kind);
+    // The pool for a BLAKE3 file of that size, or null when it is hashed here.
+    Blake3FileThreads *blake3Threads(qint64 size);
 
     std::size_t m_blockSize;
     BlockReader *m_reader;
     // Allocated by the first run and reused by later ones; never per block.
     std::unique_ptr<unsigned char[]> m_buffer;
     DigestEngine m_engine;
+    Blake3Split m_blake3Split;
+    std::unique_ptr<Blake3FileThreads> m_blake3Threads; // made for the first big BLAKE3 file
 };
