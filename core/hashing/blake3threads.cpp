@@ -71,7 +71,8 @@ bool Blake3FileThreads::finished() const {
     return m_readError != 0 || m_canceled || m_merged == m_endGroup;
 }
 
-void Blake3FileThreads::work(std::unique_lock<std::mutex> &lock, unsigned char *buffer) {
+void Blake3FileThreads::work(std::unique_lock<std::mutex> &lock, unsigned char *buffer,
+                             const std::function<void()> *afterGroup) {
     if (!m_active)
         return;
     ++m_working;
@@ -98,6 +99,8 @@ void Blake3FileThreads::work(std::unique_lock<std::mutex> &lock, unsigned char *
             blake3GroupValue(bytes, std::size_t(read), group * (m_groupBytes / Blake3ChunkBytes),
                              slot.value, m_variant);
         const bool canceled = control.cancel && control.cancel->load(std::memory_order_relaxed);
+        if (afterGroup != nullptr && *afterGroup)
+            (*afterGroup)();
 
         lock.lock();
         if (error != 0) {
@@ -130,7 +133,8 @@ void Blake3FileThreads::work(std::unique_lock<std::mutex> &lock, unsigned char *
     m_changed.notify_all();
 }
 
-FileHashResult Blake3FileThreads::hash(int fd, const FileHashControl &control) {
+FileHashResult Blake3FileThreads::hash(int fd, const FileHashControl &control,
+                                       const std::function<void()> &afterGroup) {
     std::unique_lock lock(m_mutex);
     m_active = true;
     m_fd = fd;
@@ -148,7 +152,7 @@ FileHashResult Blake3FileThreads::hash(int fd, const FileHashControl &control) {
     ++m_generation;
     m_changed.notify_all();
 
-    work(lock, m_buffers[0].get());
+    work(lock, m_buffers[0].get(), &afterGroup);
     // Nobody may still read fd or write here once the run has returned.
     m_changed.wait(lock, [this] { return finished() && m_working == 0; });
     m_active = false;

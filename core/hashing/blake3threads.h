@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -40,8 +41,10 @@ public:
     // Hashes the open file fd from offset 0 up to the first read that gives
     // no byte, as a run does; progress and cancel as FileHashControl says
     // (`begin` is the caller's). One file at a time; blocks until every
-    // helper has let go of fd.
-    FileHashResult hash(int fd, const FileHashControl &control);
+    // helper has let go of fd. afterGroup, if given, is called on this
+    // thread after each group it hashed itself.
+    FileHashResult hash(int fd, const FileHashControl &control,
+                        const std::function<void()> &afterGroup = {});
 
 private:
     struct Slot {
@@ -53,7 +56,8 @@ private:
     void helperLoop(std::size_t index);
     // Claims groups of the current file and hashes them until none is left;
     // called with m_mutex held, returns with it held.
-    void work(std::unique_lock<std::mutex> &lock, unsigned char *buffer);
+    void work(std::unique_lock<std::mutex> &lock, unsigned char *buffer,
+              const std::function<void()> *afterGroup = nullptr);
     bool finished() const;
 
     const std::size_t m_groupBytes;

@@ -28,6 +28,7 @@ public:
     ssize_t read(int fd, void *buffer, std::size_t count) override {
         return ::read(fd, buffer, count);
     }
+    bool allowsSplitReads() const override { return true; }
 };
 
 SystemReader systemReader;
@@ -72,7 +73,7 @@ void FileHasher::setBlake3Split(const Blake3Split &split) {
 }
 
 Blake3FileThreads *FileHasher::blake3Threads(qint64 size) {
-    if (size < m_blake3Split.fromBytes || m_reader != &systemReader)
+    if (size < m_blake3Split.fromBytes || !m_reader->allowsSplitReads())
         return nullptr;
     const int threads = m_blake3Split.threads > 0 ? m_blake3Split.threads : allowedCpuCount();
     if (threads <= 1)
@@ -183,7 +184,7 @@ FileHashResult FileHasher::run(const QByteArray &path, const FileHashControl &co
                 control.bytesRead->store(0, std::memory_order_relaxed);
             if (control.begin)
                 control.begin(size);
-            return threads->hash(fd, control);
+            return threads->hash(fd, control, [this] { m_reader->afterSplitRead(); });
         }
     }
 

@@ -26,6 +26,12 @@ public:
     // Same contract as read(2): the bytes delivered, 0 at the end of the file,
     // or -1 with errno set.
     virtual ssize_t read(int fd, void *buffer, std::size_t count) = 0;
+    // Whether a run may instead read the file at offsets on several threads
+    // (a big BLAKE3 file, blake3threads.h): not for readers that script reads.
+    virtual bool allowsSplitReads() const { return false; }
+    // Called on the run's thread after each part it reads of such a run, as
+    // read() would be.
+    virtual void afterSplitRead() {}
 };
 
 // How a caller on another thread follows and steers a run. Every member is
