@@ -92,6 +92,14 @@ private:
     std::uint64_t groups_ = 0;
 };
 
+// Many independent short messages at once, as many small files are hashed:
+// chunk j of every message that has it goes through the lanes together,
+// then each tree level of all of them. Writes message i's digest to
+// digests + 32 * i. Meant for messages of a few chunks; a message of one
+// chunk or less is hashed on its own. Allocates its working room.
+void blake3Many(const unsigned char *const messages[], const std::size_t lengths[], std::size_t n,
+                unsigned char *digests, LaneVariant variant = bestLaneVariant());
+
 // Internal to the engine, shared with its tests and fuzzer: compresses
 // `blocks` blocks of each of n inputs (any n), input i with the counter
 // counter + i when incrementCounter, the first block with flagsStart and the
