@@ -1,11 +1,12 @@
 // A command-line front to the core hasher, so that whole-process runs can be
 // set against md5sum with hyperfine: prints "digest  name" per file as md5sum
 // does, one hasher per file as each run of the window makes its own.
-//   kelvr8_hashfiles [--rss] [--kind TAG] [--threads N] FILE...
+//   kelvr8_hashfiles [--rss] [--kind TAG] [--threads N] [--group BYTES] FILE...
 // --rss adds the peak resident memory of the process to stderr.
 // --kind hashes another kind than MD5 ("BLAKE3", "CRC32", "XXH64", ...), as
 // the window's runs do; --threads sets how many threads a big BLAKE3 file is
-// split across (default: the allowed CPUs, as the window does; 1: not split).
+// split across (default: the allowed CPUs, as the window does; 1: not split),
+// --group the bytes each thread reads and hashes at a time.
 #include "hashing/filehasher.h"
 
 #include <QByteArray>
@@ -33,6 +34,8 @@ int main(int argc, char **argv) {
             kind = *named;
         } else if (std::strcmp(argv[first], "--threads") == 0 && first + 1 < argc) {
             split.threads = std::atoi(argv[++first]);
+        } else if (std::strcmp(argv[first], "--group") == 0 && first + 1 < argc) {
+            split.groupBytes = std::size_t(std::atoll(argv[++first]));
         } else {
             break;
         }

@@ -633,10 +633,10 @@ void TestFileHasher::blake3AcrossThreads_data() {
     // The window of values (4 a thread) wraps many times; an odd count of groups.
     QTest::newRow("257 groups, 2 threads") << 257 * group - 5 << 2 << int(group);
     QTest::newRow("1000 groups, 8 threads") << 1000 * group + 3 << 8 << int(group);
-    // The default group, a file a little over a power of two of them.
-    const qint64 big = Blake3FileThreads::DefaultGroupBytes;
-    QTest::newRow("default groups, 33 of them") << 32 * big + 4097 << 4 << int(big);
-    QTest::newRow("default groups, exactly 16") << 16 * big << 4 << int(big);
+    // Groups of many subtrees, a file a little over a power of two of them.
+    const qint64 big = 64 * 1024;
+    QTest::newRow("64 KiB groups, 33 of them") << 32 * big + 4097 << 4 << int(big);
+    QTest::newRow("64 KiB groups, exactly 16") << 16 * big << 4 << int(big);
 }
 
 // The digest of a file read and hashed in groups on several threads is
@@ -666,39 +666,42 @@ void TestFileHasher::blake3AcrossThreads() {
     }
 }
 
-// The file hasher splits a big BLAKE3 file across a pool it keeps, and only
-// a BLAKE3 file of at least the size it is told.
+// The file hasher splits a big BLAKE3 file across a pool it keeps, in groups
+// chosen by the file's size, and only a BLAKE3 file of at least the size it
+// is told.
 void TestFileHasher::blake3SplitByTheFileHasher() {
     const QString file = path(QStringLiteral("big.b3"));
-    const qint64 size = 3 * Blake3FileThreads::DefaultGroupBytes + 5;
-    QVERIFY(writeFile(file, patterned(size)));
-    const QString expected = b3sumOf(file);
+    const DigestKind blake3 = DigestKind::of(DigestAlgorithm::Blake3);
+    const qint64 from = qint64(1) << 20;
+    FileHasher hasher;
+    hasher.setBlake3Split({.threads = 4, .groupBytes = 0, .fromBytes = from});
+    const int before = threadsOfProcess();
+
+    QVERIFY(writeFile(file, patterned(from - 1)));
+    QString expected = b3sumOf(file);
     if (expected.isEmpty())
         QSKIP("b3sum is not installed (scripts/install-deps.sh test)");
-    const DigestKind blake3 = DigestKind::of(DigestAlgorithm::Blake3);
-
-    FileHasher hasher;
-    hasher.setBlake3Split({.threads = 4, .groupBytes = 0, .fromBytes = size + 1});
-    const int before = threadsOfProcess();
-    Observed observed;
-    FileHashControl control;
-    control.bytesRead = &observed.bytesRead;
-    control.begin = [&](qint64 announced) {
-        ++observed.beginCalls;
-        observed.beginSize = announced;
-    };
-    QCOMPARE(hasher.hash(file.toUtf8(), control, blake3).hexText(), expected);
+    QCOMPARE(hasher.hash(file.toUtf8(), {}, blake3).hexText(), expected);
     QCOMPARE(threadsOfProcess(), before); // under the size: hashed on this thread
-    QCOMPARE(hasher.hash(file.toUtf8(), control, Md5Kind).hexText(), md5sumOf(file));
-    QCOMPARE(threadsOfProcess(), before);
 
-    hasher.setBlake3Split({.threads = 4, .groupBytes = 0, .fromBytes = size});
-    observed.beginCalls = 0;
-    QCOMPARE(hasher.hash(file.toUtf8(), control, blake3).hexText(), expected);
-    QCOMPARE(threadsOfProcess(), before + 3); // its three helpers wait for the next file
-    QCOMPARE(observed.beginCalls, 1);
-    QCOMPARE(observed.beginSize, size);
-    QCOMPARE(observed.bytesRead.load(), size);
+    // Groups of 64 KiB, 256 KiB and the largest.
+    for (const qint64 size : {from, 6 * from + 5, 37 * from + 1023}) {
+        QVERIFY(writeFile(file, patterned(size)));
+        expected = b3sumOf(file);
+        QCOMPARE(hasher.hash(file.toUtf8(), {}, Md5Kind).hexText(), md5sumOf(file));
+        Observed observed;
+        FileHashControl control;
+        control.bytesRead = &observed.bytesRead;
+        control.begin = [&](qint64 announced) {
+            ++observed.beginCalls;
+            observed.beginSize = announced;
+        };
+        QCOMPARE(hasher.hash(file.toUtf8(), control, blake3).hexText(), expected);
+        QCOMPARE(threadsOfProcess(), before + 3); // its three helpers wait for the next file
+        QCOMPARE(observed.beginCalls, 1);
+        QCOMPARE(observed.beginSize, size);
+        QCOMPARE(observed.bytesRead.load(), size);
+    }
 }
 
 // A cancel ends the split run within a group a thread, the helpers let go of

@@ -91,13 +91,13 @@ void Blake3FileThreads::work(std::unique_lock<std::mutex> &lock, unsigned char *
 
         unsigned char *const bytes = group == 0 ? m_firstGroup.get() : buffer;
         const qint64 read =
-            readGroup(fd, bytes, qint64(m_groupBytes), qint64(group * m_groupBytes));
+            readGroup(fd, bytes, qint64(m_fileGroupBytes), qint64(group * m_fileGroupBytes));
         const int error = read < 0 ? errno : 0;
         Slot slot;
         slot.bytes = read;
         if (read > 0)
-            blake3GroupValue(bytes, std::size_t(read), group * (m_groupBytes / Blake3ChunkBytes),
-                             slot.value, m_variant);
+            blake3GroupValue(bytes, std::size_t(read),
+                             group * (m_fileGroupBytes / Blake3ChunkBytes), slot.value, m_variant);
         const bool canceled = control.cancel && control.cancel->load(std::memory_order_relaxed);
         if (afterGroup != nullptr && *afterGroup)
             (*afterGroup)();
@@ -108,7 +108,7 @@ void Blake3FileThreads::work(std::unique_lock<std::mutex> &lock, unsigned char *
         } else {
             if (canceled)
                 m_canceled = true;
-            if (read < qint64(m_groupBytes))
+            if (read < qint64(m_fileGroupBytes))
                 m_endGroup = std::min(m_endGroup, read == 0 ? group : group + 1);
             if (group == 0)
                 m_firstGroupBytes = read;
@@ -133,9 +133,19 @@ void Blake3FileThreads::work(std::unique_lock<std::mutex> &lock, unsigned char *
     m_changed.notify_all();
 }
 
+std::size_t Blake3FileThreads::groupBytesFor(qint64 size) const {
+    // Four groups a thread at least, so that all have work to the end; each
+    // as large as allowed, since every read costs the kernel more than its
+    // bytes (with many threads reading one file, much more).
+    const auto share = std::size_t(std::max<qint64>(size / (4 * threads()), 1));
+    const std::size_t least = std::min<std::size_t>(64 * 1024, m_groupBytes);
+    return std::clamp(wholeGroupBytes(share), least, m_groupBytes);
+}
+
 FileHashResult Blake3FileThreads::hash(int fd, const FileHashControl &control,
-                                       const std::function<void()> &afterGroup) {
+                                       const std::function<void()> &afterGroup, qint64 size) {
     std::unique_lock lock(m_mutex);
+    m_fileGroupBytes = size < 0 ? m_groupBytes : groupBytesFor(size);
     m_active = true;
     m_fd = fd;
     m_control = &control;

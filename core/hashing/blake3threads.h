@@ -22,9 +22,11 @@
 
 class Blake3FileThreads {
 public:
-    // Large enough that a read costs little next to hashing it, small enough
-    // that a thread's buffer stays in its core's cache while it is hashed.
-    static constexpr std::size_t DefaultGroupBytes = 256 * 1024;
+    // The most a thread reads and hashes at a time. Reads of many threads on
+    // one file cost the kernel far more per call than their bytes (4 GiB on
+    // 15 threads: 64 KiB reads took 10 s of system time, 2 MiB reads 1.3 s),
+    // so groups are large where the file allows.
+    static constexpr std::size_t DefaultGroupBytes = 2 * 1024 * 1024;
 
     // threads: how many hash at once, the caller of hash() included (at
     // least 1). groupBytes: rounded down to a power of two of whole chunks.
@@ -42,9 +44,13 @@ public:
     // no byte, as a run does; progress and cancel as FileHashControl says
     // (`begin` is the caller's). One file at a time; blocks until every
     // helper has let go of fd. afterGroup, if given, is called on this
-    // thread after each group it hashed itself.
+    // thread after each group it hashed itself. size, the file's size at the
+    // open, chooses the groups' size (groupBytesFor); -1: groupBytes().
     FileHashResult hash(int fd, const FileHashControl &control,
-                        const std::function<void()> &afterGroup = {});
+                        const std::function<void()> &afterGroup = {}, qint64 size = -1);
+    // The groups a file of that size is cut into: a power of two of chunks,
+    // small enough that every thread gets a few, at most groupBytes().
+    std::size_t groupBytesFor(qint64 size) const;
 
 private:
     struct Slot {
@@ -61,6 +67,7 @@ private:
     bool finished() const;
 
     const std::size_t m_groupBytes;
+    std::size_t m_fileGroupBytes = 0; // the current file's
     const LaneVariant m_variant;
     std::vector<std::thread> m_helpers;
     std::vector<std::unique_ptr<unsigned char[]>> m_buffers; // one a thread, the caller's first

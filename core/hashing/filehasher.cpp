@@ -184,7 +184,8 @@ FileHashResult FileHasher::run(const QByteArray &path, const FileHashControl &co
                 control.bytesRead->store(0, std::memory_order_relaxed);
             if (control.begin)
                 control.begin(size);
-            return threads->hash(fd, control, [this] { m_reader->afterSplitRead(); });
+            return threads->hash(
+                fd, control, [this] { m_reader->afterSplitRead(); }, size);
         }
     }
 
