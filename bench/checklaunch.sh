@@ -15,6 +15,9 @@
 # With a second program (an earlier build), it runs in the same rounds, for
 # a before-and-after figure. Run it under `xvfb-run -a`; prints each side's
 # min / median / max wall time, the ratios per round to md5sum and the load.
+#
+# KELVR8_PEER names another peer than `md5sum -c --quiet`, run the same way
+# with the list after it: "b3sum -c --quiet", "cksfv -q -f", "xxhsum -c -q".
 set -euo pipefail
 
 running=false
@@ -98,10 +101,12 @@ timeHandedOver() {
     echo "$end - $start" | bc -l
 }
 
+peer=${KELVR8_PEER:-md5sum -c --quiet}
 timeMd5sum() {
     local start end
     start=$(now)
-    (cd "$folder" && md5sum -c --quiet "$list" >/dev/null)
+    # shellcheck disable=SC2086 # the peer's words
+    (cd "$folder" && $peer "$list" >/dev/null)
     end=$(now)
     echo "$end - $start" | bc -l
 }
@@ -134,12 +139,12 @@ for ((r = 0; r < rounds; r++)); do
         "$(for i in "${!programs[@]}"; do echo -n "kelvr8[$i] $(echo "${times[$i]}" | awk '{print $NF}') "; done)"
 done
 spread() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{a[NR]=$1} END {printf "%.3f / %.3f / %.3f", a[1], a[int((NR+1)/2)], a[NR]}'; }
-echo "md5sum -c:   $(echo "${times[md5sum]}" | spread) s"
+echo "$peer:   $(echo "${times[md5sum]}" | spread) s"
 for i in "${!programs[@]}"; do
     echo "kelvr8[$i]:   $(echo "${times[$i]}" | spread) s  (${programs[$i]})"
     ratios=$(paste -d' ' <(echo "${times[$i]}" | tr ' ' '\n' | grep -v '^$') \
         <(echo "${times[md5sum]}" | tr ' ' '\n' | grep -v '^$') | awk '{print $1 / $2}' | tr '\n' ' ')
-    echo "  ratio to md5sum -c per round: $(echo "$ratios" | spread)"
+    echo "  ratio to $peer per round: $(echo "$ratios" | spread)"
 done
 echo "load at end: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "goal: kelvr8 <= 0.6 x md5sum -c"
