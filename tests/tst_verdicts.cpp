@@ -389,8 +389,21 @@ void TestVerdicts::verdicts_data() {
     add("the same line twice", abc, "md5sum a b a > list.md5", md5, u"md5sum -c"_s, {}, {});
     add("a bad MD5 line and a good SHA-256 line for one file", abc,
         "printf 'MD5 (a) = %032d\\n' 0 > mixed.txt; sha256sum --tag a b >> mixed.txt",
-        {"mixed.txt"}, u"cksum -c"_s, {},
-        u"one entry a file: the MD5 line is never hashed in MD5"_s);
+        {"mixed.txt"}, u"cksum -c"_s, {}, {});
+    add("a good MD5 line and a bad SHA-256 line for one file", abc,
+        "md5sum --tag a > mixed.txt; printf 'SHA256 (a) = %064d\\n' 0 >> mixed.txt", {"mixed.txt"},
+        u"cksum -c"_s, {}, {});
+    add("MD5, SHA-256 and MD5 again for one file, the first line bad", abc,
+        "printf 'MD5 (a) = %032d\\n' 0 > mixed.txt; sha256sum --tag a >> mixed.txt;"
+        "md5sum --tag a b >> mixed.txt",
+        {"mixed.txt"}, u"cksum -c"_s, {}, {});
+    add("three kinds for one file, the middle one bad", abc,
+        "md5sum --tag a > mixed.txt; printf 'SHA256 (a) = %064d\\n' 0 >> mixed.txt;"
+        "b2sum --tag a >> mixed.txt",
+        {"mixed.txt"}, u"cksum -c"_s, {}, {});
+    add("an MD5 list fails a file, a SHA-256 list passes it", abc,
+        "printf 'MD5 (a) = %032d\\n' 0 > one.txt; sha256sum --tag a b > two.txt",
+        {"one.txt", "two.txt"}, u"cksum -c"_s, {}, {});
     add("two lists, the first fails a file, the second passes it", abc,
         "printf '%032d  a\\n' 0 > one.md5; md5sum a b > two.md5", {"one.md5", "two.md5"},
         u"md5sum -c"_s, {}, {});
