@@ -407,6 +407,29 @@ void TestVerdicts::verdicts_data() {
     add("two lists, the first fails a file, the second passes it", abc,
         "printf '%032d  a\\n' 0 > one.md5; md5sum a b > two.md5", {"one.md5", "two.md5"},
         u"md5sum -c"_s, {}, {});
+    // Names the kernel resolves: the file the line names is the one opened.
+    add("a name through a symbolic link and ..", abc,
+        "mkdir -p other/x; echo elsewhere > other/a; ln -s other/x sub; md5sum a > list.md5;"
+        "printf '%s  sub/../a\\n' \"$(d other/a md5sum)\" >> list.md5",
+        md5, u"md5sum -c"_s, {}, {});
+    add("a folder named by a line", abc,
+        "mkdir d; md5sum a > list.md5; printf '%032d  d\\n' 0 >> list.md5", md5, u"md5sum -c"_s, {},
+        {});
+    add("a link that leads nowhere", abc,
+        "ln -s gone dangling; md5sum a > list.md5; printf '%032d  dangling\\n' 0 >> list.md5", md5,
+        u"md5sum -c"_s, {}, {});
+    add("one file by two spellings, one line bad", abc,
+        "md5sum a > list.md5; printf '%032d  ./a\\n' 0 >> list.md5", md5, u"md5sum -c"_s, {}, {});
+    add("upper-case digits, leading blanks, a tab before the name", abc,
+        "printf '%s  a\\n' \"$(d a md5sum | tr a-f A-F)\" > list.md5; printf '  %s  b\\n' \"$(d b "
+        "md5sum)\" >> list.md5;"
+        "printf '%s\\t c\\n' \"$(d c md5sum)\" >> list.md5",
+        md5, u"md5sum -c"_s, {}, {});
+    add("a tag line whose name holds ') = '", Files{{"x) = y", "odd\n"}, {"b", "beta\n"}},
+        "md5sum --tag 'x) = y' b > list.md5", md5, u"md5sum -c"_s, {}, {});
+    add("an empty file and a line without its end", Files{{"e", ""}, {"b", "beta\n"}},
+        "md5sum e > list.md5; printf '%s  b' \"$(d b md5sum)\" >> list.md5", md5, u"md5sum -c"_s,
+        {}, {});
     add("an empty list", abc, ": > list.md5", md5, u"md5sum -c"_s, {}, {});
     add("blank lines and comments only", abc, "printf '\\n  \\n# made by hand\\n' > list.md5", md5,
         u"md5sum -c"_s, {}, {});
