@@ -407,6 +407,16 @@ void TestVerdicts::verdicts_data() {
     add("two lists, the first fails a file, the second passes it", abc,
         "printf '%032d  a\\n' 0 > one.md5; md5sum a b > two.md5", {"one.md5", "two.md5"},
         u"md5sum -c"_s, {}, {});
+    // openssl's forms, given to the coreutils tool in its own words.
+    add("openssl dgst -sha256, one changed", abc,
+        "openssl dgst -sha256 a b c > list.txt; echo changed > b", {"list.txt"}, u"sha256sum -c"_s,
+        "sed -E 's/^SHA2?-?256\\((.*)\\)= (.*)$/\\2  \\1/'", {});
+    add("openssl dgst -blake2b512", abc, "openssl dgst -blake2b512 a b c > list.txt; rm c",
+        {"list.txt"}, u"b2sum -c"_s, "sed -E 's/^BLAKE2[bB]-?512\\((.*)\\)= (.*)$/\\2  \\1/'", {});
+    add("openssl dgst -md5 -r", abc, "openssl dgst -md5 -r a b > list.md5; echo changed > a", md5,
+        u"md5sum -c"_s, {}, {});
+    add("sha1sum list named checksums.txt, one changed", abc,
+        "sha1sum a b c > checksums.txt; echo changed > c", sums, u"sha1sum -c"_s, {}, {});
     // Names the kernel resolves: the file the line names is the one opened.
     add("a name through a symbolic link and ..", abc,
         "mkdir -p other/x; echo elsewhere > other/a; ln -s other/x sub; md5sum a > list.md5;"
