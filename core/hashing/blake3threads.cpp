@@ -9,6 +9,11 @@
 
 namespace {
 
+// Buffers start a few cache lines into a page: the cached pages copied into
+// them start on a page boundary, and a copy between the same offsets of two
+// pages runs slower (4 KiB aliasing).
+constexpr std::size_t BufferSkew = 5 * 64;
+
 std::size_t wholeGroupBytes(std::size_t bytes) {
     const std::size_t chunks = std::max<std::size_t>(bytes / Blake3ChunkBytes, 1);
     return std::bit_floor(chunks) * Blake3ChunkBytes;
@@ -36,9 +41,10 @@ Blake3FileThreads::Blake3FileThreads(int threads, std::size_t groupBytes, LaneVa
     threads = std::max(threads, 1);
     // Enough room that a thread slowed by other work holds nobody up.
     m_window.resize(std::size_t(4 * threads));
-    m_firstGroup = std::make_unique_for_overwrite<unsigned char[]>(m_groupBytes);
+    m_firstGroup = std::make_unique_for_overwrite<unsigned char[]>(m_groupBytes + BufferSkew);
     for (int i = 0; i < threads; ++i)
-        m_buffers.push_back(std::make_unique_for_overwrite<unsigned char[]>(m_groupBytes));
+        m_buffers.push_back(
+            std::make_unique_for_overwrite<unsigned char[]>(m_groupBytes + BufferSkew));
     m_helpers.reserve(std::size_t(threads - 1));
     for (int i = 1; i < threads; ++i)
         m_helpers.emplace_back([this, i] { helperLoop(std::size_t(i)); });
@@ -55,7 +61,7 @@ Blake3FileThreads::~Blake3FileThreads() {
 }
 
 void Blake3FileThreads::helperLoop(std::size_t index) {
-    unsigned char *const buffer = m_buffers[index].get();
+    unsigned char *const buffer = m_buffers[index].get() + BufferSkew;
     std::unique_lock lock(m_mutex);
     std::uint64_t seen = m_generation;
     for (;;) {
@@ -89,7 +95,7 @@ void Blake3FileThreads::work(std::unique_lock<std::mutex> &lock, unsigned char *
         const FileHashControl &control = *m_control;
         lock.unlock();
 
-        unsigned char *const bytes = group == 0 ? m_firstGroup.get() : buffer;
+        unsigned char *const bytes = group == 0 ? m_firstGroup.get() + BufferSkew : buffer;
         const qint64 read =
             readGroup(fd, bytes, qint64(m_fileGroupBytes), qint64(group * m_fileGroupBytes));
         const int error = read < 0 ? errno : 0;
@@ -162,7 +168,7 @@ FileHashResult Blake3FileThreads::hash(int fd, const FileHashControl &control,
     ++m_generation;
     m_changed.notify_all();
 
-    work(lock, m_buffers[0].get(), &afterGroup);
+    work(lock, m_buffers[0].get() + BufferSkew, &afterGroup);
     // Nobody may still read fd or write here once the run has returned.
     m_changed.wait(lock, [this] { return finished() && m_working == 0; });
     m_active = false;
@@ -179,7 +185,7 @@ FileHashResult Blake3FileThreads::hash(int fd, const FileHashControl &control,
     } else {
         // One group or none: that group is the whole tree, its value the root.
         Blake3 single(m_variant);
-        single.update(m_firstGroup.get(), std::size_t(m_firstGroupBytes));
+        single.update(m_firstGroup.get() + BufferSkew, std::size_t(m_firstGroupBytes));
         single.finish(digest);
     }
     return FileHashResult::digestOf(DigestKind::of(DigestAlgorithm::Blake3), digest);
