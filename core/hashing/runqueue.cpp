@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <system_error>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
 #include <unistd.h>
 
 namespace {
@@ -52,23 +56,74 @@ private:
 };
 
 RunQueue::RunQueue(QObject *parent) : QObject(parent) {
-    try {
-        m_thread = std::thread([this] { hashingLoop(); });
-    } catch (const std::system_error &) {
-        // Every run then ends with an error text; the windows go on.
-        m_noThread = true;
-    }
+    startThreads(defaultThreadCount());
 }
 
 RunQueue::~RunQueue() {
     stop();
+    quitThreads();
+}
+
+int RunQueue::defaultThreadCount() {
+    if (const char *forced = std::getenv("KELVR8_HASH_THREADS")) {
+        char *end = nullptr;
+        const long n = std::strtol(forced, &end, 10);
+        if (end != forced && *end == '\0' && n > 0)
+            return static_cast<int>(std::min<long>(n, MaxThreads));
+    }
+    int cpus = 0;
+#ifdef __linux__
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        cpus = CPU_COUNT(&set);
+#endif
+    if (cpus <= 0)
+        cpus = static_cast<int>(std::thread::hardware_concurrency());
+    // The window costs a fraction of what a hashing thread does per file:
+    // on few CPUs it shares one with them rather than leave one half idle.
+    const int threads = cpus >= 4 ? cpus - 1 : cpus;
+    return std::clamp(threads, 1, MaxThreads);
+}
+
+void RunQueue::setThreadCount(int threads) {
+    threads = std::clamp(threads, 1, MaxThreads);
+    if (threads == threadCount())
+        return;
+    stop();
+    quitThreads();
+    startThreads(threads);
+}
+
+void RunQueue::startThreads(int count) {
+    m_threads.reserve(static_cast<std::size_t>(count));
+    {
+        std::lock_guard lock(m_mutex);
+        m_threadCount = count;
+    }
+    try {
+        for (int i = 0; i < count; ++i)
+            m_threads.emplace_back([this] { hashingLoop(); });
+    } catch (const std::system_error &) {
+        // Fewer threads do the same work; with none every run ends with an
+        // error text, and the windows go on.
+        std::lock_guard lock(m_mutex);
+        m_threadCount = int(m_threads.size());
+    }
+    m_noThread = m_threads.empty();
+}
+
+void RunQueue::quitThreads() {
     {
         std::lock_guard lock(m_mutex);
         m_quit = true;
     }
     m_wake.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
+    for (std::thread &thread : m_threads)
+        thread.join();
+    m_threads.clear();
+    std::lock_guard lock(m_mutex);
+    m_quit = false;
 }
 
 FileHashControl RunQueue::controlFor(Run &run) {
@@ -99,17 +154,19 @@ void RunQueue::finishRun(std::unique_lock<std::mutex> &lock, RunPtr run, FileHas
     std::erase(m_hashing, run.get());
     m_idle.notify_all();
     m_done.push_back(std::move(run));
-    const auto now = Clock::now();
-    if (!m_unposted) {
-        m_unposted = true;
-        m_unpostedSince = now;
+    const auto now = Clock::now().time_since_epoch().count();
+    if (!m_unposted.load(std::memory_order_relaxed)) {
+        m_unpostedSince.store(now, std::memory_order_relaxed);
+        m_unposted.store(true, std::memory_order_relaxed);
     }
-    if (m_done.size() >= PostBatch || now - m_unpostedSince >= PostDelay)
+    if (m_done.size() >= PostBatch ||
+        Clock::duration(now - m_unpostedSince.load(std::memory_order_relaxed)) >= PostDelay)
         postFinished(lock);
 }
 
 void RunQueue::hashingLoop() {
-    // One hasher for the thread's life: its buffer is allocated once.
+    // One hasher for the thread's life: its buffer is allocated once. The
+    // lanes and their opener are this thread's own too.
     PacedReader reader(*this);
     FileHasher hasher(FileHasher::DefaultBlockSize, &reader);
     std::unique_ptr<LaneHasher> lanes;
@@ -175,6 +232,16 @@ void RunQueue::hashInLanes(LaneHasher &lanes, DigestKind kind) {
             const std::deque<RunPtr> &from = m_todoStarted.empty() ? m_todoAhead : m_todoStarted;
             if (from.front()->m_kind != kind)
                 return false;
+            // Few files for many threads: each takes its share, so that the
+            // other threads' cores hash the rest rather than watch.
+            if (m_threadCount > 1) {
+                const std::size_t threads = static_cast<std::size_t>(m_threadCount);
+                const std::size_t work =
+                    m_todoStarted.size() + m_todoAhead.size() + m_hashing.size();
+                const std::size_t share = (work + threads - 1) / threads;
+                if (inLanes.size() >= share)
+                    return false;
+            }
             RunPtr run = takeTodo();
             job.path = run->m_path;
             job.control = controlFor(*run);
@@ -209,7 +276,7 @@ std::optional<LaneVariant> RunQueue::laneVariant() const {
 }
 
 void RunQueue::postFinished(std::unique_lock<std::mutex> &lock) {
-    m_unposted = false;
+    m_unposted.store(false, std::memory_order_relaxed);
     // A drain on its way takes everything that is finished by then.
     if (m_drainPosted || m_done.empty())
         return;
@@ -220,7 +287,10 @@ void RunQueue::postFinished(std::unique_lock<std::mutex> &lock) {
 }
 
 void RunQueue::postIfOverdue() {
-    if (!m_unposted || Clock::now() - m_unpostedSince < PostDelay)
+    if (!m_unposted.load(std::memory_order_relaxed) ||
+        Clock::now() - Clock::time_point(
+                           Clock::duration(m_unpostedSince.load(std::memory_order_relaxed))) <
+            PostDelay)
         return;
     std::unique_lock lock(m_mutex);
     postFinished(lock);
@@ -266,7 +336,7 @@ RunQueue::RunPtr RunQueue::start(const QByteArray &path, std::uint64_t stamp, Di
                 m_todoStarted.push_back(run);
                 handAhead(wanted, 0);
             }
-            m_wake.notify_one();
+            m_wake.notify_all();
         }
     }
 
@@ -416,7 +486,7 @@ void RunQueue::topUp() {
         std::lock_guard lock(m_mutex);
         handAhead(wanted, static_cast<qsizetype>(same));
     }
-    m_wake.notify_one();
+    m_wake.notify_all();
 }
 
 void RunQueue::handAhead(const QList<PendingFile> &wanted, qsizetype from) {
