@@ -190,8 +190,9 @@ void TestFileHasher::digest_data() {
     QTest::newRow("spaces and quotes") << QStringLiteral("a \"b\" 'c'.bin") << qint64(10);
 }
 
-// One read per block, and the end found by a read of 0 bytes, as md5sum
-// finds it; begin before the first read.
+// One read per block; the end found by a short read that reaches the size
+// taken at the open, else by a read of 0 bytes (an empty file, or one whose
+// size is whole blocks), as md5sum finds it; begin before the first read.
 void TestFileHasher::digest() {
     QFETCH(QString, name);
     QFETCH(qint64, size);
@@ -208,7 +209,7 @@ void TestFileHasher::digest() {
     QVERIFY2(!result.failed(), qPrintable(result.message));
     QCOMPARE(result.hexText(), expected);
     QCOMPARE(result.runResultText(), expected);
-    const int reads = int((size + Block - 1) / Block) + 1;
+    const int reads = size % Block != 0 ? int((size + Block - 1) / Block) : int(size / Block) + 1;
     QCOMPARE(reader.calls, reads);
     QCOMPARE(observed.bytesRead.load(), size);
     QCOMPARE(observed.beginCalls, 1);
@@ -225,12 +226,12 @@ void TestFileHasher::changingFile_data() {
 
     // Ends at the read of 0 bytes, with the digest of what was there.
     QTest::newRow("shrinks") << 3 * Block << Block + 100 << qint64(0) << qint64(-1) << 3;
-    // Total reaches the size taken at the start: not the end, the file is
-    // read on to a read of 0 bytes, as md5sum reads it.
+    // Total reaches the size taken at the start with a whole block: not the
+    // end, the file is read on to its new end, as md5sum reads it.
     QTest::newRow("grows, end at the size")
-        << 2 * Block << qint64(-1) << Block + 7 << qint64(-1) << 5;
-    // Total passes the size without meeting it: only a read of 0 bytes ends.
-    QTest::newRow("grows past the size") << Block + 5 << qint64(-1) << 2 * Block << qint64(-1) << 5;
+        << 2 * Block << qint64(-1) << Block + 7 << qint64(-1) << 4;
+    // Total passes the size without meeting it: read on to the new end.
+    QTest::newRow("grows past the size") << Block + 5 << qint64(-1) << 2 * Block << qint64(-1) << 4;
 }
 
 void TestFileHasher::changingFile() {
@@ -544,7 +545,7 @@ void TestFileHasher::interruptedReadsAreRetried() {
 
     QVERIFY2(!result.failed(), qPrintable(result.message));
     QCOMPARE(result.hexText(), md5sumOf(file));
-    QCOMPARE(reader.calls, 5);
+    QCOMPARE(reader.calls, 4);
     QCOMPARE(observed.bytesRead.load(), 2 * Block + 9);
 }
 

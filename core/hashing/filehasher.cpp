@@ -186,7 +186,7 @@ FileHashResult FileHasher::run(const QByteArray &path, const FileHashControl &co
         // still cancels the run.
         if (control.cancel && control.cancel->load(std::memory_order_relaxed))
             return FileHashResult::canceled();
-        if (readAtEndOfFile(n))
+        if (readAtEndOfFile(n, m_blockSize, total, size))
             break;
     }
 

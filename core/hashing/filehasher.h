@@ -41,12 +41,19 @@ struct FileHashControl {
     std::function<void(qint64 size)> begin;
 };
 
-// Where every run ends, on either engine: at a read that gives no byte, as
-// md5sum's does, whatever size the file had at the open. A file that grows
-// while it is read is read on; one that shrinks ends at its new end. Taking
-// the size at the open as the end would report a digest of neither.
-constexpr bool readAtEndOfFile(ssize_t bytesRead) {
-    return bytesRead == 0;
+// Where every run ends, on either engine: where md5sum's does, at the file's
+// end as the reads find it, whatever size the file had at the open. A read
+// that gives no byte is the end. So is a read that gives fewer bytes than
+// asked once total has reached the size taken at the open: a regular file
+// gives a short read only at its end, and the read of 0 bytes after it would
+// cost a system call per small file to say the same. A file that grows while
+// it is read is read on (its reads are whole, or total is past the size);
+// one that shrinks ends at its new end, at a read of 0 bytes. Taking the
+// size at the open as the end would report a digest of neither.
+constexpr bool readAtEndOfFile(ssize_t bytesRead, std::size_t asked, qint64 total,
+                               qint64 sizeAtOpen) {
+    return bytesRead == 0 ||
+           (bytesRead > 0 && static_cast<std::size_t>(bytesRead) < asked && total >= sizeAtOpen);
 }
 
 class FileHasher {

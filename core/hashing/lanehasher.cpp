@@ -279,7 +279,7 @@ bool LaneHasher::takeReadAhead(Lane &lane, int index, const BatchOpener::Opened 
         endLane(lane, finished, FileHashResult::canceled());
         return false;
     }
-    lane.atEnd = readAtEndOfFile(static_cast<ssize_t>(opened.read));
+    lane.atEnd = readAtEndOfFile(static_cast<ssize_t>(opened.read), m_chunk, lane.total, lane.size);
     return true;
 }
 
@@ -305,7 +305,7 @@ bool LaneHasher::refill(Lane &lane, int index, const Finished &finished) {
         endLane(lane, finished, FileHashResult::canceled());
         return false;
     }
-    lane.atEnd = readAtEndOfFile(n);
+    lane.atEnd = readAtEndOfFile(n, m_chunk, lane.total, lane.size);
     return true;
 }
 
@@ -358,7 +358,7 @@ void LaneHasher::finishAlone(Lane &lane, int index, const Finished &finished,
                 endLane(lane, finished, FileHashResult::canceled());
                 return;
             }
-            lane.atEnd = readAtEndOfFile(n);
+            lane.atEnd = readAtEndOfFile(n, m_chunk, lane.total, lane.size);
             if (tick)
                 tick();
         }
