@@ -22,6 +22,21 @@ bool isHex(const QByteArray &digest) {
     return true;
 }
 
+// The shortest tag line of any kind in the table: its shortest tag, "(",
+// a one-byte name, ")=" and its shortest digest ("CRC32(x)=352441c2").
+qsizetype shortestTagLine() {
+    qsizetype shortest = 33; // a plain MD5 line
+    for (const DigestAlgorithmInfo &row : DigestAlgorithms) {
+        qsizetype tag = qsizetype(row.tag.size());
+        for (const std::string_view other : row.otherTags)
+            tag = std::min(tag, qsizetype(other.size()));
+        if (!row.lengthTag.empty())
+            tag = std::min(tag, qsizetype(row.lengthTag.size()) + 1);
+        shortest = std::min(shortest, tag + 4 + 2 * qsizetype(row.minBytes));
+    }
+    return shortest;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -34,8 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     check(report.accepted == entries.size());
     // Each entry or skipped line needs a line of a few bytes (a BLAKE2b-8
-    // line is "5e x"); without a BLAKE2b list at least 33.
-    check((report.accepted + report.nameTooLong) * (blake2bList ? 4 : 33) <= qsizetype(size));
+    // line is "5e x"); without a BLAKE2b list at least a tag line's.
+    check((report.accepted + report.nameTooLong) * (blake2bList ? 4 : shortestTagLine()) <=
+          qsizetype(size));
     check(report.uncheckedKinds.size() <= UncheckedKindsMax);
     check(report.notUnderstood <= qsizetype(size));
     for (const ChecksumEntry &entry : entries) {

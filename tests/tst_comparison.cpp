@@ -201,7 +201,10 @@ void TestComparison::pastedKind_data() {
         << u"SHA256 (f) = "_s + d40 << d40
         << std::optional<DigestKind>(DigestKind::of(DigestAlgorithm::Sha1));
     QTest::newRow("SHA3 tag") << u"SHA3-256 (f) = "_s + d64 << d64
-                              << std::optional<DigestKind>(sha256);
+                              << std::optional<DigestKind>(
+                                     DigestKind::of(DigestAlgorithm::Sha3_256));
+    QTest::newRow("tag not hashed here")
+        << u"SM3 (f) = "_s + d64 << d64 << std::optional<DigestKind>(sha256);
     QTest::newRow("no digest") << u"hello world"_s << u"hello world"_s
                                << std::optional<DigestKind>();
     QTest::newRow("two digests") << d32 + u" "_s + d32 << d32 + u" "_s + d32

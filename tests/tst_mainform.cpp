@@ -921,6 +921,9 @@ void TestMainForm::iconsStandOut() {
     QApplication::processEvents();
     const QImage shot =
         form->lvFiles->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // KELVR8_SCREENSHOTS=DIR keeps the picture, to look at.
+    if (const QString folder = qEnvironmentVariable("KELVR8_SCREENSHOTS"); !folder.isEmpty())
+        shot.save(QDir(folder).filePath(dark ? u"icons-dark.png"_s : u"icons-light.png"_s));
     for (int row = 0; row < form->files()->count(); ++row) {
         const QModelIndex index = shownIndex(form.get(), row);
         const QRect cell = form->lvFiles->visualRect(index) &

@@ -217,6 +217,26 @@ bereits, gehen die Dateien an sein Fenster, und dieser Aufruf endet.</translatio
         <source>Cannot open the folder of &quot;%1&quot;.</source>
         <translation>Der Ordner von „%1“ kann nicht geöffnet werden.</translation>
     </message>
+    <message>
+        <source>Copy sho&amp;wn rows as checksum lines</source>
+        <translation>Angezeigte Zeilen als Prüfsummenzeilen &amp;kopieren</translation>
+    </message>
+    <message>
+        <source>Sa&amp;ve report…</source>
+        <translation>&amp;Bericht speichern…</translation>
+    </message>
+    <message>
+        <source>Save report</source>
+        <translation>Bericht speichern</translation>
+    </message>
+    <message>
+        <source>Text report (*.txt)</source>
+        <translation>Textbericht (*.txt)</translation>
+    </message>
+    <message>
+        <source>CSV (*.csv)</source>
+        <translation>CSV (*.csv)</translation>
+    </message>
 </context>
 <context>
     <name>FileListModel</name>
@@ -231,6 +251,14 @@ bereits, gehen die Dateien an sein Fenster, und dieser Aufruf endet.</translatio
     <message>
         <source>Compare</source>
         <translation>Vergleich</translation>
+    </message>
+    <message>
+        <source>Digest</source>
+        <translation>Prüfsumme</translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <translation>Ordner</translation>
     </message>
 </context>
 <context>
@@ -534,6 +562,30 @@ bereits, gehen die Dateien an sein Fenster, und dieser Aufruf endet.</translatio
         <source>not read whole: out of memory</source>
         <translation>nicht ganz gelesen: kein Speicher mehr</translation>
     </message>
+    <message>
+        <source>%1 canceled</source>
+        <comment>one</comment>
+        <translation>%1 abgebrochen</translation>
+    </message>
+    <message>
+        <source>%1 canceled</source>
+        <comment>many</comment>
+        <translation>%1 abgebrochen</translation>
+    </message>
+    <message>
+        <source>%1 failure</source>
+        <comment>one</comment>
+        <translation>%1 Fehlschlag</translation>
+    </message>
+    <message>
+        <source>%1 failures</source>
+        <comment>many</comment>
+        <translation>%1 Fehlschläge</translation>
+    </message>
+    <message>
+        <source>%1 % – %2 of %3</source>
+        <translation>%1 % – %2 von %3</translation>
+    </message>
 </context>
 <context>
     <name>QueueStatusBar</name>
@@ -752,6 +804,10 @@ bereits, gehen die Dateien an sein Fenster, und dieser Aufruf endet.</translatio
         <source>BLAKE3, SHA-3, SFV, xxHash (*.b3 *.blake3 *.sha3-224 *.sha3-256 *.sha3-384 *.sha3-512 *.sfv *.xxh32 *.xxh64 *.xxh *.xxh3 *.xxh128)</source>
         <translation>BLAKE3, SHA-3, SFV, xxHash (*.b3 *.blake3 *.sha3-224 *.sha3-256 *.sha3-384 *.sha3-512 *.sfv *.xxh32 *.xxh64 *.xxh *.xxh3 *.xxh128)</translation>
     </message>
+    <message>
+        <source>File %1</source>
+        <translation>%1 der Datei</translation>
+    </message>
 </context>
 <context>
     <name>TProgressForm</name>
@@ -766,6 +822,18 @@ bereits, gehen die Dateien an sein Fenster, und dieser Aufruf endet.</translatio
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>Read</source>
+        <translation>Gelesen</translation>
+    </message>
+    <message>
+        <source>Speed</source>
+        <translation>Geschwindigkeit</translation>
     </message>
 </context>
 <context>

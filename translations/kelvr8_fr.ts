@@ -217,6 +217,26 @@ Chaque FILE est listé et calculé. Si kelVR8 tourne déjà, les fichiers vont
         <source>Cannot open the folder of &quot;%1&quot;.</source>
         <translation>Impossible d’ouvrir le dossier de « %1 ».</translation>
     </message>
+    <message>
+        <source>Copy sho&amp;wn rows as checksum lines</source>
+        <translation>Copier les lignes &amp;visibles comme sommes de contrôle</translation>
+    </message>
+    <message>
+        <source>Sa&amp;ve report…</source>
+        <translation>Enre&amp;gistrer un rapport…</translation>
+    </message>
+    <message>
+        <source>Save report</source>
+        <translation>Enregistrer un rapport</translation>
+    </message>
+    <message>
+        <source>Text report (*.txt)</source>
+        <translation>Rapport texte (*.txt)</translation>
+    </message>
+    <message>
+        <source>CSV (*.csv)</source>
+        <translation>CSV (*.csv)</translation>
+    </message>
 </context>
 <context>
     <name>FileListModel</name>
@@ -231,6 +251,14 @@ Chaque FILE est listé et calculé. Si kelVR8 tourne déjà, les fichiers vont
     <message>
         <source>Compare</source>
         <translation>Comparaison</translation>
+    </message>
+    <message>
+        <source>Digest</source>
+        <translation>Empreinte</translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <translation>Dossier</translation>
     </message>
 </context>
 <context>
@@ -534,6 +562,30 @@ Chaque FILE est listé et calculé. Si kelVR8 tourne déjà, les fichiers vont
         <source>not read whole: out of memory</source>
         <translation>pas lue en entier : mémoire épuisée</translation>
     </message>
+    <message>
+        <source>%1 canceled</source>
+        <comment>one</comment>
+        <translation>%1 annulé</translation>
+    </message>
+    <message>
+        <source>%1 canceled</source>
+        <comment>many</comment>
+        <translation>%1 annulés</translation>
+    </message>
+    <message>
+        <source>%1 failure</source>
+        <comment>one</comment>
+        <translation>%1 échec</translation>
+    </message>
+    <message>
+        <source>%1 failures</source>
+        <comment>many</comment>
+        <translation>%1 échecs</translation>
+    </message>
+    <message>
+        <source>%1 % – %2 of %3</source>
+        <translation>%1 % – %2 sur %3</translation>
+    </message>
 </context>
 <context>
     <name>QueueStatusBar</name>
@@ -752,6 +804,10 @@ Chaque FILE est listé et calculé. Si kelVR8 tourne déjà, les fichiers vont
         <source>BLAKE3, SHA-3, SFV, xxHash (*.b3 *.blake3 *.sha3-224 *.sha3-256 *.sha3-384 *.sha3-512 *.sfv *.xxh32 *.xxh64 *.xxh *.xxh3 *.xxh128)</source>
         <translation>BLAKE3, SHA-3, SFV, xxHash (*.b3 *.blake3 *.sha3-224 *.sha3-256 *.sha3-384 *.sha3-512 *.sfv *.xxh32 *.xxh64 *.xxh *.xxh3 *.xxh128)</translation>
     </message>
+    <message>
+        <source>File %1</source>
+        <translation>%1 du fichier</translation>
+    </message>
 </context>
 <context>
     <name>TProgressForm</name>
@@ -766,6 +822,18 @@ Chaque FILE est listé et calculé. Si kelVR8 tourne déjà, les fichiers vont
     <message>
         <source>Cancel</source>
         <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Fichier</translation>
+    </message>
+    <message>
+        <source>Read</source>
+        <translation>Lu</translation>
+    </message>
+    <message>
+        <source>Speed</source>
+        <translation>Vitesse</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,8 @@
 
 #include "base/nativepath_win.h"
 
+#include <QDir>
+
 #include <cerrno>
 #include <cstring>
 
@@ -139,6 +141,18 @@ QString pathDisplayText(QByteArrayView path) {
 
 QByteArray pathFromText(const QString &text) {
     return encode(reinterpret_cast<const char16_t *>(text.utf16()), text.size());
+}
+
+QByteArray absolutePath(const QByteArray &path) {
+    if (path.isEmpty() || QDir::isAbsolutePath(pathDisplayText(path)))
+        return path;
+    QByteArrayView rest(path);
+    while (rest.startsWith(".\\") || rest.startsWith("./"))
+        rest = rest.sliced(2);
+    QByteArray folder = pathFromText(QDir::toNativeSeparators(QDir::currentPath()));
+    if (!folder.endsWith('\\'))
+        folder += '\\';
+    return folder + rest.toByteArray();
 }
 
 // A Windows dialog gives the name's UTF-16 as it is, in "/" form: every
