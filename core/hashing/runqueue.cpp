@@ -1,5 +1,7 @@
 #include "hashing/runqueue.h"
 
+#include "hashing/descriptors.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimerEvent>
@@ -82,7 +84,14 @@ int RunQueue::defaultThreadCount() {
         cpus = static_cast<int>(std::thread::hardware_concurrency());
     // The window costs a fraction of what a hashing thread does per file:
     // on few CPUs it shares one with them rather than leave one half idle.
-    const int threads = cpus >= 4 ? cpus - 1 : cpus;
+    int threads = cpus >= 4 ? cpus - 1 : cpus;
+    // Each thread may hold its lanes' files, a batch opened ahead and its
+    // ring: under a tight descriptor limit fewer threads leave the rest of
+    // the process (the display, the event loop's pipes) its descriptors.
+    constexpr long PerThread = LaneHasher::DefaultOpenBatch + MaxLanes + 16;
+    const long limit = descriptors::limit();
+    if (limit > 0)
+        threads = static_cast<int>(std::min<long>(threads, (limit - PerThread) / PerThread));
     return std::clamp(threads, 1, MaxThreads);
 }
 
