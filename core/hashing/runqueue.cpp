@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <new>
 #include <system_error>
 
 #ifdef __linux__
 #include <sched.h>
+#include <sys/resource.h>
 #endif
 #include <unistd.h>
 
@@ -92,6 +94,13 @@ int RunQueue::defaultThreadCount() {
     const long limit = descriptors::limit();
     if (limit > 0)
         threads = static_cast<int>(std::min<long>(threads, (limit - PerThread) / PerThread));
+#ifdef __linux__
+    // Under a limit on the address space every thread's stack and malloc
+    // arena count against it: one thread keeps the memory for the list.
+    rlimit space{};
+    if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY)
+        threads = 1;
+#endif
     return std::clamp(threads, 1, MaxThreads);
 }
 
@@ -199,14 +208,22 @@ void RunQueue::hashingLoop() {
         const DigestKind kind = nextKind(&secondAlike);
         if (m_laneVariant && secondAlike && LaneHasher::hasLanes(kind, *m_laneVariant)) {
             if (!lanes || lanes->variant() != *m_laneVariant || lanesBatch != m_openBatch) {
-                lanes = std::make_unique<LaneHasher>(*m_laneVariant, LaneHasher::DefaultChunk,
-                                                     m_openBatch);
-                lanesBatch = m_openBatch;
+                // Short of memory (an address-space limit shared by every
+                // thread) this thread hashes one file at a time instead.
+                lanes.reset();
+                try {
+                    lanes = std::make_unique<LaneHasher>(*m_laneVariant, LaneHasher::DefaultChunk,
+                                                         m_openBatch);
+                    lanesBatch = m_openBatch;
+                } catch (const std::bad_alloc &) {
+                }
             }
-            lock.unlock();
-            hashInLanes(*lanes, kind);
-            lock.lock();
-            continue;
+            if (lanes) {
+                lock.unlock();
+                hashInLanes(*lanes, kind);
+                lock.lock();
+                continue;
+            }
         }
 
         RunPtr run = takeTodo();
