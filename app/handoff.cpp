@@ -345,6 +345,15 @@ HandoffOutcome handOffToFirstInstance(InstanceLock &lock, const QString &runtime
         QLocalSocket socket;
         socket.connectToServer(socketPath);
         if (socket.waitForConnected(ConnectTimeoutMs)) {
+            // A window in another mount namespace would open its own files
+            // under these names.
+            if (!(files.isEmpty() && lists.isEmpty()) &&
+                !seesSameFiles(socket.socketDescriptor())) {
+                sayNotHandedOver(cliTranslate("Handoff", "the running window sees other files "
+                                                         "(another mount namespace)"),
+                                 items, next);
+                return HandoffOutcome::Incomplete;
+            }
             qsizetype answered = 0;
             const Sent sent = sendAll(socket, items, next, answered);
             next += answered;

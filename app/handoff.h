@@ -58,5 +58,10 @@ private:
 // else empty (a pipe, a deleted file, a file out of reach by name).
 QByteArray sharedNameOf(const QByteArray &path);
 
+// False when the process at the other end of a connected local socket sees
+// another tree of files than this one (another mount namespace): a name
+// handed to it would mean another file. True when that cannot be told.
+bool seesSameFiles(qintptr socketDescriptor);
+
 // The process's current folder as the system's bytes; empty if unknown.
 QByteArray currentFolderPath();

@@ -14,6 +14,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -194,4 +195,26 @@ QByteArray sharedNameOf(const QByteArray &path) {
         here.st_dev != there.st_dev || here.st_ino != there.st_ino || namesOwnProcess(name, {}))
         return {};
     return name;
+}
+
+bool seesSameFiles(qintptr socketDescriptor) {
+#ifdef SO_PEERCRED
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
+        peer.pid <= 0)
+        return true;
+    const auto namespaceOf = [](const QByteArray &process) {
+        QByteArray target(256, Qt::Uninitialized);
+        const QByteArray link = "/proc/" + process + "/ns/mnt";
+        const ssize_t length = ::readlink(link.constData(), target.data(), size_t(target.size()));
+        return length > 0 ? target.left(length) : QByteArray();
+    };
+    const QByteArray here = namespaceOf("self");
+    const QByteArray there = namespaceOf(QByteArray::number(peer.pid));
+    return here.isEmpty() || there.isEmpty() || here == there;
+#else
+    Q_UNUSED(socketDescriptor);
+    return true;
+#endif
 }

@@ -84,3 +84,8 @@ QByteArray sharedNameOf(const QByteArray &path) {
     const std::wstring full = fullPathOf(nativePath(path));
     return full.empty() ? QByteArray() : carriedPath(full.c_str(), qsizetype(full.size()));
 }
+
+bool seesSameFiles(qintptr) {
+    // One tree of files for every process of a session.
+    return true;
+}

@@ -4,6 +4,7 @@
 
 #include "lists/checksumlist.h"
 #include "lists/listimport.h"
+#include "model/queuestatus.h"
 
 #include <QElapsedTimer>
 #include <QIcon>
@@ -172,7 +173,8 @@ signals:
     // list was not read whole because memory ran out.
     void listImported(const QByteArray &listPath, const QList<QByteArray> &paths,
                       qsizetype notUnderstood, const QStringList &uncheckedKinds,
-                      qsizetype nameTooLong, qsizetype afterNul, bool outOfMemory);
+                      qsizetype nameTooLong, qsizetype afterNul, bool outOfMemory,
+                      const QList<LengthKind> &lengthKinds, const QList<ListLineCheck> &lines);
     // The last list asked for has been imported (or refused).
     void importsFinished();
 

@@ -114,15 +114,21 @@ QueueStatusBar::QueueStatusBar(QWidget *parent, Session *session, FileListFilter
             [this](const QByteArray &path, const FileHashResult &, qint64 bytes,
                    const QModelIndex &) { onRunFinished(path, bytes); });
     connect(session, &Session::listImported, this, &QueueStatusBar::onListImported);
+    connect(session, &Session::referenceReplaced, &m_status, &QueueStatus::referenceReplaced);
     connect(&m_status, &QueueStatus::summaryChanged, this, &QueueStatusBar::showSummary);
     showCounts();
 }
 
 void QueueStatusBar::onListImported(const QByteArray &listPath, const QList<QByteArray> &paths,
                                     qsizetype notUnderstood, const QStringList &uncheckedKinds,
-                                    qsizetype nameTooLong, qsizetype afterNul, bool outOfMemory) {
+                                    qsizetype nameTooLong, qsizetype afterNul, bool outOfMemory,
+                                    const QList<LengthKind> &lengthKinds,
+                                    const QList<ListLineCheck> &lines) {
+    QList<KindFound> kinds;
+    for (const LengthKind &found : lengthKinds)
+        kinds.append({QString::fromStdString(digestName(found.kind)), found.byDigests});
     m_status.listImported(listPath, paths, notUnderstood, uncheckedKinds, nameTooLong, afterNul,
-                          outOfMemory);
+                          outOfMemory, kinds, lines);
 }
 
 void QueueStatusBar::onRunStarted(const QByteArray &path) {
@@ -182,6 +188,12 @@ void QueueStatusBar::showSummary() {
     // The list's counts stay whole, whatever else the bar shows.
     summaryLabel->setKeptWhole(summaryCore(summary), width() / 2);
     summaryLabel->setFullText(summary);
+    // The lists verified before it stay within reach, the last one last.
+    const QStringList all = m_status.summaries();
+    if (!summary.isEmpty() && all.size() > 1) {
+        summaryLabel->setToolTip(all.join(u'\n'));
+        summaryLabel->setAccessibleDescription(all.join(u'\n'));
+    }
 }
 
 void QueueStatusBar::followInTabOrder(QWidget *previous) {

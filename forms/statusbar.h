@@ -4,6 +4,7 @@
 // at all while the program is idle.
 #pragma once
 
+#include "lists/checksumlist.h"
 #include "model/queuestatus.h"
 
 #include <QElapsedTimer>
@@ -69,7 +70,8 @@ public:
 private:
     void onListImported(const QByteArray &listPath, const QList<QByteArray> &paths,
                         qsizetype notUnderstood, const QStringList &uncheckedKinds,
-                        qsizetype nameTooLong, qsizetype afterNul, bool outOfMemory);
+                        qsizetype nameTooLong, qsizetype afterNul, bool outOfMemory,
+                        const QList<LengthKind> &lengthKinds, const QList<ListLineCheck> &lines);
     void onRunStarted(const QByteArray &path);
     void onRunFinished(const QByteArray &path, qint64 bytes);
     void tick();

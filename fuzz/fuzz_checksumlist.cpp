@@ -4,6 +4,7 @@
 // same entries.
 #include "lists/checksumlist.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -62,7 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         check(!entry.name.contains('\0') && !entry.md5sumName.contains('\0'));
         check(entry.name.size() <= ChecksumNameMax && entry.md5sumName.size() <= ChecksumNameMax);
         check(entry.md5sumName.isEmpty() || entry.md5sumName != entry.name);
-        check(!entry.name.isEmpty() || entry.md5sumName.isEmpty());
+        // An empty name has md5sum's name only where that is blanks alone.
+        check(!entry.name.isEmpty() ||
+              std::all_of(entry.md5sumName.cbegin(), entry.md5sumName.cend(),
+                          [](char c) { return static_cast<unsigned char>(c) <= 0x20; }));
     }
 
     // In pieces whose size the first byte picks: lines, line ends, escapes

@@ -370,7 +370,8 @@ void TestChecklists::importUpdatesListedFiles() {
     QVERIFY(writeFile(a, "a"));
     QVERIFY(writeFile(b, "b"));
     const QByteArray digestA = runTool(u"md5sum"_s, {a}, dir.path()).left(32);
-    // a is listed twice; the later line's digest is the one that counts.
+    // a is listed twice; the later line's digest is its reference, and the
+    // earlier line, which fails, is not hidden by the later one's match.
     const QString list = dir.filePath(u"twice.md5sum"_s);
     QVERIFY(writeFile(list, QByteArray(32, '0') + "  " + QFile::encodeName(a) + "\n" +
                                 runTool(u"md5sum"_s, {b}, dir.path()) + digestA + "  " +
@@ -391,7 +392,9 @@ void TestChecklists::importUpdatesListedFiles() {
     QCOMPARE(entryA.reference(), QString::fromLatin1(digestA));
     QCOMPARE(entryA.status(), StatusPending);
     QVERIFY(finishRuns(form));
-    QCOMPARE(statuses(form.files()), (QList<int>{StatusMatch, StatusMatch}));
+    QCOMPARE(statuses(form.files()), (QList<int>{StatusNoMatch, StatusMatch}));
+    QCOMPARE(form.files()->entry(0).digestText(), QString::fromLatin1(digestA));
+    QCOMPARE(form.files()->entry(0).reference(), QString(32, u'0'));
 }
 
 void TestChecklists::unreadableList_data() {
@@ -539,13 +542,14 @@ void TestChecklists::nameResolution_data() {
          {},
          u"@/lists/my  file \u00fc.bin"_s},
         {"binary mode star", u"*f.bin"_s, {u"lists/f.bin"_s}, {}, {}, u"@/lists/f.bin"_s},
-        {"a file named with a star wins",
+        // md5sum reads the star as the binary mode's mark, whatever files there are.
+        {"binary mode star, though a file is named with it",
          u"*f.bin"_s,
          {u"lists/f.bin"_s, u"lists/*f.bin"_s},
          {},
          {},
-         u"@/lists/*f.bin"_s},
-        {"star, missing", u"*gone.bin"_s, {}, {}, {}, u"*gone.bin"_s},
+         u"@/lists/f.bin"_s},
+        {"star, missing: the name md5sum reports", u"*gone.bin"_s, {}, {}, {}, u"gone.bin"_s},
         {"a link to a file counts",
          u"f.bin"_s,
          {u"data/f.bin"_s},

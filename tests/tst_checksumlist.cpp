@@ -176,8 +176,9 @@ void TestChecksumList::read_data() {
 
     QTest::newRow("32 bytes: not understood") << D + "\r\n" << QByteArrayList() << 1 << 0;
     QTest::newRow("33 bytes: empty name") << D + " \r\n" << QByteArrayList{D + "|"} << 0 << 0;
+    // md5sum reads "\t " as the name, and reports it missing.
     QTest::newRow("empty name, more blanks") << D + "  \t \r\n"
-                                             << QByteArrayList{D + "|"} << 0 << 0;
+                                             << QByteArrayList{D + "||\t "} << 0 << 0;
     QTest::newRow("33rd byte not blank")
         << D + "x a.bin\n" + bb << QByteArrayList{A + "|b.bin"} << 1 << 0;
     QTest::newRow("31-digit digest takes the blank as its 32nd byte")
@@ -475,8 +476,13 @@ void TestChecksumList::resolveEntry_data() {
     // where relative names are read as it would read them.
     QTest::addColumn<QByteArray>("senderFolder");
     const QByteArray d = D + ' ';
-    QTest::newRow("lenient name first")
-        << d + "  lead" << QStringList{u"lead"_s, u" lead"_s} << u"lead"_s << QByteArray();
+    // md5sum reads " lead": that file is the line's, though "lead" is there.
+    QTest::newRow("md5sum's name first")
+        << d + "  lead" << QStringList{u"lead"_s, u" lead"_s} << u" lead"_s << QByteArray();
+    QTest::newRow("the lenient name where md5sum's names no file")
+        << d + "  lead" << QStringList{u"lead"_s} << u"lead"_s << QByteArray();
+    QTest::newRow("md5sum's name without its star, though the star's name is there")
+        << d + "*g" << QStringList{u"*g"_s, u"g"_s} << u"g"_s << QByteArray();
     QTest::newRow("md5sum's name next")
         << d + "  lead" << QStringList{u"/lists/ lead"_s} << u"/lists/ lead"_s << QByteArray();
     QTest::newRow("md5sum's name before the star is dropped")
@@ -484,8 +490,10 @@ void TestChecksumList::resolveEntry_data() {
         << QByteArray();
     QTest::newRow("star dropped last")
         << d + "*trail " << QStringList{u"/lists/trail"_s} << u"/lists/trail"_s << QByteArray();
-    QTest::newRow("found nowhere: the lenient name")
-        << d + "  lead" << QStringList() << u"lead"_s << QByteArray();
+    QTest::newRow("found nowhere: md5sum's name, which md5sum reports missing")
+        << d + "  lead" << QStringList() << u" lead"_s << QByteArray();
+    QTest::newRow("a name of blanks only")
+        << d + "   " << QStringList{u"/lists/a"_s} << u"  "_s << QByteArray();
     QTest::newRow("tag line: the name as written")
         << "MD5 ( lead) = " + D << QStringList{u"lead"_s, u"/lists/ lead"_s} << u"/lists/ lead"_s
         << QByteArray();
@@ -989,14 +997,19 @@ void TestChecksumList::blake2bListNames() {
              blake2b ? *DigestKind::blake2b(16) : Md5Kind);
 }
 
-// A name md5sum would misread goes into a tag line of the digest's own kind,
-// which reads back as that kind; so does every BLAKE2b digest, whose length
-// alone would read as SHA-2.
+// Every digest of another kind than MD5 goes into a tag line of its own kind,
+// whose length alone would say several kinds; an MD5 line too where other
+// kinds stand beside it, so that cksum -c reads the list.
 void TestChecksumList::writesTagOfKind() {
     const QByteArray s256 = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
     const DigestKind sha256 = DigestKind::of(DigestAlgorithm::Sha256);
     QCOMPARE(checksumListLine(s256, " lead", sha256), "SHA256 ( lead) = " + s256 + "\r\n");
-    QCOMPARE(checksumListLine(s256, "plain", sha256), s256 + " plain\r\n");
+    QCOMPARE(checksumListLine(s256, "plain", sha256), "SHA256 (plain) = " + s256 + "\r\n");
+    QCOMPARE(checksumListLine(D, "plain", Md5Kind), D + " plain\r\n");
+    QCOMPARE(checksumListLine(D, "plain", Md5Kind, ListLineForm::Tagged),
+             "MD5 (plain) = " + D + "\r\n");
+    QCOMPARE(writeChecksumList({{D, "a", {}, Md5Kind}, {s256, "b", {}, sha256}}),
+             "MD5 (a) = " + D + "\r\nSHA256 (b) = " + s256 + "\r\n");
     const QList<ChecksumEntry> entries{{s256, " lead", {}, sha256},
                                        {s256, "b", {}, *DigestKind::blake2b(32)},
                                        {D, "*star", {}, Md5Kind}};

@@ -408,6 +408,10 @@ void TestCommandLine::laterLaunchStatus_data() {
     QTest::newRow("a relative name from a removed folder")
         << u"mkdir gone && cd gone && rmdir ../gone && exec \"$0\" -c ../good.md5sum"_s << 1
         << u"good.md5sum: a relative name, and the folder it is relative to cannot be told"_s << 0;
+    // Exit 77: this user may not make a mount namespace.
+    QTest::newRow("a window in another mount namespace")
+        << u"unshare -m true 2>/dev/null || exit 77; exec unshare -m -- \"$0\" a.txt"_s << 1
+        << u"the running window sees other files \\(another mount namespace\\)"_s << 0;
     QTest::newRow("-c a named pipe") << u"mkfifo p.md5sum && exec \"$0\" -c p.md5sum"_s << 1
                                      << u"p.md5sum: a named pipe, not a checksum list file"_s << 0;
 }
@@ -445,6 +449,8 @@ void TestCommandLine::laterLaunchStatus() {
     QVERIFY(launch.waitForFinished(60000));
     const QString stdErr = QString::fromLocal8Bit(launch.readAllStandardError());
     QCOMPARE(launch.exitStatus(), QProcess::NormalExit);
+    if (launch.exitCode() == 77)
+        QSKIP("unshare -m is not allowed here");
     QVERIFY2(launch.exitCode() == status, qPrintable(stdErr));
     QVERIFY2(QRegularExpression(err).match(stdErr).hasMatch(), qPrintable(stdErr));
     if (listed > 0)

@@ -32,6 +32,8 @@ private slots:
     void counts();
     void summaryWording_data();
     void summaryWording();
+    void summaryNamesKindsFound();
+    void everyLineOfEveryList();
     void progressWording_data();
     void progressWording();
     void abbreviation_data();
@@ -120,6 +122,20 @@ void TestQueueStatus::summaryWording() {
     QCOMPARE(summaryText({u"list.md5sum"_s, match, noMatch, errors, notUnderstood, kinds,
                           nameTooLong, afterNul}),
              text);
+}
+
+// Where a list's plain lines were of a length that several kinds have, the
+// summary says which kind they were taken for, and how.
+void TestQueueStatus::summaryNamesKindsFound() {
+    ListSummary summary{u"checksums.txt"_s, 3, 0, 0};
+    summary.kindsFound = {{u"BLAKE2b-512"_s, true}};
+    QCOMPARE(summaryText(summary),
+             u"checksums.txt: 3 match, 0 no match, 0 errors; BLAKE2b-512 by its digests"_s);
+    summary = ListSummary{u"checksums.txt"_s, 0, 2, 1, 1};
+    summary.kindsFound = {{u"SHA-512"_s, false}, {u"MD5"_s, true}};
+    QCOMPARE(summaryText(summary),
+             u"checksums.txt: 0 match, 2 no match, 1 error; 1 line not understood; SHA-512 by "
+             u"its digests' length, which no file gave in another kind; MD5 by its digests"_s);
 }
 
 void TestQueueStatus::progressWording_data() {
@@ -362,6 +378,29 @@ void TestQueueStatus::summaryOfImport() {
              u"sums.md5sum: 2 match, 1 no match, 1 error; 3 lines not understood"_s);
 }
 
+// Each line counts on its own against the digest its file's run gave, and
+// each list keeps its summary while a later one runs: a file named by two
+// lines of one list and again by a second list is judged three times.
+void TestQueueStatus::everyLineOfEveryList() {
+    FileListModel files(PathSyntax::Posix);
+    QueueStatus status(&files);
+    const QByteArray good = Digest.toLatin1(), bad(32, '0');
+    files.UpdateFileEntry("/d/a", QString(), Digest, Md5Kind);
+    files.UpdateFileEntry("/d/b", QString(), Digest, Md5Kind);
+    status.listImported(
+        "/l/one.md5", {"/d/a", "/d/a", "/d/b"}, 0, {}, 0, 0, false, {},
+        {{"/d/a", bad, Md5Kind}, {"/d/a", good.toUpper(), Md5Kind}, {"/d/b", good, Md5Kind}});
+    status.listImported("/l/two.md5", {"/d/a"}, 0, {}, 0, 0, false, {}, {{"/d/a", good, Md5Kind}});
+    finish(files, status, "/d/a", Digest, 1);
+    QCOMPARE(status.summary(), u"two.md5: 1 match, 0 no match, 0 errors"_s);
+    QCOMPARE(status.summaries(), QStringList{u"two.md5: 1 match, 0 no match, 0 errors"_s});
+    finish(files, status, "/d/b", u"error: gone"_s, 1);
+    QCOMPARE(status.summaries(), (QStringList{u"two.md5: 1 match, 0 no match, 0 errors"_s,
+                                              u"one.md5: 1 match, 1 no match, 1 error"_s}));
+    // The last list's summary stays the one shown.
+    QCOMPARE(status.summary(), u"two.md5: 1 match, 0 no match, 0 errors"_s);
+}
+
 void TestQueueStatus::summaryWithRemovedEntries() {
     FileListModel files(PathSyntax::Posix);
     QueueStatus status(&files);
@@ -381,12 +420,15 @@ void TestQueueStatus::summaryWithRemovedEntries() {
 void TestQueueStatus::emptyImportAndNextImport() {
     FileListModel files(PathSyntax::Posix);
     QueueStatus status(&files);
+    // As md5sum -c fails them: a list that names nothing to check is no
+    // clean list, and its summary has no counts that look like one.
     status.listImported("/l/junk.md5sum", {}, 2);
-    QCOMPARE(status.summary(),
-             u"junk.md5sum: 0 match, 0 no match, 0 errors; 2 lines not understood"_s);
+    QCOMPARE(status.summary(), u"junk.md5sum: no checksum lines found; 2 lines not understood"_s);
+    status.listImported("/l/empty.md5sum", {}, 0);
+    QCOMPARE(status.summary(), u"empty.md5sum: no checksum lines found"_s);
     // A list whose lines were all left unchecked says so, though nothing ran.
     status.listImported("/l/cut.md5sum", {}, 0, {}, 1, 4);
-    QCOMPARE(status.summary(), u"cut.md5sum: 0 match, 0 no match, 0 errors; 1 line not checked: "
+    QCOMPARE(status.summary(), u"cut.md5sum: no checksum lines found; 1 line not checked: "
                                u"name too long; 4 lines not checked: after a NUL byte"_s);
     // Memory ran out while it was read: never reported as clean.
     status.listImported("/l/big.md5sum", {}, 0, {}, 0, 0, true);

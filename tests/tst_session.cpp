@@ -60,8 +60,12 @@ void TestSession::listsInOrderAndResultsJudged() {
     QCOMPARE(files.entry(0).path(), QFile::encodeName(a));
     QCOMPARE(files.entry(2).path(), QFile::encodeName(c));
     QCOMPARE(files.entry(0).status(), int(StatusMatch));
-    // The later list's reference replaced the wrong one.
-    QCOMPARE(files.entry(1).status(), int(StatusMatch));
+    // The later list's line passes b, the first list's fails it: the entry
+    // shows the failure, against that line's digest, as md5sum -c one.md5
+    // two.md5 reports it.
+    QCOMPARE(files.entry(1).status(), int(StatusNoMatch));
+    QCOMPARE(files.entry(1).digestText(), md5sumOf(b));
+    QCOMPARE(files.entry(1).reference(), wrong);
     QCOMPARE(files.entry(2).status(), int(StatusMatch));
     QCOMPARE(files.entry(2).digestText(), md5sumOf(c));
     QCOMPARE(session.lastListReport().accepted, 2);

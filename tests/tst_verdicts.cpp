@@ -33,9 +33,6 @@ namespace {
 
 // Files by name (the system's bytes) with their contents.
 using Files = QList<std::pair<QByteArray, QByteArray>>;
-// A reader of written lists (a tool's command, or "kelvr8") and the fault
-// that makes it misread them today.
-using Faults = QMap<QString, QString>;
 
 const QString Ok = u"OK"_s;
 const QString Failed = u"FAILED"_s;
@@ -270,7 +267,9 @@ Judgement TestVerdicts::windowJudgement(const QString &folder, const QList<QByte
         const FileEntry &entry = form.files()->entry(row);
         judgement.judge(nameIn(base, entry.path()), verdictOf(entry.status()));
     }
-    judgement.lists << summaryLine(bar->queueStatus().summary());
+    // Each list's summary, as the summary's tooltip keeps them.
+    for (const QString &summary : bar->summaryLabel->toolTip().split(u'\n'))
+        judgement.lists << summaryLine(summary);
     for (const QString &error : std::as_const(answers.errors))
         judgement.lists << u"error box: "_s + error;
     return judgement;
@@ -303,15 +302,15 @@ void TestVerdicts::verdicts_data() {
     add("sha512sum list, one changed", abc, "sha512sum a b c > checksums.txt; echo changed > b",
         sums, u"sha512sum -c"_s, {}, {});
     add("b2sum list named checksums.txt", abc, "b2sum a b c > checksums.txt", sums, u"b2sum -c"_s,
-        {}, u"128 digits taken for SHA-512"_s);
+        {}, {});
     add("b2sum -l 384 list named checksums.txt", abc, "b2sum -l 384 a b c > checksums.txt", sums,
-        u"b2sum -c"_s, {}, u"96 digits taken for SHA-384"_s);
+        u"b2sum -c"_s, {}, {});
     add("b2sum -l 256 list named checksums.txt", abc, "b2sum -l 256 a b c > checksums.txt", sums,
-        u"b2sum -c"_s, {}, u"64 digits taken for SHA-256"_s);
+        u"b2sum -c"_s, {}, {});
     add("b2sum -l 128 list named checksums.txt", abc, "b2sum -l 128 a b c > checksums.txt", sums,
-        u"b2sum -c"_s, {}, u"32 digits taken for MD5 outside a B2SUMS list"_s);
+        u"b2sum -c"_s, {}, {});
     add("b3sum list named checksums.txt", abc, "b3sum a b c > checksums.txt", sums, u"b3sum -c"_s,
-        {}, u"64 digits taken for SHA-256; BLAKE3 not hashed"_s);
+        {}, {});
     // The newer kinds, each list against its own tool.
     // cksfv and rhash print a padded column: made "name: verdict" as the
     // md5sum family prints it (the list's name, added after, is commented out).
@@ -346,11 +345,11 @@ void TestVerdicts::verdicts_data() {
     add("xxhsum -H3 list, its tag form", abc, "xxhsum -H3 a b c > checksums.txt; echo x > c", sums,
         u"xxhsum -c"_s, {}, {});
     add("sha512sum list named B2SUMS.sha512", abc, "sha512sum a b c > B2SUMS.sha512",
-        {"B2SUMS.sha512"}, u"sha512sum -c"_s, {}, u"the list's name taken for BLAKE2b alone"_s);
+        {"B2SUMS.sha512"}, u"sha512sum -c"_s, {}, {});
     add("b2sum list, its first file gone", abc, "b2sum a b c > checksums.txt; rm a", sums,
-        u"b2sum -c"_s, {}, u"128 digits taken for SHA-512"_s);
+        u"b2sum -c"_s, {}, {});
     add("b2sum list, one changed", abc, "b2sum a b c > checksums.txt; echo changed > b", sums,
-        u"b2sum -c"_s, {}, u"128 digits taken for SHA-512"_s);
+        u"b2sum -c"_s, {}, {});
     add("b2sum list, every file changed", abc,
         "b2sum a b c > checksums.txt; for f in a b c; do echo x > $f; done", sums, u"b2sum -c"_s,
         {}, {});
@@ -358,22 +357,17 @@ void TestVerdicts::verdicts_data() {
     // Names read exactly as md5sum reads them.
     const QByteArray fName = "printf '%s  f \\n' \"$(d f md5sum)\" > list.md5";
     add("f and \"f \", the line names \"f \"", {{"f", "alpha\n"}, {"f ", "other\n"}}, fName, md5,
-        u"md5sum -c"_s, {}, u"the trimmed name tried first"_s);
+        u"md5sum -c"_s, {}, {});
     add("*g and g, binary mode", {{"*g", "alpha\n"}, {"g", "other\n"}},
-        "printf '%s *g\\n' \"$(d '*g' md5sum)\" > list.md5", md5, u"md5sum -c"_s, {},
-        u"the name with its mode mark tried first"_s);
+        "printf '%s *g\\n' \"$(d '*g' md5sum)\" > list.md5", md5, u"md5sum -c"_s, {}, {});
     add("\" k\" and k", {{" k", "other\n"}, {"k", "alpha\n"}},
-        "printf '%s   k\\n' \"$(d k md5sum)\" > list.md5", md5, u"md5sum -c"_s, {},
-        u"the trimmed name tried first"_s);
+        "printf '%s   k\\n' \"$(d k md5sum)\" > list.md5", md5, u"md5sum -c"_s, {}, {});
     add("k and k with a form feed", {{"k\f", "other\n"}, {"k", "alpha\n"}},
-        "printf '%s  k\\f\\n' \"$(d k md5sum)\" > list.md5", md5, u"md5sum -c"_s, {},
-        u"the trimmed name tried first"_s);
+        "printf '%s  k\\f\\n' \"$(d k md5sum)\" > list.md5", md5, u"md5sum -c"_s, {}, {});
     add("k and k with a ^A", {{"k\x01", "other\n"}, {"k", "alpha\n"}},
-        "printf '%s  k\\001\\n' \"$(d k md5sum)\" > list.md5", md5, u"md5sum -c"_s, {},
-        u"the trimmed name tried first"_s);
+        "printf '%s  k\\001\\n' \"$(d k md5sum)\" > list.md5", md5, u"md5sum -c"_s, {}, {});
     add("\"D * name\"", {{" name", "other\n"}, {"* name", "alpha\n"}, {"name", "third\n"}},
-        "printf '%s * name\\n' \"$(d '* name' md5sum)\" > list.md5", md5, u"md5sum -c"_s, {},
-        u"the name with its mode mark tried first"_s);
+        "printf '%s * name\\n' \"$(d '* name' md5sum)\" > list.md5", md5, u"md5sum -c"_s, {}, {});
     add("md5sum list with CR LF", abc, "md5sum a b c | sed 's/$/\\r/' > list.md5", md5,
         u"md5sum -c"_s, {}, {});
     // Where the exact name names no file, the name the user meant is tried.
@@ -387,27 +381,24 @@ void TestVerdicts::verdicts_data() {
     // Every line judged and counted.
     add("a name of blanks only", abc,
         "md5sum a > list.md5; printf '%s    \\n' \"$(d a md5sum)\" >> list.md5", md5,
-        u"md5sum -c"_s, {}, u"the line is dropped without a count"_s);
+        u"md5sum -c"_s, {}, {});
     add("a bad line, then a good one for the same file", abc,
-        "printf '%032d  a\\n' 0 > list.md5; md5sum a >> list.md5", md5, u"md5sum -c"_s, {},
-        u"entries keyed by path: the later line overwrites the earlier"_s);
+        "printf '%032d  a\\n' 0 > list.md5; md5sum a >> list.md5", md5, u"md5sum -c"_s, {}, {});
     add("a good line, then a bad one for the same file", abc,
-        "md5sum a > list.md5; printf '%032d  a\\n' 0 >> list.md5", md5, u"md5sum -c"_s, {},
-        u"entries keyed by path: one count for two lines"_s);
-    add("the same line twice", abc, "md5sum a b a > list.md5", md5, u"md5sum -c"_s, {},
-        u"entries keyed by path: one count for two lines"_s);
+        "md5sum a > list.md5; printf '%032d  a\\n' 0 >> list.md5", md5, u"md5sum -c"_s, {}, {});
+    add("the same line twice", abc, "md5sum a b a > list.md5", md5, u"md5sum -c"_s, {}, {});
     add("a bad MD5 line and a good SHA-256 line for one file", abc,
         "printf 'MD5 (a) = %032d\\n' 0 > mixed.txt; sha256sum --tag a b >> mixed.txt",
-        {"mixed.txt"}, u"cksum -c"_s, {}, u"entries keyed by path: the later kind overwrites"_s);
+        {"mixed.txt"}, u"cksum -c"_s, {},
+        u"one entry a file: the MD5 line is never hashed in MD5"_s);
     add("two lists, the first fails a file, the second passes it", abc,
         "printf '%032d  a\\n' 0 > one.md5; md5sum a b > two.md5", {"one.md5", "two.md5"},
-        u"md5sum -c"_s, {}, u"the later list overwrites the earlier; one summary kept"_s);
-    add("an empty list", abc, ": > list.md5", md5, u"md5sum -c"_s, {},
-        u"an empty list says 0 match, 0 no match, 0 errors"_s);
+        u"md5sum -c"_s, {}, {});
+    add("an empty list", abc, ": > list.md5", md5, u"md5sum -c"_s, {}, {});
     add("blank lines and comments only", abc, "printf '\\n  \\n# made by hand\\n' > list.md5", md5,
-        u"md5sum -c"_s, {}, u"such a list says 0 match, 0 no match, 0 errors"_s);
+        u"md5sum -c"_s, {}, {});
     add("lines not understood only", abc, "printf 'hello\\nworld\\n' > list.md5", md5,
-        u"md5sum -c"_s, {}, u"such a list says 0 match, 0 no match, 0 errors"_s);
+        u"md5sum -c"_s, {}, {});
 }
 
 void TestVerdicts::verdicts() {
@@ -440,50 +431,37 @@ void TestVerdicts::writtenListsReadBack_data() {
     QTest::addColumn<QList<QByteArray>>("lists");
     QTest::addColumn<bool>("upperCase");
     QTest::addColumn<QStringList>("readers"); // tools that must read the written list back
-    QTest::addColumn<Faults>("faults");
 
     // Names that md5sum would take otherwise in a plain line, in "$@".
     const auto all = [](const char *tool, const char *list) {
         return QByteArray(tool).append(" -- \"$@\" > ").append(list);
     };
-    const QString kelvr8 = u"kelvr8"_s;
-    const QString unknownTags = u"written without their kind: MD5 tags, plain BLAKE2b lines"_s;
     QTest::newRow("MD5") << all("md5sum", "list.md5") << QList<QByteArray>{"list.md5"} << false
-                         << QStringList{u"md5sum -c"_s} << Faults{};
+                         << QStringList{u"md5sum -c"_s};
     QTest::newRow("MD5, upper case") << all("md5sum", "list.md5") << QList<QByteArray>{"list.md5"}
-                                     << true << QStringList{u"md5sum -c"_s} << Faults{};
+                                     << true << QStringList{u"md5sum -c"_s};
     QTest::newRow("SHA-256") << all("sha256sum", "SHA256SUMS") << QList<QByteArray>{"SHA256SUMS"}
-                             << false << QStringList{u"sha256sum -c"_s, u"cksum -c"_s}
-                             << Faults{{u"sha256sum -c"_s, unknownTags},
-                                       {u"cksum -c"_s, unknownTags},
-                                       {kelvr8, unknownTags}};
+                             << false << QStringList{u"sha256sum -c"_s, u"cksum -c"_s};
     QTest::newRow("SHA-1, SHA-224, SHA-384, SHA-512")
         << QByteArray(all("sha1sum", "SHA1SUMS; ") + all("sha224sum", "SHA224SUMS; ") +
                       all("sha384sum", "SHA384SUMS; ") + all("sha512sum", "SHA512SUMS"))
         << QList<QByteArray>{"SHA1SUMS", "SHA224SUMS", "SHA384SUMS", "SHA512SUMS"} << false
-        << QStringList{u"cksum -c"_s}
-        << Faults{{u"cksum -c"_s, unknownTags}, {kelvr8, unknownTags}};
+        << QStringList{u"cksum -c"_s};
+    QTest::newRow("SHA-512") << all("sha512sum", "SHA512SUMS") << QList<QByteArray>{"SHA512SUMS"}
+                             << false << QStringList{u"sha512sum -c"_s, u"cksum -c"_s};
     QTest::newRow("BLAKE2b-512") << all("b2sum", "B2SUMS") << QList<QByteArray>{"B2SUMS"} << false
-                                 << QStringList{u"b2sum -c"_s, u"cksum -c"_s}
-                                 << Faults{{u"b2sum -c"_s, unknownTags},
-                                           {u"cksum -c"_s, unknownTags},
-                                           {kelvr8, unknownTags}};
+                                 << QStringList{u"b2sum -c"_s, u"cksum -c"_s};
     QTest::newRow("BLAKE2b-256, upper case")
         << all("b2sum -l 256", "files.b2") << QList<QByteArray>{"files.b2"} << true
-        << QStringList{u"b2sum -c"_s, u"cksum -c"_s}
-        << Faults{
-               {u"b2sum -c"_s, unknownTags}, {u"cksum -c"_s, unknownTags}, {kelvr8, unknownTags}};
+        << QStringList{u"b2sum -c"_s, u"cksum -c"_s};
     QTest::newRow("BLAKE2b-128") << all("b2sum -l 128", "B2SUMS") << QList<QByteArray>{"B2SUMS"}
-                                 << false << QStringList{u"b2sum -c"_s}
-                                 << Faults{{u"b2sum -c"_s, unknownTags}, {kelvr8, unknownTags}};
+                                 << false << QStringList{u"b2sum -c"_s, u"cksum -c"_s};
     QTest::newRow("mixed kinds")
         << QByteArray(
                "md5sum -- \"$1\" \"$2\" > list.md5; sha256sum -- \"$3\" \"$4\" > SHA256SUMS; "
                "b2sum -l 256 -- \"$5\" \"$6\" > files.b2")
         << QList<QByteArray>{"list.md5", "SHA256SUMS", "files.b2"} << false
-        << QStringList{u"cksum -c"_s}
-        << Faults{{u"cksum -c"_s, u"MD5 entries in plain lines, which cksum -c cannot read"_s},
-                  {kelvr8, unknownTags}};
+        << QStringList{u"cksum -c"_s};
 }
 
 // Entries of every kind, verified through the window, written by the "md5 list"
@@ -493,7 +471,6 @@ void TestVerdicts::writtenListsReadBack() {
     QFETCH(QList<QByteArray>, lists);
     QFETCH(bool, upperCase);
     QFETCH(QStringList, readers);
-    QFETCH(Faults, faults);
 
     QTemporaryDir dir;
     const QString folder = QFileInfo(dir.path()).canonicalFilePath();
@@ -539,9 +516,6 @@ void TestVerdicts::writtenListsReadBack() {
         const Judgement found = reader == u"kelvr8"_s
                                     ? windowJudgement(folder, {written.toUtf8()})
                                     : toolJudgement(folder, reader, {written.toUtf8()}, {});
-        const QString fault = faults.value(reader);
-        if (!fault.isEmpty())
-            QEXPECT_FAIL("", qPrintable(reader + u": "_s + fault), Continue);
         QVERIFY2(found.text() == allGood.text(),
                  qPrintable(reader + u" read:\n"_s + found.text().join(u'\n') + u"\n\n"_s +
                             QString::fromUtf8(readFile(folder + u'/' + written))));

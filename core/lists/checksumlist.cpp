@@ -178,11 +178,19 @@ QList<ChecksumEntry> readChecksumList(QByteArrayView bytes, ChecksumListReport *
     return entries;
 }
 
-QByteArray checksumListLine(QByteArrayView digest, QByteArrayView name, DigestKind kind) {
+QByteArray checksumListLine(QByteArrayView digest, QByteArrayView name, DigestKind kind,
+                            ListLineForm form) {
     QByteArray line;
     line.reserve(digest.size() + name.size() + 3);
-    writtenListFormat().writeEntry(line, digest, name, kind);
+    writtenListFormat().writeEntry(line, digest, name, kind, form);
     return line;
+}
+
+ListLineForm listLineFormFor(const QList<DigestKind> &kinds) {
+    return std::all_of(kinds.cbegin(), kinds.cend(),
+                       [&kinds](DigestKind k) { return k == kinds.first(); })
+               ? ListLineForm::Own
+               : ListLineForm::Tagged;
 }
 
 QByteArray writeChecksumList(const QList<ChecksumEntry> &entries) {
@@ -190,10 +198,15 @@ QByteArray writeChecksumList(const QList<ChecksumEntry> &entries) {
     qsizetype size = 0;
     for (const ChecksumEntry &entry : entries)
         size += entry.digest.size() + entry.name.size() + 3;
+    QList<DigestKind> kinds;
+    kinds.reserve(entries.size());
+    for (const ChecksumEntry &entry : entries)
+        kinds.append(entry.kind);
+    const ListLineForm form = listLineFormFor(kinds);
     QByteArray text;
     text.reserve(size);
     const ChecksumListFormat &format = writtenListFormat();
     for (const ChecksumEntry &entry : entries)
-        format.writeEntry(text, entry.digest, entry.name, entry.kind);
+        format.writeEntry(text, entry.digest, entry.name, entry.kind, form);
     return text;
 }

@@ -6,6 +6,7 @@
 
 #include "base/pathsyntax.h"
 #include "digest.h"
+#include "lists/listformat.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -23,14 +24,27 @@ struct ChecksumEntry {
     QByteArray digest;
     QByteArray name; // plain lines: without leading and trailing bytes 0x00-0x20
     // The name as md5sum -c takes the same line (blanks kept, one "*" or blank
-    // after the digest's blank dropped), when that differs from name and name
-    // is not empty; else empty. Tried when name finds no file, so that md5sum's
-    // lists of names with outer blanks reach their files.
+    // after the digest's blank dropped), when that differs from name; else
+    // empty. Tried first, so that a line verifies the file md5sum verifies;
+    // name only where this one names no file.
     QByteArray md5sumName = {};
     DigestKind kind = Md5Kind; // what the digest is, by the line's tag or its length
+    // The kind came from the digest's length alone (a plain line in a list
+    // whose name does not say the kind), which other kinds share: see
+    // kindprobe.h.
+    bool kindByLength = false;
     friend bool operator==(const ChecksumEntry &, const ChecksumEntry &) = default;
 };
 Q_DECLARE_TYPEINFO(ChecksumEntry, Q_RELOCATABLE_TYPE);
+
+// The kind that plain lines of one length were taken for, where several
+// kinds have that length.
+struct LengthKind {
+    int hexLength = 0;
+    DigestKind kind = Md5Kind;
+    bool byDigests = false; // a file's digest said so; else the likeliest, no file matched any
+    friend bool operator==(const LengthKind &, const LengthKind &) = default;
+};
 
 // What a reading made of the lines; blank lines count nowhere.
 struct ChecksumListReport {
@@ -41,6 +55,8 @@ struct ChecksumListReport {
     // The tags of kinds not hashed here ("SHA3-256", "CRC32") that lines not
     // understood named, in the order first seen; a few at most.
     QList<QByteArray> uncheckedKinds = {};
+    // Set by the import, not the reader: see kindprobe.h.
+    QList<LengthKind> lengthKinds = {};
     // Memory ran out: the list was taken only as far as `accepted` says.
     bool outOfMemory = false;
     friend bool operator==(const ChecksumListReport &, const ChecksumListReport &) = default;
@@ -109,8 +125,12 @@ QList<ChecksumEntry> readChecksumList(QByteArrayView bytes, ChecksumListReport *
                                       QByteArrayView listPath = {});
 
 // One line as lists are written (writtenListFormat(): md5sum's, see
-// md5sumformat.h), line end included.
-QByteArray checksumListLine(QByteArrayView digest, QByteArrayView name, DigestKind kind);
+// md5sumformat.h), line end included, in the form of a list of entries of
+// one kind (ListLineForm::Own) or of several (ListLineForm::Tagged).
+QByteArray checksumListLine(QByteArrayView digest, QByteArrayView name, DigestKind kind,
+                            ListLineForm form = ListLineForm::Own);
+// The form of a list of entries of these kinds.
+ListLineForm listLineFormFor(const QList<DigestKind> &kinds);
 QByteArray writeChecksumList(const QList<ChecksumEntry> &entries);
 
 // Name resolution and md5sum's clipboard line live beside the formats;

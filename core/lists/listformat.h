@@ -17,6 +17,11 @@ struct ChecksumEntry;
 // What a format made of one line.
 enum class ListLine { Blank, Entry, NameTooLong, NotUnderstood };
 
+// How a list's lines are written: in the form of its kind's own tool, for a
+// list whose entries are all of one kind; or each as a tag line, where kinds
+// are mixed, so that one tool (cksum -c) reads them all.
+enum class ListLineForm { Own, Tagged };
+
 class ChecksumListFormat {
 public:
     virtual ~ChecksumListFormat() = default;
@@ -31,7 +36,7 @@ public:
     virtual bool startsLikeEntry(QByteArrayView start) const = 0;
     // Appends the line of one entry, line end included.
     virtual void writeEntry(QByteArray &text, QByteArrayView digest, QByteArrayView name,
-                            DigestKind kind) const = 0;
+                            DigestKind kind, ListLineForm form) const = 0;
 };
 
 // One row of the formats' table.

@@ -1,6 +1,8 @@
 #include "lists/listimport.h"
 
+#include "base/filepath.h"
 #include "lists/existingfiles.h"
+#include "lists/kindprobe.h"
 #include "lists/listfile.h"
 
 #include <QCoreApplication>
@@ -10,6 +12,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <system_error>
 
 namespace {
 
@@ -33,19 +36,35 @@ bool namesOwnFiles(const QByteArray &path) {
 ChecksumListImport::ChecksumListImport(const QByteArray &listPath, const QByteArray &currentFolder,
                                        PathSyntax syntax, QObject *parent)
     : QObject(parent), m_listPath(listPath), m_currentFolder(currentFolder), m_syntax(syntax) {
-    m_thread = std::thread([this] { work(); });
+    startThread();
 }
 
 ChecksumListImport::ChecksumListImport(const QByteArray &listPath, const LaunchPlace &launch,
                                        PathSyntax syntax, QObject *parent)
     : QObject(parent), m_listPath(listPath), m_currentFolder(launch.currentFolder),
       m_launch(launch), m_syntax(syntax) {
-    m_thread = std::thread([this] { work(); });
+    startThread();
+}
+
+void ChecksumListImport::startThread() {
+    try {
+        m_thread = std::thread([this] { work(); });
+    } catch (const std::system_error &error) {
+        // No thread to read on (the address space or the threads allowed ran
+        // out): the import ends at once with the reason, as a list that
+        // cannot be read does, and the window goes on.
+        const QMutexLocker lock(&m_mutex);
+        m_failure = QCoreApplication::translate("ListFile", "Cannot read file \"%1\". %2")
+                        .arg(pathDisplayText(m_listPath), systemErrorText(error.code().value()));
+        m_done = true;
+        wake();
+    }
 }
 
 ChecksumListImport::~ChecksumListImport() {
     m_stop.store(true, std::memory_order_relaxed);
-    m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 void ChecksumListImport::stopOutOfMemory() {
@@ -121,6 +140,7 @@ void ChecksumListImport::work() {
         release();
         m_outOfMemory.store(true, std::memory_order_relaxed);
     }
+    QList<LengthKind> lengthKinds;
     if (failure.isEmpty()) {
         try {
             // Names of the same folders are answered from one reading of each
@@ -129,6 +149,13 @@ void ChecksumListImport::work() {
             const FileExistsTest exists = [&existing](const QByteArray &path) {
                 return existing(path);
             };
+            // The kind of lines whose length says several, from their files.
+            lengthKinds = settleKindsByDigests(
+                lines, m_listPath,
+                [&](const ChecksumEntry &line) {
+                    return resolveListEntry(line, m_listPath, m_currentFolder, m_syntax, exists);
+                },
+                m_stop);
             QList<Line> piece;
             piece.reserve(std::min(lines.size(), PieceLines));
             const auto handOn = [this, &piece] {
@@ -165,6 +192,7 @@ void ChecksumListImport::work() {
         m_failure = failure;
         m_report = report;
         m_report.outOfMemory = m_outOfMemory.load(std::memory_order_relaxed);
+        m_report.lengthKinds = lengthKinds;
         m_done = true;
         wake();
     }

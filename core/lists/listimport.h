@@ -75,6 +75,7 @@ signals:
     void finished(const QString &failure, const ChecksumListReport &report);
 
 private:
+    void startThread();
     void work();
     Line launchLine(const ChecksumEntry &line, const FileExistsTest &exists) const;
     void deliver();

@@ -75,14 +75,17 @@ QByteArray resolveListEntry(const ChecksumEntry &entry, const QByteArray &listPa
                             const FileExistsTest &exists) {
     if (entry.md5sumName.isEmpty())
         return resolveName(entry.name, listPath, currentFolder, syntax, exists);
-    // md5sum's reading before the "*" is dropped from the lenient one: for
-    // "digest *trail " it is "trail ", where "trail" may be another file.
+    // The name md5sum reads first: where it names a file, that file is the
+    // one the line is about, even when the lenient name names another
+    // ("f " beside "f", "g" beside "*g"). The lenient name only where md5sum's
+    // names nothing, and a name found nowhere is reported as md5sum would.
     const QByteArray listFolder = folderOf(listPath, syntax);
-    QByteArray found = findListName(entry.name, listFolder, currentFolder, syntax, exists);
-    if (found.isEmpty())
-        found = findListName(entry.md5sumName, listFolder, currentFolder, syntax, exists);
-    return found.isEmpty() ? resolveName(entry.name, listPath, currentFolder, syntax, exists)
-                           : found;
+    QByteArray found = findListName(entry.md5sumName, listFolder, currentFolder, syntax, exists);
+    if (found.isEmpty() && !entry.name.isEmpty())
+        found = findListName(entry.name, listFolder, currentFolder, syntax, exists);
+    if (found.isEmpty() && entry.name.startsWith('*'))
+        found = findListName(entry.name.mid(1), listFolder, currentFolder, syntax, exists);
+    return found.isEmpty() ? inCurrentFolder(entry.md5sumName, currentFolder, syntax) : found;
 }
 
 QByteArray resolveListEntry(const ChecksumEntry &entry, const QByteArray &listPath,

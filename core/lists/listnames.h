@@ -26,8 +26,9 @@ QByteArray resolveListName(const QByteArray &name, const QByteArray &listPath, P
                            const FileExistsTest &exists);
 QByteArray resolveListName(const QByteArray &name, const QByteArray &listPath);
 
-// The path under which an entry is queued: its name when that finds a file as
-// above, else its md5sum name when that does, else its name resolved as above.
+// The path under which an entry is queued: its md5sum name when that finds a
+// file as above, else its name resolved as above when that finds one; found
+// nowhere, its md5sum name, as md5sum reports it missing.
 QByteArray resolveListEntry(const ChecksumEntry &entry, const QByteArray &listPath,
                             PathSyntax syntax, const FileExistsTest &exists);
 QByteArray resolveListEntry(const ChecksumEntry &entry, const QByteArray &listPath);

@@ -22,17 +22,23 @@ QString listPathText(const FileListModel &files, int row, const ListTextOptions 
 }
 
 QByteArray checksumListText(const FileListModel &files, const ListTextOptions &options) {
-    QByteArray text;
+    QList<int> rows;
+    QList<DigestKind> kinds;
     const int count = files.count();
     for (int row = 0; row < count; ++row) {
         const int status = files.entry(row).status();
         if (status != StatusMatch && status != StatusNoMatch)
             continue;
-        // Every line in the MD5 form, as the list has always been written;
-        // the entry's own kind is not handed on yet.
-        text.append(checksumListLine(listDigestText(files, row, options).toUtf8(),
-                                     listPathBytes(files, row, options), Md5Kind));
+        rows.append(row);
+        kinds.append(files.entry(row).kind());
     }
+    // Each line in its entry's kind, so that the tool of that kind reads it.
+    const ListLineForm form = listLineFormFor(kinds);
+    QByteArray text;
+    for (const int row : std::as_const(rows))
+        text.append(checksumListLine(listDigestText(files, row, options).toUtf8(),
+                                     listPathBytes(files, row, options), files.entry(row).kind(),
+                                     form));
     return text;
 }
 

@@ -24,7 +24,8 @@ QString listPathText(const FileListModel &files, int row, const ListTextOptions 
 
 // The lines of every entry whose status is match or no match; pending entries
 // and failed runs give none. Names are written as the file system's bytes;
-// those md5sum would misread are written as tag lines (see checksumListLine).
+// each line in its entry's kind, as checksumListLine writes it: md5sum's
+// lines for a list of MD5 entries, tag lines where the kinds are mixed.
 QByteArray checksumListText(const FileListModel &files, const ListTextOptions &options);
 
 // The name a saved list is offered under, after the kind of the digests it

@@ -1,6 +1,7 @@
 #include "lists/md5sumformat.h"
 
 #include "lists/checksumlist.h"
+#include "lists/kindprobe.h"
 
 #include <algorithm>
 #include <optional>
@@ -145,6 +146,7 @@ ListLine readTagLine(QByteArrayView line, const TagStart &start, ChecksumEntry &
     }
     entry.digest = digest.toByteArray();
     entry.kind = kind;
+    entry.kindByLength = false;
     entry.md5sumName.clear();
     return entry.name.size() > ChecksumNameMax ? ListLine::NameTooLong : ListLine::Entry;
 }
@@ -152,12 +154,13 @@ ListLine readTagLine(QByteArrayView line, const TagStart &start, ChecksumEntry &
 // A digest of digestLength bytes, a blank, a name; escaped when the line
 // began with "\".
 ListLine readPlainLine(QByteArrayView line, qsizetype digestLength, DigestKind kind, bool escaped,
-                       ChecksumEntry &entry) {
+                       bool byLength, ChecksumEntry &entry) {
     const QByteArrayView rest = line.sliced(digestLength + 1);
     const QByteArrayView name = trimmed(rest);
     // md5sum keeps every byte after the blank and one mode mark ("*" or " ").
     QByteArrayView exact = rest;
-    if (!exact.isEmpty() && (exact.front() == '*' || exact.front() == ' '))
+    const bool marked = !exact.isEmpty() && (exact.front() == '*' || exact.front() == ' ');
+    if (marked)
         exact = exact.sliced(1);
     entry.md5sumName.clear();
     if (escaped) {
@@ -172,11 +175,14 @@ ListLine readPlainLine(QByteArrayView line, qsizetype digestLength, DigestKind k
         if (exact.data() != name.data() || exact.size() != name.size())
             entry.md5sumName = exact.toByteArray();
     }
-    // An empty name makes no entry, whatever md5sum would make of the blanks.
-    if (entry.name.isEmpty() || entry.md5sumName.size() > ChecksumNameMax)
+    // A name of blanks only after the mode mark is still md5sum's name: its
+    // line is judged and counted, as md5sum reports it missing. Without the
+    // mark md5sum may not read the line at all: then it makes no entry.
+    if ((entry.name.isEmpty() && !marked) || entry.md5sumName.size() > ChecksumNameMax)
         entry.md5sumName.clear();
     entry.digest = line.first(digestLength).toByteArray();
     entry.kind = kind;
+    entry.kindByLength = byLength && allHex(entry.digest);
     return entry.name.size() > ChecksumNameMax ? ListLine::NameTooLong : ListLine::Entry;
 }
 
@@ -219,16 +225,19 @@ ListLine readAnyLine(QByteArrayView line, std::optional<DigestAlgorithm> lengthA
         if (kind != ListLine::NotUnderstood)
             return kind;
     }
+    // Where the list's name does not say the algorithm, a plain line's kind
+    // is a guess by its length (kindprobe.h settles it).
+    const bool byLength = !lengthAlgorithm;
     if (isPlainLine(line) && !(lengthAlgorithm && hexLineKind(line, lengthAlgorithm)))
-        return readPlainLine(line, ChecksumDigestLength, Md5Kind, false, entry);
+        return readPlainLine(line, ChecksumDigestLength, Md5Kind, false, byLength, entry);
     if (const auto kind = hexLineKind(line, lengthAlgorithm))
-        return readPlainLine(line, kind->hexLength(), *kind, false, entry);
+        return readPlainLine(line, kind->hexLength(), *kind, false, byLength, entry);
     if (isEscapedPlainLine(line) &&
         !(lengthAlgorithm && hexLineKind(line.sliced(1), lengthAlgorithm)))
-        return readPlainLine(line.sliced(1), ChecksumDigestLength, Md5Kind, true, entry);
+        return readPlainLine(line.sliced(1), ChecksumDigestLength, Md5Kind, true, byLength, entry);
     if (!line.isEmpty() && line.front() == '\\') {
         if (const auto kind = hexLineKind(line.sliced(1), lengthAlgorithm))
-            return readPlainLine(line.sliced(1), kind->hexLength(), *kind, true, entry);
+            return readPlainLine(line.sliced(1), kind->hexLength(), *kind, true, byLength, entry);
     }
     if (allBlank(line))
         return ListLine::Blank;
@@ -263,13 +272,14 @@ void appendEscapedName(QByteArray &text, QByteArrayView name) {
 }
 
 void appendChecksumLine(QByteArray &text, QByteArrayView digest, QByteArrayView name,
-                        DigestKind kind) {
+                        DigestKind kind, ListLineForm form) {
     const bool lineEnd = name.contains('\n') || name.contains('\r');
     const bool misread =
         !name.isEmpty() && (name.front() == '*' || isBlank(name.front()) || isBlank(name.back()));
-    // A plain line's length reads as a kind of one length (SHA-2), never as
-    // one of several (BLAKE2b).
-    const bool tagged = !kind.info().lengthTag.empty();
+    // A plain line's length says several kinds (64 digits: SHA-256,
+    // BLAKE2b-256, SHA3-256, BLAKE3); only a tag says which. MD5's plain
+    // lines stay where the list is all MD5.
+    const bool tagged = kind != Md5Kind || form == ListLineForm::Tagged;
     if (!lineEnd && !misread && !tagged) {
         text.append(digest).append(' ').append(name).append("\r\n");
         return;
@@ -290,8 +300,7 @@ void appendChecksumLine(QByteArray &text, QByteArrayView digest, QByteArrayView 
 class Md5sumFormat final : public ChecksumListFormat {
 public:
     explicit Md5sumFormat(QByteArrayView fileName)
-        : m_lengthAlgorithm(lengthAlgorithmOfListName(
-              std::string_view(fileName.data(), size_t(fileName.size())))) {}
+        : m_lengthAlgorithm(lengthAlgorithmSaidByListName(fileName)) {}
 
     ListLine readLine(QByteArrayView line, ChecksumEntry &entry,
                       QByteArrayView *uncheckedTag) const override {
@@ -302,9 +311,9 @@ public:
         return startsLikeChecksumLine(start, m_lengthAlgorithm);
     }
 
-    void writeEntry(QByteArray &text, QByteArrayView digest, QByteArrayView name,
-                    DigestKind kind) const override {
-        appendChecksumLine(text, digest, name, kind);
+    void writeEntry(QByteArray &text, QByteArrayView digest, QByteArrayView name, DigestKind kind,
+                    ListLineForm form) const override {
+        appendChecksumLine(text, digest, name, kind, form);
     }
 
 private:

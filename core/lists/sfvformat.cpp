@@ -51,8 +51,9 @@ public:
         return first != start.end() && *first != ';';
     }
 
-    void writeEntry(QByteArray &text, QByteArrayView digest, QByteArrayView name,
-                    DigestKind) const override {
+    // .sfv holds CRC32 alone: one form whatever the list.
+    void writeEntry(QByteArray &text, QByteArrayView digest, QByteArrayView name, DigestKind,
+                    ListLineForm) const override {
         text.append(name).append(' ').append(digest.toByteArray().toUpper()).append("\r\n");
     }
 };

@@ -236,9 +236,13 @@ FileProgress SpeedMeter::sample(qint64 bytesDone, qint64 bytesTotal, qint64 now)
 }
 
 QString summaryText(const ListSummary &summary) {
+    // As md5sum -c fails such a list: an empty one is never a clean one.
     QString text =
-        QCoreApplication::translate("QueueStatus", "%1: %2")
-            .arg(summary.name, matchCounts(summary.match, summary.noMatch, summary.errors));
+        summary.nothingChecked
+            ? QCoreApplication::translate("QueueStatus", "%1: no checksum lines found")
+                  .arg(summary.name)
+            : QCoreApplication::translate("QueueStatus", "%1: %2")
+                  .arg(summary.name, matchCounts(summary.match, summary.noMatch, summary.errors));
     if (summary.canceled > 0)
         text += QCoreApplication::translate("QueueStatus", ", ") +
                 kindCountText(KindCanceled, summary.canceled);
@@ -279,6 +283,13 @@ QString summaryText(const ListSummary &summary) {
     if (summary.outOfMemory)
         text +=
             separator + QCoreApplication::translate("QueueStatus", "not read whole: out of memory");
+    for (const KindFound &kind : summary.kindsFound)
+        text += separator + (kind.byDigests
+                                 ? QCoreApplication::translate("QueueStatus", "%1 by its digests")
+                                 : QCoreApplication::translate(
+                                       "QueueStatus", "%1 by its digests' length, which no file "
+                                                      "gave in another kind"))
+                                .arg(kind.name);
     return text;
 }
 
@@ -303,44 +314,136 @@ void QueueStatus::runFinished(const QByteArray &path, qint64 bytes) {
         ++m_done;
         m_doneBytes += std::max<qint64>(bytes, 0);
     }
-    if (!m_listOpen || !m_outstanding.remove(pathKey(path, m_files->pathSyntax())))
+    if (m_open.empty())
         return;
-    // The result is recorded by now, so the entry holds its status.
+    const QByteArray key = pathKey(path, m_files->pathSyntax());
+    // The result is recorded by now, so the entry holds it.
     const FileEntry *entry = m_files->findEntry(path);
+    for (auto it = m_open.begin(); it != m_open.end();) {
+        if (judge(*it, key, entry)) {
+            finishList(*it);
+            it = m_open.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool QueueStatus::judge(OpenList &list, const QByteArray &key, const FileEntry *entry) {
+    const auto byStatus = list.byStatus.find(key);
+    const auto byDigest = list.byDigest.find(key);
+    if (byStatus == list.byStatus.end() && byDigest == list.byDigest.end())
+        return false;
     const int status = entry != nullptr ? entry->status() : StatusError;
-    if (status == StatusMatch)
-        ++m_summary.match;
-    else if (status == StatusNoMatch)
-        ++m_summary.noMatch;
-    else if (entry != nullptr && FileListModel::kindOfEntry(*entry) == KindCanceled)
-        ++m_summary.canceled;
-    else
-        ++m_summary.errors;
-    if (m_outstanding.isEmpty())
-        finishSummary();
+    // Queued again meanwhile: its result is still to come.
+    if (status == StatusPending)
+        return false;
+    ListSummary &summary = list.summary;
+    const bool failed = status != StatusMatch && status != StatusNoMatch;
+    const auto countFailed = [&](qsizetype n) {
+        if (entry != nullptr && FileListModel::kindOfEntry(*entry) == KindCanceled)
+            summary.canceled += n;
+        else
+            summary.errors += n;
+    };
+    if (byStatus != list.byStatus.end()) {
+        const qint32 n = *byStatus;
+        if (failed)
+            countFailed(n);
+        else
+            (status == StatusMatch ? summary.match : summary.noMatch) += n;
+        list.byStatus.erase(byStatus);
+    }
+    if (byDigest != list.byDigest.end()) {
+        QList<ListLineCheck> &lines = *byDigest;
+        const QByteArray digest = entry != nullptr ? entry->digestText().toLatin1() : QByteArray();
+        for (auto line = lines.begin(); line != lines.end();) {
+            if (failed) {
+                countFailed(1);
+            } else if (line->kind != entry->kind()) {
+                // A line of another kind waits for a run in its own.
+                ++line;
+                continue;
+            } else {
+                const bool same =
+                    QByteArrayView(line->digest).compare(digest, Qt::CaseInsensitive) == 0;
+                ++(same ? summary.match : summary.noMatch);
+            }
+            line = lines.erase(line);
+        }
+        if (lines.isEmpty())
+            list.byDigest.erase(byDigest);
+    }
+    return list.done();
 }
 
 void QueueStatus::listImported(const QByteArray &listPath, const QList<QByteArray> &paths,
                                qsizetype notUnderstood, const QStringList &uncheckedKinds,
-                               qsizetype nameTooLong, qsizetype afterNul, bool outOfMemory) {
+                               qsizetype nameTooLong, qsizetype afterNul, bool outOfMemory,
+                               const QList<KindFound> &kindsFound,
+                               const QList<ListLineCheck> &lines) {
     const PathSyntax syntax = m_files->pathSyntax();
-    m_summary = ListSummary();
-    m_summary.name = pathDisplayText(
+    OpenList list;
+    ListSummary &summary = list.summary;
+    summary.name = pathDisplayText(
         QByteArrayView(listPath).sliced(fileNameStart(QByteArrayView(listPath), syntax)));
-    m_summary.notUnderstood = notUnderstood;
-    m_summary.uncheckedKinds = uncheckedKinds;
-    m_summary.nameTooLong = nameTooLong;
-    m_summary.afterNul = afterNul;
-    m_summary.outOfMemory = outOfMemory;
-    m_outstanding.clear();
-    m_outstanding.reserve(paths.size());
-    for (const QByteArray &path : paths)
-        m_outstanding.insert(pathKey(path, syntax));
-    m_listOpen = true;
+    summary.notUnderstood = notUnderstood;
+    summary.uncheckedKinds = uncheckedKinds;
+    summary.nameTooLong = nameTooLong;
+    summary.afterNul = afterNul;
+    summary.outOfMemory = outOfMemory;
+    summary.kindsFound = kindsFound;
+    summary.nothingChecked = paths.isEmpty() && !outOfMemory;
+    for (const ListLineCheck &line : lines)
+        list.byDigest[pathKey(line.path, syntax)].append(line);
+    // The lines judged on their digests are among paths: the rest take
+    // their entry's status.
+    QHash<QByteArray, qsizetype> covered;
+    for (auto it = list.byDigest.cbegin(); it != list.byDigest.cend(); ++it)
+        covered.insert(it.key(), it.value().size());
+    list.byStatus.reserve(paths.size());
+    for (const QByteArray &path : paths) {
+        const QByteArray key = pathKey(path, syntax);
+        if (const auto c = covered.find(key); c != covered.end() && *c > 0)
+            --*c;
+        else
+            ++list.byStatus[key];
+    }
+    for (OpenList &open : m_open)
+        open.last = false;
+    list.last = true;
+    m_summary = summary;
     m_summaryReady = false;
     emit summaryChanged();
-    if (m_outstanding.isEmpty())
-        finishSummary();
+    // Runs of the queue that was running go on while a list comes in: a file
+    // of it may have its result already, and no other will come for it.
+    QList<QByteArray> keys = list.byStatus.keys();
+    keys += list.byDigest.keys();
+    for (const QByteArray &key : std::as_const(keys)) {
+        const FileEntry *entry = m_files->findEntry(key);
+        if (entry != nullptr && entry->status() != StatusPending)
+            judge(list, key, entry);
+    }
+    if (list.done()) {
+        finishList(list);
+        return;
+    }
+    m_open.push_back(std::move(list));
+}
+
+void QueueStatus::referenceReplaced(const QByteArray &path, const QByteArray &digest,
+                                    DigestKind kind) {
+    const QByteArray key = pathKey(path, m_files->pathSyntax());
+    // The newest list that judges the file by its entry's status.
+    for (auto it = m_open.rbegin(); it != m_open.rend(); ++it) {
+        const auto count = it->byStatus.find(key);
+        if (count == it->byStatus.end())
+            continue;
+        if (--*count == 0)
+            it->byStatus.erase(count);
+        it->byDigest[key].append(ListLineCheck{path, digest, kind});
+        return;
+    }
 }
 
 void QueueStatus::queueEnded() {
@@ -348,21 +451,35 @@ void QueueStatus::queueEnded() {
     m_inRun = false;
     m_currentPath.clear();
     m_samples.clear();
-    if (m_listOpen)
-        finishSummary();
+    // What was left unrun (entries removed) is left out.
+    while (!m_open.empty()) {
+        finishList(m_open.front());
+        m_open.pop_front();
+    }
 }
 
-void QueueStatus::finishSummary() {
-    m_listOpen = false;
-    m_outstanding.clear();
-    m_outstanding.squeeze();
-    m_summaryReady = true;
+void QueueStatus::finishList(OpenList &list) {
+    const ListSummary &summary = list.summary;
+    if (list.last) {
+        m_summary = summary;
+        m_summaryReady = true;
+    }
+    m_finished.push_back(summary);
+    if (qsizetype(m_finished.size()) > SummariesKept)
+        m_finished.pop_front();
     // Always in English, whatever the window's language: scripts read it.
     qCInfo(lcLists, "verified %s: %lld match, %lld no match, %lld errors, %lld not understood",
-           qUtf8Printable(m_summary.name), static_cast<long long>(m_summary.match),
-           static_cast<long long>(m_summary.noMatch), static_cast<long long>(m_summary.errors),
-           static_cast<long long>(m_summary.notUnderstood));
+           qUtf8Printable(summary.name), static_cast<long long>(summary.match),
+           static_cast<long long>(summary.noMatch), static_cast<long long>(summary.errors),
+           static_cast<long long>(summary.notUnderstood));
     emit summaryChanged();
+}
+
+QStringList QueueStatus::summaries() const {
+    QStringList texts;
+    for (const ListSummary &summary : m_finished)
+        texts.append(summaryText(summary));
+    return texts;
 }
 
 QueueProgress QueueStatus::progress(qint64 currentBytes, qint64 currentSize, qint64 now) {

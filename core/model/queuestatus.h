@@ -4,7 +4,10 @@
 // up as runs start and end.
 #pragma once
 
+#include "digest.h"
+
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -14,6 +17,7 @@
 #include <deque>
 #include <functional>
 
+class FileEntry;
 class FileListModel;
 
 // Where a queue of runs stands.
@@ -25,6 +29,14 @@ struct QueueProgress {
     bool totalEstimated = false; // some sizes are taken as the mean of the files done
     double bytesPerSecond = 0;   // 0 until measured
     qint64 secondsLeft = -1;     // -1 while unknown
+};
+
+// The kind a list's plain lines were taken for where their length says
+// several: "BLAKE2b-512", found by the digests of its files or, where no
+// file gave any kind's digest, the likeliest by the length.
+struct KindFound {
+    QString name;
+    bool byDigests = false;
 };
 
 // The outcome of verifying one checksum list.
@@ -43,6 +55,17 @@ struct ListSummary {
     qsizetype canceled = 0; // runs the user cancelled, apart from the errors
     // Memory ran out while the list was read: its later lines were not.
     bool outOfMemory = false;
+    QList<KindFound> kindsFound = {};
+    // No line named a file to check: the list is no checksum list, or empty.
+    bool nothingChecked = false;
+};
+
+// One line of a list, to be judged when its file's run ends: the digest it
+// gives, in its kind. Without a digest the line takes its entry's status.
+struct ListLineCheck {
+    QByteArray path;
+    QByteArray digest = {};
+    DigestKind kind = Md5Kind;
 };
 
 // One count of the status bar: "2 no match".
@@ -100,7 +123,9 @@ private:
 // "NAME: 198 match, 2 no match, 1 error; 3 lines not understood", and what
 // kind they were where they said: "(SHA3-256 is not checked)"; then the
 // lines not checked: "; 2 lines not checked: name too long; 1 line not
-// checked: after a NUL byte".
+// checked: after a NUL byte"; then the kind of lines whose length says
+// several: "; BLAKE2b-512 by its digests". A list that named nothing to
+// check says so in place of the counts: "NAME: no checksum lines found".
 QString summaryText(const ListSummary &summary);
 
 class QueueStatus : public QObject {
@@ -113,11 +138,19 @@ public:
     void runStarted(const QByteArray &path, qint64 now);
     // A run has recorded its result; bytes is what it read.
     void runFinished(const QByteArray &path, qint64 bytes);
-    // A list was imported: its runs are followed from now on, in place of
-    // those of an earlier list.
+    // A list was imported: its runs are followed from now on, beside those
+    // of earlier lists still running. Each of its lines is judged on its
+    // own (paths: one for each line), a file that several lines name once
+    // for each: lines gives the digests of such lines, the other lines take
+    // their entry's status.
     void listImported(const QByteArray &listPath, const QList<QByteArray> &paths,
                       qsizetype notUnderstood, const QStringList &uncheckedKinds = {},
-                      qsizetype nameTooLong = 0, qsizetype afterNul = 0, bool outOfMemory = false);
+                      qsizetype nameTooLong = 0, qsizetype afterNul = 0, bool outOfMemory = false,
+                      const QList<KindFound> &kindsFound = {},
+                      const QList<ListLineCheck> &lines = {});
+    // A line of a list still followed gave path's entry this digest as its
+    // reference, which a later line replaced: that line is judged on it.
+    void referenceReplaced(const QByteArray &path, const QByteArray &digest, DigestKind kind);
     // No run is in progress any more and none was started: the queue has
     // ended. What the last list left unrun (entries removed) is left out of
     // its summary.
@@ -134,12 +167,28 @@ public:
     QString summary() const { return m_summaryReady ? summaryText(m_summary) : QString(); }
     bool summaryReady() const { return m_summaryReady; }
     const ListSummary &listSummary() const { return m_summary; }
+    // Every list's outcome whose runs have ended, the oldest first; the last
+    // SummariesKept of them.
+    QStringList summaries() const;
+    static constexpr qsizetype SummariesKept = 32;
 
 signals:
     void summaryChanged();
 
 private:
-    void finishSummary();
+    // A list whose runs are still followed: its lines not judged yet, by
+    // key: how many take their entry's status, and those judged on their
+    // own digests (the lines of a file that several lines name).
+    struct OpenList {
+        ListSummary summary;
+        QHash<QByteArray, qint32> byStatus;
+        QHash<QByteArray, QList<ListLineCheck>> byDigest;
+        bool last = false; // the list imported last
+        bool done() const { return byStatus.isEmpty() && byDigest.isEmpty(); }
+    };
+    void finishList(OpenList &list);
+    // Judges the lines of list that name the entry of key; true when none is left.
+    bool judge(OpenList &list, const QByteArray &key, const FileEntry *entry);
 
     const FileListModel *m_files;
 
@@ -154,8 +203,8 @@ private:
     };
     std::deque<Sample> m_samples;
 
-    bool m_listOpen = false; // a list's runs are still followed
+    std::deque<OpenList> m_open; // oldest first
     bool m_summaryReady = false;
-    QSet<QByteArray> m_outstanding;
-    ListSummary m_summary;
+    ListSummary m_summary;              // the list imported last
+    std::deque<ListSummary> m_finished; // oldest first
 };

@@ -14,9 +14,10 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // What a view of the list keeps for each row when it lays them out, in one
-// block that may be copied once while it grows, with room to spare.
+// block that may be copied once while it grows, with room to spare for the
+// runs that follow (their threads' stacks, the lanes' buffers).
 constexpr std::size_t ViewBytesPerRow = 64;
-constexpr std::size_t ViewBytesSpare = 32 * 1024 * 1024;
+constexpr std::size_t ViewBytesSpare = 160 * 1024 * 1024;
 
 // Whether a view could still lay out this many rows. Asking costs only
 // address space, never touched, and is given back at once.
@@ -30,7 +31,13 @@ bool haveRoomForRows(qsizetype rows) {
 
 Session::Session(PathSyntax syntax, QObject *parent)
     : QObject(parent), m_syntax(syntax), m_files(new FileListModel(syntax, this)),
-      m_queue(new WindowQueue(m_files, this)) {}
+      m_queue(new WindowQueue(m_files, this)) {
+    // Before anyone else hears of the result: the entry shows it in full.
+    connect(m_queue, &WindowQueue::runFinished, this,
+            [this](const QByteArray &path, const FileHashResult &, qint64, const QModelIndex &) {
+                resultRecorded(path);
+            });
+}
 
 Session::~Session() {
     // The import's thread stops and is waited for before the list goes.
@@ -70,6 +77,9 @@ void Session::stopImports() {
     m_importTaken = false;
     m_importLast = QByteArray();
     m_importQueued = QList<QByteArray>();
+    m_importLines = QList<ListLineCheck>();
+    m_importKeys = QSet<QByteArray>();
+    m_importMulti = QSet<QByteArray>();
     m_importSettled.clear();
     emit importsFinished();
 }
@@ -97,6 +107,9 @@ void Session::startNextImport() {
     m_importTaken = false;
     m_importLast = QByteArray();
     m_importQueued = QList<QByteArray>();
+    m_importLines = QList<ListLineCheck>();
+    m_importKeys = QSet<QByteArray>();
+    m_importMulti = QSet<QByteArray>();
     m_importSettled.clear();
     // Read and resolved on a thread of its own; the entries come in pieces.
     m_import = next.launch
@@ -125,6 +138,7 @@ void Session::startNextImport() {
                             m_importSettled.append({line.path, result});
                             continue;
                         }
+                        noteLine(line.path, line.digest, line.kind);
                         m_files->UpdateFileEntry(line.path, QString(),
                                                  QString::fromLatin1(line.digest), line.kind);
                         m_importQueued.append(line.path);
@@ -146,6 +160,9 @@ void Session::finishImport(const QString &failure, const ChecksumListReport &rep
     m_import->deleteLater();
     m_import = nullptr;
     const QList<QByteArray> queued = std::exchange(m_importQueued, {});
+    const QList<ListLineCheck> lines = std::exchange(m_importLines, {});
+    m_importKeys = QSet<QByteArray>();
+    m_importMulti = QSet<QByteArray>();
     // The next list goes on once this one's end has been shown.
     const auto next = qScopeGuard([this] { startNextImport(); });
     if (!failure.isEmpty()) {
@@ -157,7 +174,7 @@ void Session::finishImport(const QString &failure, const ChecksumListReport &rep
     for (const QByteArray &kind : std::as_const(report.uncheckedKinds))
         uncheckedKinds.append(QString::fromLatin1(kind));
     emit listImported(listPath, queued, report.notUnderstood, uncheckedKinds, report.nameTooLong,
-                      report.afterNul, report.outOfMemory);
+                      report.afterNul, report.outOfMemory, report.lengthKinds, lines);
     for (const auto &[path, result] : std::exchange(m_importSettled, {}))
         emit lineSettled(path, result);
     // Read only now: a run may have ended while the list was read.
@@ -169,4 +186,68 @@ void Session::finishImport(const QString &failure, const ChecksumListReport &rep
         m_queue->startNextPending();
     else
         m_queue->startRun(m_importLast);
+}
+
+namespace {
+
+bool sameDigest(const QByteArray &a, const QByteArray &b) {
+    return QByteArrayView(a).compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+void Session::noteLine(const QByteArray &path, const QByteArray &digest, DigestKind kind) {
+    const QByteArray key = pathKey(path, m_syntax);
+    const FileEntry *entry = m_files->findEntry(path);
+    bool byDigest = false;
+    // Another line, of this list or an earlier one, still waits for this
+    // file's result.
+    if (entry != nullptr && entry->status() == StatusPending && entry->hasReference()) {
+        const QByteArray reference = entry->reference().toLatin1();
+        if (entry->kind() == kind && !sameDigest(reference, digest) &&
+            !m_failingDigests.contains(key))
+            m_failingDigests.insert(key, {kind, reference});
+        // That line is judged on its own digest from now on, as this one.
+        if (!m_importKeys.contains(key))
+            emit referenceReplaced(path, reference, entry->kind());
+        else if (!m_importMulti.contains(key))
+            m_importLines.append(ListLineCheck{path, reference, entry->kind()});
+        m_importMulti.insert(key);
+        byDigest = true;
+    } else if (m_lineFailed.contains(key) && entry != nullptr && entry->kind() == kind &&
+               entry->status() == StatusNoMatch && entry->hasReference()) {
+        // An earlier list's line failed it: a later one's match does not hide that.
+        const QByteArray reference = entry->reference().toLatin1();
+        if (!sameDigest(reference, digest))
+            m_failingDigests.insert(key, {kind, reference});
+        byDigest = true;
+    }
+    if (byDigest)
+        m_importLines.append(ListLineCheck{path, digest, kind});
+    m_importKeys.insert(key);
+}
+
+void Session::resultRecorded(const QByteArray &path) {
+    const QByteArray key = pathKey(path, m_syntax);
+    const FileEntry *entry = m_files->findEntry(path);
+    // Queued again by a later line meanwhile: the result was not taken, and
+    // the lines wait for the next.
+    if (entry == nullptr || entry->status() == StatusPending)
+        return;
+    const auto failing = m_failingDigests.constFind(key);
+    if (failing != m_failingDigests.cend()) {
+        const LineDigest other = *failing;
+        m_failingDigests.erase(failing);
+        // Matches the last line, fails an earlier one: shown against that one.
+        if (entry->status() == StatusMatch && entry->kind() == other.kind)
+            m_files->UpdateFileEntry(path, entry->digestText(), QString::fromLatin1(other.digest),
+                                     other.kind);
+        entry = m_files->findEntry(path);
+    }
+    // Only failures are kept: a list's line that fails the file is not
+    // hidden by a later list that passes it.
+    if (entry != nullptr && entry->status() == StatusNoMatch && entry->hasReference())
+        m_lineFailed.insert(key);
+    else if (!m_lineFailed.isEmpty())
+        m_lineFailed.remove(key);
 }

@@ -8,7 +8,11 @@
 #include "base/pathsyntax.h"
 #include "lists/checksumlist.h"
 #include "lists/listimport.h"
+#include "model/queuestatus.h"
 #include "session/windowqueue.h"
+
+#include <QHash>
+#include <QSet>
 
 #include <QByteArray>
 #include <QList>
@@ -63,20 +67,30 @@ signals:
     // many of its lines were not understood with the kinds of digests not
     // hashed here that they named, and how many lines that name files were
     // not checked (name too long, after a NUL byte); outOfMemory when memory
-    // ran out before the list was read whole: paths holds what was taken.
+    // ran out before the list was read whole: paths holds what was taken;
+    // the kinds taken for lines whose length says several; lines: each
+    // line's file and digest, to judge each on its own.
     void listImported(const QByteArray &listPath, const QList<QByteArray> &paths,
                       qsizetype notUnderstood, const QStringList &uncheckedKinds,
-                      qsizetype nameTooLong, qsizetype afterNul, bool outOfMemory);
+                      qsizetype nameTooLong, qsizetype afterNul, bool outOfMemory,
+                      const QList<LengthKind> &lengthKinds, const QList<ListLineCheck> &lines);
     // Right after listImported, for each of its lines that could not be
     // checked at all: its entry holds the result (an error text) already
     // and no run comes for it.
     void lineSettled(const QByteArray &path, const QString &resultText);
     // The last list asked for has been imported (or refused).
     void importsFinished();
+    // A line of an earlier list still running gave path's entry this
+    // reference, which a later line replaced: that line is judged on it.
+    void referenceReplaced(const QByteArray &path, const QByteArray &digest, DigestKind kind);
 
 private:
     void startNextImport();
     void finishImport(const QString &failure, const ChecksumListReport &report);
+    // A list's line for path is taken: see m_failingDigests.
+    void noteLine(const QByteArray &path, const QByteArray &digest, DigestKind kind);
+    // A run's result was recorded on the entry of path.
+    void resultRecorded(const QByteArray &path);
 
     PathSyntax m_syntax;
     FileListModel *m_files;
@@ -96,5 +110,21 @@ private:
     bool m_importTaken = false;
     QByteArray m_importLast;
     QList<QByteArray> m_importQueued;
+    // The lines of the list being imported that name a file another of its
+    // lines names, each with its digest; the keys it named so far.
+    QList<ListLineCheck> m_importLines;
+    QSet<QByteArray> m_importKeys;
+    QSet<QByteArray> m_importMulti;
+    // An entry holds one reference; where lines of its kind gave it another
+    // before its result, a match with the last one must not hide a line that
+    // fails: the first other digest, which the result is shown against when
+    // it matches the last. By path key.
+    struct LineDigest {
+        DigestKind kind;
+        QByteArray digest;
+    };
+    QHash<QByteArray, LineDigest> m_failingDigests;
+    // Entries whose last result failed their reference, by path key.
+    QSet<QByteArray> m_lineFailed;
     QList<std::pair<QByteArray, QString>> m_importSettled;
 };

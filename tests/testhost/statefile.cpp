@@ -131,8 +131,11 @@ void StateFile::writeNow() {
                 digest.toUtf8().replace(' ', '_') + ' ' + entry.path() + '\n';
     }
     if (auto *bar = m_window->findChild<QueueStatusBar *>()) {
-        if (bar->queueStatus().summaryReady())
-            text += "summary " + oneLine(bar->queueStatus().summary()) + '\n';
+        // Every list's that the window still tells, the last one last.
+        if (bar->queueStatus().summaryReady()) {
+            for (const QString &summary : bar->queueStatus().summaries())
+                text += "summary " + oneLine(summary) + '\n';
+        }
     }
     for (const QString &error : std::as_const(m_errors))
         text += "error " + oneLine(error) + '\n';
