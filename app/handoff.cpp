@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QHash>
 #include <QList>
 #include <QLocalSocket>
@@ -204,7 +205,8 @@ QList<Item> itemsFor(const QList<QByteArray> &files, const QList<QByteArray> &li
         }
         // Without this launch's folder (removed, or beyond what the system
         // reports) a relative name would mean a file in the window's.
-        if (!path.startsWith('/')) {
+        // The platform's own rule: "/x" here, "C:\x" or "\\server\x" on Windows.
+        if (!QDir::isAbsolutePath(QString::fromUtf8(path))) {
             std::fprintf(stderr, "kelvr8: %s\n",
                          cliTranslate("Handoff",
                                       "%1: a relative name, and the folder it is relative to "

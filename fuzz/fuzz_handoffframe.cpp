@@ -39,6 +39,15 @@ void checkFrame(QByteArrayView buffer, const HandoffDecoded &decoded) {
         check(decoded.folder ==
               frame.sliced(HandoffHeaderSize + decoded.path.size() + 1, decoded.folder.size()));
         check(encodeHandoffListInFolder(decoded.path, decoded.folder) == frame);
+    } else if (decoded.kind == HandoffKind::ListFromLaunch) {
+        // The list, the launch's folder (empty when it was removed) and each
+        // name with what it means there come through unchanged.
+        check(!decoded.path.isEmpty() && !decoded.path.contains('\0'));
+        check(!decoded.folder.contains('\0'));
+        qsizetype fitted = -1;
+        check(encodeHandoffListFromLaunch(decoded.path, decoded.folder, decoded.names, &fitted) ==
+              frame);
+        check(fitted == decoded.names.size());
     } else {
         check(decoded.kind == HandoffKind::Activate);
         check(decoded.path.isEmpty() && decoded.folder.isEmpty());

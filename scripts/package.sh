@@ -45,8 +45,9 @@ install=(-DCMAKE_INSTALL_PREFIX=/usr -DKELVR8_DEB_LAYOUT=ON)
 if [ -n "$from" ]; then
   dir="$from"
   if [ ! -f "$dir/CMakeCache.txt" ]; then
-    # The program as the tested build makes it; the tests are not packed.
-    cmake --preset default -B "$dir" -DKELVR8_BUILD_TESTS=OFF -DCMAKE_CXX_FLAGS="$cxxflags" \
+    # Configured as the tested build is, tests and all (they are not
+    # packed): a build configured otherwise links another program.
+    cmake --preset default -B "$dir" -DCMAKE_CXX_FLAGS="$cxxflags" \
       -DCMAKE_EXE_LINKER_FLAGS="$ldflags"
   fi
   # Other flags than the package's would be a different program: say so

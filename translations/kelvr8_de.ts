@@ -330,6 +330,10 @@ bereits, gehen die Dateien an sein Fenster, und dieser Aufruf endet.</translatio
         <source>no running instance answered</source>
         <translation>keine laufende Instanz hat geantwortet</translation>
     </message>
+    <message>
+        <source>the running window sees other files (another mount namespace)</source>
+        <translation>das laufende Fenster sieht andere Dateien (ein anderer Mount-Namensraum)</translation>
+    </message>
 </context>
 <context>
     <name>ListFile</name>
@@ -585,6 +589,18 @@ bereits, gehen die Dateien an sein Fenster, und dieser Aufruf endet.</translatio
     <message>
         <source>%1 % – %2 of %3</source>
         <translation>%1 % – %2 von %3</translation>
+    </message>
+    <message>
+        <source>%1: no checksum lines found</source>
+        <translation>%1: keine Prüfsummenzeilen gefunden</translation>
+    </message>
+    <message>
+        <source>%1 by its digests</source>
+        <translation>%1 nach den Prüfsummen</translation>
+    </message>
+    <message>
+        <source>%1 by its digests&apos; length, which no file gave in another kind</source>
+        <translation>%1 nach der Länge der Prüfsummen, die keine Datei in einer anderen Art ergab</translation>
     </message>
 </context>
 <context>

@@ -330,6 +330,10 @@ Chaque FILE est listé et calculé. Si kelVR8 tourne déjà, les fichiers vont
         <source>no running instance answered</source>
         <translation>aucune instance en cours n’a répondu</translation>
     </message>
+    <message>
+        <source>the running window sees other files (another mount namespace)</source>
+        <translation>la fenêtre ouverte voit d&apos;autres fichiers (un autre espace de noms de montage)</translation>
+    </message>
 </context>
 <context>
     <name>ListFile</name>
@@ -585,6 +589,18 @@ Chaque FILE est listé et calculé. Si kelVR8 tourne déjà, les fichiers vont
     <message>
         <source>%1 % – %2 of %3</source>
         <translation>%1 % – %2 sur %3</translation>
+    </message>
+    <message>
+        <source>%1: no checksum lines found</source>
+        <translation>%1&#xa0;: aucune ligne de somme de contrôle trouvée</translation>
+    </message>
+    <message>
+        <source>%1 by its digests</source>
+        <translation>%1 d&apos;après ses empreintes</translation>
+    </message>
+    <message>
+        <source>%1 by its digests&apos; length, which no file gave in another kind</source>
+        <translation>%1 d&apos;après la longueur de ses empreintes, qu&apos;aucun fichier n&apos;a donnée dans une autre sorte</translation>
     </message>
 </context>
 <context>

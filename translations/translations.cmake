@@ -18,8 +18,10 @@ qt6_add_lupdate(kelvr8app TS_FILES ${KELVR8_TS_FILES} SOURCES ${KELVR8_TRANSLATE
                 OPTIONS -no-obsolete -locations none -tr-function-alias translate+=cliTranslate)
 qt6_add_lrelease(kelvr8app TS_FILES ${KELVR8_TS_FILES} QM_FILES_OUTPUT_VARIABLE KELVR8_QM_FILES
                  OPTIONS -silent)
+# Format 1 keeps no file times: the catalogs are made at build time, and a
+# time in the program would make two builds of one commit differ.
 qt6_add_resources(kelvr8app kelvr8translations PREFIX /i18n BASE ${CMAKE_CURRENT_BINARY_DIR}
-                  FILES ${KELVR8_QM_FILES})
+                  FILES ${KELVR8_QM_FILES} OPTIONS --format-version 1)
 
 include(GNUInstallDirs)
 set(KELVR8_TRANSLATIONS_DIR ${CMAKE_INSTALL_DATADIR}/kelvr8/translations)

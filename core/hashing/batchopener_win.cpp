@@ -13,7 +13,9 @@ BatchOpener::BatchOpener(std::size_t chunk, int batch)
 
 BatchOpener::~BatchOpener() = default;
 
-void BatchOpener::flush() {}
+void BatchOpener::flush() {
+    // Nothing is ever queued: every file was opened when it was asked for.
+}
 
 void BatchOpener::close(int fd) {
     if (fd >= 0)
