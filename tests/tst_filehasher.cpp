@@ -142,6 +142,8 @@ private slots:
     void digest();
     void changingFile_data();
     void changingFile();
+    void procFile_data();
+    void procFile();
     void reusedAfterCancelAndFailure();
 
     void openFailure_data();
@@ -264,6 +266,36 @@ void TestFileHasher::changingFile() {
     QCOMPARE(result.hexText(), expected);
     QCOMPARE(reader.calls, reads);
     QCOMPARE(observed.bytesRead.load(), hashedBytes < 0 ? QFileInfo(file).size() : hashedBytes);
+}
+
+void TestFileHasher::procFile_data() {
+    QTest::addColumn<QString>("file");
+    // Both report a size of 0 at the open and give a page or so a read.
+    QTest::newRow("/proc/cpuinfo") << QStringLiteral("/proc/cpuinfo");
+    QTest::newRow("/proc/kallsyms") << QStringLiteral("/proc/kallsyms");
+}
+
+// A file whose size at the open says nothing (0) is read to the read of 0
+// bytes, as md5sum reads it: a short read mid-file is not its end.
+void TestFileHasher::procFile() {
+    QFETCH(QString, file);
+    if (!QFileInfo(file).isReadable())
+        QSKIP("not readable here");
+    FileHasher hasher;
+    FileHashResult result;
+    QString ours;
+    QString theirs;
+    const bool steady = hashedBetweenSteadyReads(
+        file,
+        [&] {
+            result = hasher.hash(QFile::encodeName(file));
+            return result.runResultText();
+        },
+        ours, theirs);
+    if (!steady)
+        QSKIP("its bytes change from read to read here");
+    QVERIFY2(!result.failed(), qPrintable(result.message));
+    QCOMPARE(ours, theirs);
 }
 
 // A hasher keeps its buffer from run to run; nothing else may carry over.

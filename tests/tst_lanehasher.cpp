@@ -170,6 +170,8 @@ private slots:
     void ringFailsMidBatch();
     void endOfFileAsMd5sum_data();
     void endOfFileAsMd5sum();
+    void procFile_data();
+    void procFile();
     void sha256InLanes_data();
     void sha256InLanes();
 
@@ -599,6 +601,62 @@ void TestLaneHasher::endOfFileAsMd5sum() {
     QCOMPARE(QFileInfo(changing).size(), truncateTo >= 0 ? truncateTo : size + grow);
     QCOMPARE(digest, md5sumOf(changing));
     QCOMPARE(otherDigest, md5sumOf(other));
+}
+
+void TestLaneHasher::procFile_data() {
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("file");
+    for (const char *engine : {"lanes", "lanes, opened in batches"}) {
+        const QString name = QString::fromLatin1(engine);
+        // Smaller than the file beside it: read in a lane to its end.
+        QTest::newRow(qPrintable(name + u", /proc/cpuinfo"_s)) << name << u"/proc/cpuinfo"_s;
+        // Larger: goes on alone once the other has ended.
+        QTest::newRow(qPrintable(name + u", /proc/kallsyms"_s)) << name << u"/proc/kallsyms"_s;
+    }
+}
+
+// A procfs file reports a size of 0 at the open and gives short reads
+// mid-file; in the lanes too it ends at the read of 0 bytes, with md5sum's
+// digest, beside a file whose size holds.
+void TestLaneHasher::procFile() {
+    QFETCH(QString, engine);
+    QFETCH(QString, file);
+    if (!QFileInfo(file).isReadable())
+        QSKIP("not readable here");
+    const QString other = path(u"steady.bin"_s);
+    QVERIFY(writeFile(other, 3 * qint64(LaneHasher::DefaultChunk) + 9, 4));
+    const QList<LaneVariant> variants = variantsHere();
+    QVERIFY(!variants.isEmpty());
+    const int batch = engine.endsWith(u"batches"_s) ? LaneHasher::DefaultOpenBatch : 0;
+    LaneHasher hasher(variants.last(), LaneHasher::DefaultChunk, batch);
+    std::map<QString, QString> results;
+    QString ours;
+    QString theirs;
+    const bool steady = hashedBetweenSteadyReads(
+        file,
+        [&] {
+            results.clear();
+            QStringList waiting{file, other};
+            std::deque<QString> names;
+            hasher.run(
+                [&](LaneJob &job) {
+                    if (waiting.isEmpty())
+                        return false;
+                    names.push_back(waiting.takeFirst());
+                    job.path = QFile::encodeName(names.back());
+                    job.tag = &names.back();
+                    return true;
+                },
+                [&](void *tag, FileHashResult &&result) {
+                    results[*static_cast<QString *>(tag)] = result.runResultText();
+                });
+            return results[file];
+        },
+        ours, theirs);
+    if (!steady)
+        QSKIP("its bytes change from read to read here");
+    QCOMPARE(ours, theirs);
+    QCOMPARE(results[other], md5sumOf(other));
 }
 
 void TestLaneHasher::sha256InLanes_data() {

@@ -49,11 +49,13 @@ struct FileHashControl {
 // cost a system call per small file to say the same. A file that grows while
 // it is read is read on (its reads are whole, or total is past the size);
 // one that shrinks ends at its new end, at a read of 0 bytes. Taking the
-// size at the open as the end would report a digest of neither.
+// size at the open as the end would report a digest of neither. A size of 0
+// says nothing: procfs and sysfs files report it and give short reads
+// mid-file (/proc/cpuinfo a page at a time), so those end at a read of 0.
 constexpr bool readAtEndOfFile(ssize_t bytesRead, std::size_t asked, qint64 total,
                                qint64 sizeAtOpen) {
-    return bytesRead == 0 ||
-           (bytesRead > 0 && static_cast<std::size_t>(bytesRead) < asked && total >= sizeAtOpen);
+    return bytesRead == 0 || (bytesRead > 0 && static_cast<std::size_t>(bytesRead) < asked &&
+                              sizeAtOpen > 0 && total >= sizeAtOpen);
 }
 
 class FileHasher {
