@@ -456,15 +456,20 @@ void TestLaneHasher::descriptorsRunShort() {
 
 void TestLaneHasher::missingRingOperation_data() {
     QTest::addColumn<int>("operation");
-    QTest::newRow("open") << int(IORING_OP_OPENAT);
-    QTest::newRow("read") << int(IORING_OP_READ);
-    QTest::newRow("close") << int(IORING_OP_CLOSE);
+    QTest::addColumn<bool>("inBatches");
+    QTest::newRow("open") << int(IORING_OP_OPENAT) << false;
+    QTest::newRow("read") << int(IORING_OP_READ) << false;
+    QTest::newRow("close") << int(IORING_OP_CLOSE) << false;
+    // The status is then asked with fstat, file by file.
+    QTest::newRow("statx") << int(IORING_OP_STATX) << true;
 }
 
-// A kernel that has io_uring but not one of the operations the batches use
-// gets its files opened one by one, with the same digests.
+// A kernel that has io_uring but not one of the operations the batches need
+// gets its files opened one by one, with the same digests; one without
+// statx in the ring still opens them in batches.
 void TestLaneHasher::missingRingOperation() {
     QFETCH(int, operation);
+    QFETCH(bool, inBatches);
     if (!LaneHasher().opensInBatches())
         QSKIP("This system gives no io_uring to open files in batches.");
     QMap<QString, QString> expected;
@@ -473,18 +478,20 @@ void TestLaneHasher::missingRingOperation() {
     faults.missingOperation = std::uint8_t(operation);
     const PretendedFaults pretend(faults);
     LaneHasher hasher;
-    QVERIFY(!hasher.opensInBatches());
+    QCOMPARE(hasher.opensInBatches(), inBatches);
     Feeder feeder(files);
     feeder.run(hasher);
     for (const QString &file : files)
         QCOMPARE(feeder.outcomes[file].result.runResultText(), expected.value(file));
+    QCOMPARE(hasher.opensInBatches(), inBatches);
 }
 
 void TestLaneHasher::ringFailsMidBatch_data() {
     QTest::addColumn<int>("submits");
-    // Submissions go: closes and opens, reads, then the next batch; a
-    // failure anywhere among them.
-    for (const int n : {0, 1, 2, 3, 4, 5, 6, 7})
+    // Submissions go: closes and opens, the files' status, the first
+    // chunks of the small ones, the next chunks of the lanes together, then
+    // the next batch; a failure anywhere among them.
+    for (const int n : {0, 1, 2, 3, 4, 5, 6, 7, 9, 12})
         QTest::addRow("fails after %d submissions", n) << n;
 }
 

@@ -98,6 +98,10 @@ public:
     // caller still owns and closes when this fails).
     static FileHashResult openFailure(const QByteArray &path, int error);
     static bool checkOpened(const QByteArray &path, int fd, qint64 &size, FileHashResult &failed);
+    // The same check on a status taken otherwise (statx through a ring):
+    // statusError is the error of taking it, or 0 with mode and fileSize.
+    static bool checkStatus(const QByteArray &path, int statusError, unsigned mode, qint64 fileSize,
+                            qint64 &size, FileHashResult &failed);
 
 private:
     FileHashResult run(const QByteArray &path, const FileHashControl &control, DigestKind kind);

@@ -105,6 +105,11 @@ private:
     // Reads the lane's next chunk behind what it has not absorbed. False
     // when the file's run has ended (its result delivered).
     bool refill(Lane &lane, int index, const Finished &finished);
+    // refill() in two halves, so that the reads of several lanes can be in
+    // flight together: the room for the chunk, and what it brought (n
+    // bytes, or -1 with error).
+    BatchOpener::ChunkRead roomForChunk(Lane &lane, int index);
+    bool tookChunk(Lane &lane, long n, int error, const Finished &finished);
     void endLane(Lane &lane, const Finished &finished, FileHashResult &&result);
     // Ends every file in hand, in the lanes or opened in a batch, with text.
     void endEverything(const Finished &finished, const QString &text);
@@ -131,4 +136,7 @@ private:
     std::optional<LaneJob> m_held;
     // A lane was left free this step for want of a descriptor.
     bool m_deferred = false;
+    // The lanes whose chunks are read together this step.
+    std::vector<int> m_refills;
+    std::vector<BatchOpener::ChunkRead> m_chunkReads;
 };
