@@ -122,6 +122,10 @@ bool LaneHasher::hasLanes(DigestKind kind, LaneVariant variant) {
     return lanesBeatOneStream(kind, variant);
 }
 
+int LaneHasher::lanesPayFrom(DigestKind kind, LaneVariant variant) {
+    return ::lanesPayFrom(kind, variant);
+}
+
 void LaneHasher::run(const Next &next, const Finished &finished, const std::function<void()> &tick,
                      DigestKind kind) {
     m_algorithm = kind.algorithm;

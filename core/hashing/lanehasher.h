@@ -58,6 +58,9 @@ public:
     // another: MD5 always, SHA-256 where its lanes beat the one-stream engine
     // on this processor (with SHA instructions only the AVX-512 ones do).
     static bool hasLanes(DigestKind kind, LaneVariant variant);
+    // From how many files of kind at once those lanes beat hashing them one
+    // after another with the one-stream engine; 0 never (see hasLanes).
+    static int lanesPayFrom(DigestKind kind, LaneVariant variant);
 
     // Asks next() for a file whenever a lane is free; next() fills in the job
     // and returns true, or returns false when it has none now. Each file's

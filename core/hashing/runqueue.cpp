@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <system_error>
@@ -201,12 +202,15 @@ void RunQueue::hashingLoop() {
         if (m_quit)
             return;
 
-        // Several files of a kind with lanes waiting: they share the lanes.
-        // One file alone is read with the one-stream engine, which hashes
-        // one message fastest.
-        bool secondAlike = false;
-        const DigestKind kind = nextKind(&secondAlike);
-        if (m_laneVariant && secondAlike && LaneHasher::hasLanes(kind, *m_laneVariant)) {
+        // Files of a kind with lanes share them where this thread's share
+        // of what waits fills enough lanes to beat one stream; else each
+        // core reads one file with the one-stream engine (a few big files,
+        // the end of a queue, SHA-256 with SHA instructions unless the
+        // lanes are nearly full).
+        std::size_t alike = 0;
+        const DigestKind kind = nextKind(&alike, MaxLanes);
+        const int payFrom = m_laneVariant ? LaneHasher::lanesPayFrom(kind, *m_laneVariant) : 0;
+        if (payFrom > 0 && std::min(alike, laneShare()) >= static_cast<std::size_t>(payFrom)) {
             if (!lanes || lanes->variant() != *m_laneVariant || lanesBatch != m_openBatch) {
                 // Short of memory (an address-space limit shared by every
                 // thread) this thread hashes one file at a time instead.
@@ -234,15 +238,30 @@ void RunQueue::hashingLoop() {
     }
 }
 
-DigestKind RunQueue::nextKind(bool *secondAlike) const {
+DigestKind RunQueue::nextKind(std::size_t *alike, std::size_t max) const {
     const RunQueue::Run *first = nullptr;
-    const RunQueue::Run *second = nullptr;
+    std::size_t count = 0;
+    bool other = false;
     for (const std::deque<RunPtr> *list : {&m_todoStarted, &m_todoAhead}) {
-        for (auto it = list->begin(); it != list->end() && second == nullptr; ++it)
-            (first == nullptr ? first : second) = it->get();
+        for (auto it = list->begin(); it != list->end() && count < max && !other; ++it) {
+            if (first == nullptr)
+                first = it->get();
+            if ((*it)->m_kind == first->m_kind)
+                ++count;
+            else
+                other = true;
+        }
     }
-    *secondAlike = second != nullptr && second->m_kind == first->m_kind;
+    *alike = count;
     return first->m_kind;
+}
+
+std::size_t RunQueue::laneShare() const {
+    if (m_threadCount <= 1)
+        return SIZE_MAX;
+    const std::size_t threads = static_cast<std::size_t>(m_threadCount);
+    const std::size_t work = m_todoStarted.size() + m_todoAhead.size() + m_hashing.size();
+    return (work + threads - 1) / threads;
 }
 
 void RunQueue::hashInLanes(LaneHasher &lanes, DigestKind kind) {
@@ -260,14 +279,8 @@ void RunQueue::hashInLanes(LaneHasher &lanes, DigestKind kind) {
                 return false;
             // Few files for many threads: each takes its share, so that the
             // other threads' cores hash the rest rather than watch.
-            if (m_threadCount > 1) {
-                const std::size_t threads = static_cast<std::size_t>(m_threadCount);
-                const std::size_t work =
-                    m_todoStarted.size() + m_todoAhead.size() + m_hashing.size();
-                const std::size_t share = (work + threads - 1) / threads;
-                if (inLanes.size() >= share)
-                    return false;
-            }
+            if (inLanes.size() >= laneShare())
+                return false;
             RunPtr run = takeTodo();
             job.path = run->m_path;
             job.control = controlFor(*run);

@@ -217,9 +217,13 @@ private:
     // The files waiting from the first on, as long as they are of kind, up
     // to this thread's share of the work when other threads could take it.
     void hashInLanes(LaneHasher &lanes, DigestKind kind);
-    // The kind of the next run a hashing thread takes, and whether the one
-    // after it is of the same kind. Holds m_mutex; something is to do.
-    DigestKind nextKind(bool *secondAlike) const;
+    // The kind of the next run a hashing thread takes, and how many runs
+    // from it on are of that kind (counted up to max). Holds m_mutex;
+    // something is to do.
+    DigestKind nextKind(std::size_t *alike, std::size_t max) const;
+    // How many files one thread takes into its lanes at most: its share of
+    // the work when other threads could take the rest. Holds m_mutex.
+    std::size_t laneShare() const;
     // The hashing threads' side, under the mutex: the next run to read, and
     // a run's result handed to the main thread.
     RunPtr takeTodo();
