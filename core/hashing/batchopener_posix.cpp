@@ -5,6 +5,7 @@
 #include "hashing/descriptors.h"
 #include "hashing/uring.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -116,9 +117,14 @@ bool BatchOpener::submitAndReap(std::size_t awaited, bool untilClosed) {
     };
     if (!waiting())
         return usable(ring.ring.submit(0));
-    // Closes are collected whenever they come.
+    // Closes are collected whenever they come. One wait for everything
+    // still to come that is awaited (completions there count, so no more
+    // than that many are asked for): one system call, not one a completion.
     while (waiting()) {
-        if (!usable(ring.ring.submit(1)))
+        std::size_t wanted = awaited > done ? awaited - done : 0;
+        if (untilClosed)
+            wanted += ring.closesInFlight;
+        if (!usable(ring.ring.submit(static_cast<unsigned>(std::max<std::size_t>(wanted, 1)))))
             return false;
         reap(&done);
     }
