@@ -145,13 +145,13 @@ if want check; then
   # The lists in the big file's folder, as the tools write them.
   (cd "$work" && b3sum big.bin >B3SUMS && rhash --crc32 big.bin >big.sfv && xxhsum -H1 big.bin >big.xxh64)
   echo "kelvr8 --check vs b3sum -c, ${size_mib} MiB, $cores cores:"
-  KELVR8_PEER="b3sum -c --quiet" bench/checklaunch.sh "$rounds" "$work/B3SUMS" "$kelvr8" | tail -n 4
+  bench/checklaunch.sh --peer 'b3sum -c --quiet "$LIST"' "$rounds" "$work/B3SUMS" "$kelvr8" | tail -n 4
   echo "kelvr8 --check vs cksfv -f:"
-  KELVR8_PEER="cksfv -q -f" bench/checklaunch.sh "$rounds" "$work/big.sfv" "$kelvr8" | tail -n 4
+  bench/checklaunch.sh --peer 'cksfv -q -f "$LIST"' "$rounds" "$work/big.sfv" "$kelvr8" | tail -n 4
   echo "kelvr8 --check vs rhash -c:"
-  KELVR8_PEER="rhash -c" bench/checklaunch.sh "$rounds" "$work/big.sfv" "$kelvr8" | tail -n 4
+  bench/checklaunch.sh --peer 'rhash -c "$LIST"' "$rounds" "$work/big.sfv" "$kelvr8" | tail -n 4
   echo "kelvr8 --check vs xxhsum -c:"
-  KELVR8_PEER="xxhsum -c -q" bench/checklaunch.sh "$rounds" "$work/big.xxh64" "$kelvr8" | tail -n 4
+  bench/checklaunch.sh --peer 'xxhsum -c -q "$LIST"' "$rounds" "$work/big.xxh64" "$kelvr8" | tail -n 4
 fi
 if want crc32; then
   pair "CRC32 ${size_mib} MiB vs rhash --crc32" -- "$ours" crc32 "$big" -- rhash --crc32 "$big"

@@ -38,8 +38,8 @@ ssize_t readRetried(int fd, unsigned char *buffer, std::size_t count) {
 
 bool LaneHasher::readWhole(Lane &lane, int index, const Finished &finished) {
     unsigned char *buffer = m_buffers.lane(index);
-    const ssize_t n =
-        readRetried(lane.fd, buffer + lane.filled, m_buffers.bytesPerLane() - lane.filled);
+    const std::size_t asked = m_buffers.bytesPerLane() - lane.filled;
+    const ssize_t n = readRetried(lane.fd, buffer + lane.filled, asked);
     if (n < 0) {
         endLane(lane, finished,
                 FileHashResult::failedWith(RunFailure::Read, systemErrorText(errno)));
@@ -53,7 +53,7 @@ bool LaneHasher::readWhole(Lane &lane, int index, const Finished &finished) {
         endLane(lane, finished, FileHashResult::canceled());
         return false;
     }
-    lane.atEnd = readAtEndOfFile(n);
+    lane.atEnd = readAtEndOfFile(n, asked, lane.total, lane.size);
     return true;
 }
 
@@ -88,7 +88,7 @@ void LaneHasher::hashBlake3Alone(Lane &lane, int index, const Finished &finished
             endLane(lane, finished, FileHashResult::canceled());
             return;
         }
-        lane.atEnd = readAtEndOfFile(n);
+        lane.atEnd = readAtEndOfFile(n, m_chunk, lane.total, lane.size);
         if (tick)
             tick();
     }

@@ -19,15 +19,15 @@ std::size_t wholeGroupBytes(std::size_t bytes) {
     return std::bit_floor(chunks) * Blake3ChunkBytes;
 }
 
-// Reads the whole group at offset, or less where the file ends: a short read
-// of a regular file is its end only once a read gives nothing.
+// Reads the whole group at offset, or less where the file ends. Groups are
+// read out of order, so only a read that gives nothing says the end here.
 qint64 readGroup(int fd, unsigned char *buffer, qint64 bytes, qint64 offset) {
     qint64 total = 0;
     while (total < bytes) {
         const qint64 n = readAt(fd, buffer + total, bytes - total, offset + total);
         if (n < 0)
             return -1;
-        if (readAtEndOfFile(ssize_t(n)))
+        if (n == 0)
             break;
         total += n;
     }
