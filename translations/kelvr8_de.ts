@@ -648,6 +648,10 @@ bereits, gehen die Dateien an sein Fenster, und dieser Aufruf endet.</translatio
         <source>%1: no such checksum list</source>
         <translation>%1: keine solche Prüfsummenliste</translation>
     </message>
+    <message>
+        <source>the window program %1 cannot be started: %2</source>
+        <translation>das Fensterprogramm %1 lässt sich nicht starten: %2</translation>
+    </message>
 </context>
 <context>
     <name>Status</name>

@@ -648,6 +648,10 @@ Chaque FILE est listé et calculé. Si kelVR8 tourne déjà, les fichiers vont
         <source>%1: no such checksum list</source>
         <translation>%1&#xa0;: liste de sommes de contrôle introuvable</translation>
     </message>
+    <message>
+        <source>the window program %1 cannot be started: %2</source>
+        <translation>le programme de la fenêtre %1 ne peut pas être lancé&#xa0;: %2</translation>
+    </message>
 </context>
 <context>
     <name>Status</name>
