@@ -69,6 +69,7 @@ private slots:
     void laterLaunchLoadsNoWindowLibraries();
     void firstLaunchBecomesWindow();
     void questionAskedByWindowProgram();
+    void missingWindowProgramSaid();
 
 private:
     QProcessEnvironment environment() const;
@@ -327,6 +328,34 @@ void TestLaunch::questionAskedByWindowProgram() {
     QCOMPARE(stdErr.count(u"asked: "_s), 1);
     QTRY_COMPARE_WITH_TIMEOUT(state().paths().size(), 1001, 30000);
     QCOMPARE(window->state(), QProcess::Running);
+}
+
+// An install without the window program: the command says what it could not
+// start and ends with 1, instead of handing over to nobody.
+void TestLaunch::missingWindowProgramSaid() {
+    QTemporaryDir alone;
+    QVERIFY(alone.isValid());
+    QVERIFY(QDir(alone.path()).mkdir(u"bin"_s));
+    const QString command = alone.filePath(u"bin/kelvr8"_s);
+    QVERIFY(QFile::copy(QStringLiteral(KELVR8_EXE), command));
+    QVERIFY(!makeFile(u"a.txt"_s, "alpha").isEmpty());
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.setWorkingDirectory(m_files->path());
+    process.start(command, {u"a.txt"_s});
+    QVERIFY(process.waitForFinished(60000));
+    const QString stdErr = QString::fromLocal8Bit(process.readAllStandardError());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == 1, qPrintable(stdErr));
+    QVERIFY2(stdErr.startsWith(u"kelvr8: "_s) && stdErr.contains(u"kelvr8-window"_s),
+             qPrintable(stdErr));
+    // The lock went with the launch: the next one may start a window.
+    const int probe =
+        ::open(QFile::encodeName(m_runtime->path() + u"/kelvr8/kelvr8sum.lock"_s).constData(),
+               O_RDONLY | O_CLOEXEC);
+    QVERIFY(probe >= 0);
+    QCOMPARE(::flock(probe, LOCK_EX | LOCK_NB), 0);
+    ::close(probe);
 }
 
 QTEST_GUILESS_MAIN(TestLaunch)
