@@ -34,6 +34,9 @@ public:
     // took the lock or found it held.
     QString whyAlone() const { return m_whyAlone; }
 
+    static QString folderName() { return QStringLiteral("kelvr8"); }
+    static QString lockFileName() { return QStringLiteral("kelvr8sum.lock"); }
+
 #ifdef Q_OS_UNIX
     // A launch that found no instance running starts the window program in
     // its place (exec) and hands the held lock over to it: the descriptor
@@ -46,13 +49,6 @@ public:
     bool adoptInherited(const QString &runtimeFolder);
     static constexpr char InheritedVariable[] = "KELVR8_INSTANCE_LOCK_FD";
 #endif
-
-    static QString folderName() {
-        return QStringLiteral("kelvr8");
-    }
-    static QString lockFileName() {
-        return QStringLiteral("kelvr8sum.lock");
-    }
 
 private:
     QString m_folder;
