@@ -7,6 +7,7 @@
 #include "testhost/hoststate.h"
 #include "testutil.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -185,6 +186,14 @@ void TestLaunch::handsToRunningWindow_data() {
     QTest::newRow("a checksum list")
         << QList<QByteArray>{"--check", "a.md5sum"} << QString() << QStringList{u"a.txt"_s}
         << int(StatusMatch) << 0 << QString();
+    // Lists of the digests whose engines the launch does not load: it reads
+    // them all the same.
+    QTest::newRow("a SHA-256 list")
+        << QList<QByteArray>{"--check", "SHA256SUMS"} << QString() << QStringList{u"a.txt"_s}
+        << int(StatusMatch) << 0 << QString();
+    QTest::newRow("a tagged BLAKE2b list")
+        << QList<QByteArray>{"--check", "tagged.txt"} << QString() << QStringList{u"a.txt"_s}
+        << int(StatusMatch) << 0 << QString();
     // A name that means this launch's own file travels as the file's real
     // name, which the window can open.
     QTest::newRow("standard input") << QList<QByteArray>{"/dev/stdin"} << u"b.txt"_s
@@ -207,6 +216,16 @@ void TestLaunch::handsToRunningWindow() {
     QVERIFY(!makeFile(u"a.txt"_s, "alpha").isEmpty());
     QVERIFY(!makeFile(u"b.txt"_s, "beta").isEmpty());
     QVERIFY(!makeFile(u"a.md5sum"_s, md5sumOfBytes("alpha").toLatin1() + "  a.txt\n").isEmpty());
+    QVERIFY(!makeFile(u"SHA256SUMS"_s,
+                      QCryptographicHash::hash("alpha", QCryptographicHash::Sha256).toHex() +
+                          "  a.txt\n")
+                 .isEmpty());
+    QVERIFY(
+        !makeFile(u"tagged.txt"_s,
+                  "BLAKE2b (a.txt) = " +
+                      QCryptographicHash::hash("alpha", QCryptographicHash::Blake2b_512).toHex() +
+                      '\n')
+             .isEmpty());
     QProcess *window = startWindow();
     QVERIFY(window);
 
@@ -252,8 +271,9 @@ void TestLaunch::laterLaunchLoadsNoWindowLibraries() {
         QSKIP("the dynamic loader writes no LD_DEBUG report here");
     // The report is the loader's own: Qt Core is in it.
     QVERIFY2(libraries.filter(u"libQt6Core"_s).size() == 1, qPrintable(libraries.join(u' ')));
-    for (const QString &windowLibrary :
-         {u"libQt6Widgets"_s, u"libQt6Gui"_s, u"libQt6Network"_s, u"libxcb"_s, u"libGL"_s})
+    // Nor the hashing engines' libraries: the launch hashes nothing.
+    for (const QString &windowLibrary : {u"libQt6Widgets"_s, u"libQt6Gui"_s, u"libQt6Network"_s,
+                                         u"libxcb"_s, u"libGL"_s, u"libcrypto"_s, u"libxxhash"_s})
         QVERIFY2(libraries.filter(windowLibrary).isEmpty(), qPrintable(libraries.join(u' ')));
 }
 
