@@ -631,8 +631,9 @@ void TMainForm::takeReference(const QString &text, bool insertButton) {
     const PastedDigest pasted = pastedDigest(text);
     if (pasted.kind && !path.isEmpty()) {
         const QString reference = pasted.digest.toLower();
-        const QList<DigestKind> kinds =
-            pasted.byLength ? candidateKinds(static_cast<int>(reference.size())) : QList<DigestKind>();
+        const QList<DigestKind> kinds = pasted.byLength
+                                            ? candidateKinds(static_cast<int>(reference.size()))
+                                            : QList<DigestKind>();
         if (kinds.size() > 1) {
             compareWithCandidates(path, reference, false, insertButton);
             return;
@@ -664,8 +665,8 @@ void TMainForm::takeReference(const QString &text, bool insertButton) {
                     m_files->digestKindOf(filePath()));
 }
 
-void TMainForm::compareWithCandidates(const QByteArray &path, const QString &reference,
-                                      bool quiet, bool record) {
+void TMainForm::compareWithCandidates(const QByteArray &path, const QString &reference, bool quiet,
+                                      bool record) {
     const QList<DigestKind> kinds = candidateKinds(static_cast<int>(reference.size()));
     const FileEntry *entry = m_files->findEntry(path);
     const bool sameLength = entry != nullptr && entry->kind().hexLength() == reference.size();
@@ -679,8 +680,7 @@ void TMainForm::compareWithCandidates(const QByteArray &path, const QString &ref
         }
         if (record)
             UpdateFileEntry(path, entry->digestText(), reference, entry->kind());
-        showCompareKind(
-            tr("matches as %1").arg(QString::fromStdString(digestName(entry->kind()))));
+        showCompareKind(tr("matches as %1").arg(QString::fromStdString(digestName(entry->kind()))));
         return;
     }
     QStringList names;
@@ -725,8 +725,8 @@ void TMainForm::candidatesCompared(const QByteArray &path, const QByteArray &pro
     // A typed or pasted digest that no kind gives, in the kind the entry
     // has: the entry waits for the box to be left, as for any reference.
     const bool keep = !m_probeRecord && !match.matched &&
-                      (entry == nullptr || (entry->kind() == match.kind &&
-                                            entry->digestText().toLower() == digest));
+                      (entry == nullptr ||
+                       (entry->kind() == match.kind && entry->digestText().toLower() == digest));
     if (keep) {
         if (shown && txtCompareMD5->text() == reference) {
             txtFileMD5->setText(digest);
@@ -739,10 +739,10 @@ void TMainForm::candidatesCompared(const QByteArray &path, const QByteArray &pro
     }
     if (shown) {
         const QString name = QString::fromStdString(digestName(match.kind));
-        showCompareKind(match.matched ? tr("matches as %1").arg(name)
-                                      : tr("no kind of %1 digits matches; shown as %2")
-                                            .arg(reference.size())
-                                            .arg(name));
+        showCompareKind(
+            match.matched
+                ? tr("matches as %1").arg(name)
+                : tr("no kind of %1 digits matches; shown as %2").arg(reference.size()).arg(name));
     }
 }
 
