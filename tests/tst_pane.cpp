@@ -1,3 +1,4 @@
+#include "lists/candidateprobe.h"
 #include "lowercaselineedit.h"
 #include "mainform.h"
 #include "model/filelistfilter.h"
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -140,6 +142,12 @@ private slots:
     void insert_data();
     void insert();
     void insertOfAnotherKind();
+    void tagLineByEveryWay_data();
+    void tagLineByEveryWay();
+    void bareDigestComparedWithEachKind_data();
+    void bareDigestComparedWithEachKind();
+    void typedDigestComparedWithEachKind_data();
+    void typedDigestComparedWithEachKind();
     void pasteTakesTheDigestWord_data();
     void pasteTakesTheDigestWord();
     void bigPasteTakesItsStart_data();
@@ -707,6 +715,205 @@ void TestPane::insertOfAnotherKind() {
              QString(50, u'-') + u'x' + QString(13, u'-') + u" (wrong)"_s);
     QCOMPARE(forms->txtCompareResult->cursorPosition(), 50);
     QCOMPARE(forms->txtFileMD5->cursorPosition(), 50);
+}
+
+// A file hashed in MD5 from the command line and shown in the pane.
+struct ShownFile {
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<Forms> forms;
+    bool ready() {
+        path = dir.filePath(u"big.iso"_s);
+        if (!writeFile(path, 150001, 5))
+            return false;
+        forms = std::make_unique<Forms>(QStringList{path});
+        return QTest::qWaitFor([this] { return forms->idle(); }, 60000) &&
+               QTest::qWaitFor([this] { return (*forms)->txtFileMD5->text() == md5sumOf(path); },
+                               60000);
+    }
+};
+
+void TestPane::tagLineByEveryWay_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("format");
+    for (const char *way : PasteWays) {
+        QTest::addRow("%s, coreutils", way) << QString::fromLatin1(way) << u"SHA256 (%1) = %2\n"_s;
+        QTest::addRow("%s, openssl", way) << QString::fromLatin1(way) << u"SHA2-256(%1)= %2"_s;
+    }
+}
+
+// Whichever way a tag line comes in, the file is hashed in the tag's kind
+// and compared in every digit, as "I" does it.
+void TestPane::tagLineByEveryWay() {
+    QFETCH(QString, way);
+    QFETCH(QString, format);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (way == u"middle button" && !clipboard->supportsSelection())
+        QSKIP("no selection clipboard on this platform");
+    ShownFile shown;
+    QVERIFY(shown.ready());
+    Forms &forms = *shown.forms;
+    const QString sha256 = oracleDigest(u"SHA-256"_s, shown.path, 64);
+    QCOMPARE(sha256.size(), 64);
+
+    const QString text = format.arg(u"big.iso"_s, sha256.toUpper());
+    clipboard->setText(text);
+    if (clipboard->supportsSelection())
+        clipboard->setText(text, QClipboard::Selection);
+    pasteBy(forms.main.get(), way, text);
+    QTRY_VERIFY_WITH_TIMEOUT(forms.idle(), 60000);
+    QTRY_COMPARE(forms->txtFileMD5->text(), sha256);
+    QCOMPARE(forms->txtCompareMD5->text(), sha256);
+    QCOMPARE(forms->txtCompareResult->text(), agreeing(64, Ok));
+    QCOMPARE(forms->lbFileMD5->text(), u"File SHA-256"_s);
+    QCOMPARE(forms.entryOf(shown.path)->status(), int(StatusMatch));
+    QCOMPARE(forms->files()->count(), 1);
+}
+
+void TestPane::bareDigestComparedWithEachKind_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("kind"); // whose digest is pasted
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("matches");
+    const struct {
+        const char *kind;
+        int length;
+        bool matches;
+    } cases[] = {
+        {"BLAKE3", 64, true},   {"SHA3-256", 64, true},    {"SHA-256", 64, true},
+        {"XXH128", 32, true},   {"MD5", 32, true},         {"BLAKE2b-32", 8, true},
+        {"XXH3", 16, true},     {"SHA3-512", 128, true},   {"BLAKE2b-160", 40, true},
+        {"SHA3-384", 96, true}, {"BLAKE2b-224", 56, true}, {"SHA-256", 64, false},
+        {"MD5", 32, false},
+    };
+    for (const char *way : PasteWays) {
+        for (const auto &c : cases) {
+            QTest::addRow("%s, %s%s", way, c.kind, c.matches ? "" : ", one digit off")
+                << QString::fromLatin1(way) << QString::fromLatin1(c.kind) << c.length << c.matches;
+        }
+    }
+}
+
+// A bare digest, as "<digest>  big.iso", whose length several kinds share:
+// the file is read once in each of them, and the pane says which matched
+// and shows that kind; none matching, it compares with the likeliest kind
+// and says so.
+void TestPane::bareDigestComparedWithEachKind() {
+    QFETCH(QString, way);
+    QFETCH(QString, kind);
+    QFETCH(int, length);
+    QFETCH(bool, matches);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (way == u"middle button" && !clipboard->supportsSelection())
+        QSKIP("no selection clipboard on this platform");
+    const QString program = digestOracle(kind).program;
+    if (QStandardPaths::findExecutable(program).isEmpty())
+        QSKIP(qPrintable(program + u" is not installed (scripts/install-deps.sh test)"_s));
+    ShownFile shown;
+    QVERIFY(shown.ready());
+    Forms &forms = *shown.forms;
+    const QString digest = oracleDigest(kind, shown.path, length);
+    QCOMPARE(digest.size(), length);
+    QString reference = digest;
+    const int off = length / 2;
+    if (!matches)
+        reference[off] = reference.at(off) == u'0' ? u'1' : u'0';
+
+    const QString text = reference.toUpper() + u"  big.iso\n"_s;
+    clipboard->setText(text);
+    if (clipboard->supportsSelection())
+        clipboard->setText(text, QClipboard::Selection);
+    pasteBy(forms.main.get(), way, text);
+    QTRY_VERIFY_WITH_TIMEOUT(!forms->candidateProbe()->running() && forms.idle(), 60000);
+    QCOMPARE(forms->txtCompareMD5->text(), reference);
+    QCOMPARE(forms->txtFileMD5->text(), digest);
+    const QString label = kind == u"MD5" ? u"File MD5"_s : u"File "_s + kind;
+    QCOMPARE(forms->lbFileMD5->text(), label);
+    QCOMPARE(forms->txtFileMD5->accessibleName(), label);
+    if (matches) {
+        QCOMPARE(forms->txtCompareResult->text(), agreeing(length, Ok));
+        QCOMPARE(forms->lbCompareKind->text(), u"matches as "_s + kind);
+    } else {
+        QCOMPARE(forms->txtCompareResult->text(),
+                 agreeing(off, u"x"_s) + QString(length - off - 1, u'-') + Wrong);
+        QCOMPARE(forms->lbCompareKind->text(),
+                 u"no kind of %1 digits matches; shown as %2"_s.arg(length).arg(kind));
+    }
+    QCOMPARE(forms->txtCompareResult->accessibleDescription(), forms->lbCompareKind->text());
+    // The note reads whole, over the window's own background.
+    QVERIFY(forms->lbCompareKind->isVisible());
+    QVERIFY(forms->lbCompareKind->width() >= forms->lbCompareKind->sizeHint().width());
+    QVERIFY(forms->lbCompareKind->geometry().bottom() < forms->lvFiles->geometry().top());
+
+    // The list agrees once the box is left (at once for "I").
+    forms->btnCopy->setFocus();
+    QCOMPARE(forms->files()->count(), 1);
+    const FileEntry *entry = forms.entryOf(shown.path);
+    QCOMPARE(QString::fromStdString(digestName(entry->kind())), kind);
+    QCOMPARE(entry->digestText(), digest);
+    QCOMPARE(entry->reference(), reference);
+    QCOMPARE(entry->status(), int(matches ? StatusMatch : StatusNoMatch));
+}
+
+void TestPane::typedDigestComparedWithEachKind_data() {
+    QTest::addColumn<QString>("kind"); // whose digest is typed
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("XXH128") << u"XXH128"_s << 32 << true;
+    QTest::newRow("BLAKE2b-128") << u"BLAKE2b-128"_s << 32 << true;
+    // Shorter than the MD5 the box compares: a prefix as often as not, so
+    // that only a match changes the kind.
+    QTest::newRow("CRC32") << u"CRC32"_s << 8 << true;
+    QTest::newRow("XXH64") << u"XXH64"_s << 16 << true;
+    QTest::newRow("MD5") << u"MD5"_s << 32 << true;
+    QTest::newRow("MD5, one digit off") << u"MD5"_s << 32 << false;
+}
+
+// A digest typed key by key into the reference box is taken as a pasted
+// one is once its last digit is in.
+void TestPane::typedDigestComparedWithEachKind() {
+    QFETCH(QString, kind);
+    QFETCH(int, length);
+    QFETCH(bool, matches);
+    const QString program = digestOracle(kind).program;
+    if (QStandardPaths::findExecutable(program).isEmpty())
+        QSKIP(qPrintable(program + u" is not installed (scripts/install-deps.sh test)"_s));
+    ShownFile shown;
+    QVERIFY(shown.ready());
+    Forms &forms = *shown.forms;
+    const QString md5 = forms->txtFileMD5->text();
+    const QString digest = oracleDigest(kind, shown.path, length);
+    QCOMPARE(digest.size(), length);
+    QString reference = digest;
+    const int off = length / 2;
+    if (!matches)
+        reference[off] = reference.at(off) == u'0' ? u'1' : u'0';
+
+    QLineEdit *box = forms->txtCompareMD5;
+    box->setFocus();
+    QTest::keyClicks(box, reference.toUpper());
+    QTRY_VERIFY_WITH_TIMEOUT(!forms->candidateProbe()->running() && forms.idle(), 60000);
+    QCOMPARE(box->text(), reference);
+    QCOMPARE(forms->txtFileMD5->text(), digest);
+    QCOMPARE(forms->lbFileMD5->text(), kind == u"MD5" ? u"File MD5"_s : u"File "_s + kind);
+    if (matches) {
+        QCOMPARE(forms->txtCompareResult->text(), agreeing(length, Ok));
+        QCOMPARE(forms->lbCompareKind->text(), u"matches as "_s + kind);
+    } else {
+        // The line is the one every key drew, against the MD5.
+        QCOMPARE(forms->txtCompareResult->text(),
+                 agreeing(off, u"x"_s) + QString(length - off - 1, u'-') + Wrong);
+        QCOMPARE(forms->lbCompareKind->text(), u"no kind of 32 digits matches; shown as MD5"_s);
+        // Nothing typed reaches the list before the box is left.
+        QCOMPARE(forms.entryOf(shown.path)->reference(), QString());
+    }
+    forms->btnCopy->setFocus();
+    const FileEntry *entry = forms.entryOf(shown.path);
+    QCOMPARE(QString::fromStdString(digestName(entry->kind())), kind);
+    QCOMPARE(entry->reference(), reference);
+    QCOMPARE(entry->status(), int(matches ? StatusMatch : StatusNoMatch));
+    if (kind != u"MD5")
+        QVERIFY(md5 != forms->txtFileMD5->text());
 }
 
 QTEST_MAIN(TestPane)
