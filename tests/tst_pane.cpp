@@ -840,6 +840,8 @@ void TestPane::bareDigestComparedWithEachKind() {
                  u"no kind of %1 digits matches; shown as %2"_s.arg(length).arg(kind));
     }
     QCOMPARE(forms->txtCompareResult->accessibleDescription(), forms->lbCompareKind->text());
+    if (way == u"I")
+        saveScreenshot(forms.main.get(), u"pane-%1%2"_s.arg(kind, matches ? u""_s : u"-off"_s));
     // The note reads whole, over the window's own background.
     QVERIFY(forms->lbCompareKind->isVisible());
     QVERIFY(forms->lbCompareKind->width() >= forms->lbCompareKind->sizeHint().width());
