@@ -322,18 +322,25 @@ void TestStatusBar::countsStayInsideTheBar() {
     m_form->queueFile(QFile::encodeName(path(u"a.txt"_s)));
     QTRY_VERIFY_WITH_TIMEOUT(idle(), 60000);
     QTRY_VERIFY(!statusBar->counts->button(KindNotCompared)->isHidden());
-    QApplication::processEvents();
-    const QRect barRect(statusBar->mapTo(m_form.get(), QPoint(0, 0)), statusBar->size());
-    QVERIFY(m_form->rect().contains(barRect));
+    // The bar's new height reaches the window's layout at a later turn of
+    // the event loop.
+    const auto outside = [&] {
+        const QRect barRect(statusBar->mapTo(m_form.get(), QPoint(0, 0)), statusBar->size());
+        QStringList out;
+        if (!m_form->rect().contains(barRect))
+            out.append(u"the bar"_s);
+        for (QToolButton *button : statusBar->counts->findChildren<QToolButton *>()) {
+            const QRect rect(button->mapTo(m_form.get(), QPoint(0, 0)), button->size());
+            if (button->isVisible() &&
+                (!barRect.contains(rect) || button->height() < button->sizeHint().height()))
+                out.append(button->text());
+        }
+        return out.join(u", "_s);
+    };
+    QTRY_COMPARE(outside(), QString());
     int buttons = 0;
-    for (QToolButton *button : statusBar->counts->findChildren<QToolButton *>()) {
-        if (!button->isVisible())
-            continue;
-        ++buttons;
-        const QRect rect(button->mapTo(m_form.get(), QPoint(0, 0)), button->size());
-        QVERIFY2(barRect.contains(rect), qPrintable(button->text()));
-        QVERIFY(button->height() >= button->sizeHint().height());
-    }
+    for (QToolButton *button : statusBar->counts->findChildren<QToolButton *>())
+        buttons += button->isVisible() ? 1 : 0;
     QVERIFY(buttons >= 5);
 }
 
