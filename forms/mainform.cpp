@@ -379,6 +379,9 @@ void TMainForm::ShowEntry(const QModelIndex &entry) {
     if (!entry.isValid() || entry.model() != m_files)
         return;
     const FileEntry &e = m_files->entry(entry.row());
+    // The note on the kinds belongs to the reference it was made for.
+    if (!m_probe->running() || m_probe->path() != e.path())
+        showCompareKind(QString());
     // Copies, since setting a box's text may run handlers that change the list.
     const QString digestText = e.digestText();
     const QString reference = e.reference();
@@ -496,6 +499,7 @@ void TMainForm::lvFilesKeyDown(int key) {
         return;
     txtFile->setText(QString());
     txtFileMD5->setText(QString());
+    showCompareKind(QString());
     m_files->removeRows(row, 1);
     // The view selects a neighbour of a removed row; the list leaves nothing
     // selected, so that a second Delete does not take another entry.
@@ -545,6 +549,7 @@ void TMainForm::btnSelectFileClick() {
     if (chosen.isEmpty())
         return;
     m_shownPath = pathFromDialog(QDir::toNativeSeparators(chosen));
+    showCompareKind(QString());
     txtFile->setText(pathDisplayText(m_shownPath));
     txtFileMD5->setText(QString());
     // The old line belongs to the old file; it stays empty until the

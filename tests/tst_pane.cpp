@@ -147,6 +147,7 @@ private slots:
     void bareDigestComparedWithEachKind_data();
     void bareDigestComparedWithEachKind();
     void typedDigestComparedWithEachKind_data();
+    void kindNoteGoesWithItsFile();
     void typedDigestComparedWithEachKind();
     void pasteTakesTheDigestWord_data();
     void pasteTakesTheDigestWord();
@@ -916,6 +917,38 @@ void TestPane::typedDigestComparedWithEachKind() {
     QCOMPARE(entry->status(), int(matches ? StatusMatch : StatusNoMatch));
     if (kind != u"MD5")
         QVERIFY(md5 != forms->txtFileMD5->text());
+}
+
+// The note names the kind of the reference it was made for: another file
+// shown, or the entry deleted, takes it away.
+void TestPane::kindNoteGoesWithItsFile() {
+    ShownFile shown;
+    QVERIFY(shown.ready());
+    Forms &forms = *shown.forms;
+    const QString blake3 = oracleDigest(u"BLAKE3"_s, shown.path, 64);
+    if (blake3.isEmpty())
+        QSKIP("b3sum is not installed (scripts/install-deps.sh test)");
+    QGuiApplication::clipboard()->setText(blake3);
+    QTest::mouseClick(forms->btnInsert, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(forms->lbCompareKind->text(), u"matches as BLAKE3"_s, 60000);
+
+    const QString other = shown.dir.filePath(u"other.txt"_s);
+    QVERIFY(writeFile(other, "other"_ba));
+    forms->queueFile(other.toUtf8());
+    QTRY_VERIFY_WITH_TIMEOUT(forms.idle(), 60000);
+    QTRY_COMPARE(forms->txtFile->text(), other);
+    QCOMPARE(forms->lbCompareKind->text(), QString());
+    QCOMPARE(forms->txtCompareResult->accessibleDescription(), QString());
+
+    // Back on the first file, a paste of its digest again names the kind;
+    // Delete on its row takes the note with it.
+    forms->ShowEntry(forms->files()->index(forms->files()->rowOfPath(shown.path.toUtf8()), 0));
+    QTest::mouseClick(forms->btnInsert, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(forms->lbCompareKind->text(), u"matches as BLAKE3"_s, 60000);
+    forms->lvFiles->setCurrentIndex(
+        shownIndex(forms.main.get(), forms->files()->rowOfPath(shown.path.toUtf8())));
+    QTest::keyClick(forms->lvFiles, Qt::Key_Delete);
+    QCOMPARE(forms->lbCompareKind->text(), QString());
 }
 
 QTEST_MAIN(TestPane)
