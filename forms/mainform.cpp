@@ -138,6 +138,17 @@ TMainForm::TMainForm(const QList<QByteArray> &commandLine, QWidget *parent)
 
     m_probe = new CandidateProbe(this);
     connect(m_probe, &CandidateProbe::finished, this, &TMainForm::candidatesCompared);
+    m_probeTicker = new QTimer(this);
+    m_probeTicker->setInterval(250);
+    connect(m_probeTicker, &QTimer::timeout, this, [this] {
+        const qint64 size = m_probe->fileSize();
+        if (!m_probe->running() || m_probeQuiet || size <= 0 || filePath() != m_probe->path()) {
+            m_probeTicker->stop();
+            return;
+        }
+        const qint64 percent = std::clamp<qint64>(m_probe->bytesRead() * 100 / size, 0, 100);
+        showCompareKind(tr("comparing with %1\u2026 (%2 %)").arg(m_probeKinds).arg(percent));
+    });
 
     createControls();
     listActions = new FileListActions(this, lvFiles, m_session, m_filter);
@@ -382,6 +393,8 @@ void TMainForm::ShowEntry(const QModelIndex &entry) {
     // The note on the kinds belongs to the reference it was made for.
     if (!m_probe->running() || m_probe->path() != e.path())
         showCompareKind(QString());
+    if (e.path() != m_longPath)
+        m_longLength = 0;
     // Copies, since setting a box's text may run handlers that change the list.
     const QString digestText = e.digestText();
     const QString reference = e.reference();
@@ -500,6 +513,7 @@ void TMainForm::lvFilesKeyDown(int key) {
     txtFile->setText(QString());
     txtFileMD5->setText(QString());
     showCompareKind(QString());
+    m_longLength = 0;
     m_files->removeRows(row, 1);
     // The view selects a neighbour of a removed row; the list leaves nothing
     // selected, so that a second Delete does not take another entry.
@@ -550,6 +564,7 @@ void TMainForm::btnSelectFileClick() {
         return;
     m_shownPath = pathFromDialog(QDir::toNativeSeparators(chosen));
     showCompareKind(QString());
+    m_longLength = 0;
     txtFile->setText(pathDisplayText(m_shownPath));
     txtFileMD5->setText(QString());
     // The old line belongs to the old file; it stays empty until the
@@ -582,17 +597,15 @@ void TMainForm::txtCompareMD5Change() {
     const QByteArray path = filePath();
     const FileEntry *entry = m_files->findEntry(path);
     qsizetype length = (entry != nullptr ? entry->kind() : Md5Kind).hexLength();
-    // While a digest of another length is compared with its kinds, the box
-    // keeps all its digits; a new reference ends that comparison.
-    if (m_probe->running() && m_probe->path() == path) {
-        const QString probed = QString::fromLatin1(m_probe->reference());
-        const qsizetype kept = std::max(length, probed.size());
-        if (filterReference(referenceText, kept) != probed) {
-            m_probe->stop();
-            showCompareKind(QString());
-        } else if (!m_probeQuiet) {
-            length = kept;
-        }
+    // A longer digest pasted for the file keeps all its digits, also while
+    // it is compared with its kinds and when it is edited.
+    if (path == m_longPath)
+        length = std::max(length, m_longLength);
+    // A new reference ends the comparison with the kinds of the old one.
+    if (m_probe->running() && m_probe->path() == path &&
+        filterReference(referenceText, length) != QString::fromLatin1(m_probe->reference())) {
+        m_probe->stop();
+        showCompareKind(QString());
     }
     const Comparison comparison = compareDigests(referenceText, txtFileMD5->text(), length);
     if (comparison.reference != referenceText) {
@@ -693,6 +706,10 @@ void TMainForm::compareWithCandidates(const QByteArray &path, const QString &ref
         names.append(QString::fromStdString(digestName(kind)));
     m_probeQuiet = quiet;
     m_probeRecord = record;
+    if (!quiet) {
+        m_longPath = path;
+        m_longLength = reference.size();
+    }
     m_probe->start(path, reference.toLatin1(), kinds);
     if (quiet)
         return;
@@ -705,7 +722,9 @@ void TMainForm::compareWithCandidates(const QByteArray &path, const QString &ref
     txtCompareMD5Change();
     if (sameLength && record)
         UpdateFileEntry(path, txtFileMD5->text(), reference, entry->kind());
-    showCompareKind(tr("comparing with %1\u2026").arg(names.join(QStringLiteral(", "))));
+    m_probeKinds = names.join(QStringLiteral(", "));
+    showCompareKind(tr("comparing with %1\u2026").arg(m_probeKinds));
+    m_probeTicker->start();
 }
 
 void TMainForm::candidatesCompared(const QByteArray &path, const QByteArray &probed,

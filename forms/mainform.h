@@ -230,6 +230,13 @@ private:
     void referenceTyped();
     void showCompareKind(const QString &note);
     CandidateProbe *m_probe = nullptr;
+    // Tells how far a long comparison with the kinds has got.
+    QTimer *m_probeTicker = nullptr;
+    QString m_probeKinds; // their names, for the note
+    // A digest longer than the entry's kind was pasted for this file: the
+    // box keeps that many digits while it shows the file.
+    QByteArray m_longPath;
+    qsizetype m_longLength = 0;
     bool m_probeQuiet = false;
     bool m_probeRecord = false;
     void widenNameColumns();

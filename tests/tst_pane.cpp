@@ -148,6 +148,7 @@ private slots:
     void bareDigestComparedWithEachKind();
     void typedDigestComparedWithEachKind_data();
     void kindNoteGoesWithItsFile();
+    void longComparisonTellsAndStops();
     void typedDigestComparedWithEachKind();
     void pasteTakesTheDigestWord_data();
     void pasteTakesTheDigestWord();
@@ -949,6 +950,35 @@ void TestPane::kindNoteGoesWithItsFile() {
         shownIndex(forms.main.get(), forms->files()->rowOfPath(shown.path.toUtf8())));
     QTest::keyClick(forms->lvFiles, Qt::Key_Delete);
     QCOMPARE(forms->lbCompareKind->text(), QString());
+}
+
+// Comparing a big file with every kind of a length takes a while: the note
+// tells how far it has got, and editing the reference ends it.
+void TestPane::longComparisonTellsAndStops() {
+    QTemporaryDir dir;
+    const QString big = dir.filePath(u"big.img"_s);
+    QVERIFY(makeSparseFile(big, qint64(32) << 30));
+    Forms forms;
+    forms->txtFile->setText(big);
+    QGuiApplication::clipboard()->setText(QString(64, u'a') + u"  big.img"_s);
+    QTest::mouseClick(forms->btnInsert, Qt::LeftButton);
+    QVERIFY(forms->candidateProbe()->running());
+    QCOMPARE(forms->lbCompareKind->text(),
+             u"comparing with SHA-256, BLAKE2b-256, BLAKE3, SHA3-256\u2026"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(forms->lbCompareKind->text().endsWith(u" %)"_s), 20000);
+    QVERIFY(forms->candidateProbe()->running());
+    QCOMPARE(forms->txtCompareMD5->text(), QString(64, u'a'));
+
+    forms->txtCompareMD5->setFocus();
+    QTest::keyClick(forms->txtCompareMD5, Qt::Key_Backspace);
+    QVERIFY(!forms->candidateProbe()->running());
+    // The box keeps the digits it was given, less the one taken away.
+    QCOMPARE(forms->txtCompareMD5->text(), QString(63, u'a'));
+    QCOMPARE(forms->lbCompareKind->text(), QString());
+    // Nothing was recorded for the file: no kind was found, none was hashed.
+    QTest::qWait(300);
+    QCOMPARE(forms->lbCompareKind->text(), QString());
+    QCOMPARE(forms->files()->count(), 0);
 }
 
 QTEST_MAIN(TestPane)

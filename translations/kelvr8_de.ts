@@ -840,6 +840,10 @@ bereits, gehen die Dateien an sein Fenster, und dieser Aufruf endet.</translatio
         <source>no kind of %1 digits matches; shown as %2</source>
         <translation>keine Art mit %1 Ziffern stimmt überein; gezeigt als %2</translation>
     </message>
+    <message>
+        <source>comparing with %1… (%2 %)</source>
+        <translation>Vergleich mit %1… (%2 %)</translation>
+    </message>
 </context>
 <context>
     <name>TProgressForm</name>

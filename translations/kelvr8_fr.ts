@@ -840,6 +840,10 @@ Chaque FILE est listé et calculé. Si kelVR8 tourne déjà, les fichiers vont
         <source>no kind of %1 digits matches; shown as %2</source>
         <translation>aucune sorte à %1 chiffres ne correspond ; affiché en %2</translation>
     </message>
+    <message>
+        <source>comparing with %1… (%2 %)</source>
+        <translation>comparaison avec %1… (%2 %)</translation>
+    </message>
 </context>
 <context>
     <name>TProgressForm</name>

@@ -1,10 +1,13 @@
 #include "lists/candidateprobe.h"
 
+#include "base/sysfile.h"
+
 #include <QMetaObject>
 
 struct CandidateProbe::Job {
     std::atomic_bool stop{false};
     std::atomic<qint64> bytesRead{0};
+    std::atomic<qint64> size{-1};
 };
 
 CandidateProbe::CandidateProbe(QObject *parent) : QObject(parent) {}
@@ -25,6 +28,10 @@ qint64 CandidateProbe::bytesRead() const {
     return m_job ? m_job->bytesRead.load(std::memory_order_relaxed) : 0;
 }
 
+qint64 CandidateProbe::fileSize() const {
+    return m_job ? m_job->size.load(std::memory_order_relaxed) : -1;
+}
+
 void CandidateProbe::start(const QByteArray &path, const QByteArray &reference,
                            const QList<DigestKind> &kinds) {
     stop();
@@ -34,6 +41,7 @@ void CandidateProbe::start(const QByteArray &path, const QByteArray &reference,
     auto job = std::make_shared<Job>();
     m_job = job;
     m_thread = std::thread([this, job, path, reference, kinds] {
+        job->size.store(fileStatus(path).size, std::memory_order_relaxed);
         const auto digests = fileDigests(path, kinds, job->stop, &job->bytesRead);
         const CandidateMatch match = digests ? matchCandidates(kinds, *digests, reference)
                                              : CandidateMatch{kinds.value(0), {}, false};

@@ -31,8 +31,10 @@ public:
     const QByteArray &path() const { return m_path; }
     const QByteArray &reference() const { return m_reference; }
     const QList<DigestKind> &kinds() const { return m_kinds; }
-    // Bytes read so far by the probe in progress.
+    // Bytes read so far by the probe in progress, and the file's size (-1
+    // until known).
     qint64 bytesRead() const;
+    qint64 fileSize() const;
 
 signals:
     // The probe of path against reference has ended. read is false when the

@@ -100,7 +100,8 @@ QList<DigestKind> candidateKinds(int hexLength) {
 std::optional<QList<QByteArray>> fileDigests(const QByteArray &path, const QList<DigestKind> &kinds,
                                              const std::atomic_bool &stop,
                                              std::atomic<qint64> *bytesRead) {
-    if (path.isEmpty() || path.contains('\0'))
+    // A pipe or a device may never end: only files are read.
+    if (path.isEmpty() || path.contains('\0') || !isRegularFile(path))
         return std::nullopt;
     const int fd = openForReading(path);
     if (fd < 0)

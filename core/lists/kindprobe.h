@@ -35,8 +35,8 @@ QList<DigestKind> kindsOfLength(int hexLength);
 QList<DigestKind> candidateKinds(int hexLength);
 
 // The digests, in lower-case hexadecimal digits, of the file at path in
-// each of kinds: one reading feeds every engine. None when the file cannot
-// be opened or read, or once stop is set. bytesRead, when given, follows
+// each of kinds: one reading feeds every engine. None when it is no regular
+// file or cannot be opened or read, or once stop is set. bytesRead, when given, follows
 // the reading.
 std::optional<QList<QByteArray>> fileDigests(const QByteArray &path, const QList<DigestKind> &kinds,
                                              const std::atomic_bool &stop,
