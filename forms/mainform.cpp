@@ -747,10 +747,12 @@ void TMainForm::candidatesCompared(const QByteArray &path, const QByteArray &pro
     }
     const QString digest = QString::fromLatin1(match.digest);
     // A typed or pasted digest that no kind gives, in the kind the entry
-    // has: the entry waits for the box to be left, as for any reference.
-    const bool keep = !m_probeRecord && !match.matched &&
-                      (entry == nullptr ||
-                       (entry->kind() == match.kind && entry->digestText().toLower() == digest));
+    // has (MD5 without an entry): the entry waits for the box to be left,
+    // as for any reference. Any other kind is the entry's from now on.
+    const bool keep =
+        !m_probeRecord && !match.matched &&
+        (entry == nullptr ? match.kind == Md5Kind
+                          : entry->kind() == match.kind && entry->digestText().toLower() == digest);
     if (keep) {
         if (shown && txtCompareMD5->text() == reference) {
             txtFileMD5->setText(digest);

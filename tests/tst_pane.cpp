@@ -149,6 +149,8 @@ private slots:
     void typedDigestComparedWithEachKind_data();
     void kindNoteGoesWithItsFile();
     void longComparisonTellsAndStops();
+    void pasteForAFileNotListed_data();
+    void pasteForAFileNotListed();
     void typedDigestComparedWithEachKind();
     void pasteTakesTheDigestWord_data();
     void pasteTakesTheDigestWord();
@@ -979,6 +981,47 @@ void TestPane::longComparisonTellsAndStops() {
     QTest::qWait(300);
     QCOMPARE(forms->lbCompareKind->text(), QString());
     QCOMPARE(forms->files()->count(), 0);
+}
+
+void TestPane::pasteForAFileNotListed_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("BLAKE3") << u"BLAKE3"_s << true;
+    QTest::newRow("SHA-256, one digit off") << u"SHA-256"_s << false;
+    QTest::newRow("XXH128") << u"XXH128"_s << true;
+    QTest::newRow("MD5, one digit off") << u"MD5"_s << false;
+}
+
+// A path typed into the box and not listed yet, and a digest pasted with
+// Ctrl+V: the pane shows the file's digest in the kind found, under that
+// kind's name.
+void TestPane::pasteForAFileNotListed() {
+    QFETCH(QString, kind);
+    QFETCH(bool, matches);
+    const QString program = digestOracle(kind).program;
+    if (QStandardPaths::findExecutable(program).isEmpty())
+        QSKIP(qPrintable(program + u" is not installed (scripts/install-deps.sh test)"_s));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"not listed.bin"_s);
+    QVERIFY(writeFile(file, 70000, 9));
+    const int length = kind.contains(u"256"_s) || kind == u"BLAKE3"_s ? 64 : 32;
+    const QString digest = oracleDigest(kind, file, length);
+    QCOMPARE(digest.size(), length);
+    QString reference = digest;
+    if (!matches)
+        reference[3] = reference.at(3) == u'0' ? u'1' : u'0';
+    Forms forms;
+    QTest::keyClicks(forms->txtFile, file);
+    QGuiApplication::clipboard()->setText(reference);
+    pasteBy(forms.main.get(), u"Ctrl+V"_s, reference);
+    QTRY_VERIFY_WITH_TIMEOUT(!forms->candidateProbe()->running() && forms.idle(), 60000);
+    QCOMPARE(forms->txtFileMD5->text(), digest);
+    QCOMPARE(forms->lbFileMD5->text(), kind == u"MD5" ? u"File MD5"_s : u"File "_s + kind);
+    QCOMPARE(forms->txtCompareMD5->text(), reference);
+    QCOMPARE(forms->txtCompareResult->text().endsWith(Ok), matches);
+    QCOMPARE(forms->lbCompareKind->text(),
+             matches ? u"matches as "_s + kind
+                     : u"no kind of %1 digits matches; shown as %2"_s.arg(length).arg(kind));
 }
 
 QTEST_MAIN(TestPane)
