@@ -61,13 +61,12 @@ void LaneHasher::hashBlake3Alone(Lane &lane, int index, const Finished &finished
                                  const std::function<void()> &tick) {
     const int cpus = lane.size >= SplitFrom ? allowedCpuCount() : 1;
     if (cpus > 1) {
-        if (!m_blake3Threads || m_blake3Threads->threads() != cpus) {
-            m_blake3Threads.reset();
-            m_blake3Threads = std::make_unique<Blake3FileThreads>(cpus);
+        if (const Blake3ThreadsLease threads = leaseBlake3Threads(cpus)) {
+            // It reads the file from its start, whatever the lane holds.
+            endLane(lane, finished,
+                    threads.threads->hash(lane.fd, lane.job.control, tick, lane.size));
+            return;
         }
-        // It reads the file from its start, whatever the lane holds.
-        endLane(lane, finished, m_blake3Threads->hash(lane.fd, lane.job.control, tick, lane.size));
-        return;
     }
     Blake3 hasher(variant());
     unsigned char *buffer = m_buffers.lane(index);

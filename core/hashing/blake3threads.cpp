@@ -190,3 +190,19 @@ FileHashResult Blake3FileThreads::hash(int fd, const FileHashControl &control,
     }
     return FileHashResult::digestOf(DigestKind::of(DigestAlgorithm::Blake3), digest);
 }
+
+Blake3ThreadsLease leaseBlake3Threads(int threads, std::size_t groupBytes) {
+    static std::mutex lent;
+    // Never destroyed: its helpers wait for work until the process ends.
+    static Blake3FileThreads *pool = nullptr;
+    Blake3ThreadsLease lease{std::unique_lock<std::mutex>(lent, std::try_to_lock)};
+    if (!lease.hold.owns_lock())
+        return lease;
+    if (pool == nullptr || pool->threads() != threads || pool->groupBytes() != groupBytes) {
+        delete pool; // its helpers end before others start
+        pool = nullptr;
+        pool = new Blake3FileThreads(threads, groupBytes);
+    }
+    lease.threads = pool;
+    return lease;
+}

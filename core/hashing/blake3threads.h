@@ -94,3 +94,17 @@ private:
     std::vector<Slot> m_window; // group g's value waits in m_window[g % size] until merged
     Blake3GroupTree m_tree;
 };
+
+// One pool for the whole process, lent to one big file at a time: the
+// hashing threads that meet a second big BLAKE3 file meanwhile hash it on
+// their own, since the first keeps every CPU busy, and the helpers and
+// their buffers exist once, not once a hashing thread.
+struct Blake3ThreadsLease {
+    std::unique_lock<std::mutex> hold;
+    Blake3FileThreads *threads = nullptr;
+    explicit operator bool() const { return threads != nullptr; }
+};
+// The pool made for these parameters (made again when they differ), or an
+// empty lease while another file holds it.
+Blake3ThreadsLease
+leaseBlake3Threads(int threads, std::size_t groupBytes = Blake3FileThreads::DefaultGroupBytes);

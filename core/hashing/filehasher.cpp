@@ -94,22 +94,17 @@ FileHasher::~FileHasher() = default;
 
 void FileHasher::setBlake3Split(const Blake3Split &split) {
     m_blake3Split = split;
-    m_blake3Threads.reset();
 }
 
-Blake3FileThreads *FileHasher::blake3Threads(qint64 size) {
+Blake3ThreadsLease FileHasher::blake3Threads(qint64 size) {
     if (size < m_blake3Split.fromBytes || !m_reader->allowsSplitReads())
-        return nullptr;
+        return {};
     const int threads = m_blake3Split.threads > 0 ? m_blake3Split.threads : allowedCpuCount();
     if (threads <= 1)
-        return nullptr;
-    if (!m_blake3Threads || m_blake3Threads->threads() != threads) {
-        m_blake3Threads.reset(); // its helpers end before others start
-        m_blake3Threads = std::make_unique<Blake3FileThreads>(
-            threads, m_blake3Split.groupBytes > 0 ? m_blake3Split.groupBytes
-                                                  : Blake3FileThreads::DefaultGroupBytes);
-    }
-    return m_blake3Threads.get();
+        return {};
+    return leaseBlake3Threads(threads, m_blake3Split.groupBytes > 0
+                                           ? m_blake3Split.groupBytes
+                                           : Blake3FileThreads::DefaultGroupBytes);
 }
 
 FileHashResult FileHasher::hash(const QByteArray &path, const FileHashControl &control,
@@ -210,12 +205,12 @@ FileHashResult FileHasher::run(const QByteArray &path, const FileHashControl &co
         adviseSequential(fd);
 
     if (kind.algorithm == DigestAlgorithm::Blake3 && kind.bytes == Blake3DigestBytes) {
-        if (Blake3FileThreads *threads = blake3Threads(size)) {
+        if (const Blake3ThreadsLease threads = blake3Threads(size)) {
             if (control.bytesRead)
                 control.bytesRead->store(0, std::memory_order_relaxed);
             if (control.begin)
                 control.begin(size);
-            return threads->hash(
+            return threads.threads->hash(
                 fd, control, [this] { m_reader->afterSplitRead(); }, size);
         }
     }

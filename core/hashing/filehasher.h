@@ -64,7 +64,7 @@ constexpr bool readAtEndOfFile(ssize_t bytesRead, std::size_t asked, qint64 tota
                               sizeAtOpen > 0 && total >= sizeAtOpen);
 }
 
-class Blake3FileThreads;
+struct Blake3ThreadsLease;
 
 // When a BLAKE3 file is split across cores (blake3threads.h).
 struct Blake3Split {
@@ -125,7 +125,7 @@ public:
 private:
     FileHashResult run(const QByteArray &path, const FileHashControl &control, DigestKind kind);
     // The pool for a BLAKE3 file of that size, or null when it is hashed here.
-    Blake3FileThreads *blake3Threads(qint64 size);
+    Blake3ThreadsLease blake3Threads(qint64 size);
 
     std::size_t m_blockSize;
     BlockReader *m_reader;
@@ -133,5 +133,4 @@ private:
     std::unique_ptr<unsigned char[]> m_buffer;
     DigestEngine m_engine;
     Blake3Split m_blake3Split;
-    std::unique_ptr<Blake3FileThreads> m_blake3Threads; // made for the first big BLAKE3 file
 };

@@ -47,7 +47,6 @@ LaneHasher::LaneHasher(LaneVariant variant, std::size_t chunk, int openBatch)
 }
 
 LaneHasher::~LaneHasher() {
-    m_blake3Threads.reset();
     for (Lane &lane : m_lanes) {
         if (lane.busy)
             ::close(lane.fd);

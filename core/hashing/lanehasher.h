@@ -19,8 +19,6 @@
 
 #include <QByteArray>
 
-class Blake3FileThreads;
-
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -156,5 +154,4 @@ private:
     // The lanes whose chunks are read together this step.
     std::vector<int> m_refills;
     std::vector<BatchOpener::ChunkRead> m_chunkReads;
-    std::unique_ptr<Blake3FileThreads> m_blake3Threads; // for BLAKE3 files beyond a lane
 };
