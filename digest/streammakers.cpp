@@ -31,16 +31,13 @@ constexpr std::array<MakersRow, DigestAlgorithmCount> makersRows{{
     {DigestAlgorithm::Xxh128, {makeXxhStream, nullptr}},
 }};
 
-// Every algorithm has its row, in the table's order, with an engine for its
-// default length and one for the other lengths exactly where it has them
-// (evpName too only where libcrypto hashes it): a row missed fails to build.
+// Every algorithm has its row, in the table's order: a row missed or
+// misplaced fails to build. (That each row has the engines its lengths need:
+// tst_digest; the sanitizers' builds cannot compare a function's address at
+// compile time.)
 consteval bool everyAlgorithmHasItsMakers() {
     for (std::size_t i = 0; i < makersRows.size(); ++i) {
-        const MakersRow &row = makersRows[i];
-        const DigestAlgorithmInfo &info = DigestAlgorithms[i];
-        if (row.algorithm != info.algorithm || row.makers.engine == nullptr ||
-            (row.makers.otherLengthsEngine != nullptr) != (info.minBytes != info.bytes) ||
-            (row.makers.engine == makeEvpStream) == info.evpName.empty())
+        if (makersRows[i].algorithm != DigestAlgorithms[i].algorithm)
             return false;
     }
     return true;
