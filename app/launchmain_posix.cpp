@@ -1,7 +1,6 @@
 // The installed command on Linux: it hands its arguments to a window that
 // runs already, without loading the window system's libraries, and starts
 // the window program in its own place when none runs.
-#include "algorithms.h"
 #include "launch.h"
 #include "translations.h"
 
@@ -9,7 +8,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -85,23 +83,7 @@ QByteArray windowProgram() {
     return path.left(path.lastIndexOf('/') + 1) + KELVR8_WINDOW_FROM_BIN;
 }
 
-[[noreturn]] void noEngineHere() {
-    std::fputs("kelvr8: the launch hashes nothing; the window program does\n", stderr);
-    std::abort();
-}
-
 } // namespace
-
-// The launch hashes nothing, but the list reader's table of digest kinds
-// names every engine. These two stand in for the engines that need
-// libcrypto and libxxhash, so that a later launch does not load them (about
-// a quarter of its time); the window program links the real ones.
-std::unique_ptr<DigestStream> makeEvpStream() {
-    noEngineHere();
-}
-std::unique_ptr<DigestStream> makeXxhStream() {
-    noEngineHere();
-}
 
 int main(int argc, char *argv[]) {
     std::optional<int> status;

@@ -1,15 +1,17 @@
 // The one table of digest algorithms: what each is called, the tags the tools
 // that write it put in their lists, its digest lengths, the names its lists
-// go by, whether it has lanes, and the engine that hashes it. Everything
-// that needs to know a kind asks this table. Plain C++, no Qt.
+// go by and whether it has lanes. Everything that needs to know a kind asks
+// this table. Which engine hashes a kind is streammakers.cpp's to say, so
+// that code that only reads lists names no engine (and the later launch
+// loads neither libcrypto nor libxxhash). Plain C++, no Qt.
 //
-// Adding an algorithm: one enumerator, one row below, one engine file.
+// Adding an algorithm: one enumerator, one row below, one engine file, its
+// makers in streammakers.cpp.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,18 +38,6 @@ enum class DigestAlgorithm : std::uint8_t {
 };
 inline constexpr std::size_t DigestAlgorithmCount = 17;
 
-// One message in one algorithm: the interface every engine file implements.
-class DigestStream;
-using DigestStreamMaker = std::unique_ptr<DigestStream> (*)();
-// The engine files' makers (md5stream.cpp, evpstream.cpp, blake2bstream.cpp,
-// blake3.cpp, crc32.cpp, xxhashengine.cpp).
-std::unique_ptr<DigestStream> makeMd5Stream();
-std::unique_ptr<DigestStream> makeEvpStream();
-std::unique_ptr<DigestStream> makeBlake2bStream();
-std::unique_ptr<DigestStream> makeBlake3Stream();
-std::unique_ptr<DigestStream> makeCrc32Stream();
-std::unique_ptr<DigestStream> makeXxhStream();
-
 // A suffix a list's name ends with after a ".": "md5sum", "sha256", "b2".
 struct DigestListSuffix {
     std::string_view suffix;
@@ -71,14 +61,12 @@ struct DigestAlgorithmInfo {
     std::string_view name; // what a user reads; "-bits" follows for lengthTag rows
     std::string_view tag;  // coreutils' --tag at the default length
     std::span<const std::string_view> otherTags; // openssl's and other spellings read
-    std::string_view lengthTag;           // "BLAKE2b-": b2sum -l's tags; empty: one length only
-    std::uint8_t bytes;                   // the default digest length
-    std::uint8_t minBytes;                // the shortest allowed (bytes for one length only)
-    bool plainLineByLength;               // a list's untagged line of this length is this kind
-    bool lanes;                           // has a lane engine
-    std::string_view evpName;             // libcrypto's name of the default length, if used
-    DigestStreamMaker engine;             // hashes the default length
-    DigestStreamMaker otherLengthsEngine; // hashes the other lengths, if any
+    std::string_view lengthTag; // "BLAKE2b-": b2sum -l's tags; empty: one length only
+    std::uint8_t bytes;         // the default digest length
+    std::uint8_t minBytes;      // the shortest allowed (bytes for one length only)
+    bool plainLineByLength;     // a list's untagged line of this length is this kind
+    bool lanes;                 // has a lane engine
+    std::string_view evpName;   // libcrypto's name of the default length, if used
     std::span<const DigestListSuffix> suffixes;
     std::span<const DigestListName> listNames;
     std::string_view mimeType;
@@ -135,8 +123,6 @@ inline constexpr std::array<DigestAlgorithmInfo, DigestAlgorithmCount> DigestAlg
      .plainLineByLength = false, // any 32 bytes: the list format reads them itself
      .lanes = true,
      .evpName = {},
-     .engine = makeMd5Stream,
-     .otherLengthsEngine = nullptr,
      .suffixes = digest_table::md5Suffixes,
      .listNames = digest_table::md5Names,
      .mimeType = "text/x-md5sum",
@@ -151,8 +137,6 @@ inline constexpr std::array<DigestAlgorithmInfo, DigestAlgorithmCount> DigestAlg
      .plainLineByLength = true,
      .lanes = false,
      .evpName = "SHA1",
-     .engine = makeEvpStream,
-     .otherLengthsEngine = nullptr,
      .suffixes = digest_table::sha1Suffixes,
      .listNames = digest_table::sha1Names,
      .mimeType = "text/x-sha1sum",
@@ -167,8 +151,6 @@ inline constexpr std::array<DigestAlgorithmInfo, DigestAlgorithmCount> DigestAlg
      .plainLineByLength = true,
      .lanes = false,
      .evpName = "SHA224",
-     .engine = makeEvpStream,
-     .otherLengthsEngine = nullptr,
      .suffixes = digest_table::sha224Suffixes,
      .listNames = digest_table::sha224Names,
      .mimeType = "text/x-sha224sum",
@@ -183,8 +165,6 @@ inline constexpr std::array<DigestAlgorithmInfo, DigestAlgorithmCount> DigestAlg
      .plainLineByLength = true,
      .lanes = true,
      .evpName = "SHA256",
-     .engine = makeEvpStream,
-     .otherLengthsEngine = nullptr,
      .suffixes = digest_table::sha256Suffixes,
      .listNames = digest_table::sha256Names,
      .mimeType = "text/x-sha256sum",
@@ -199,8 +179,6 @@ inline constexpr std::array<DigestAlgorithmInfo, DigestAlgorithmCount> DigestAlg
      .plainLineByLength = true,
      .lanes = false,
      .evpName = "SHA384",
-     .engine = makeEvpStream,
-     .otherLengthsEngine = nullptr,
      .suffixes = digest_table::sha384Suffixes,
      .listNames = digest_table::sha384Names,
      .mimeType = "text/x-sha384sum",
@@ -215,8 +193,6 @@ inline constexpr std::array<DigestAlgorithmInfo, DigestAlgorithmCount> DigestAlg
      .plainLineByLength = true,
      .lanes = false,
      .evpName = "SHA512",
-     .engine = makeEvpStream,
-     .otherLengthsEngine = nullptr,
      .suffixes = digest_table::sha512Suffixes,
      .listNames = digest_table::sha512Names,
      .mimeType = "text/x-sha512sum",
@@ -233,8 +209,6 @@ inline constexpr std::array<DigestAlgorithmInfo, DigestAlgorithmCount> DigestAlg
      .plainLineByLength = false, // 128 digits are SHA-512 outside its own lists
      .lanes = false,
      .evpName = "BLAKE2B-512",
-     .engine = makeEvpStream,
-     .otherLengthsEngine = makeBlake2bStream,
      .suffixes = digest_table::blake2bSuffixes,
      .listNames = digest_table::blake2bNames,
      .mimeType = "text/x-b2sum",
@@ -250,8 +224,6 @@ inline constexpr std::array<DigestAlgorithmInfo, DigestAlgorithmCount> DigestAlg
      .plainLineByLength = false, // its lengths are others' too: only its lists' names tell
      .lanes = false,
      .evpName = {},
-     .engine = makeBlake3Stream,
-     .otherLengthsEngine = nullptr,
      .suffixes = digest_table::blake3Suffixes,
      .listNames = digest_table::blake3Names,
      .mimeType = "text/x-b3sum",
@@ -266,8 +238,6 @@ inline constexpr std::array<DigestAlgorithmInfo, DigestAlgorithmCount> DigestAlg
      .plainLineByLength = false, // its lengths are others' too: only its lists' names tell
      .lanes = false,
      .evpName = "SHA3-224",
-     .engine = makeEvpStream,
-     .otherLengthsEngine = nullptr,
      .suffixes = digest_table::sha3_224Suffixes,
      .listNames = {},
      .mimeType = "text/x-sha3-224sum",
@@ -282,8 +252,6 @@ inline constexpr std::array<DigestAlgorithmInfo, DigestAlgorithmCount> DigestAlg
      .plainLineByLength = false, // its lengths are others' too: only its lists' names tell
      .lanes = false,
      .evpName = "SHA3-256",
-     .engine = makeEvpStream,
-     .otherLengthsEngine = nullptr,
      .suffixes = digest_table::sha3_256Suffixes,
      .listNames = {},
      .mimeType = "text/x-sha3-256sum",
@@ -298,8 +266,6 @@ inline constexpr std::array<DigestAlgorithmInfo, DigestAlgorithmCount> DigestAlg
      .plainLineByLength = false, // its lengths are others' too: only its lists' names tell
      .lanes = false,
      .evpName = "SHA3-384",
-     .engine = makeEvpStream,
-     .otherLengthsEngine = nullptr,
      .suffixes = digest_table::sha3_384Suffixes,
      .listNames = {},
      .mimeType = "text/x-sha3-384sum",
@@ -314,8 +280,6 @@ inline constexpr std::array<DigestAlgorithmInfo, DigestAlgorithmCount> DigestAlg
      .plainLineByLength = false, // its lengths are others' too: only its lists' names tell
      .lanes = false,
      .evpName = "SHA3-512",
-     .engine = makeEvpStream,
-     .otherLengthsEngine = nullptr,
      .suffixes = digest_table::sha3_512Suffixes,
      .listNames = {},
      .mimeType = "text/x-sha3-512sum",
@@ -331,8 +295,6 @@ inline constexpr std::array<DigestAlgorithmInfo, DigestAlgorithmCount> DigestAlg
      .plainLineByLength = false, // its lengths are others' too: only its lists' names tell
      .lanes = false,
      .evpName = {},
-     .engine = makeCrc32Stream,
-     .otherLengthsEngine = nullptr,
      .suffixes = digest_table::crc32Suffixes,
      .listNames = {},
      .mimeType = "text/x-sfv",
@@ -348,8 +310,6 @@ inline constexpr std::array<DigestAlgorithmInfo, DigestAlgorithmCount> DigestAlg
      .plainLineByLength = false, // its lengths are others' too: only its lists' names tell
      .lanes = false,
      .evpName = {},
-     .engine = makeXxhStream,
-     .otherLengthsEngine = nullptr,
      .suffixes = digest_table::xxh32Suffixes,
      .listNames = {},
      .mimeType = "text/x-xxh32sum",
@@ -364,8 +324,6 @@ inline constexpr std::array<DigestAlgorithmInfo, DigestAlgorithmCount> DigestAlg
      .plainLineByLength = false, // its lengths are others' too: only its lists' names tell
      .lanes = false,
      .evpName = {},
-     .engine = makeXxhStream,
-     .otherLengthsEngine = nullptr,
      .suffixes = digest_table::xxh64Suffixes,
      .listNames = {},
      .mimeType = "text/x-xxh64sum",
@@ -380,8 +338,6 @@ inline constexpr std::array<DigestAlgorithmInfo, DigestAlgorithmCount> DigestAlg
      .plainLineByLength = false, // its lengths are others' too: only its lists' names tell
      .lanes = false,
      .evpName = {},
-     .engine = makeXxhStream,
-     .otherLengthsEngine = nullptr,
      .suffixes = digest_table::xxh3Suffixes,
      .listNames = {},
      .mimeType = "text/x-xxh3sum",
@@ -396,8 +352,6 @@ inline constexpr std::array<DigestAlgorithmInfo, DigestAlgorithmCount> DigestAlg
      .plainLineByLength = false, // its lengths are others' too: only its lists' names tell
      .lanes = false,
      .evpName = {},
-     .engine = makeXxhStream,
-     .otherLengthsEngine = nullptr,
      .suffixes = digest_table::xxh128Suffixes,
      .listNames = {},
      .mimeType = "text/x-xxh128sum",
@@ -409,8 +363,9 @@ constexpr const DigestAlgorithmInfo &algorithmInfo(DigestAlgorithm algorithm) {
 }
 
 // The table stands in the enum's order, one row for each: checked here, so
-// that a row missed or misplaced fails to build. (Every row's engines hash
-// it at every length: tst_digest.)
+// that a row missed or misplaced fails to build. (Its engines stand in
+// streammakers.cpp, checked there the same way; they hash every length:
+// tst_digest.)
 consteval bool digestTableInOrder() {
     for (std::size_t i = 0; i < DigestAlgorithms.size(); ++i) {
         const DigestAlgorithmInfo &row = DigestAlgorithms[i];

@@ -37,8 +37,9 @@ DigestStream &DigestEngine::streamOf(DigestStreamMaker maker) {
 }
 
 void DigestEngine::begin(DigestKind kind) {
-    const DigestAlgorithmInfo &row = kind.info();
-    DigestStream &stream = streamOf(kind.bytes == row.bytes ? row.engine : row.otherLengthsEngine);
+    const DigestStreamMakers &makers = streamMakersOf(kind.algorithm);
+    DigestStream &stream =
+        streamOf(kind.bytes == kind.info().bytes ? makers.engine : makers.otherLengthsEngine);
     stream.begin(kind);
     m_current = &stream;
     m_kind = kind;

@@ -1,9 +1,10 @@
 // One engine that hashes one message in any kind the table knows
-// (algorithms.h): a thin front that asks the table which engine hashes a
-// kind and keeps each engine it made. Plain C++, no Qt.
+// (algorithms.h): a thin front that asks streamMakersOf() which engine
+// hashes a kind and keeps each engine it made. Plain C++, no Qt.
 #pragma once
 
 #include "algorithms.h"
+#include "digeststream.h"
 #include "md5.h"
 
 #include <cstddef>

@@ -70,10 +70,12 @@ private slots:
 
 void TestDigest::everyRowHasItsEngines() {
     // An engine for each row; one for the other lengths exactly where a row
-    // has other lengths.
+    // has other lengths; libcrypto's where the row names libcrypto's digest.
     for (const DigestAlgorithmInfo &row : DigestAlgorithms) {
-        QVERIFY2(row.engine != nullptr, row.name.data());
-        QCOMPARE(row.otherLengthsEngine != nullptr, row.minBytes != row.bytes);
+        const DigestStreamMakers &makers = streamMakersOf(row.algorithm);
+        QVERIFY2(makers.engine != nullptr, row.name.data());
+        QCOMPARE(makers.otherLengthsEngine != nullptr, row.minBytes != row.bytes);
+        QCOMPARE(makers.engine == makeEvpStream, !row.evpName.empty());
     }
 }
 

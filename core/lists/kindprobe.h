@@ -7,6 +7,7 @@
 #pragma once
 
 #include "lists/checksumlist.h"
+#include "lists/listkinds.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -15,24 +16,6 @@
 #include <atomic>
 #include <functional>
 #include <optional>
-
-// The algorithms a list's file name names, in the table's order: a list
-// name at its start ("SHA256SUMS", also "SHA256SUMS.txt") or a suffix
-// ("*.sha256", "*.b2"), in any letter case; a folder's name does not count.
-QList<DigestAlgorithm> listNameAlgorithms(QByteArrayView path);
-// The algorithm the name names, where it names that one alone ("B2SUMS",
-// "B3SUMS", "*.xxh64"; not "B2SUMS.sha512") and it is not one whose plain
-// lines go by their length anyway (MD5, SHA-1, SHA-2): its plain lines are
-// that algorithm.
-std::optional<DigestAlgorithm> lengthAlgorithmSaidByListName(QByteArrayView path);
-
-// Every kind hashed here whose digest has hexLength digits.
-QList<DigestKind> kindsOfLength(int hexLength);
-
-// The kinds a bare digest of hexLength digits may be: the likeliest first
-// (likeliestKindOfLength), then the others of kindsOfLength in the table's
-// order. Empty for a length no kind has by default.
-QList<DigestKind> candidateKinds(int hexLength);
 
 // The digests, in lower-case hexadecimal digits, of the file at path in
 // each of kinds: one reading feeds every engine. None when it is no regular

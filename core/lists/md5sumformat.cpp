@@ -1,7 +1,7 @@
 #include "lists/md5sumformat.h"
 
 #include "lists/checksumlist.h"
-#include "lists/kindprobe.h"
+#include "lists/listkinds.h"
 
 #include <algorithm>
 #include <optional>
