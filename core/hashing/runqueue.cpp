@@ -354,6 +354,7 @@ void RunQueue::drain() {
     m_draining = true;
     const auto deadline = Clock::now() + DrainSlice;
     bool sliceOver = false;
+    bool ended = false;
     while (!m_started.empty()) {
         const RunPtr run = m_started.front();
         if (!run->m_ready) {
@@ -372,12 +373,15 @@ void RunQueue::drain() {
             run->m_result.kind = run->m_kind;
         }
         run->m_ended = true;
+        ended = true;
         if (m_endHandler)
             m_endHandler(run);
         topUp();
     }
     topUp();
     m_draining = false;
+    if (ended && m_drainedHandler)
+        m_drainedHandler();
     if (m_started.empty())
         m_beginTimer.stop();
     if (sliceOver || m_drainAgain) {

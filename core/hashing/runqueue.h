@@ -156,6 +156,10 @@ public:
     void setEndHandler(std::function<void(const RunPtr &)> handler) {
         m_endHandler = std::move(handler);
     }
+    // Called once a drain has called the end handler for one run or more,
+    // after the last of them: the ends of one turn of the event loop can be
+    // shown together.
+    void setDrainedHandler(std::function<void()> handler) { m_drainedHandler = std::move(handler); }
 
     // Makes a run on path current, computing kind. When the first run handed
     // ahead is for the same path, stamp and kind, it is taken with whatever
@@ -230,6 +234,7 @@ private:
     Lookahead m_lookahead;
     std::function<void(const RunPtr &)> m_beginHandler;
     std::function<void(const RunPtr &)> m_endHandler;
+    std::function<void()> m_drainedHandler;
     qsizetype m_depth = DefaultDepth;
 
     // Main thread only.

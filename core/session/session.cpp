@@ -34,9 +34,8 @@ Session::Session(PathSyntax syntax, QObject *parent)
       m_queue(new WindowQueue(m_files, this)) {
     // Before anyone else hears of the result: the entry shows it in full.
     connect(m_queue, &WindowQueue::runFinished, this,
-            [this](const QByteArray &path, const FileHashResult &, qint64, const QModelIndex &) {
-                resultRecorded(path);
-            });
+            [this](const QByteArray &path, const FileHashResult &, qint64,
+                   const QModelIndex &entry) { resultRecorded(path, entry); });
 }
 
 Session::~Session() {
@@ -78,7 +77,7 @@ void Session::stopImports() {
     m_importLast = QByteArray();
     m_importQueued = QList<QByteArray>();
     m_importLines = QList<ListLineCheck>();
-    m_importKeys = QSet<QByteArray>();
+    m_importEntries = QSet<std::uint64_t>();
     m_importMulti = QSet<QByteArray>();
     m_importSettled.clear();
     emit importsFinished();
@@ -108,7 +107,7 @@ void Session::startNextImport() {
     m_importLast = QByteArray();
     m_importQueued = QList<QByteArray>();
     m_importLines = QList<ListLineCheck>();
-    m_importKeys = QSet<QByteArray>();
+    m_importEntries = QSet<std::uint64_t>();
     m_importMulti = QSet<QByteArray>();
     m_importSettled.clear();
     // Read and resolved on a thread of its own; the entries come in pieces.
@@ -125,9 +124,14 @@ void Session::startNextImport() {
                     return;
                 }
                 try {
-                    // One insertion into the view per piece, not one per line.
+                    // One insertion into the view per piece, not one per line,
+                    // and one change for the entries listed already.
                     m_files->beginBatch();
-                    const auto end = qScopeGuard([this] { m_files->endBatch(); });
+                    m_files->beginChanges();
+                    const auto end = qScopeGuard([this] {
+                        m_files->endBatch();
+                        m_files->endChanges();
+                    });
                     for (const ChecksumListImport::Line &line : lines) {
                         if (!line.error.isEmpty()) {
                             // Recorded as a run's failure would be; it never runs.
@@ -138,9 +142,13 @@ void Session::startNextImport() {
                             m_importSettled.append({line.path, result});
                             continue;
                         }
-                        noteLine(line.path, line.digest, line.kind);
-                        m_files->UpdateFileEntry(line.path, QString(),
+                        // One look-up a line: the entry found is updated.
+                        const FileEntry *entry = m_files->findEntry(line.path);
+                        noteLine(line.path, line.digest, line.kind, entry);
+                        m_files->UpdateFileEntry(entry, line.path, QString(),
                                                  QString::fromLatin1(line.digest), line.kind);
+                        if (const FileEntry *updated = m_files->lastUpdated())
+                            m_importEntries.insert(updated->order());
                         m_importQueued.append(line.path);
                         m_importTaken = true;
                         m_importLast = line.path;
@@ -161,7 +169,7 @@ void Session::finishImport(const QString &failure, const ChecksumListReport &rep
     m_import = nullptr;
     const QList<QByteArray> queued = std::exchange(m_importQueued, {});
     const QList<ListLineCheck> lines = std::exchange(m_importLines, {});
-    m_importKeys = QSet<QByteArray>();
+    m_importEntries = QSet<std::uint64_t>();
     m_importMulti = QSet<QByteArray>();
     // The next list goes on once this one's end has been shown.
     const auto next = qScopeGuard([this] { startNextImport(); });
@@ -196,9 +204,9 @@ bool sameDigest(const QByteArray &a, const QByteArray &b) {
 
 } // namespace
 
-void Session::noteLine(const QByteArray &path, const QByteArray &digest, DigestKind kind) {
+void Session::noteLine(const QByteArray &path, const QByteArray &digest, DigestKind kind,
+                       const FileEntry *entry) {
     const QByteArray key = pathKey(path, m_syntax);
-    const FileEntry *entry = m_files->findEntry(path);
     bool byDigest = false;
     // Another line, of this list or an earlier one, still waits for this
     // file's result.
@@ -208,7 +216,7 @@ void Session::noteLine(const QByteArray &path, const QByteArray &digest, DigestK
             !m_failingDigests.contains(key))
             m_failingDigests.insert(key, {kind, reference});
         // That line is judged on its own digest from now on, as this one.
-        if (!m_importKeys.contains(key))
+        if (!m_importEntries.contains(entry->order()))
             emit referenceReplaced(path, reference, entry->kind());
         else if (!m_importMulti.contains(key))
             m_importLines.append(ListLineCheck{path, reference, entry->kind()});
@@ -224,16 +232,20 @@ void Session::noteLine(const QByteArray &path, const QByteArray &digest, DigestK
     }
     if (byDigest)
         m_importLines.append(ListLineCheck{path, digest, kind});
-    m_importKeys.insert(key);
 }
 
-void Session::resultRecorded(const QByteArray &path) {
-    const QByteArray key = pathKey(path, m_syntax);
-    const FileEntry *entry = m_files->findEntry(path);
-    // Queued again by a later line meanwhile: the result was not taken, and
-    // the lines wait for the next.
+void Session::resultRecorded(const QByteArray &path, const QModelIndex &recorded) {
+    // The entry recorded is at hand; one queued again by a later line
+    // meanwhile did not take the result, and its lines wait for the next.
+    const FileEntry *entry = recorded.isValid() ? &m_files->entry(recorded.row()) : nullptr;
     if (entry == nullptr || entry->status() == StatusPending)
         return;
+    // Nothing to keep for a file that no line failed and that does not fail
+    // its own: what a queue of good files costs here.
+    const bool failed = entry->status() == StatusNoMatch && entry->hasReference();
+    if (!failed && m_failingDigests.isEmpty() && m_lineFailed.isEmpty())
+        return;
+    const QByteArray key = pathKey(path, m_syntax);
     const auto failing = m_failingDigests.constFind(key);
     if (failing != m_failingDigests.cend()) {
         const LineDigest other = *failing;

@@ -10,6 +10,7 @@ WindowQueue::WindowQueue(FileListModel *files, QObject *parent) : QObject(parent
     });
     m_runs.setBeginHandler([this](const RunQueue::RunPtr &run) { runBegins(run); });
     m_runs.setEndHandler([this](const RunQueue::RunPtr &run) { runEnds(run); });
+    m_runs.setDrainedHandler([this] { runsEnded(); });
     // Entries added, removed or queued again: what was read ahead is checked
     // against the list before it is used.
     const auto listChanged = [this] { m_runs.listChanged(); };
@@ -22,6 +23,8 @@ WindowQueue::WindowQueue(FileListModel *files, QObject *parent) : QObject(parent
 WindowQueue::~WindowQueue() {
     m_progress.stop();
     m_runs.stop();
+    if (m_gathering)
+        m_files->endChanges();
 }
 
 void WindowQueue::setBusy(bool busy) {
@@ -34,7 +37,10 @@ void WindowQueue::setBusy(bool busy) {
 }
 
 void WindowQueue::startRun(const QByteArray &path) {
-    const FileEntry *entry = m_files->findEntry(path);
+    startRunOn(path, m_files->findEntry(path));
+}
+
+void WindowQueue::startRunOn(const QByteArray &path, const FileEntry *entry) {
     const std::uint64_t stamp =
         entry != nullptr && entry->status() == StatusPending ? entry->stamp() : 0;
     setBusy(true);
@@ -48,9 +54,8 @@ void WindowQueue::startRun(const QByteArray &path) {
 void WindowQueue::startNextPending() {
     if (m_busy)
         return;
-    const int row = m_files->firstPendingRow();
-    if (row >= 0)
-        startRun(m_files->entry(row).path());
+    if (const FileEntry *entry = m_files->firstPendingEntry())
+        startRunOn(entry->path(), entry);
 }
 
 void WindowQueue::queueFile(const QByteArray &path) {
@@ -94,20 +99,33 @@ void WindowQueue::runEnds(const RunQueue::RunPtr &run) {
     const bool wasBusy = m_busy;
     m_busy = false;
     m_ending = true;
+    // The ends of one drain reach the view together, in runsEnded().
+    if (!m_gathering) {
+        m_gathering = true;
+        m_files->beginChanges();
+    }
     const FileHashResult &result = run->result();
     // An entry queued again while the run read it waits for a run of its
     // own: the bytes read here may be older than the queuing.
-    const FileEntry *entry = m_files->findEntry(run->path());
+    const FileEntry *entry = m_files->findRunEntry(run->path(), run->stamp());
     const bool queuedAgain =
         entry != nullptr && entry->status() == StatusPending && entry->stamp() != run->stamp();
     QModelIndex recorded;
     if (!queuedAgain)
-        recorded = m_files->UpdateFileEntry(run->path(), result);
+        recorded = m_files->UpdateFileEntry(entry, run->path(), result);
     emit runFinished(run->path(), result, run->bytesRead(), recorded);
     startNextPending();
     m_ending = false;
     if (wasBusy && !m_busy)
         emit busyChanged(false);
+}
+
+void WindowQueue::runsEnded() {
+    if (m_gathering) {
+        m_gathering = false;
+        m_files->endChanges();
+    }
+    emit runsFinished();
 }
 
 void WindowQueue::timerEvent(QTimerEvent *event) {

@@ -21,6 +21,7 @@
 
 #include <memory>
 
+class FileEntry;
 class FileListModel;
 
 class WindowQueue : public QObject {
@@ -86,6 +87,9 @@ signals:
     // this signal; busyChanged(false) follows when none does.
     void runFinished(const QByteArray &path, const FileHashResult &result, qint64 bytes,
                      const QModelIndex &entry);
+    // The runs that ended in one turn of the event loop have all been
+    // reported by runFinished; the list tells the view of their rows now.
+    void runsFinished();
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -93,10 +97,13 @@ protected:
 private:
     void runBegins(const RunQueue::RunPtr &run);
     void runEnds(const RunQueue::RunPtr &run);
+    void runsEnded();
+    void startRunOn(const QByteArray &path, const FileEntry *entry);
 
     FileListModel *m_files;
     RunQueue m_runs;
     QBasicTimer m_progress;
     bool m_busy = false;
-    bool m_ending = false; // inside runEnds
+    bool m_ending = false;    // inside runEnds
+    bool m_gathering = false; // the list gathers the changes of a drain
 };
