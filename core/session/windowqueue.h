@@ -90,6 +90,9 @@ signals:
     // The runs that ended in one turn of the event loop have all been
     // reported by runFinished; the list tells the view of their rows now.
     void runsFinished();
+    // After every receiver of runFinished has taken the result, before the
+    // next pending entry starts: an entry queued again here runs next.
+    void runSettled(const QByteArray &path, const FileHashResult &result);
 
 protected:
     void timerEvent(QTimerEvent *event) override;
