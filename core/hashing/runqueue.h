@@ -141,6 +141,7 @@ public:
     using Lookahead = std::function<QList<PendingFile>(const QByteArray &current, qsizetype max)>;
     void setLookahead(Lookahead lookahead) { m_lookahead = std::move(lookahead); }
     void setDepth(qsizetype depth) { m_depth = depth < 1 ? 1 : depth; }
+    qsizetype depth() const { return m_depth; }
 
     // Called once a run has opened its file and still runs BeginDelay after
     // its start; never for a file that fails to open, never for a run that
@@ -174,6 +175,15 @@ public:
 
     // The runs handed ahead, in list order.
     const std::deque<RunPtr> &handedAhead() const { return m_ahead; }
+
+    // While no run is started: the pending files are hashed ahead all the
+    // same, up to the depth, and their results wait for the runs that
+    // start() makes for them, in whatever order it is called (a list's
+    // last file first, then the others from the top). Ends at the next
+    // start() or at stopPrefetch(), which drops what no run took.
+    void prefetch();
+    void stopPrefetch();
+    bool prefetching() const { return m_prefetching; }
 
     // The pending files changed (added, removed, queued again): the
     // hand-ahead is checked against them at the next drain, and what no
@@ -242,6 +252,9 @@ private:
     std::deque<RunPtr> m_ahead;   // handed ahead, not started; in list order
     std::vector<RunPtr> m_taken;  // reused by takeFinished()
     bool m_recheck = false;
+    bool m_prefetching = false;
+    // The last look at the list handed ahead every pending file.
+    bool m_allAhead = false;
     bool m_draining = false;
     bool m_drainAgain = false;
     QBasicTimer m_beginTimer;

@@ -75,6 +75,7 @@ void Session::stopImports() {
     // Its thread stops and is waited for; no piece comes after.
     delete m_import;
     m_import = nullptr;
+    m_queue->stopPrefetch();
     m_imports.clear();
     m_importTaken = false;
     m_importLast = QByteArray();
@@ -159,6 +160,10 @@ void Session::startNextImport() {
                 } catch (const std::bad_alloc &) {
                     m_import->stopOutOfMemory();
                 }
+                // Hashed from the first piece on; the results wait for the
+                // runs, which start once the list is in, on its last file.
+                if (m_importTaken)
+                    m_queue->prefetch();
             });
     connect(m_import, &ChecksumListImport::finished, this,
             [this](const QString &failure, const ChecksumListReport &report) {
@@ -177,6 +182,7 @@ void Session::finishImport(const QString &failure, const ChecksumListReport &rep
     // The next list goes on once this one's end has been shown.
     const auto next = qScopeGuard([this] { startNextImport(); });
     if (!failure.isEmpty()) {
+        m_queue->stopPrefetch();
         emit importFailed(failure);
         return;
     }
@@ -189,8 +195,10 @@ void Session::finishImport(const QString &failure, const ChecksumListReport &rep
     for (const auto &[path, result] : std::exchange(m_importSettled, {}))
         emit lineSettled(path, result);
     // Read only now: a run may have ended while the list was read.
-    if (!m_importTaken || m_queue->busy())
+    if (!m_importTaken || m_queue->busy()) {
+        m_queue->stopPrefetch();
         return;
+    }
     // A last line without a name made no entry; a run on it would fail at
     // once and hand over to the queue, so the queue starts right away.
     if (m_importLast.isEmpty())

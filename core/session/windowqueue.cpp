@@ -4,6 +4,9 @@
 
 #include <QTimerEvent>
 
+#include <algorithm>
+#include <utility>
+
 WindowQueue::WindowQueue(FileListModel *files, QObject *parent) : QObject(parent), m_files(files) {
     m_runs.setLookahead([this](const QByteArray &current, qsizetype max) {
         return m_files->pendingFiles(current, max);
@@ -67,7 +70,33 @@ void WindowQueue::queueFile(const QByteArray &path) {
 void WindowQueue::stop() {
     m_progress.stop();
     m_runs.stop();
+    restoreDepth();
     setBusy(false);
+}
+
+void WindowQueue::prefetch() {
+    if (m_busy)
+        return;
+    if (m_depthBefore == 0) {
+        m_depthBefore = m_runs.depth();
+        m_runs.setDepth(std::max(PrefetchDepth, m_depthBefore));
+    }
+    m_runs.prefetch();
+}
+
+void WindowQueue::stopPrefetch() {
+    m_runs.stopPrefetch();
+    if (!m_busy)
+        restoreDepth();
+}
+
+void WindowQueue::restoreDepth() {
+    // Once what was hashed ahead is no more than the usual hand-ahead, the
+    // queue hands ahead as usual again.
+    if (m_depthBefore == 0 || m_runs.prefetching() ||
+        static_cast<qsizetype>(m_runs.handedAhead().size()) > m_depthBefore)
+        return;
+    m_runs.setDepth(std::exchange(m_depthBefore, 0));
 }
 
 qint64 WindowQueue::bytesRead() const {
@@ -127,6 +156,7 @@ void WindowQueue::runsEnded() {
         m_gathering = false;
         m_files->endChanges();
     }
+    restoreDepth();
     emit runsFinished();
 }
 

@@ -52,6 +52,16 @@ public:
     // Lists path as a pending entry and starts it unless a run is in
     // progress: what the hand-off, a dropped file and a queued click do.
     void queueFile(const QByteArray &path);
+    // While no run is in progress (a list being imported): the pending
+    // entries are hashed ahead of their runs, up to PrefetchDepth of them,
+    // and each result waits for its entry's run, which comes in the usual
+    // order. Call it again as entries come; the next start ends it, and so
+    // does stopPrefetch(), which drops what no run took.
+    void prefetch();
+    void stopPrefetch();
+    // Results held at most while prefetching: a few MiB.
+    static constexpr qsizetype PrefetchDepth = 65536;
+
     // Cancels the run in progress and everything handed ahead and waits
     // until the hashing thread has left its file; no end is reported for
     // them. The busy flag goes down. The queue stays usable.
@@ -101,6 +111,7 @@ private:
     void runBegins(const RunQueue::RunPtr &run);
     void runEnds(const RunQueue::RunPtr &run);
     void runsEnded();
+    void restoreDepth();
     void startRunOn(const QByteArray &path, const FileEntry *entry);
 
     FileListModel *m_files;
@@ -109,4 +120,7 @@ private:
     bool m_busy = false;
     bool m_ending = false;    // inside runEnds
     bool m_gathering = false; // the list gathers the changes of a drain
+    // The run queue's depth before a prefetch raised it, until what was
+    // hashed ahead is down to it again; 0 while not raised.
+    qsizetype m_depthBefore = 0;
 };
