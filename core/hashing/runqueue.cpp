@@ -309,7 +309,7 @@ void RunQueue::listChanged() {
     if (m_started.empty() && m_ahead.empty() && !m_prefetching)
         return;
     m_recheck = true;
-    if (!m_draining)
+    if (!m_draining && !(m_started.empty() && m_prefetching))
         postDrain();
 }
 
@@ -421,7 +421,7 @@ void RunQueue::prefetch() {
         return;
     m_prefetching = true;
     m_recheck = true;
-    topUp();
+    topUp(true);
 }
 
 void RunQueue::stopPrefetch() {
@@ -433,13 +433,18 @@ void RunQueue::stopPrefetch() {
     }
 }
 
-void RunQueue::topUp() {
+void RunQueue::topUp(bool prefetchStep) {
     if (m_started.empty() && !m_prefetching) {
         // The queue has ended: nothing handed ahead will be started.
         dropAhead(0, m_ahead.size());
         m_recheck = false;
         return;
     }
+    // Prefetching, the list is looked at once a prefetch() (a list's piece),
+    // not at every drain: each run's stamp keeps its result its own, and
+    // start() looks again.
+    if (m_started.empty() && !prefetchStep)
+        return;
     if (!m_lookahead || m_noThread)
         return;
     // Asking for the pending files costs a walk over the hand-ahead, so it

@@ -233,7 +233,9 @@ private:
     // thread's view. Allows the next finished run to post a drain again.
     void takeFinished();
     void postDrain();
-    void topUp();
+    // prefetchStep: called by prefetch(), the one time the list is looked
+    // at while prefetching.
+    void topUp(bool prefetchStep = false);
     // Hands wanted[from...] ahead, after what is handed ahead already. Holds
     // m_mutex.
     void handAhead(const QList<PendingFile> &wanted, qsizetype from);

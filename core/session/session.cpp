@@ -108,6 +108,7 @@ void Session::startNextImport() {
     const ImportStep next = std::move(m_imports.front());
     m_imports.pop_front();
     m_importTaken = false;
+    m_prefetchedAt = 0;
     m_importLast = QByteArray();
     m_importQueued = QList<QByteArray>();
     m_importLines = QList<ListLineCheck>();
@@ -162,8 +163,14 @@ void Session::startNextImport() {
                 }
                 // Hashed from the first piece on; the results wait for the
                 // runs, which start once the list is in, on its last file.
-                if (m_importTaken)
+                // Each look costs a walk over the pending entries, so the
+                // pieces are handed on in doubling stretches; a list of one
+                // piece (a short one, or the last piece) is hashed as ever.
+                if (m_importTaken && lines.size() == ChecksumListImport::PieceLines &&
+                    m_importQueued.size() >= 2 * m_prefetchedAt) {
+                    m_prefetchedAt = m_importQueued.size();
                     m_queue->prefetch();
+                }
             });
     connect(m_import, &ChecksumListImport::finished, this,
             [this](const QString &failure, const ChecksumListReport &report) {

@@ -120,6 +120,8 @@ private:
     };
     std::deque<ImportStep> m_imports;
     bool m_importTaken = false;
+    // The lines taken when the queue last prefetched.
+    qsizetype m_prefetchedAt = 0;
     QByteArray m_importLast;
     QList<QByteArray> m_importQueued;
     // The lines of the list being imported that name a file another of its

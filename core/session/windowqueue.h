@@ -59,7 +59,8 @@ public:
     // does stopPrefetch(), which drops what no run took.
     void prefetch();
     void stopPrefetch();
-    // Results held at most while prefetching: a few MiB.
+    // Results held at most while prefetching: a few MiB, and a walk over
+    // that many pending entries for each piece of a list.
     static constexpr qsizetype PrefetchDepth = 65536;
 
     // Cancels the run in progress and everything handed ahead and waits
