@@ -9,6 +9,9 @@ using namespace Qt::StringLiterals;
 
 #include <algorithm>
 #include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <new>
 #include <utility>
 
@@ -28,6 +31,16 @@ bool haveRoomForRows(qsizetype rows) {
     return probe != nullptr;
 }
 
+// What an import and the queue after it freed (the list's lines, the
+// summaries' sets, the runs' results) is handed back to the system: the
+// heap keeps freed pages between live blocks otherwise, a few hundred bytes
+// for each line of a big list.
+void giveBackFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 } // namespace
 
 Session::Session(PathSyntax syntax, QObject *parent)
@@ -39,6 +52,10 @@ Session::Session(PathSyntax syntax, QObject *parent)
                    const QModelIndex &entry) { resultRecorded(path, entry); });
     connect(m_queue, &WindowQueue::runSettled, this,
             [this](const QByteArray &path, const FileHashResult &) { resultSettled(path); });
+    connect(m_queue, &WindowQueue::busyChanged, this, [this](bool busy) {
+        if (!busy && !importing() && std::exchange(m_giveBackDue, false))
+            giveBackFreedMemory();
+    });
 }
 
 Session::~Session() {
@@ -183,6 +200,7 @@ void Session::finishImport(const QString &failure, const ChecksumListReport &rep
     m_import->deleteLater();
     m_import = nullptr;
     const QList<QByteArray> queued = std::exchange(m_importQueued, {});
+    m_giveBackDue = true;
     const QList<ListLineCheck> lines = std::exchange(m_importLines, {});
     m_importEntries = QSet<std::uint64_t>();
     m_importMulti = QSet<QByteArray>();

@@ -120,6 +120,8 @@ private:
     };
     std::deque<ImportStep> m_imports;
     bool m_importTaken = false;
+    // A list was imported since the memory freed was last given back.
+    bool m_giveBackDue = false;
     // The lines taken when the queue last prefetched.
     qsizetype m_prefetchedAt = 0;
     QByteArray m_importLast;
