@@ -313,7 +313,10 @@ QModelIndex FileListModel::updateFound(FileEntry *found, const QByteArray &path,
     auto created = std::make_unique<FileEntry>();
     FileEntry &e = *created;
     m_lastUpdated = &e;
-    e.m_path = path;
+    // A block of its own, made here beside the entry: a path shared with a
+    // list's line lives in the reading thread's heap, among what that
+    // thread freed, and would keep that heap from being given back.
+    e.m_path = QByteArray(path.constData(), path.size());
     e.m_nameStart = static_cast<int>(fileNameStart(QStringView(e.displayPath()), m_syntax));
     digest.applyTo(e, m_messages);
     e.m_reference.set(reference);
@@ -322,7 +325,7 @@ QModelIndex FileListModel::updateFound(FileEntry *found, const QByteArray &path,
     e.m_order = ++m_nextOrder;
     e.m_stamp = ++m_nextStamp;
     e.m_status = -1;
-    m_index.insert(pathKey(path, m_syntax), &e);
+    m_index.insert(pathKey(e.m_path, m_syntax), &e);
     if (m_batching) {
         setStatus(e, e.derivedStatus());
         countKind(e, +1);
