@@ -136,6 +136,20 @@ inline QString md5sumOf(const QString &path) {
     return QString::fromLatin1(process.readAllStandardOutput().left(32));
 }
 
+// A file whose bytes the system makes up at each read (procfs), hashed by
+// hash() between two of md5sum's reads of it. True when md5sum read the same
+// bytes both times, so that a difference is the hasher's; tried a few times.
+template <typename Hash>
+bool hashedBetweenSteadyReads(const QString &path, Hash &&hash, QString &ours, QString &theirs) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        theirs = md5sumOf(path);
+        ours = hash();
+        if (!theirs.isEmpty() && md5sumOf(path) == theirs)
+            return true;
+    }
+    return false;
+}
+
 // md5sum's digests of several files, by path; a file md5sum cannot read has
 // none.
 inline QMap<QString, QString> md5sumsOf(const QStringList &paths) {

@@ -247,8 +247,9 @@ void TestStatusBar::progressWhileQueueRuns() {
         files.append(QFile::encodeName(file));
     }
     // One file after the other, so that each has its turn in the text; in
-    // lanes all three would end together.
+    // lanes, or on several hashing threads, all three would end together.
     m_form->runQueue()->setLaneVariant(std::nullopt);
+    m_form->runQueue()->setThreadCount(1);
     // All listed, then the first started, as the command line and a drop do.
     for (const QByteArray &file : files)
         m_form->UpdateFileEntry(file, QString(), QString(), Md5Kind);
