@@ -21,15 +21,19 @@
 # 'cut -c67- "$LIST" | xargs -P3 -n1 openssl dgst -sha256'. --floor CMD
 # times CMD as well, last in every round, and gives the ratios to it too
 # (e.g. the parallel reads 'cut -c35- "$LIST" | xargs -P16 -n8 cat').
-# --cold drops the page cache (as root) before every timed side.
+# --cold drops the page cache (as root) before every timed side. --cpus
+# runs every timed side on those CPUs (taskset -c LIST) while this script's
+# own polling for the summary stays off them: pinned with the sides, its
+# grep and sleep every 5 ms took CPU from the window alone.
 set -euo pipefail
 
-running=false cold=false
+running=false cold=false pin=()
 peer='md5sum -c --quiet "$LIST"' peerName='md5sum -c' floor=''
 while [[ ${1:-} == --* ]]; do
     case $1 in
     --running) running=true ;;
     --cold) cold=true ;;
+    --cpus) pin=(taskset -c "$2") && shift ;;
     --peer) peer=$2 peerName=$2 && shift ;;
     --floor) floor=$2 && shift ;;
     *) echo "checklaunch.sh: unknown option $1" >&2 && exit 2 ;;
@@ -60,7 +64,7 @@ timeKelvr8() {
     local program=$1 log=$runtime/log start pid
     : >"$log"
     start=$(now)
-    (cd "$folder" && exec "$program" --check "$list") 2>"$log" &
+    (cd "$folder" && exec "${pin[@]}" "$program" --check "$list") 2>"$log" &
     pid=$!
     until grep -q 'verified' "$log"; do
         if ! kill -0 "$pid" 2>/dev/null; then
@@ -88,7 +92,7 @@ startWindow() {
     local i=$1 dir=$runtime/window$1
     mkdir -m 700 "$dir"
     : >"$dir/log"
-    (cd "$folder" && XDG_RUNTIME_DIR=$dir exec "${programs[$i]}") 2>>"$dir/log" &
+    (cd "$folder" && XDG_RUNTIME_DIR=$dir exec "${pin[@]}" "${programs[$i]}") 2>>"$dir/log" &
     windows+=($!)
     until [[ -S $dir/kelvr8/kelvr8sum.sock ]]; do sleep 0.05; done
 }
@@ -99,7 +103,7 @@ timeHandedOver() {
     local i=$1 dir=$runtime/window$1 before start end
     before=$(grep -c 'verified' "$dir/log" || true)
     start=$(now)
-    (cd "$folder" && XDG_RUNTIME_DIR=$dir exec "${programs[$i]}" --check "$list") 2>/dev/null
+    (cd "$folder" && XDG_RUNTIME_DIR=$dir exec "${pin[@]}" "${programs[$i]}" --check "$list") 2>/dev/null
     until (($(grep -c 'verified' "$dir/log" || true) > before)); do
         sleep 0.005
     done
@@ -116,7 +120,7 @@ timeHandedOver() {
 timeCommand() {
     local start end
     start=$(now)
-    (cd "$folder" && LIST=$list bash -c "$1" >/dev/null)
+    (cd "$folder" && LIST=$list exec "${pin[@]}" bash -c "$1" >/dev/null)
     end=$(now)
     echo "$end - $start" | bc -l
 }

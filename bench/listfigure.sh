@@ -12,7 +12,8 @@
 #
 # ROUNDS defaults to 7, FILES to 50000 (4 KiB each, or --size KiB),
 # KELVR8 to build/app/kelvr8. With --pin every side runs on one CPU
-# (taskset -c 0), with --cpus on those CPUs (taskset -c LIST). --kind
+# (taskset -c 0), with --cpus on those CPUs (taskset -c LIST); the
+# timing script's polling stays off them. --kind
 # sha256 makes sha256sum's list and times `sha256sum -c` as the peer.
 # --cold keeps nothing resident and drops the page cache before every side
 # (as root); --peer and --floor go to checklaunch.sh, --first-only times the
@@ -23,8 +24,8 @@ set -euo pipefail
 pin=() size=4 kind=md5 cold=false first=false launchOptions=()
 while [[ ${1:-} == --* ]]; do
     case $1 in
-    --pin) pin=(taskset -c 0) ;;
-    --cpus) pin=(taskset -c "$2") && shift ;;
+    --pin) pin=(taskset -c 0) && launchOptions+=(--cpus 0) ;;
+    --cpus) pin=(taskset -c "$2") && launchOptions+=(--cpus "$2") && shift ;;
     --size) size=$2 && shift ;;
     --kind) kind=$2 && shift ;;
     --cold) cold=true && launchOptions+=(--cold) ;;
@@ -91,8 +92,8 @@ fi
 echo "hashing threads: ${KELVR8_HASH_THREADS:-one per CPU the process may use, less one for the window from four on}"
 echo
 echo "== first launch: the window starts with the list"
-"${pin[@]}" "$here/checklaunch.sh" "${launchOptions[@]}" "$rounds" "$list" "$program"
+"$here/checklaunch.sh" "${launchOptions[@]}" "$rounds" "$list" "$program"
 $first && exit 0
 echo
 echo "== handed over: a later launch gives the list to the open window"
-"${pin[@]}" "$here/checklaunch.sh" --running "${launchOptions[@]}" "$rounds" "$list" "$program"
+"$here/checklaunch.sh" --running "${launchOptions[@]}" "$rounds" "$list" "$program"

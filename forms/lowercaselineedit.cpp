@@ -30,8 +30,8 @@ LowerCaseLineEdit::LowerCaseLineEdit(QWidget *parent) : QLineEdit(parent) {
     setValidator(new LowerCaseValidator(this));
 }
 
-void LowerCaseLineEdit::setPasteFilter(std::function<QString(const QString &)> filter) {
-    m_pasteFilter = std::move(filter);
+void LowerCaseLineEdit::setPasteHandler(std::function<void(const QString &)> handler) {
+    m_pasteHandler = std::move(handler);
 }
 
 void LowerCaseLineEdit::pasteText(QClipboard::Mode mode) {
@@ -40,22 +40,31 @@ void LowerCaseLineEdit::pasteText(QClipboard::Mode mode) {
     insertPasted(QGuiApplication::clipboard()->mimeData(mode));
 }
 
-void LowerCaseLineEdit::insertPasted(const QMimeData *mime) {
-    if (mime == nullptr || !mime->hasText()) {
-        insert(QString());
-        return;
-    }
+QString LowerCaseLineEdit::boundedText(const QMimeData *mime) {
+    if (mime == nullptr || !mime->hasText())
+        return {};
     // The data's own text is shared, not copied; only its prefix goes on to
-    // the filter, the validator and the box's layout.
+    // the handler, the validator and the box's layout.
     const QString text = mime->text();
-    const QString pasted = text.size() > PasteLimit ? text.left(PasteLimit) : text;
+    return text.size() > PasteLimit ? text.left(PasteLimit) : text;
+}
+
+QString LowerCaseLineEdit::pastedText(QClipboard::Mode mode) {
+    return boundedText(QGuiApplication::clipboard()->mimeData(mode));
+}
+
+void LowerCaseLineEdit::insertPasted(const QMimeData *mime) {
+    const QString pasted = boundedText(mime);
     // insert() replaces the selection, as a paste does, and goes through the
     // validator like any other change.
-    insert(m_pasteFilter ? m_pasteFilter(pasted) : pasted);
+    if (m_pasteHandler)
+        m_pasteHandler(pasted);
+    else
+        insert(pasted);
 }
 
 void LowerCaseLineEdit::keyPressEvent(QKeyEvent *event) {
-    if (m_pasteFilter && event == QKeySequence::Paste && !isReadOnly()) {
+    if (m_pasteHandler && event == QKeySequence::Paste && !isReadOnly()) {
         pasteText();
         event->accept();
         return;
@@ -64,7 +73,7 @@ void LowerCaseLineEdit::keyPressEvent(QKeyEvent *event) {
 }
 
 void LowerCaseLineEdit::contextMenuEvent(QContextMenuEvent *event) {
-    if (!m_pasteFilter) {
+    if (!m_pasteHandler) {
         QLineEdit::contextMenuEvent(event);
         return;
     }
@@ -82,7 +91,7 @@ void LowerCaseLineEdit::contextMenuEvent(QContextMenuEvent *event) {
 
 void LowerCaseLineEdit::mouseReleaseEvent(QMouseEvent *event) {
     // X11's middle-button paste of the selection.
-    if (m_pasteFilter && event->button() == Qt::MiddleButton &&
+    if (m_pasteHandler && event->button() == Qt::MiddleButton &&
         QGuiApplication::clipboard()->supportsSelection() && !isReadOnly()) {
         deselect();
         pasteText(QClipboard::Selection);
@@ -95,7 +104,7 @@ void LowerCaseLineEdit::mouseReleaseEvent(QMouseEvent *event) {
 void LowerCaseLineEdit::dropEvent(QDropEvent *event) {
     // Text moved inside the box is the box's own; a drop from elsewhere is
     // a paste at the drop point.
-    if (!m_pasteFilter || isReadOnly() || event->source() == this ||
+    if (!m_pasteHandler || isReadOnly() || event->source() == this ||
         !event->mimeData()->hasText()) {
         QLineEdit::dropEvent(event);
         return;

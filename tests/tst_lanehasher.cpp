@@ -172,6 +172,8 @@ private slots:
     void endOfFileAsMd5sum();
     void procFile_data();
     void procFile();
+    void filesNotInMemory_data();
+    void filesNotInMemory();
     void sha256InLanes_data();
     void sha256InLanes();
 
@@ -664,6 +666,42 @@ void TestLaneHasher::procFile() {
         QSKIP("its bytes change from read to read here");
     QCOMPARE(ours, theirs);
     QCOMPARE(results[other], md5sumOf(other));
+}
+
+void TestLaneHasher::filesNotInMemory_data() {
+    QTest::addColumn<int>("openBatch");
+    QTest::newRow("opened in batches") << LaneHasher::DefaultOpenBatch;
+    QTest::newRow("opened one by one") << 0;
+}
+
+// Files whose pages the system has to read from the disk, their chunks read
+// together through the ring or one by one: every file gets md5sum's digest
+// (kernels that answer a ring's read of a file open without blocking at
+// once, for want of the pages, have it made again).
+void TestLaneHasher::filesNotInMemory() {
+    QFETCH(int, openBatch);
+    const qint64 chunk = qint64(LaneHasher::DefaultChunk);
+    QStringList files;
+    QMap<QString, QString> expected;
+    for (int i = 0; i < 6; ++i) {
+        const QString file = path(u"cold-%1.bin"_s.arg(i));
+        QVERIFY(writeFile(file, (3 + i) * chunk + 17 * i + 1, 20 + i));
+        expected.insert(file, md5sumOf(file));
+        files << file;
+    }
+    for (const QString &file : std::as_const(files)) {
+        if (!dropFromPageCache(file))
+            QSKIP("The system keeps these files' pages.");
+    }
+    const QList<LaneVariant> variants = variantsHere();
+    QVERIFY(!variants.isEmpty());
+    LaneHasher hasher(variants.last(), LaneHasher::DefaultChunk, openBatch);
+    Feeder feeder(files);
+    feeder.run(hasher);
+    for (const QString &file : std::as_const(files)) {
+        QCOMPARE(feeder.outcomes[file].calls, 1);
+        QCOMPARE(feeder.outcomes[file].result.runResultText(), expected.value(file));
+    }
 }
 
 void TestLaneHasher::sha256InLanes_data() {
