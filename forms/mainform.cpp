@@ -6,6 +6,7 @@
 #include "dropintake.h"
 #include "filedialogs.h"
 #include "filelistform.h"
+#include "filelistview.h"
 #include "listactions.h"
 #include "lists/candidateprobe.h"
 #include "lists/checksumlist.h"
@@ -88,8 +89,11 @@ TMainForm::TMainForm(const QList<QByteArray> &commandLine, QWidget *parent)
     connect(m_showTimer, &QTimer::timeout, this, &TMainForm::showPendingEntry);
     connect(m_queue, &WindowQueue::runStarted, this, &TMainForm::runStarts);
     connect(m_queue, &WindowQueue::runBegun, this, [this](const QByteArray &, qint64 size) {
-        if (!m_jobs.empty())
-            m_jobs.front()->BeginProgress(size);
+        if (m_jobs.empty())
+            return;
+        // Shown: "md5" is not offered until its end.
+        btnmd5->setEnabled(false);
+        m_jobs.front()->BeginProgress(size);
     });
     connect(m_queue, &WindowQueue::progress, this, [this](qint64 bytes, qint64) {
         if (!m_jobs.empty())
@@ -232,7 +236,7 @@ void TMainForm::createControls() {
     btnInsert = makeButton(client, "btnInsert", tr("I"), tr("Insert from Clipboard"));
     btnInsert->setToolTip(tr("Insert from Clipboard"));
 
-    lvFiles = new QTreeView(client);
+    lvFiles = new FileListView(client);
     lvFiles->setObjectName(QStringLiteral("lvFiles"));
     lvFiles->setAccessibleName(tr("Files"));
     lvFiles->setModel(m_filter);
@@ -447,6 +451,8 @@ void TMainForm::finishStoppedRuns() {
         job->FinishRun(FileHashResult::canceled());
         delete job;
     }
+    if (!jobs.empty())
+        btnmd5->setEnabled(true);
 }
 
 void TMainForm::StartNextPending() {
@@ -454,9 +460,9 @@ void TMainForm::StartNextPending() {
 }
 
 void TMainForm::runStarts(const QByteArray &path) {
+    // No connection per run: a queue of small files starts thousands a
+    // second. The window itself follows the job's show and end.
     auto *job = new TMD5Thread(path, m_queue->current(), this);
-    connect(job, &TMD5Thread::shown, btnmd5, [this] { btnmd5->setEnabled(false); });
-    connect(job, &TMD5Thread::ended, btnmd5, [this] { btnmd5->setEnabled(true); });
     m_jobs.push_back(job);
     Worker = job;
     if (ProgressForm != nullptr && m_cancelWired != ProgressForm) {
@@ -480,6 +486,7 @@ void TMainForm::runEnds(const QByteArray &path, const FileHashResult &result, qi
     TMD5Thread *job = m_jobs.front();
     m_jobs.pop_front();
     job->FinishRun(result);
+    btnmd5->setEnabled(true);
     emit runFinished(path, result.runResultText(), bytes);
     if (entry.isValid())
         showEntryLater(entry);

@@ -224,7 +224,7 @@ QueueStatusBar::QueueStatusBar(QWidget *parent, Session *session, FileListFilter
     connect(m_queue, &WindowQueue::runStarted, this, &QueueStatusBar::onRunStarted);
     connect(m_queue, &WindowQueue::runFinished, this,
             [this](const QByteArray &path, const FileHashResult &, qint64 bytes,
-                   const QModelIndex &) { onRunFinished(path, bytes); });
+                   const QModelIndex &entry) { onRunFinished(path, bytes, entry); });
     connect(session, &Session::listImported, this, &QueueStatusBar::onListImported);
     connect(session, &Session::referenceReplaced, &m_status, &QueueStatus::referenceReplaced);
     connect(&m_status, &QueueStatus::summaryChanged, this, &QueueStatusBar::showSummary);
@@ -251,8 +251,14 @@ void QueueStatusBar::onRunStarted(const QByteArray &path) {
     }
 }
 
-void QueueStatusBar::onRunFinished(const QByteArray &path, qint64 bytes) {
-    m_status.runFinished(path, bytes);
+void QueueStatusBar::onRunFinished(const QByteArray &path, qint64 bytes, const QModelIndex &entry) {
+    // The entry recorded is at hand; an entry queued again or removed
+    // meanwhile is looked up.
+    if (entry.isValid())
+        m_status.runFinished(
+            path, bytes, &static_cast<const FileListModel *>(entry.model())->entry(entry.row()));
+    else
+        m_status.runFinished(path, bytes);
     // Whether a next run starts is decided after this signal.
     if (!m_idleCheck.isActive())
         m_idleCheck.start();

@@ -110,7 +110,7 @@ private:
                         qsizetype nameTooLong, qsizetype afterNul, bool outOfMemory,
                         const QList<LengthKind> &lengthKinds, const QList<ListLineCheck> &lines);
     void onRunStarted(const QByteArray &path);
-    void onRunFinished(const QByteArray &path, qint64 bytes);
+    void onRunFinished(const QByteArray &path, qint64 bytes, const QModelIndex &entry);
     void tick();
     void checkIdle();
     void showCounts();

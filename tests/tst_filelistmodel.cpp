@@ -84,6 +84,9 @@ class TestFileListModel : public QObject {
     Q_OBJECT
 private slots:
     void batchInsertsOnce();
+    void gatheredChanges_data();
+    void gatheredChanges();
+    void removalAmidGatheredChanges();
     void kindsNeverMeet();
     void runResults_data();
     void runResults();
@@ -394,6 +397,95 @@ void TestFileListModel::updateKeepsRowOrder() {
     const QModelIndex d = model.UpdateFileEntry("C:\\d"_ba, DigestA, QString(), Md5Kind);
     QCOMPARE(d.row(), 3);
     QCOMPARE(model.entry(3).status(), int(StatusNoMatch));
+}
+
+// Results recorded between beginChanges() and endChanges() (a queue's drain)
+// reach the view at the end, as few changes as the rows allow, and every
+// row that changed is among them; the counts are told once.
+void TestFileListModel::gatheredChanges_data() {
+    QTest::addColumn<QList<int>>("rows"); // rows given a result, in order
+    QTest::addColumn<int>("runs");        // most changes the view may see
+    QTest::newRow("a queue from the top") << QList<int>{0, 1, 2, 3, 4, 5, 6, 7} << 1;
+    QTest::newRow("the last line first, then the top") << QList<int>{9, 0, 1, 2, 3, 4} << 2;
+    QTest::newRow("upwards") << QList<int>{5, 4, 3, 2} << 1;
+    QTest::newRow("one row") << QList<int>{3} << 1;
+    QTest::newRow("scattered") << QList<int>{1, 3, 5, 7, 9} << 5;
+    QList<int> many;
+    for (int row = 0; row < 40; row += 2)
+        many.append(row);
+    QTest::newRow("more scattered rows than runs kept") << many << 16;
+}
+
+void TestFileListModel::gatheredChanges() {
+    QFETCH(QList<int>, rows);
+    QFETCH(int, runs);
+    FileListModel model(PathSyntax::Posix);
+    QAbstractItemModelTester tester(&model);
+    for (int i = 0; i < 40; ++i)
+        model.UpdateFileEntry("/d/" + QByteArray::number(i), QString(), DigestA, Md5Kind);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy counts(&model, &FileListModel::statusCountsChanged);
+
+    model.beginChanges();
+    for (const int row : rows) {
+        const QByteArray path = model.entry(row).path();
+        const QModelIndex recorded =
+            model.UpdateFileEntry(model.findEntry(path), path, DigestA, QString(), Md5Kind);
+        QCOMPARE(recorded.row(), row);
+        QCOMPARE(model.entry(row).status(), int(StatusMatch));
+    }
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(counts.size(), 0);
+    model.endChanges();
+
+    QVERIFY(changed.size() >= 1);
+    QVERIFY(changed.size() <= runs);
+    QCOMPARE(counts.size(), 1);
+    QCOMPARE(model.statusCount(StatusMatch), int(rows.size()));
+    std::set<int> told;
+    for (const QList<QVariant> &change : std::as_const(changed)) {
+        const auto first = change.at(0).value<QModelIndex>();
+        const auto last = change.at(1).value<QModelIndex>();
+        QCOMPARE(first.column(), 0);
+        QCOMPARE(last.column(), FileListModel::ColumnCount - 1);
+        QVERIFY(first.row() <= last.row());
+        for (int row = first.row(); row <= last.row(); ++row)
+            told.insert(row);
+    }
+    for (const int row : rows)
+        QVERIFY2(told.count(row) == 1, qPrintable(QString::number(row)));
+    // Outside such a span every change is told at once.
+    const qsizetype before = changed.size();
+    model.UpdateFileEntry(model.entry(39).path(), DigestEmpty, QString(), Md5Kind);
+    QCOMPARE(changed.size(), before + 1);
+    QCOMPARE(changed.last().at(0).value<QModelIndex>().row(), 39);
+    QCOMPARE(counts.size(), 2);
+}
+
+// A removal while changes gather tells them first, with the rows they had.
+void TestFileListModel::removalAmidGatheredChanges() {
+    FileListModel model(PathSyntax::Posix);
+    QAbstractItemModelTester tester(&model);
+    for (int i = 0; i < 6; ++i)
+        model.UpdateFileEntry("/d/" + QByteArray::number(i), QString(), DigestA, Md5Kind);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QList<int> rowsBeforeRemoval;
+    connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [&] { rowsBeforeRemoval.append(int(changed.size())); });
+    model.beginChanges();
+    model.UpdateFileEntry("/d/4"_ba, DigestA, QString(), Md5Kind);
+    model.UpdateFileEntry("/d/5"_ba, DigestA, QString(), Md5Kind);
+    QVERIFY(model.removeRows(0, 2));
+    model.UpdateFileEntry("/d/2"_ba, DigestEmpty, QString(), Md5Kind);
+    model.endChanges();
+    // Rows 4 and 5 were told before the removal moved them to 2 and 3.
+    QCOMPARE(rowsBeforeRemoval, QList<int>{1});
+    QCOMPARE(changed.at(0).at(0).value<QModelIndex>().row(), 4);
+    QCOMPARE(changed.at(0).at(1).value<QModelIndex>().row(), 5);
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(changed.at(1).at(0).value<QModelIndex>().row(), 0);
+    QCOMPARE(model.entry(2).path(), "/d/4"_ba);
+    QCOMPARE(model.entry(2).status(), int(StatusMatch));
 }
 
 void TestFileListModel::firstPending() {

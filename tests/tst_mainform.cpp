@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -81,6 +82,7 @@ class TestMainForm : public QObject {
     Q_OBJECT
 private slots:
     void init();
+    void iconsInSightFollowAQueue();
     void controls_data();
     void controls();
     void labelsAndBuddies();
@@ -469,6 +471,42 @@ void TestMainForm::openDialogs() {
     QVERIFY(!dialog->testOption(QFileDialog::ReadOnly));
     QVERIFY(dialog->isSizeGripEnabled());
     QVERIFY(!dialog->isVisible());
+}
+
+// A queue's results reach the list as one change over many rows, most of
+// them out of sight: the rows in sight are painted anew all the same, so
+// what the window shows (its backing store) is what a fresh paint of the
+// list draws, status icons included.
+void TestMainForm::iconsInSightFollowAQueue() {
+    if (QGuiApplication::platformName() != u"offscreen"_s)
+        QSKIP("reads the window's backing store, which the offscreen platform gives back");
+    TemporaryFolder folder;
+    Forms forms;
+    constexpr int Files = 300;
+    // Listed while a run is marked in progress, and painted; then worked off:
+    // the results are all that changes in the list.
+    forms->Busy = true;
+    for (int i = 0; i < Files; ++i) {
+        const QString path = folder.filePath(u"f%1.txt"_s.arg(i, 3, 10, QLatin1Char('0')));
+        QVERIFY(writeFile(path, QByteArray::number(i)));
+        forms->queueFile(QFile::encodeName(path));
+    }
+    QTest::qWait(200);
+    forms->Busy = false;
+    forms->StartNextPending();
+    QTRY_VERIFY_WITH_TIMEOUT(forms.idle(), 30000);
+    QCOMPARE(forms->files()->statusCount(StatusNoMatch), Files);
+    QTest::qWait(200);
+    QWidget *viewport = forms->lvFiles->viewport();
+    const QPoint at = viewport->mapTo(forms.main.get(), QPoint(0, 0));
+    const QImage shown =
+        forms->screen()
+            ->grabWindow(forms->winId(), at.x(), at.y(), viewport->width(), viewport->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    const QImage fresh = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.size(), fresh.size());
+    QVERIFY2(shown == fresh, "the rows in sight were not painted anew after the queue's results");
 }
 
 // "*.*" lists every file, names without a dot included, and a ";" list

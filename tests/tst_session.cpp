@@ -4,6 +4,7 @@
 #include "model/status.h"
 #include "testutil.h"
 
+#include <QCryptographicHash>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -18,6 +19,8 @@ private slots:
     void listsInOrderAndResultsJudged();
     void unreadableListTellsAndGoesOn();
     void stopImportsKeepsWhatCameIn();
+    void hashingStartsWithFirstPiece_data();
+    void hashingStartsWithFirstPiece();
 
 private:
     static bool idle(const Session &session) {
@@ -124,6 +127,86 @@ void TestSession::stopImportsKeepsWhatCameIn() {
     QTRY_VERIFY_WITH_TIMEOUT(idle(session), 30000);
     QCOMPARE(imported.count(), 1);
     QCOMPARE(session.files()->entry(0).status(), int(StatusMatch));
+}
+
+// A list of more than one piece: its files are read from the first piece on,
+// while the rest still comes in, and yet the runs keep their order (the last
+// line's file first, then the others from the top) and every entry ends with
+// the digest of its file. Stopping the import drops what was read ahead.
+void TestSession::hashingStartsWithFirstPiece_data() {
+    QTest::addColumn<bool>("stopAfterFirstPiece");
+    QTest::newRow("imported whole") << false;
+    QTest::newRow("stopped after the first piece") << true;
+}
+
+void TestSession::hashingStartsWithFirstPiece() {
+    QFETCH(bool, stopAfterFirstPiece);
+    TemporaryFolder folder;
+    QVERIFY(folder.isValid());
+    const int files = int(ChecksumListImport::PieceLines) + 200;
+    QByteArray list;
+    QList<QByteArray> paths;
+    for (int i = 0; i < files; ++i) {
+        const QByteArray content = QByteArray("file ") + QByteArray::number(i);
+        const QString name = u"f%1.txt"_s.arg(i);
+        QVERIFY(writeFile(folder.filePath(name), content));
+        paths.append(QFile::encodeName(folder.filePath(name)));
+        list += QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex();
+        list += "  " + name.toUtf8() + '\n';
+    }
+    QVERIFY(writeFile(folder.filePath(u"many.md5"_s), list));
+
+    Session session(PathSyntax::Posix);
+    WindowQueue &queue = *session.queue();
+    QList<QByteArray> started;
+    connect(&queue, &WindowQueue::runStarted, this,
+            [&](const QByteArray &path) { started.append(path); });
+    int pieces = 0;
+    qsizetype aheadAtSecondPiece = -1;
+    bool busyDuringImport = false;
+    connect(session.files(), &QAbstractItemModel::rowsInserted, this, [&] {
+        ++pieces;
+        busyDuringImport = busyDuringImport || queue.busy();
+        if (pieces == 1 && stopAfterFirstPiece) {
+            QMetaObject::invokeMethod(
+                this, [&] { session.stopImports(); }, Qt::QueuedConnection);
+        }
+        if (pieces == 2)
+            aheadAtSecondPiece = qsizetype(queue.runQueue().handedAhead().size());
+    });
+    session.importChecksumList(QFile::encodeName(folder.filePath(u"many.md5"_s)));
+    QTRY_VERIFY_WITH_TIMEOUT(!session.importing(), 30000);
+
+    if (stopAfterFirstPiece) {
+        QTRY_VERIFY_WITH_TIMEOUT(!queue.runQueue().prefetching(), 5000);
+        QVERIFY(queue.runQueue().handedAhead().empty());
+        QTest::qWait(100);
+        QVERIFY(started.isEmpty());
+        QVERIFY(!queue.busy());
+        const FileListModel &model = *session.files();
+        QVERIFY(model.count() > 0);
+        QCOMPARE(model.statusCount(StatusPending), model.count());
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(idle(session), 60000);
+    QVERIFY(pieces >= 2);
+    QVERIFY(!busyDuringImport);
+    // Files of the first piece were with the hashing thread before the
+    // second piece came.
+    QVERIFY(aheadAtSecondPiece > 0);
+    QCOMPARE(started.size(), files);
+    QCOMPARE(started.at(0), paths.last());
+    QCOMPARE(started.at(1), paths.at(0));
+    QCOMPARE(started.last(), paths.at(files - 2));
+    const FileListModel &model = *session.files();
+    QCOMPARE(model.statusCount(StatusMatch), files);
+    for (const int row : {0, files / 2, files - 1})
+        QCOMPARE(model.entry(row).digestText(),
+                 QString::fromLatin1(QCryptographicHash::hash(
+                                         QByteArray(QByteArray("file ") + QByteArray::number(row)),
+                                         QCryptographicHash::Md5)
+                                         .toHex()));
+    QVERIFY(!queue.runQueue().prefetching());
 }
 
 QTEST_MAIN(TestSession)

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QScopeGuard>
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <new>
 #include <system_error>
+#include <utility>
 
 #ifdef __linux__
 #include <sched.h>
@@ -343,15 +345,36 @@ RunQueue::RunPtr RunQueue::start(const QByteArray &path, std::uint64_t stamp, Di
     const bool reuse = stamp != 0 && !m_ahead.empty() && m_ahead.front()->m_stamp == stamp &&
                        m_ahead.front()->m_kind == kind && m_ahead.front()->m_path == path;
 
+    // Hashed ahead of any run: the file may be anywhere among them, and the
+    // others stay, since the list above them is as it was.
+    const bool wasPrefetching = std::exchange(m_prefetching, false);
+    auto prefetched = m_ahead.end();
+    if (wasPrefetching && !reuse && stamp != 0)
+        prefetched = std::find_if(m_ahead.begin(), m_ahead.end(), [&](const RunPtr &r) {
+            return r->m_stamp == stamp && r->m_kind == kind && r->m_path == path;
+        });
+
     RunPtr run;
-    if (reuse) {
-        run = std::move(m_ahead.front());
-        m_ahead.pop_front();
+    if (reuse || prefetched != m_ahead.end()) {
+        const auto taken = reuse ? m_ahead.begin() : prefetched;
+        run = std::move(*taken);
+        m_ahead.erase(taken);
+        m_recheck = m_recheck || !reuse;
         std::lock_guard lock(m_mutex);
         if (run->m_queued) {
             eraseRun(m_todoAhead, run.get());
             m_todoStarted.push_back(run);
         }
+    } else if (wasPrefetching && !m_noThread) {
+        // A file not hashed ahead goes first; what was, waits for its run.
+        run = std::make_shared<Run>(path, stamp, kind);
+        m_recheck = true;
+        {
+            std::lock_guard lock(m_mutex);
+            run->m_queued = true;
+            m_todoStarted.push_back(run);
+        }
+        m_wake.notify_all();
     } else {
         // Whatever was read ahead is for another queue: the current file
         // must not wait behind it.
@@ -377,6 +400,7 @@ RunQueue::RunPtr RunQueue::start(const QByteArray &path, std::uint64_t stamp, Di
                 m_todoStarted.push_back(run);
                 handAhead(wanted, 0);
             }
+            m_allAhead = m_lookahead && wanted.size() < m_depth;
             m_wake.notify_all();
         }
     }
@@ -393,10 +417,10 @@ RunQueue::RunPtr RunQueue::start(const QByteArray &path, std::uint64_t stamp, Di
 }
 
 void RunQueue::listChanged() {
-    if (m_started.empty() && m_ahead.empty())
+    if (m_started.empty() && m_ahead.empty() && !m_prefetching)
         return;
     m_recheck = true;
-    if (!m_draining)
+    if (!m_draining && !(m_started.empty() && m_prefetching))
         postDrain();
 }
 
@@ -423,6 +447,8 @@ void RunQueue::stop() {
     m_started.clear();
     m_ahead.clear();
     m_recheck = false;
+    m_prefetching = false;
+    m_allAhead = false;
 }
 
 bool RunQueue::event(QEvent *event) {
@@ -465,6 +491,7 @@ void RunQueue::drain() {
     m_draining = true;
     const auto deadline = Clock::now() + DrainSlice;
     bool sliceOver = false;
+    bool ended = false;
     while (!m_started.empty()) {
         const RunPtr run = m_started.front();
         if (!run->m_ready) {
@@ -483,12 +510,15 @@ void RunQueue::drain() {
             run->m_result.kind = run->m_kind;
         }
         run->m_ended = true;
+        ended = true;
         if (m_endHandler)
             m_endHandler(run);
         topUp();
     }
     topUp();
     m_draining = false;
+    if (ended && m_drainedHandler)
+        m_drainedHandler();
     if (m_started.empty())
         m_beginTimer.stop();
     if (sliceOver || m_drainAgain) {
@@ -497,21 +527,48 @@ void RunQueue::drain() {
     }
 }
 
-void RunQueue::topUp() {
+void RunQueue::prefetch() {
+    if (!m_started.empty() || !m_lookahead || m_noThread)
+        return;
+    m_prefetching = true;
+    m_recheck = true;
+    topUp(true);
+}
+
+void RunQueue::stopPrefetch() {
+    if (!std::exchange(m_prefetching, false))
+        return;
     if (m_started.empty()) {
+        dropAhead(0, m_ahead.size());
+        m_recheck = false;
+    }
+}
+
+void RunQueue::topUp(bool prefetchStep) {
+    if (m_started.empty() && !m_prefetching) {
         // The queue has ended: nothing handed ahead will be started.
         dropAhead(0, m_ahead.size());
         m_recheck = false;
         return;
     }
+    // Prefetching, the list is looked at once a prefetch() (a list's piece),
+    // not at every drain: each run's stamp keeps its result its own, and
+    // start() looks again.
+    if (m_started.empty() && !prefetchStep)
+        return;
     if (!m_lookahead || m_noThread)
         return;
     // Asking for the pending files costs a walk over the hand-ahead, so it
-    // is done when half of it is used up, or when the list changed.
-    if (!m_recheck && static_cast<qsizetype>(m_ahead.size()) > m_depth / 2)
+    // is done when half of it is used up, or when the list changed; never
+    // while every pending file is handed ahead already and the list is as
+    // it was (the end of a queue).
+    if (!m_recheck && (m_allAhead || static_cast<qsizetype>(m_ahead.size()) > m_depth / 2))
         return;
     m_recheck = false;
-    const QList<PendingFile> wanted = m_lookahead(m_started.back()->m_path, m_depth);
+    const QList<PendingFile> wanted =
+        m_lookahead(m_started.empty() ? QByteArray() : m_started.back()->m_path, m_depth);
+    const bool allAhead = wanted.size() < m_depth;
+    const auto noteAllAhead = qScopeGuard([&] { m_allAhead = allAhead; });
 
     std::size_t same = 0;
     while (same < m_ahead.size() && same < static_cast<std::size_t>(wanted.size()) &&
@@ -542,6 +599,7 @@ void RunQueue::handAhead(const QList<PendingFile> &wanted, qsizetype from) {
 void RunQueue::dropAhead(std::size_t first, std::size_t last) {
     if (first >= last)
         return;
+    m_allAhead = false;
     bool queued = false;
     {
         std::lock_guard lock(m_mutex);

@@ -156,6 +156,7 @@ public:
     using Lookahead = std::function<QList<PendingFile>(const QByteArray &current, qsizetype max)>;
     void setLookahead(Lookahead lookahead) { m_lookahead = std::move(lookahead); }
     void setDepth(qsizetype depth) { m_depth = depth < 1 ? 1 : depth; }
+    qsizetype depth() const { return m_depth; }
 
     // Called once a run has opened its file and still runs BeginDelay after
     // its start; never for a file that fails to open, never for a run that
@@ -171,6 +172,10 @@ public:
     void setEndHandler(std::function<void(const RunPtr &)> handler) {
         m_endHandler = std::move(handler);
     }
+    // Called once a drain has called the end handler for one run or more,
+    // after the last of them: the ends of one turn of the event loop can be
+    // shown together.
+    void setDrainedHandler(std::function<void()> handler) { m_drainedHandler = std::move(handler); }
 
     // Makes a run on path current, computing kind. When the first run handed
     // ahead is for the same path, stamp and kind, it is taken with whatever
@@ -185,6 +190,15 @@ public:
 
     // The runs handed ahead, in list order.
     const std::deque<RunPtr> &handedAhead() const { return m_ahead; }
+
+    // While no run is started: the pending files are hashed ahead all the
+    // same, up to the depth, and their results wait for the runs that
+    // start() makes for them, in whatever order it is called (a list's
+    // last file first, then the others from the top). Ends at the next
+    // start() or at stopPrefetch(), which drops what no run took.
+    void prefetch();
+    void stopPrefetch();
+    bool prefetching() const { return m_prefetching; }
 
     // The pending files changed (added, removed, queued again): the
     // hand-ahead is checked against them at the next drain, and what no
@@ -241,7 +255,9 @@ private:
     // thread's view. Allows the next finished run to post a drain again.
     void takeFinished();
     void postDrain();
-    void topUp();
+    // prefetchStep: called by prefetch(), the one time the list is looked
+    // at while prefetching.
+    void topUp(bool prefetchStep = false);
     // Hands wanted[from...] ahead, after what is handed ahead already. Holds
     // m_mutex.
     void handAhead(const QList<PendingFile> &wanted, qsizetype from);
@@ -252,6 +268,7 @@ private:
     Lookahead m_lookahead;
     std::function<void(const RunPtr &)> m_beginHandler;
     std::function<void(const RunPtr &)> m_endHandler;
+    std::function<void()> m_drainedHandler;
     qsizetype m_depth = DefaultDepth;
 
     // Main thread only.
@@ -259,6 +276,9 @@ private:
     std::deque<RunPtr> m_ahead;   // handed ahead, not started; in list order
     std::vector<RunPtr> m_taken;  // reused by takeFinished()
     bool m_recheck = false;
+    bool m_prefetching = false;
+    // The last look at the list handed ahead every pending file.
+    bool m_allAhead = false;
     bool m_draining = false;
     bool m_drainAgain = false;
     QBasicTimer m_beginTimer;

@@ -226,6 +226,19 @@ QModelIndex FileListModel::UpdateFileEntry(const QByteArray &path, const FileHas
     return update(path, DigestUpdate{nullptr, &result}, QString(), result.kind);
 }
 
+QModelIndex FileListModel::UpdateFileEntry(const FileEntry *found, const QByteArray &path,
+                                           const QString &digestText, const QString &reference,
+                                           DigestKind kind) {
+    return updateFound(const_cast<FileEntry *>(found), path, DigestUpdate{&digestText, nullptr},
+                       reference, kind);
+}
+
+QModelIndex FileListModel::UpdateFileEntry(const FileEntry *found, const QByteArray &path,
+                                           const FileHashResult &result) {
+    return updateFound(const_cast<FileEntry *>(found), path, DigestUpdate{nullptr, &result},
+                       QString(), result.kind);
+}
+
 DigestKind FileListModel::digestKindOf(const QByteArray &path) const {
     const FileEntry *e = findEntry(path);
     return e != nullptr ? e->kind() : Md5Kind;
@@ -240,11 +253,22 @@ void FileListModel::DigestUpdate::applyTo(FileEntry &e, FailureTexts &messages) 
 
 QModelIndex FileListModel::update(const QByteArray &path, const DigestUpdate &digest,
                                   const QString &reference, DigestKind kind) {
+    if (path.isEmpty()) {
+        m_lastUpdated = nullptr;
+        return {};
+    }
+    return updateFound(m_index.value(pathKey(path, m_syntax)), path, digest, reference, kind);
+}
+
+QModelIndex FileListModel::updateFound(FileEntry *found, const QByteArray &path,
+                                       const DigestUpdate &digest, const QString &reference,
+                                       DigestKind kind) {
+    m_lastUpdated = nullptr;
     if (path.isEmpty())
         return {};
-    const QByteArray key = pathKey(path, m_syntax);
-    if (FileEntry *found = m_index.value(key)) {
+    if (found != nullptr) {
         FileEntry &e = *found;
+        m_lastUpdated = found;
         if (kind != e.m_kind) {
             // A result of another kind than the reference it would meet
             // (the file was queued again from a list of that kind meanwhile)
@@ -259,7 +283,7 @@ QModelIndex FileListModel::update(const QByteArray &path, const DigestUpdate &di
         }
         const int oldKind = kindOfEntry(e);
         countKind(e, -1);
-        if (e.m_path != path) {
+        if (!e.m_path.isSharedWith(path) && e.m_path != path) {
             // A path that differs only in letter case replaces the old one;
             // the key stays the same.
             e.m_path = path;
@@ -275,9 +299,11 @@ QModelIndex FileListModel::update(const QByteArray &path, const DigestUpdate &di
             e.m_stamp = ++m_nextStamp;
         const int row = rowOf(e);
         if (row >= 0)
-            emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+            rowChanged(row);
         // A batch tells once, at its end, rather than once per line.
-        if (countsChanged && !m_batching)
+        if (countsChanged && m_gathering > 0)
+            m_countsChanged = true;
+        else if (countsChanged && !m_batching)
             emit statusCountsChanged();
         if (digest.pending())
             emit pendingChanged();
@@ -286,7 +312,11 @@ QModelIndex FileListModel::update(const QByteArray &path, const DigestUpdate &di
 
     auto created = std::make_unique<FileEntry>();
     FileEntry &e = *created;
-    e.m_path = path;
+    m_lastUpdated = &e;
+    // A block of its own, made here beside the entry: a path shared with a
+    // list's line lives in the reading thread's heap, among what that
+    // thread freed, and would keep that heap from being given back.
+    e.m_path = QByteArray(path.constData(), path.size());
     e.m_nameStart = static_cast<int>(fileNameStart(QStringView(e.displayPath()), m_syntax));
     digest.applyTo(e, m_messages);
     e.m_reference.set(reference);
@@ -295,7 +325,7 @@ QModelIndex FileListModel::update(const QByteArray &path, const DigestUpdate &di
     e.m_order = ++m_nextOrder;
     e.m_stamp = ++m_nextStamp;
     e.m_status = -1;
-    m_index.insert(key, &e);
+    m_index.insert(pathKey(e.m_path, m_syntax), &e);
     if (m_batching) {
         setStatus(e, e.derivedStatus());
         countKind(e, +1);
@@ -308,8 +338,63 @@ QModelIndex FileListModel::update(const QByteArray &path, const DigestUpdate &di
     setStatus(e, e.derivedStatus());
     countKind(e, +1);
     endInsertRows();
-    emit statusCountsChanged();
+    if (m_gathering > 0)
+        m_countsChanged = true;
+    else
+        emit statusCountsChanged();
     return index(row, 0);
+}
+
+void FileListModel::rowChanged(int row) {
+    if (m_gathering == 0) {
+        emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+        return;
+    }
+    if (!m_changedRows.empty()) {
+        auto &[first, last] = m_changedRows.back();
+        if (row >= first && row <= last + 1) {
+            last = std::max(last, row);
+            return;
+        }
+        if (row == first - 1) {
+            first = row;
+            return;
+        }
+    }
+    // A queue's results come from the top, after the one it started on: a
+    // few runs at most. Many scattered rows become one span.
+    constexpr std::size_t MaxRuns = 16;
+    if (m_changedRows.size() >= MaxRuns) {
+        int first = row;
+        int last = row;
+        for (const auto &[a, b] : m_changedRows) {
+            first = std::min(first, a);
+            last = std::max(last, b);
+        }
+        m_changedRows.assign(1, {first, last});
+        return;
+    }
+    m_changedRows.emplace_back(row, row);
+}
+
+void FileListModel::beginChanges() {
+    ++m_gathering;
+}
+
+void FileListModel::endChanges() {
+    if (m_gathering == 0 || --m_gathering > 0)
+        return;
+    flushChanges();
+    if (std::exchange(m_countsChanged, false))
+        emit statusCountsChanged();
+}
+
+void FileListModel::flushChanges() {
+    const std::vector<std::pair<int, int>> rows = std::exchange(m_changedRows, {});
+    for (const auto &[first, last] : rows) {
+        if (last < count())
+            emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
+    }
 }
 
 void FileListModel::beginBatch() {
@@ -395,8 +480,19 @@ int FileListModel::firstPendingRow() const {
     return rowOf(*m_pending.begin()->second);
 }
 
+const FileEntry *FileListModel::firstPendingEntry() const {
+    return m_pending.empty() ? nullptr : m_pending.begin()->second;
+}
+
 const FileEntry *FileListModel::findEntry(const QByteArray &path) const {
     return m_index.value(pathKey(path, m_syntax));
+}
+
+const FileEntry *FileListModel::findRunEntry(const QByteArray &path, std::uint64_t stamp) const {
+    // Stamps are never given twice, so the stamp alone names the entry.
+    if (stamp != 0 && !m_pending.empty() && m_pending.begin()->second->stamp() == stamp)
+        return m_pending.begin()->second;
+    return findEntry(path);
 }
 
 int FileListModel::rowOfPath(const QByteArray &path) const {
@@ -516,6 +612,8 @@ Qt::ItemFlags FileListModel::flags(const QModelIndex &index) const {
 bool FileListModel::removeRows(int row, int count, const QModelIndex &parent) {
     if (parent.isValid() || row < 0 || count <= 0 || row + count > this->count())
         return false;
+    // What gathered names rows that are about to move.
+    flushChanges();
     beginRemoveRows({}, row, row + count - 1);
     const auto first = m_rows.begin() + row;
     for (auto it = first; it != first + count; ++it) {
@@ -524,9 +622,14 @@ bool FileListModel::removeRows(int row, int count, const QModelIndex &parent) {
         countOtherKind(e, -1);
         setStatus(e, -1);
         m_index.remove(pathKey(e.path(), m_syntax));
+        if (&e == m_lastUpdated)
+            m_lastUpdated = nullptr;
     }
     m_rows.erase(first, first + count);
     endRemoveRows();
-    emit statusCountsChanged();
+    if (m_gathering > 0)
+        m_countsChanged = true;
+    else
+        emit statusCountsChanged();
     return true;
 }

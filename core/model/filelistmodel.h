@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 // A digest text or a reference as an entry holds it: the hexadecimal digits
@@ -162,6 +163,16 @@ public:
     // Records a run's result in its kind, keeping the entry's reference: the
     // same rules, without a text in between.
     QModelIndex UpdateFileEntry(const QByteArray &path, const FileHashResult &result);
+    // The same two for an entry already found (findEntry()), or null for a
+    // path not listed: no second look-up of its key.
+    QModelIndex UpdateFileEntry(const FileEntry *found, const QByteArray &path,
+                                const QString &digestText, const QString &reference,
+                                DigestKind kind);
+    QModelIndex UpdateFileEntry(const FileEntry *found, const QByteArray &path,
+                                const FileHashResult &result);
+    // The entry the last of these calls found or added, or null for an
+    // empty path. Valid until the entry is removed.
+    const FileEntry *lastUpdated() const { return m_lastUpdated; }
     // The kind of path's entry; MD5 for a file not listed.
     DigestKind digestKindOf(const QByteArray &path) const;
 
@@ -170,13 +181,25 @@ public:
     // rather than one per row. Batches do not nest.
     void beginBatch();
     void endBatch();
+    // Changes of entries between these two calls are told once, at the end:
+    // one change for each run of neighbouring rows, and the counts once, so
+    // that a queue's results reach the view as one change per turn of the
+    // event loop rather than one per file. A removal meanwhile tells what
+    // gathered before it first. They nest: the outermost end tells.
+    void beginChanges();
+    void endChanges();
 
     // The row of the topmost pending entry, or -1 when none is pending.
     int firstPendingRow() const;
+    // The topmost pending entry, or null.
+    const FileEntry *firstPendingEntry() const;
     // The row of the entry whose key matches path, or -1.
     int rowOfPath(const QByteArray &path) const;
     // The entry whose key matches path, or null.
     const FileEntry *findEntry(const QByteArray &path) const;
+    // The same for a run's file: the entry queued with stamp is looked for
+    // first at the top of the queue, where a queue's runs come from.
+    const FileEntry *findRunEntry(const QByteArray &path, std::uint64_t stamp) const;
     // Up to max pending entries in list order, leaving out the one whose
     // key matches skip (the file being hashed).
     QList<PendingFile> pendingFiles(const QByteArray &skip, qsizetype max) const;
@@ -223,6 +246,11 @@ private:
     };
     QModelIndex update(const QByteArray &path, const DigestUpdate &digest, const QString &reference,
                        DigestKind kind);
+    QModelIndex updateFound(FileEntry *found, const QByteArray &path, const DigestUpdate &digest,
+                            const QString &reference, DigestKind kind);
+    // Tells the view of row's change, now or at endChanges().
+    void rowChanged(int row);
+    void flushChanges();
     // True when a count changed.
     bool setStatus(FileEntry &e, int status);
     void countKind(const FileEntry &e, int delta);
@@ -237,6 +265,12 @@ private:
     // Added within a batch, not yet rows.
     std::vector<std::unique_ptr<FileEntry>> m_staged;
     bool m_batching = false;
+    FileEntry *m_lastUpdated = nullptr;
+    // Between beginChanges() and endChanges(): the rows changed, as runs
+    // [first, last] in the order they came, and whether a count changed.
+    int m_gathering = 0; // depth
+    bool m_countsChanged = false;
+    std::vector<std::pair<int, int>> m_changedRows;
     QHash<QByteArray, FileEntry *> m_index;
     // The pending entries by their order, which is also list order.
     std::map<std::uint64_t, FileEntry *> m_pending;

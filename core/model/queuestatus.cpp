@@ -309,6 +309,11 @@ void QueueStatus::runStarted(const QByteArray &path, qint64 now) {
 }
 
 void QueueStatus::runFinished(const QByteArray &path, qint64 bytes) {
+    // The result is recorded by now, so the entry holds it.
+    runFinished(path, bytes, m_open.empty() ? nullptr : m_files->findEntry(path));
+}
+
+void QueueStatus::runFinished(const QByteArray &path, qint64 bytes, const FileEntry *entry) {
     if (m_running) {
         m_inRun = false;
         ++m_done;
@@ -317,8 +322,6 @@ void QueueStatus::runFinished(const QByteArray &path, qint64 bytes) {
     if (m_open.empty())
         return;
     const QByteArray key = pathKey(path, m_files->pathSyntax());
-    // The result is recorded by now, so the entry holds it.
-    const FileEntry *entry = m_files->findEntry(path);
     for (auto it = m_open.begin(); it != m_open.end();) {
         if (judge(*it, key, entry)) {
             finishList(*it);

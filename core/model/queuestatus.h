@@ -138,6 +138,9 @@ public:
     void runStarted(const QByteArray &path, qint64 now);
     // A run has recorded its result; bytes is what it read.
     void runFinished(const QByteArray &path, qint64 bytes);
+    // The same with path's entry as the list holds it now (null: none), for
+    // a caller that has it at hand.
+    void runFinished(const QByteArray &path, qint64 bytes, const FileEntry *entry);
     // A list was imported: its runs are followed from now on, beside those
     // of earlier lists still running. Each of its lines is judged on its
     // own (paths: one for each line), a file that several lines name once

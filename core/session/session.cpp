@@ -9,6 +9,9 @@ using namespace Qt::StringLiterals;
 
 #include <algorithm>
 #include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <new>
 #include <utility>
 
@@ -28,6 +31,16 @@ bool haveRoomForRows(qsizetype rows) {
     return probe != nullptr;
 }
 
+// What an import and the queue after it freed (the list's lines, the
+// summaries' sets, the runs' results) is handed back to the system: the
+// heap keeps freed pages between live blocks otherwise, a few hundred bytes
+// for each line of a big list.
+void giveBackFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 } // namespace
 
 Session::Session(PathSyntax syntax, QObject *parent)
@@ -35,11 +48,14 @@ Session::Session(PathSyntax syntax, QObject *parent)
       m_queue(new WindowQueue(m_files, this)) {
     // Before anyone else hears of the result: the entry shows it in full.
     connect(m_queue, &WindowQueue::runFinished, this,
-            [this](const QByteArray &path, const FileHashResult &, qint64, const QModelIndex &) {
-                resultRecorded(path);
-            });
+            [this](const QByteArray &path, const FileHashResult &, qint64,
+                   const QModelIndex &entry) { resultRecorded(path, entry); });
     connect(m_queue, &WindowQueue::runSettled, this,
             [this](const QByteArray &path, const FileHashResult &) { resultSettled(path); });
+    connect(m_queue, &WindowQueue::busyChanged, this, [this](bool busy) {
+        if (!busy && !importing() && std::exchange(m_giveBackDue, false))
+            giveBackFreedMemory();
+    });
 }
 
 Session::~Session() {
@@ -76,12 +92,13 @@ void Session::stopImports() {
     // Its thread stops and is waited for; no piece comes after.
     delete m_import;
     m_import = nullptr;
+    m_queue->stopPrefetch();
     m_imports.clear();
     m_importTaken = false;
     m_importLast = QByteArray();
     m_importQueued = QList<QByteArray>();
     m_importLines = QList<ListLineCheck>();
-    m_importKeys = QSet<QByteArray>();
+    m_importEntries = QSet<std::uint64_t>();
     m_importMulti = QSet<QByteArray>();
     m_importSettled.clear();
     emit importsFinished();
@@ -108,10 +125,11 @@ void Session::startNextImport() {
     const ImportStep next = std::move(m_imports.front());
     m_imports.pop_front();
     m_importTaken = false;
+    m_prefetchedAt = 0;
     m_importLast = QByteArray();
     m_importQueued = QList<QByteArray>();
     m_importLines = QList<ListLineCheck>();
-    m_importKeys = QSet<QByteArray>();
+    m_importEntries = QSet<std::uint64_t>();
     m_importMulti = QSet<QByteArray>();
     m_importSettled.clear();
     // Read and resolved on a thread of its own; the entries come in pieces.
@@ -128,9 +146,14 @@ void Session::startNextImport() {
                     return;
                 }
                 try {
-                    // One insertion into the view per piece, not one per line.
+                    // One insertion into the view per piece, not one per line,
+                    // and one change for the entries listed already.
                     m_files->beginBatch();
-                    const auto end = qScopeGuard([this] { m_files->endBatch(); });
+                    m_files->beginChanges();
+                    const auto end = qScopeGuard([this] {
+                        m_files->endBatch();
+                        m_files->endChanges();
+                    });
                     for (const ChecksumListImport::Line &line : lines) {
                         if (!line.error.isEmpty()) {
                             // Recorded as a run's failure would be; it never runs.
@@ -141,15 +164,29 @@ void Session::startNextImport() {
                             m_importSettled.append({line.path, result});
                             continue;
                         }
-                        noteLine(line.path, line.digest, line.kind);
-                        m_files->UpdateFileEntry(line.path, QString(),
+                        // One look-up a line: the entry found is updated.
+                        const FileEntry *entry = m_files->findEntry(line.path);
+                        noteLine(line.path, line.digest, line.kind, entry);
+                        m_files->UpdateFileEntry(entry, line.path, QString(),
                                                  QString::fromLatin1(line.digest), line.kind);
+                        if (const FileEntry *updated = m_files->lastUpdated())
+                            m_importEntries.insert(updated->order());
                         m_importQueued.append(line.path);
                         m_importTaken = true;
                         m_importLast = line.path;
                     }
                 } catch (const std::bad_alloc &) {
                     m_import->stopOutOfMemory();
+                }
+                // Hashed from the first piece on; the results wait for the
+                // runs, which start once the list is in, on its last file.
+                // Each look costs a walk over the pending entries, so the
+                // pieces are handed on in doubling stretches; a list of one
+                // piece (a short one, or the last piece) is hashed as ever.
+                if (m_importTaken && lines.size() == ChecksumListImport::PieceLines &&
+                    m_importQueued.size() >= 2 * m_prefetchedAt) {
+                    m_prefetchedAt = m_importQueued.size();
+                    m_queue->prefetch();
                 }
             });
     connect(m_import, &ChecksumListImport::finished, this,
@@ -163,12 +200,14 @@ void Session::finishImport(const QString &failure, const ChecksumListReport &rep
     m_import->deleteLater();
     m_import = nullptr;
     const QList<QByteArray> queued = std::exchange(m_importQueued, {});
+    m_giveBackDue = true;
     const QList<ListLineCheck> lines = std::exchange(m_importLines, {});
-    m_importKeys = QSet<QByteArray>();
+    m_importEntries = QSet<std::uint64_t>();
     m_importMulti = QSet<QByteArray>();
     // The next list goes on once this one's end has been shown.
     const auto next = qScopeGuard([this] { startNextImport(); });
     if (!failure.isEmpty()) {
+        m_queue->stopPrefetch();
         emit importFailed(failure);
         return;
     }
@@ -181,8 +220,10 @@ void Session::finishImport(const QString &failure, const ChecksumListReport &rep
     for (const auto &[path, result] : std::exchange(m_importSettled, {}))
         emit lineSettled(path, result);
     // Read only now: a run may have ended while the list was read.
-    if (!m_importTaken || m_queue->busy())
+    if (!m_importTaken || m_queue->busy()) {
+        m_queue->stopPrefetch();
         return;
+    }
     // A last line without a name made no entry; a run on it would fail at
     // once and hand over to the queue, so the queue starts right away.
     if (m_importLast.isEmpty())
@@ -199,9 +240,9 @@ bool sameDigest(const QByteArray &a, const QByteArray &b) {
 
 } // namespace
 
-void Session::noteLine(const QByteArray &path, const QByteArray &digest, DigestKind kind) {
+void Session::noteLine(const QByteArray &path, const QByteArray &digest, DigestKind kind,
+                       const FileEntry *entry) {
     const QByteArray key = pathKey(path, m_syntax);
-    const FileEntry *entry = m_files->findEntry(path);
     bool byDigest = false;
     // Another line, of this list or an earlier one, still waits for this
     // file's result.
@@ -213,7 +254,7 @@ void Session::noteLine(const QByteArray &path, const QByteArray &digest, DigestK
         if (entry->kind() != kind)
             waitForOtherKind(key, entry->kind(), reference, kind, digest);
         // That line is judged on its own digest from now on, as this one.
-        if (!m_importKeys.contains(key))
+        if (!m_importEntries.contains(entry->order()))
             emit referenceReplaced(path, reference, entry->kind());
         else if (!m_importMulti.contains(key))
             m_importLines.append(ListLineCheck{path, reference, entry->kind()});
@@ -233,16 +274,20 @@ void Session::noteLine(const QByteArray &path, const QByteArray &digest, DigestK
     }
     if (byDigest)
         m_importLines.append(ListLineCheck{path, digest, kind});
-    m_importKeys.insert(key);
 }
 
-void Session::resultRecorded(const QByteArray &path) {
-    const QByteArray key = pathKey(path, m_syntax);
-    const FileEntry *entry = m_files->findEntry(path);
-    // Queued again by a later line meanwhile: the result was not taken, and
-    // the lines wait for the next.
+void Session::resultRecorded(const QByteArray &path, const QModelIndex &recorded) {
+    // The entry recorded is at hand; one queued again by a later line
+    // meanwhile did not take the result, and its lines wait for the next.
+    const FileEntry *entry = recorded.isValid() ? &m_files->entry(recorded.row()) : nullptr;
     if (entry == nullptr || entry->status() == StatusPending)
         return;
+    // Nothing to keep for a file that no line failed and that does not fail
+    // its own: what a queue of good files costs here.
+    const bool failed = entry->status() == StatusNoMatch && entry->hasReference();
+    if (!failed && m_failingDigests.isEmpty() && m_lineFailed.isEmpty())
+        return;
+    const QByteArray key = pathKey(path, m_syntax);
     const auto failing = m_failingDigests.constFind(key);
     if (failing != m_failingDigests.cend()) {
         const LineDigest other = *failing;
@@ -284,6 +329,9 @@ void Session::waitForOtherKind(const QByteArray &key, DigestKind waiting,
 }
 
 void Session::resultSettled(const QByteArray &path) {
+    // No line of another kind waits and none failed: a queue of good files.
+    if (m_otherKinds.isEmpty() && m_kindFailures.isEmpty())
+        return;
     const QByteArray key = pathKey(path, m_syntax);
     const auto others = m_otherKinds.find(key);
     const auto shown = m_kindFailures.constFind(key);

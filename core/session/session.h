@@ -12,6 +12,7 @@
 #include "session/windowqueue.h"
 
 #include <QHash>
+#include <QModelIndex>
 #include <QSet>
 
 #include <QByteArray>
@@ -20,12 +21,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
 #include <utility>
 
 class ChecksumListImport;
+class FileEntry;
 class FileListModel;
 
 class Session : public QObject {
@@ -88,9 +91,11 @@ private:
     void startNextImport();
     void finishImport(const QString &failure, const ChecksumListReport &report);
     // A list's line for path is taken: see m_failingDigests.
-    void noteLine(const QByteArray &path, const QByteArray &digest, DigestKind kind);
+    // entry: path's, as the list holds it before the line.
+    void noteLine(const QByteArray &path, const QByteArray &digest, DigestKind kind,
+                  const FileEntry *entry);
     // A run's result was recorded on the entry of path.
-    void resultRecorded(const QByteArray &path);
+    void resultRecorded(const QByteArray &path, const QModelIndex &recorded);
     // Every receiver has seen that result: a kind other lines asked for
     // runs next.
     void resultSettled(const QByteArray &path);
@@ -115,12 +120,17 @@ private:
     };
     std::deque<ImportStep> m_imports;
     bool m_importTaken = false;
+    // A list was imported since the memory freed was last given back.
+    bool m_giveBackDue = false;
+    // The lines taken when the queue last prefetched.
+    qsizetype m_prefetchedAt = 0;
     QByteArray m_importLast;
     QList<QByteArray> m_importQueued;
     // The lines of the list being imported that name a file another of its
-    // lines names, each with its digest; the keys it named so far.
+    // lines names, each with its digest; the entries it named so far, by
+    // their order (an entry removed and listed anew is another).
     QList<ListLineCheck> m_importLines;
-    QSet<QByteArray> m_importKeys;
+    QSet<std::uint64_t> m_importEntries;
     QSet<QByteArray> m_importMulti;
     // An entry holds one reference; where lines of its kind gave it another
     // before its result, a match with the last one must not hide a line that

@@ -4,12 +4,16 @@
 
 #include <QTimerEvent>
 
+#include <algorithm>
+#include <utility>
+
 WindowQueue::WindowQueue(FileListModel *files, QObject *parent) : QObject(parent), m_files(files) {
     m_runs.setLookahead([this](const QByteArray &current, qsizetype max) {
         return m_files->pendingFiles(current, max);
     });
     m_runs.setBeginHandler([this](const RunQueue::RunPtr &run) { runBegins(run); });
     m_runs.setEndHandler([this](const RunQueue::RunPtr &run) { runEnds(run); });
+    m_runs.setDrainedHandler([this] { runsEnded(); });
     // Entries added, removed or queued again: what was read ahead is checked
     // against the list before it is used.
     const auto listChanged = [this] { m_runs.listChanged(); };
@@ -22,6 +26,8 @@ WindowQueue::WindowQueue(FileListModel *files, QObject *parent) : QObject(parent
 WindowQueue::~WindowQueue() {
     m_progress.stop();
     m_runs.stop();
+    if (m_gathering)
+        m_files->endChanges();
 }
 
 void WindowQueue::setBusy(bool busy) {
@@ -34,7 +40,10 @@ void WindowQueue::setBusy(bool busy) {
 }
 
 void WindowQueue::startRun(const QByteArray &path) {
-    const FileEntry *entry = m_files->findEntry(path);
+    startRunOn(path, m_files->findEntry(path));
+}
+
+void WindowQueue::startRunOn(const QByteArray &path, const FileEntry *entry) {
     const std::uint64_t stamp =
         entry != nullptr && entry->status() == StatusPending ? entry->stamp() : 0;
     setBusy(true);
@@ -48,9 +57,8 @@ void WindowQueue::startRun(const QByteArray &path) {
 void WindowQueue::startNextPending() {
     if (m_busy)
         return;
-    const int row = m_files->firstPendingRow();
-    if (row >= 0)
-        startRun(m_files->entry(row).path());
+    if (const FileEntry *entry = m_files->firstPendingEntry())
+        startRunOn(entry->path(), entry);
 }
 
 void WindowQueue::queueFile(const QByteArray &path) {
@@ -62,7 +70,33 @@ void WindowQueue::queueFile(const QByteArray &path) {
 void WindowQueue::stop() {
     m_progress.stop();
     m_runs.stop();
+    restoreDepth();
     setBusy(false);
+}
+
+void WindowQueue::prefetch() {
+    if (m_busy)
+        return;
+    if (m_depthBefore == 0) {
+        m_depthBefore = m_runs.depth();
+        m_runs.setDepth(std::max(PrefetchDepth, m_depthBefore));
+    }
+    m_runs.prefetch();
+}
+
+void WindowQueue::stopPrefetch() {
+    m_runs.stopPrefetch();
+    if (!m_busy)
+        restoreDepth();
+}
+
+void WindowQueue::restoreDepth() {
+    // Once what was hashed ahead is no more than the usual hand-ahead, the
+    // queue hands ahead as usual again.
+    if (m_depthBefore == 0 || m_runs.prefetching() ||
+        static_cast<qsizetype>(m_runs.handedAhead().size()) > m_depthBefore)
+        return;
+    m_runs.setDepth(std::exchange(m_depthBefore, 0));
 }
 
 qint64 WindowQueue::bytesRead() const {
@@ -94,15 +128,20 @@ void WindowQueue::runEnds(const RunQueue::RunPtr &run) {
     const bool wasBusy = m_busy;
     m_busy = false;
     m_ending = true;
+    // The ends of one drain reach the view together, in runsEnded().
+    if (!m_gathering) {
+        m_gathering = true;
+        m_files->beginChanges();
+    }
     const FileHashResult &result = run->result();
     // An entry queued again while the run read it waits for a run of its
     // own: the bytes read here may be older than the queuing.
-    const FileEntry *entry = m_files->findEntry(run->path());
+    const FileEntry *entry = m_files->findRunEntry(run->path(), run->stamp());
     const bool queuedAgain =
         entry != nullptr && entry->status() == StatusPending && entry->stamp() != run->stamp();
     QModelIndex recorded;
     if (!queuedAgain)
-        recorded = m_files->UpdateFileEntry(run->path(), result);
+        recorded = m_files->UpdateFileEntry(entry, run->path(), result);
     emit runFinished(run->path(), result, run->bytesRead(), recorded);
     if (!queuedAgain)
         emit runSettled(run->path(), result);
@@ -110,6 +149,15 @@ void WindowQueue::runEnds(const RunQueue::RunPtr &run) {
     m_ending = false;
     if (wasBusy && !m_busy)
         emit busyChanged(false);
+}
+
+void WindowQueue::runsEnded() {
+    if (m_gathering) {
+        m_gathering = false;
+        m_files->endChanges();
+    }
+    restoreDepth();
+    emit runsFinished();
 }
 
 void WindowQueue::timerEvent(QTimerEvent *event) {

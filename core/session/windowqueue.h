@@ -21,6 +21,7 @@
 
 #include <memory>
 
+class FileEntry;
 class FileListModel;
 
 class WindowQueue : public QObject {
@@ -51,6 +52,17 @@ public:
     // Lists path as a pending entry and starts it unless a run is in
     // progress: what the hand-off, a dropped file and a queued click do.
     void queueFile(const QByteArray &path);
+    // While no run is in progress (a list being imported): the pending
+    // entries are hashed ahead of their runs, up to PrefetchDepth of them,
+    // and each result waits for its entry's run, which comes in the usual
+    // order. Call it again as entries come; the next start ends it, and so
+    // does stopPrefetch(), which drops what no run took.
+    void prefetch();
+    void stopPrefetch();
+    // Results held at most while prefetching: a few MiB, and a walk over
+    // that many pending entries for each piece of a list.
+    static constexpr qsizetype PrefetchDepth = 65536;
+
     // Cancels the run in progress and everything handed ahead and waits
     // until the hashing thread has left its file; no end is reported for
     // them. The busy flag goes down. The queue stays usable.
@@ -86,6 +98,9 @@ signals:
     // this signal; busyChanged(false) follows when none does.
     void runFinished(const QByteArray &path, const FileHashResult &result, qint64 bytes,
                      const QModelIndex &entry);
+    // The runs that ended in one turn of the event loop have all been
+    // reported by runFinished; the list tells the view of their rows now.
+    void runsFinished();
     // After every receiver of runFinished has taken the result, before the
     // next pending entry starts: an entry queued again here runs next.
     void runSettled(const QByteArray &path, const FileHashResult &result);
@@ -96,10 +111,17 @@ protected:
 private:
     void runBegins(const RunQueue::RunPtr &run);
     void runEnds(const RunQueue::RunPtr &run);
+    void runsEnded();
+    void restoreDepth();
+    void startRunOn(const QByteArray &path, const FileEntry *entry);
 
     FileListModel *m_files;
     RunQueue m_runs;
     QBasicTimer m_progress;
     bool m_busy = false;
-    bool m_ending = false; // inside runEnds
+    bool m_ending = false;    // inside runEnds
+    bool m_gathering = false; // the list gathers the changes of a drain
+    // The run queue's depth before a prefetch raised it, until what was
+    // hashed ahead is down to it again; 0 while not raised.
+    qsizetype m_depthBefore = 0;
 };
