@@ -1,5 +1,7 @@
 #include "lowercaselineedit.h"
 
+#include "desktop/clipboardtext.h"
+
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QDropEvent>
@@ -37,7 +39,8 @@ void LowerCaseLineEdit::setPasteFilter(std::function<QString(const QString &)> f
 void LowerCaseLineEdit::pasteText(QClipboard::Mode mode) {
     if (isReadOnly())
         return;
-    insertPasted(QGuiApplication::clipboard()->mimeData(mode));
+    // Only the text's start is taken from its owner.
+    insertPastedText(clipboardTextPrefix(mode, PasteLimit));
 }
 
 void LowerCaseLineEdit::insertPasted(const QMimeData *mime) {
@@ -48,7 +51,10 @@ void LowerCaseLineEdit::insertPasted(const QMimeData *mime) {
     // The data's own text is shared, not copied; only its prefix goes on to
     // the filter, the validator and the box's layout.
     const QString text = mime->text();
-    const QString pasted = text.size() > PasteLimit ? text.left(PasteLimit) : text;
+    insertPastedText(text.size() > PasteLimit ? text.left(PasteLimit) : text);
+}
+
+void LowerCaseLineEdit::insertPastedText(const QString &pasted) {
     // insert() replaces the selection, as a paste does, and goes through the
     // validator like any other change.
     insert(m_pasteFilter ? m_pasteFilter(pasted) : pasted);

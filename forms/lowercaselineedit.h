@@ -48,6 +48,7 @@ protected:
 private:
     // Inserts a pasted or dropped text through the filter, its prefix only.
     void insertPasted(const QMimeData *mime);
+    void insertPastedText(const QString &pasted);
 
     std::function<QString(const QString &)> m_pasteFilter;
 };

@@ -3,6 +3,7 @@
 #include "aboutform.h"
 #include "base/filepath.h"
 #include "controls.h"
+#include "desktop/clipboardtext.h"
 #include "dropintake.h"
 #include "filedialogs.h"
 #include "filelistform.h"
@@ -603,7 +604,8 @@ void TMainForm::btnInsertClick() {
     // ...", or 64 digits) makes the file's entry one of that kind: it is
     // hashed in it, and compared in full once its run has ended.
     const QByteArray path = filePath();
-    const PastedDigest pasted = pastedDigest(QGuiApplication::clipboard()->text());
+    const PastedDigest pasted =
+        pastedDigest(clipboardTextPrefix(QClipboard::Clipboard, LowerCaseLineEdit::PasteLimit));
     if (pasted.kind && !path.isEmpty() && *pasted.kind != m_files->digestKindOf(path)) {
         UpdateFileEntry(path, QString(), pasted.digest.toLower(), *pasted.kind);
         txtFileMD5->setText(QString());
