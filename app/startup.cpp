@@ -20,8 +20,10 @@
 #include <QIcon>
 #include <QLocale>
 #include <QScreen>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <csignal>
@@ -88,6 +90,44 @@ bool enoughDescriptorsToStart() {
     return false;
 }
 #endif
+
+// Qt's raster painting hands a large fill to the global thread pool and
+// waits for it; a pool thread that cannot be made (an address space spent
+// by a huge list) would leave the window waiting for ever, with the error
+// box that says so half drawn. So the pool's few threads are made now,
+// while there is room, with small stacks, and kept. False when not even
+// they can be made.
+bool keepDrawingThreads() {
+    constexpr int MostThreads = 4;
+    constexpr uint StackBytes = 512 * 1024;
+    QThreadPool *pool = QThreadPool::globalInstance();
+    pool->setStackSize(StackBytes);
+    pool->setExpiryTimeout(-1);
+    const int count = std::clamp(pool->maxThreadCount(), 1, MostThreads);
+    pool->setMaxThreadCount(count);
+    // Every task holds its thread until all have one, so each gets its own.
+    struct Gate {
+        QSemaphore started;
+        QSemaphore open;
+    };
+    const auto gate = std::make_shared<Gate>();
+    for (int i = 0; i < count; ++i) {
+        pool->start([gate] {
+            gate->started.release();
+            gate->open.acquire();
+        });
+    }
+    const bool all = gate->started.tryAcquire(count, 10000);
+    gate->open.release(count);
+    if (!all) {
+        std::fprintf(stderr, "kelvr8: %s\n",
+                     cliTranslate("Startup", "not enough memory to start the window's threads "
+                                             "(see ulimit -v)")
+                         .toLocal8Bit()
+                         .constData());
+    }
+    return all;
+}
 
 } // namespace
 
@@ -243,6 +283,8 @@ int runWindow(Launch &launch, const StartOptions &options) {
     QApplication app(launch.qtArgc, launch.qtArgv);
     sessionGuard.reset();
     installTranslations(app);
+    if (!keepDrawingThreads())
+        return 1;
     // The question about many files needs the application.
     if (!launch.files) {
         takeFiles(launch, [] {

@@ -648,6 +648,10 @@ bereits, gehen die Dateien an sein Fenster, und dieser Aufruf endet.</translatio
         <source>%1: no such checksum list</source>
         <translation>%1: keine solche Prüfsummenliste</translation>
     </message>
+    <message>
+        <source>not enough memory to start the window&apos;s threads (see ulimit -v)</source>
+        <translation>zu wenig Speicher, um die Threads des Fensters zu starten (siehe ulimit -v)</translation>
+    </message>
 </context>
 <context>
     <name>Status</name>

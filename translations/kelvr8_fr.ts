@@ -648,6 +648,10 @@ Chaque FILE est listé et calculé. Si kelVR8 tourne déjà, les fichiers vont
         <source>%1: no such checksum list</source>
         <translation>%1&#xa0;: liste de sommes de contrôle introuvable</translation>
     </message>
+    <message>
+        <source>not enough memory to start the window&apos;s threads (see ulimit -v)</source>
+        <translation>pas assez de mémoire pour démarrer les threads de la fenêtre (voir ulimit -v)</translation>
+    </message>
 </context>
 <context>
     <name>Status</name>
