@@ -389,11 +389,57 @@ void TestVerdicts::verdicts_data() {
     add("the same line twice", abc, "md5sum a b a > list.md5", md5, u"md5sum -c"_s, {}, {});
     add("a bad MD5 line and a good SHA-256 line for one file", abc,
         "printf 'MD5 (a) = %032d\\n' 0 > mixed.txt; sha256sum --tag a b >> mixed.txt",
-        {"mixed.txt"}, u"cksum -c"_s, {},
-        u"one entry a file: the MD5 line is never hashed in MD5"_s);
+        {"mixed.txt"}, u"cksum -c"_s, {}, {});
+    add("a good MD5 line and a bad SHA-256 line for one file", abc,
+        "md5sum --tag a > mixed.txt; printf 'SHA256 (a) = %064d\\n' 0 >> mixed.txt", {"mixed.txt"},
+        u"cksum -c"_s, {}, {});
+    add("MD5, SHA-256 and MD5 again for one file, the first line bad", abc,
+        "printf 'MD5 (a) = %032d\\n' 0 > mixed.txt; sha256sum --tag a >> mixed.txt;"
+        "md5sum --tag a b >> mixed.txt",
+        {"mixed.txt"}, u"cksum -c"_s, {}, {});
+    add("three kinds for one file, the middle one bad", abc,
+        "md5sum --tag a > mixed.txt; printf 'SHA256 (a) = %064d\\n' 0 >> mixed.txt;"
+        "b2sum --tag a >> mixed.txt",
+        {"mixed.txt"}, u"cksum -c"_s, {}, {});
+    add("an MD5 list fails a file, a SHA-256 list passes it", abc,
+        "printf 'MD5 (a) = %032d\\n' 0 > one.txt; sha256sum --tag a b > two.txt",
+        {"one.txt", "two.txt"}, u"cksum -c"_s, {}, {});
     add("two lists, the first fails a file, the second passes it", abc,
         "printf '%032d  a\\n' 0 > one.md5; md5sum a b > two.md5", {"one.md5", "two.md5"},
         u"md5sum -c"_s, {}, {});
+    // openssl's forms, given to the coreutils tool in its own words.
+    add("openssl dgst -sha256, one changed", abc,
+        "openssl dgst -sha256 a b c > list.txt; echo changed > b", {"list.txt"}, u"sha256sum -c"_s,
+        "sed -E 's/^SHA2?-?256\\((.*)\\)= (.*)$/\\2  \\1/'", {});
+    add("openssl dgst -blake2b512", abc, "openssl dgst -blake2b512 a b c > list.txt; rm c",
+        {"list.txt"}, u"b2sum -c"_s, "sed -E 's/^BLAKE2[bB]-?512\\((.*)\\)= (.*)$/\\2  \\1/'", {});
+    add("openssl dgst -md5 -r", abc, "openssl dgst -md5 -r a b > list.md5; echo changed > a", md5,
+        u"md5sum -c"_s, {}, {});
+    add("sha1sum list named checksums.txt, one changed", abc,
+        "sha1sum a b c > checksums.txt; echo changed > c", sums, u"sha1sum -c"_s, {}, {});
+    // Names the kernel resolves: the file the line names is the one opened.
+    add("a name through a symbolic link and ..", abc,
+        "mkdir -p other/x; echo elsewhere > other/a; ln -s other/x sub; md5sum a > list.md5;"
+        "printf '%s  sub/../a\\n' \"$(d other/a md5sum)\" >> list.md5",
+        md5, u"md5sum -c"_s, {}, {});
+    add("a folder named by a line", abc,
+        "mkdir d; md5sum a > list.md5; printf '%032d  d\\n' 0 >> list.md5", md5, u"md5sum -c"_s, {},
+        {});
+    add("a link that leads nowhere", abc,
+        "ln -s gone dangling; md5sum a > list.md5; printf '%032d  dangling\\n' 0 >> list.md5", md5,
+        u"md5sum -c"_s, {}, {});
+    add("one file by two spellings, one line bad", abc,
+        "md5sum a > list.md5; printf '%032d  ./a\\n' 0 >> list.md5", md5, u"md5sum -c"_s, {}, {});
+    add("upper-case digits, leading blanks, a tab before the name", abc,
+        "printf '%s  a\\n' \"$(d a md5sum | tr a-f A-F)\" > list.md5; printf '  %s  b\\n' \"$(d b "
+        "md5sum)\" >> list.md5;"
+        "printf '%s\\t c\\n' \"$(d c md5sum)\" >> list.md5",
+        md5, u"md5sum -c"_s, {}, {});
+    add("a tag line whose name holds ') = '", Files{{"x) = y", "odd\n"}, {"b", "beta\n"}},
+        "md5sum --tag 'x) = y' b > list.md5", md5, u"md5sum -c"_s, {}, {});
+    add("an empty file and a line without its end", Files{{"e", ""}, {"b", "beta\n"}},
+        "md5sum e > list.md5; printf '%s  b' \"$(d b md5sum)\" >> list.md5", md5, u"md5sum -c"_s,
+        {}, {});
     add("an empty list", abc, ": > list.md5", md5, u"md5sum -c"_s, {}, {});
     add("blank lines and comments only", abc, "printf '\\n  \\n# made by hand\\n' > list.md5", md5,
         u"md5sum -c"_s, {}, {});

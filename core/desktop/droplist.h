@@ -70,6 +70,10 @@ private:
 
     void enterFolder(const QByteArray &folder);
     void addFile(const QByteArray &path, bool mayBeList);
+    // The system's: the separator that ends a folder's name among a frame's
+    // children, and a dropped folder's path made to end in one.
+    static const char folderEnd;
+    static QByteArray droppedFolder(QByteArray item);
 
     QList<QByteArray> m_items;
     qsizetype m_nextItem = 0;

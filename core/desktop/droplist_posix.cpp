@@ -53,39 +53,14 @@ QUrl containingFolderUrl(const QByteArray &path) {
     return QUrl::fromEncoded("file://" + folder.toPercentEncoding("/"), QUrl::StrictMode);
 }
 
-bool DropWalker::walk(qsizetype limit) {
-    while (limit < 0 || m_fileCount <= limit) {
-        if (!m_stack.empty()) {
-            Frame &top = m_stack.back();
-            if (top.next == top.children.size()) {
-                m_stack.pop_back();
-                continue;
-            }
-            const QByteArray path = top.folder + top.children[top.next++];
-            if (path.endsWith('/'))
-                enterFolder(path);
-            else
-                addFile(path, false);
-            continue;
-        }
-        if (m_nextItem == m_items.size())
-            return true;
-        QByteArray item = m_items.at(m_nextItem++);
-        struct stat info {};
-        // A dropped link is taken to what it names: the user chose it.
-        if (item.isEmpty() || item.contains('\0') || ::stat(item.constData(), &info) != 0)
-            continue;
-        if (S_ISDIR(info.st_mode)) {
-            while (item.size() > 1 && item.endsWith('/'))
-                item.chop(1);
-            if (!item.endsWith('/'))
-                item.append('/');
-            enterFolder(item);
-        } else if (S_ISREG(info.st_mode)) {
-            addFile(item, true);
-        }
-    }
-    return atEnd();
+const char DropWalker::folderEnd = '/';
+
+QByteArray DropWalker::droppedFolder(QByteArray item) {
+    while (item.size() > 1 && item.endsWith('/'))
+        item.chop(1);
+    if (!item.endsWith('/'))
+        item.append('/');
+    return item;
 }
 
 void DropWalker::enterFolder(const QByteArray &folder) {

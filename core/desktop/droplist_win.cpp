@@ -29,38 +29,14 @@ QUrl containingFolderUrl(const QByteArray &path) {
     return QUrl::fromLocalFile(folder + u'/');
 }
 
-bool DropWalker::walk(qsizetype limit) {
-    while (limit < 0 || m_fileCount <= limit) {
-        if (!m_stack.empty()) {
-            Frame &top = m_stack.back();
-            if (top.next == top.children.size()) {
-                m_stack.pop_back();
-                continue;
-            }
-            const QByteArray path = top.folder + top.children[top.next++];
-            if (path.endsWith('\\'))
-                enterFolder(path);
-            else
-                addFile(path, false);
-            continue;
-        }
-        if (m_nextItem == m_items.size())
-            return true;
-        QByteArray item = m_items.at(m_nextItem++);
-        if (item.isEmpty() || item.contains('\0'))
-            continue;
-        const FileType type = fileStatus(item).type;
-        if (type == FileType::Folder) {
-            while (item.size() > 1 && (item.endsWith('\\') || item.endsWith('/')))
-                item.chop(1);
-            if (!item.endsWith(':'))
-                item.append('\\');
-            enterFolder(item);
-        } else if (type == FileType::Regular) {
-            addFile(item, true);
-        }
-    }
-    return atEnd();
+const char DropWalker::folderEnd = '\\';
+
+QByteArray DropWalker::droppedFolder(QByteArray item) {
+    while (item.size() > 1 && (item.endsWith('\\') || item.endsWith('/')))
+        item.chop(1);
+    if (!item.endsWith(':'))
+        item.append('\\');
+    return item;
 }
 
 void DropWalker::enterFolder(const QByteArray &folder) {

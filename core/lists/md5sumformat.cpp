@@ -241,6 +241,17 @@ ListLine readAnyLine(QByteArrayView line, std::optional<DigestAlgorithm> lengthA
     }
     if (allBlank(line))
         return ListLine::Blank;
+    // md5sum skips blanks before the digest, where the rule of the 33rd
+    // byte sees no line.
+    if (isSeparator(line.front())) {
+        qsizetype digestAt = 1;
+        while (isSeparator(line[digestAt]))
+            ++digestAt;
+        const ListLine kind =
+            readAnyLine(line.sliced(digestAt), lengthAlgorithm, entry, uncheckedTag);
+        if (kind != ListLine::NotUnderstood && kind != ListLine::Blank)
+            return kind;
+    }
     // A tag line of a kind not hashed here: the summary can name it.
     if (start.at >= 0 && !start.known && readTagLine(line, start, entry, true) == ListLine::Entry)
         *uncheckedTag = start.tag;

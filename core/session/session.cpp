@@ -7,6 +7,7 @@
 
 using namespace Qt::StringLiterals;
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <utility>
@@ -37,6 +38,8 @@ Session::Session(PathSyntax syntax, QObject *parent)
             [this](const QByteArray &path, const FileHashResult &, qint64, const QModelIndex &) {
                 resultRecorded(path);
             });
+    connect(m_queue, &WindowQueue::runSettled, this,
+            [this](const QByteArray &path, const FileHashResult &) { resultSettled(path); });
 }
 
 Session::~Session() {
@@ -207,6 +210,8 @@ void Session::noteLine(const QByteArray &path, const QByteArray &digest, DigestK
         if (entry->kind() == kind && !sameDigest(reference, digest) &&
             !m_failingDigests.contains(key))
             m_failingDigests.insert(key, {kind, reference});
+        if (entry->kind() != kind)
+            waitForOtherKind(key, entry->kind(), reference, kind, digest);
         // That line is judged on its own digest from now on, as this one.
         if (!m_importKeys.contains(key))
             emit referenceReplaced(path, reference, entry->kind());
@@ -221,6 +226,10 @@ void Session::noteLine(const QByteArray &path, const QByteArray &digest, DigestK
         if (!sameDigest(reference, digest))
             m_failingDigests.insert(key, {kind, reference});
         byDigest = true;
+    } else if (m_lineFailed.contains(key) && entry != nullptr && entry->kind() != kind &&
+               entry->status() == StatusNoMatch && entry->hasReference()) {
+        // The same in another kind: the run in this one cannot show that.
+        m_kindFailures.insert(key, {entry->kind(), entry->digestText(), entry->reference()});
     }
     if (byDigest)
         m_importLines.append(ListLineCheck{path, digest, kind});
@@ -250,4 +259,66 @@ void Session::resultRecorded(const QByteArray &path) {
         m_lineFailed.insert(key);
     else if (!m_lineFailed.isEmpty())
         m_lineFailed.remove(key);
+}
+
+void Session::waitForOtherKind(const QByteArray &key, DigestKind waiting,
+                               const QByteArray &reference, DigestKind next,
+                               const QByteArray &nextDigest) {
+    QList<LineDigest> &kinds = m_otherKinds[key];
+    // The entry is run in next now; a kind waits once, with its first digest.
+    for (auto it = kinds.begin(); it != kinds.end(); ++it) {
+        if (it->kind != next)
+            continue;
+        // A line of next's kind was met before: its digest, when it differs,
+        // is the one a match must not hide.
+        if (!sameDigest(it->digest, nextDigest) && !m_failingDigests.contains(key))
+            m_failingDigests.insert(key, *it);
+        kinds.erase(it);
+        break;
+    }
+    const bool known =
+        std::any_of(kinds.cbegin(), kinds.cend(),
+                    [waiting](const LineDigest &other) { return other.kind == waiting; });
+    if (!known)
+        kinds.append({waiting, reference});
+}
+
+void Session::resultSettled(const QByteArray &path) {
+    const QByteArray key = pathKey(path, m_syntax);
+    const auto others = m_otherKinds.find(key);
+    const auto shown = m_kindFailures.constFind(key);
+    if (others == m_otherKinds.end() && shown == m_kindFailures.cend())
+        return;
+    const FileEntry *entry = m_files->findEntry(path);
+    const int status = entry != nullptr ? entry->status() : StatusError;
+    // Not hashed (unreadable, canceled, removed): every waiting line has
+    // been counted with this result already.
+    if (status != StatusMatch && status != StatusNoMatch) {
+        if (others != m_otherKinds.end())
+            m_otherKinds.erase(others);
+        m_kindFailures.remove(key);
+        return;
+    }
+    if (status == StatusNoMatch && !m_kindFailures.contains(key))
+        m_kindFailures.insert(key, {entry->kind(), entry->digestText(), entry->reference()});
+    if (others != m_otherKinds.end() && !others->isEmpty()) {
+        const LineDigest next = others->takeFirst();
+        if (others->isEmpty())
+            m_otherKinds.erase(others);
+        // Queued again: the queue runs it next, in the kind of those lines.
+        m_files->UpdateFileEntry(path, QString(), QString::fromLatin1(next.digest), next.kind);
+        return;
+    }
+    if (others != m_otherKinds.end())
+        m_otherKinds.erase(others);
+    const auto failure = m_kindFailures.constFind(key);
+    if (failure == m_kindFailures.cend())
+        return;
+    const ShownFailure failed = *failure;
+    m_kindFailures.erase(failure);
+    // A line of another kind failed the file: the entry shows that one.
+    if (status == StatusMatch) {
+        m_files->UpdateFileEntry(path, failed.digest, failed.reference, failed.kind);
+        m_lineFailed.insert(key);
+    }
 }

@@ -91,6 +91,13 @@ private:
     void noteLine(const QByteArray &path, const QByteArray &digest, DigestKind kind);
     // A run's result was recorded on the entry of path.
     void resultRecorded(const QByteArray &path);
+    // Every receiver has seen that result: a kind other lines asked for
+    // runs next.
+    void resultSettled(const QByteArray &path);
+    // A line of kind next with nextDigest names the file whose entry waits
+    // in kind waiting against reference: that kind runs after next.
+    void waitForOtherKind(const QByteArray &key, DigestKind waiting, const QByteArray &reference,
+                          DigestKind next, const QByteArray &nextDigest);
 
     PathSyntax m_syntax;
     FileListModel *m_files;
@@ -124,6 +131,18 @@ private:
         QByteArray digest;
     };
     QHash<QByteArray, LineDigest> m_failingDigests;
+    // An entry is hashed in one kind at a time; lines of the other kinds
+    // that name its file wait for a run in theirs, one after the other, each
+    // with the reference it is run against. By path key.
+    QHash<QByteArray, QList<LineDigest>> m_otherKinds;
+    // While those runs go on, the first result that failed its line: the
+    // entry shows it once they are done, whatever the last one says.
+    struct ShownFailure {
+        DigestKind kind;
+        QString digest;
+        QString reference;
+    };
+    QHash<QByteArray, ShownFailure> m_kindFailures;
     // Entries whose last result failed their reference, by path key.
     QSet<QByteArray> m_lineFailed;
     QList<std::pair<QByteArray, QString>> m_importSettled;

@@ -104,6 +104,8 @@ void WindowQueue::runEnds(const RunQueue::RunPtr &run) {
     if (!queuedAgain)
         recorded = m_files->UpdateFileEntry(run->path(), result);
     emit runFinished(run->path(), result, run->bytesRead(), recorded);
+    if (!queuedAgain)
+        emit runSettled(run->path(), result);
     startNextPending();
     m_ending = false;
     if (wasBusy && !m_busy)

@@ -86,6 +86,9 @@ signals:
     // this signal; busyChanged(false) follows when none does.
     void runFinished(const QByteArray &path, const FileHashResult &result, qint64 bytes,
                      const QModelIndex &entry);
+    // After every receiver of runFinished has taken the result, before the
+    // next pending entry starts: an entry queued again here runs next.
+    void runSettled(const QByteArray &path, const FileHashResult &result);
 
 protected:
     void timerEvent(QTimerEvent *event) override;
