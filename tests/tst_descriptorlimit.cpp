@@ -149,6 +149,8 @@ void TestDescriptorLimit::startUnderLimit() {
         QVERIFY2(windowUp, qPrintable(err));
         return;
     }
+    // Without a display the window needs fewer: it starts at 16.
+    QVERIFY2(x11 || limit < 16, qPrintable(u"refused offscreen: "_s + err));
     QCOMPARE(host.exitStatus(), QProcess::NormalExit);
     QVERIFY2(host.exitCode() == 1, qPrintable(err));
     QVERIFY2(err.contains(u"too few file descriptors to open the window"_s), qPrintable(err));
