@@ -55,9 +55,12 @@ void LowerCaseLineEdit::insertPasted(const QMimeData *mime) {
 }
 
 void LowerCaseLineEdit::insertPastedText(const QString &pasted) {
+    if (isReadOnly())
+        return;
     // insert() replaces the selection, as a paste does, and goes through the
     // validator like any other change.
-    insert(m_pasteFilter ? m_pasteFilter(pasted) : pasted);
+    const QString kept = pasted.size() > PasteLimit ? pasted.left(PasteLimit) : pasted;
+    insert(m_pasteFilter ? m_pasteFilter(kept) : kept);
 }
 
 void LowerCaseLineEdit::keyPressEvent(QKeyEvent *event) {

@@ -32,6 +32,8 @@ public:
     void setPasteFilter(std::function<QString(const QString &)> filter);
     // Pastes the clipboard's text through the filter at the caret.
     void pasteText(QClipboard::Mode mode = QClipboard::Clipboard);
+    // Pastes a text taken from the clipboard already, its prefix only.
+    void insertPastedText(const QString &pasted);
 
     // A paste or a drop through the filter takes at most this many
     // characters from the start of the text: enough for any digest, its
@@ -48,7 +50,6 @@ protected:
 private:
     // Inserts a pasted or dropped text through the filter, its prefix only.
     void insertPasted(const QMimeData *mime);
-    void insertPastedText(const QString &pasted);
 
     std::function<QString(const QString &)> m_pasteFilter;
 };

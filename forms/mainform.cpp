@@ -604,8 +604,10 @@ void TMainForm::btnInsertClick() {
     // ...", or 64 digits) makes the file's entry one of that kind: it is
     // hashed in it, and compared in full once its run has ended.
     const QByteArray path = filePath();
-    const PastedDigest pasted =
-        pastedDigest(clipboardTextPrefix(QClipboard::Clipboard, LowerCaseLineEdit::PasteLimit));
+    // Asked for once: an owner may serve one transfer at a time.
+    const QString clipboardText =
+        clipboardTextPrefix(QClipboard::Clipboard, LowerCaseLineEdit::PasteLimit);
+    const PastedDigest pasted = pastedDigest(clipboardText);
     if (pasted.kind && !path.isEmpty() && *pasted.kind != m_files->digestKindOf(path)) {
         UpdateFileEntry(path, QString(), pasted.digest.toLower(), *pasted.kind);
         txtFileMD5->setText(QString());
@@ -618,7 +620,7 @@ void TMainForm::btnInsertClick() {
     txtCompareMD5->setText(QString());
     // Nothing to paste leaves the box empty; the empty reference then keeps
     // the entry's earlier one.
-    static_cast<LowerCaseLineEdit *>(txtCompareMD5)->pasteText();
+    static_cast<LowerCaseLineEdit *>(txtCompareMD5)->insertPastedText(clipboardText);
     UpdateFileEntry(filePath(), txtFileMD5->text(), txtCompareMD5->text(),
                     m_files->digestKindOf(filePath()));
 }

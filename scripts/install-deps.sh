@@ -31,7 +31,7 @@ declare -A groups=(
           coreutils util-linux strace openssl clang-format fonts-noto-mono
           b3sum cksfv rhash xxhash"
   [bench]="libbenchmark-dev libssl-dev hyperfine coreutils openssl
-           b3sum cksfv rhash xxhash vmtouch util-linux"
+           b3sum cksfv rhash xxhash vmtouch util-linux xclip"
   [fuzz]="clang clang-14 libclang-rt-14-dev llvm-14"
   [desktop]="desktop-file-utils appstream shared-mime-info xdg-utils"
   [package]="dpkg-dev fakeroot file lintian"

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -54,7 +55,9 @@ xcb_atom_t atomOf(xcb_connection_t *c, const char *name) {
 
 // Holds CLIPBOARD and PRIMARY with `size` bytes of text, handing big texts
 // over in pieces as X11 owners do (INCR), and prints after every piece how
-// many bytes it has handed over in all. Ends when it loses the selection.
+// many bytes it has handed over in all. Like xclip it serves one transfer at
+// a time: a request that comes meanwhile waits until the transfer has
+// ended. Ends when it loses the selection.
 int ownClipboard(qsizetype size) {
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c))
@@ -90,11 +93,27 @@ int ownClipboard(qsizetype size) {
         std::printf("sent %lld\n", static_cast<long long>(handedOver));
         std::fflush(stdout);
     };
-    while (xcb_generic_event_t *event = xcb_wait_for_event(c)) {
+    std::vector<xcb_selection_request_event_t> waiting;
+    for (;;) {
+        xcb_generic_event_t *event = nullptr;
+        if (transfers.empty() && !waiting.empty()) {
+            event = static_cast<xcb_generic_event_t *>(
+                std::malloc(sizeof(xcb_generic_event_t) + sizeof waiting.front()));
+            std::memcpy(event, &waiting.front(), sizeof waiting.front());
+            waiting.erase(waiting.begin());
+        } else {
+            event = xcb_wait_for_event(c);
+        }
+        if (event == nullptr)
+            break;
         const std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> held(event, &std::free);
         switch (event->response_type & 0x7f) {
         case XCB_SELECTION_REQUEST: {
             const auto *request = reinterpret_cast<xcb_selection_request_event_t *>(event);
+            if (!transfers.empty()) {
+                waiting.push_back(*request);
+                break;
+            }
             const xcb_atom_t property =
                 request->property != XCB_ATOM_NONE ? request->property : request->target;
             xcb_selection_notify_event_t notify{};
@@ -224,29 +243,36 @@ void TestClipboardText::pasteTakesOnlyTheStart() {
     form.ShowEntry(
         form.UpdateFileEntry("/d/a.txt"_ba, QString::fromLatin1(DigestA), QString(), Md5Kind));
     QLineEdit *reference = form.txtCompareMD5;
-    if (way == u"I") {
-        QTest::mouseClick(form.btnInsert, Qt::LeftButton);
-    } else {
-        reference->setFocus();
-        reference->clear();
-        if (way == u"Ctrl+V")
-            QTest::keyClick(reference, Qt::Key_V, Qt::ControlModifier);
-        else if (way == u"Shift+Insert")
-            QTest::keyClick(reference, Qt::Key_Insert, Qt::ShiftModifier);
-        else
-            QTest::mouseClick(reference, Qt::MiddleButton);
-    }
+    const auto paste = [&] {
+        if (way == u"I") {
+            QTest::mouseClick(form.btnInsert, Qt::LeftButton);
+        } else {
+            reference->setFocus();
+            reference->clear();
+            if (way == u"Ctrl+V")
+                QTest::keyClick(reference, Qt::Key_V, Qt::ControlModifier);
+            else if (way == u"Shift+Insert")
+                QTest::keyClick(reference, Qt::Key_Insert, Qt::ShiftModifier);
+            else
+                QTest::mouseClick(reference, Qt::MiddleButton);
+        }
+    };
+    paste();
     QCOMPARE(reference->text(), QString::fromLatin1(DigestA));
     QVERIFY(form.txtCompareResult->text().endsWith(u" (ok)"_s));
 
-    // The text came from the owner, and no more of it than the box can use:
-    // a paste's reads (two for "I": the digest's kind, then the box) of the
-    // limit's bytes in UTF-8, each with the piece that reached past it.
+    // The text came from the owner, once, and no more of it than the box
+    // can use: the limit's bytes in UTF-8 and the piece that reached past.
     const qsizetype sent = handedOver(owner);
     QVERIFY(sent > 0);
-    const qsizetype bound = 2 * (LowerCaseLineEdit::PasteLimit * 4 + Piece);
-    QVERIFY2(sent <= std::min(2 * size, bound),
+    const qsizetype bound = LowerCaseLineEdit::PasteLimit * 4 + Piece;
+    QVERIFY2(sent <= std::min(size, bound),
              qPrintable(u"%1 bytes handed over for one paste"_s.arg(sent)));
+
+    // The owner was let go: it serves the next paste as it served this one.
+    reference->clear();
+    paste();
+    QCOMPARE(reference->text(), QString::fromLatin1(DigestA));
 }
 
 int main(int argc, char **argv) {

@@ -6,7 +6,9 @@
 
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QSocketNotifier>
 #include <QStringDecoder>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
@@ -87,7 +89,7 @@ qsizetype takePiece(const Connection &x, xcb_window_t window, xcb_atom_t propert
 // target.
 std::optional<QByteArray> transfer(const Connection &x, xcb_window_t window, xcb_atom_t selection,
                                    xcb_atom_t target, xcb_atom_t property, xcb_atom_t incr,
-                                   qsizetype maxBytes) {
+                                   qsizetype maxBytes, bool &unfinished) {
     xcb_connection_t *c = x.get();
     xcb_convert_selection(c, window, selection, target, property, XCB_CURRENT_TIME);
     xcb_flush(c);
@@ -126,13 +128,103 @@ std::optional<QByteArray> transfer(const Connection &x, xcb_window_t window, xcb
             xcb_delete_property(c, window, property);
             break;
         }
-        if (bytes.size() >= maxBytes)
+        if (bytes.size() >= maxBytes) {
+            unfinished = true;
             break;
+        }
         xcb_delete_property(c, window, property);
         xcb_flush(c);
     }
     return bytes;
 }
+
+// Ends a transfer left with pieces to come the way its owner expects:
+// each piece is deleted unread, so that the owner hands over the rest and
+// is free for the next paste (xclip serves one transfer at a time and would
+// wait for ever). It runs on the window's event loop, woken by the
+// connection, so the window answers meanwhile; the memory is one reply.
+class Drain : public QObject {
+public:
+    Drain(const Connection &x, xcb_window_t window, xcb_atom_t property)
+        : m_x(x), m_window(window), m_property(property),
+          m_notifier(xcb_get_file_descriptor(x.get()), QSocketNotifier::Read) {
+        connect(&m_notifier, &QSocketNotifier::activated, this, &Drain::step);
+        m_silent.setSingleShot(true);
+        connect(&m_silent, &QTimer::timeout, this, &Drain::finish);
+        xcb_delete_property(x.get(), window, property);
+        xcb_flush(x.get());
+        m_silent.start(OwnerAnswerMs);
+        step();
+    }
+    ~Drain() override {
+        xcb_destroy_window(m_x.get(), m_window);
+        xcb_flush(m_x.get());
+    }
+
+    // The drain of an earlier paste, if one runs.
+    static Drain *&running() {
+        static Drain *drain = nullptr;
+        return drain;
+    }
+    // Waits for the owner to end, at most as long as it may stay silent.
+    void finishNow() {
+        while (m_active) {
+            const auto event = m_x.waitFor([](xcb_generic_event_t *) { return true; });
+            if (!event)
+                break;
+            take(event.get());
+        }
+        finish();
+    }
+
+private:
+    void step() {
+        while (m_active) {
+            const Reply<xcb_generic_event_t> event(xcb_poll_for_event(m_x.get()));
+            if (!event)
+                break;
+            take(event.get());
+        }
+        if (!m_active || !m_x.ok())
+            finish();
+    }
+
+    void take(xcb_generic_event_t *event) {
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            return;
+        const auto *change = reinterpret_cast<xcb_property_notify_event_t *>(event);
+        if (change->window != m_window || change->atom != m_property ||
+            change->state != XCB_PROPERTY_NEW_VALUE)
+            return;
+        // Only the piece's size is asked for, never its bytes.
+        xcb_connection_t *c = m_x.get();
+        const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, m_window, m_property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0),
+            nullptr));
+        xcb_delete_property(c, m_window, m_property);
+        xcb_flush(c);
+        if (!reply || reply->bytes_after == 0)
+            m_active = false;
+        else
+            m_silent.start(OwnerAnswerMs);
+    }
+
+    void finish() {
+        if (running() == this)
+            running() = nullptr;
+        m_active = false;
+        m_notifier.setEnabled(false);
+        m_silent.stop();
+        deleteLater();
+    }
+
+    const Connection &m_x;
+    xcb_window_t m_window;
+    xcb_atom_t m_property;
+    QSocketNotifier m_notifier;
+    QTimer m_silent;
+    bool m_active = true;
+};
 
 } // namespace
 
@@ -144,6 +236,9 @@ std::optional<QString> boundedX11Text(QClipboard::Mode mode, qsizetype limit) {
     // paste has a window of a new id: an owner may still hold a transfer
     // it was never told had ended, for the id of a window gone before.
     static std::unique_ptr<Connection> kept;
+    // The owner may still be handing over the rest of the last paste.
+    if (Drain *drain = Drain::running())
+        drain->finishNow();
     if (!kept || !kept->ok())
         kept = std::make_unique<Connection>();
     const Connection &x = *kept;
@@ -173,18 +268,24 @@ std::optional<QString> boundedX11Text(QClipboard::Mode mode, qsizetype limit) {
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
                       &events);
     QString text;
+    bool unfinished = false;
     // UTF-8 takes at most four bytes a character; Latin-1 one.
-    if (const auto bytes = transfer(x, window, selection, utf8, property, incr, limit * 4)) {
+    if (const auto bytes =
+            transfer(x, window, selection, utf8, property, incr, limit * 4, unfinished)) {
         QStringDecoder decoder(QStringDecoder::Utf8);
         // A character cut at the end stays in the decoder.
         text = decoder(*bytes);
-    } else if (const auto latin1 =
-                   transfer(x, window, selection, XCB_ATOM_STRING, property, incr, limit)) {
+    } else if (const auto latin1 = transfer(x, window, selection, XCB_ATOM_STRING, property, incr,
+                                            limit, unfinished)) {
         text = QString::fromLatin1(*latin1);
     }
-    // The owner learns that the transfer is over when the window goes.
-    xcb_destroy_window(c, window);
-    xcb_flush(c);
+    if (unfinished) {
+        // The window goes with the drain.
+        Drain::running() = new Drain(x, window, property);
+    } else {
+        xcb_destroy_window(c, window);
+        xcb_flush(c);
+    }
     return text.size() > limit ? text.left(limit) : text;
 }
 
