@@ -4,6 +4,7 @@
 #include "commandline.h"
 #include "desktop/handoffframe.h"
 #include "handoffserver.h"
+#include "handoffsocket.h"
 #include "instancelock.h"
 #include "lists/checksumlist.h"
 #include "lists/listfile.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QHash>
 #include <QList>
-#include <QLocalSocket>
 #include <QSet>
 #include <QThread>
 
@@ -264,7 +264,7 @@ enum class Sent {
 };
 
 // Counts the answers that have arrived; false on bytes that are no answer.
-bool readAnswers(QLocalSocket &socket, QByteArray &pending, qsizetype &answered) {
+bool readAnswers(HandoffSocket &socket, QByteArray &pending, qsizetype &answered) {
     pending.append(socket.readAll());
     while (pending.size() >= HandoffReplySize) {
         if (decodeHandoffReply(pending.first(HandoffReplySize)) != HandoffStatus::Frame)
@@ -276,13 +276,13 @@ bool readAnswers(QLocalSocket &socket, QByteArray &pending, qsizetype &answered)
 }
 
 // Sends items[from...] at once and counts the answers into answered.
-Sent sendAll(QLocalSocket &socket, const QList<Item> &items, qsizetype from, qsizetype &answered) {
+Sent sendAll(HandoffSocket &socket, const QList<Item> &items, qsizetype from, qsizetype &answered) {
     answered = 0;
     QByteArray bytes;
     for (qsizetype i = from; i < items.size(); ++i)
         bytes += items.at(i).frame;
     const qsizetype wanted = items.size() - from;
-    if (socket.write(bytes) != bytes.size())
+    if (!socket.write(bytes))
         return Sent::Broken;
 
     QByteArray pending;
@@ -298,25 +298,21 @@ Sent sendAll(QLocalSocket &socket, const QList<Item> &items, qsizetype from, qsi
             unwritten = socket.bytesToWrite();
             progress.setRemainingTime(ProgressTimeoutMs);
         }
-        if (socket.state() != QLocalSocket::ConnectedState && socket.bytesAvailable() == 0)
+        if (!socket.isConnected())
             return Sent::Broken;
         if (progress.hasExpired())
             break;
-        const int wait = int(std::min<qint64>(progress.remainingTime(), 100));
-        if (socket.bytesToWrite() > 0)
-            socket.waitForBytesWritten(wait);
-        else
-            socket.waitForReadyRead(wait);
+        socket.waitForProgress(int(std::min<qint64>(progress.remainingTime(), 100)));
     }
 
     // No progress in time. Saying so first, by ending this side, lets the
     // first instance refuse whatever it reads later, so that nothing it
     // takes after this is news to the user; answers already under way are
     // still counted.
-    closeOwnSide(socket.socketDescriptor());
+    closeOwnSide(socket.descriptor());
     const QDeadlineTimer grace(GiveUpGraceMs);
-    while (!grace.hasExpired() && socket.state() == QLocalSocket::ConnectedState) {
-        if (!socket.waitForReadyRead(int(grace.remainingTime())))
+    while (!grace.hasExpired() && socket.isConnected()) {
+        if (!socket.waitForProgress(int(grace.remainingTime())))
             break;
         if (!readAnswers(socket, pending, answered))
             break;
@@ -344,20 +340,18 @@ HandoffOutcome handOffToFirstInstance(InstanceLock &lock, const QString &runtime
     qsizetype next = 0;
     QDeadlineTimer retrying(RetryWindowMs);
     for (;;) {
-        QLocalSocket socket;
-        socket.connectToServer(socketPath);
-        if (socket.waitForConnected(ConnectTimeoutMs)) {
+        HandoffSocket socket;
+        if (socket.connectTo(socketPath, ConnectTimeoutMs)) {
             // A window in another mount namespace would open its own files
             // under these names.
-            if (!(files.isEmpty() && lists.isEmpty()) &&
-                !seesSameFiles(socket.socketDescriptor())) {
+            if (!(files.isEmpty() && lists.isEmpty()) && !seesSameFiles(socket.descriptor())) {
                 sayNotHandedOver(cliTranslate("Handoff", "the running window sees other files "
                                                          "(another mount namespace)"),
                                  items, next);
                 return HandoffOutcome::Incomplete;
             }
             // Before any frame: the window raises itself on each one.
-            allowServerToComeToFront(socket.socketDescriptor());
+            allowServerToComeToFront(socket.descriptor());
             qsizetype answered = 0;
             const Sent sent = sendAll(socket, items, next, answered);
             next += answered;

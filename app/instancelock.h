@@ -37,6 +37,19 @@ public:
     static QString folderName() { return QStringLiteral("kelvr8"); }
     static QString lockFileName() { return QStringLiteral("kelvr8sum.lock"); }
 
+#ifdef Q_OS_UNIX
+    // A launch that found no instance running starts the window program in
+    // its place (exec) and hands the held lock over to it: the descriptor
+    // stays open across the exec, and its number goes in an environment
+    // variable that only the next program reads. False when no lock is held.
+    bool keepAcrossExec();
+    // Takes over a lock handed over that way: only the very lock file of
+    // this user's private folder, still held by this process. The variable
+    // is removed either way, so that nothing the window starts inherits it.
+    bool adoptInherited(const QString &runtimeFolder);
+    static constexpr char InheritedVariable[] = "KELVR8_INSTANCE_LOCK_FD";
+#endif
+
 private:
     QString m_folder;
     QString m_whyAlone;

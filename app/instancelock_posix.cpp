@@ -123,3 +123,52 @@ bool InstanceLock::tryAcquire(const QString &runtimeFolder) {
         return false;
     return alone(u"the lock %1 cannot be taken: %2"_s.arg(lockPath, systemErrorText(error)));
 }
+
+bool InstanceLock::keepAcrossExec() {
+    if (m_fd < 0)
+        return false;
+    const int flags = ::fcntl(m_fd, F_GETFD);
+    if (flags < 0 || ::fcntl(m_fd, F_SETFD, flags & ~FD_CLOEXEC) != 0)
+        return false;
+    return ::setenv(InheritedVariable, QByteArray::number(m_fd).constData(), 1) == 0;
+}
+
+bool InstanceLock::adoptInherited(const QString &runtimeFolder) {
+    const QByteArray value = qgetenv(InheritedVariable);
+    if (value.isNull())
+        return false;
+    ::unsetenv(InheritedVariable);
+    bool isNumber = false;
+    const int fd = value.toInt(&isNumber);
+    if (!isNumber || fd < 0 || m_fd >= 0 || runtimeFolder.isEmpty())
+        return false;
+    const QString folderPath = runtimeFolder + u'/' + folderName();
+    QString why;
+    const int folderFd = openPrivateFolder(QFile::encodeName(folderPath), why);
+    if (folderFd < 0)
+        return false;
+    struct stat held {};
+    struct stat named {};
+    const bool same = ::fstatat(folderFd, QFile::encodeName(lockFileName()).constData(), &named,
+                                AT_SYMLINK_NOFOLLOW) == 0 &&
+                      ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+                      held.st_uid == ::geteuid() && held.st_dev == named.st_dev &&
+                      held.st_ino == named.st_ino;
+    ::close(folderFd);
+    // Any other descriptor is left as it is.
+    if (!same)
+        return false;
+    // Nothing this window starts inherits it.
+    const int flags = ::fcntl(fd, F_GETFD);
+    // Held by this process already, so taking it again cannot fail unless
+    // the descriptor is not the one that holds it.
+    if (flags < 0 || ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC) != 0 ||
+        ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_folder = folderPath;
+    m_whyAlone.clear();
+    return true;
+}

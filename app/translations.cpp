@@ -35,9 +35,14 @@ bool installTranslations(QCoreApplication &app, const QLocale &locale) {
     installCatalog(app, locale, u"qtbase"_s, {QLibraryInfo::path(QLibraryInfo::TranslationsPath)});
     // An installed catalog beside the program may be newer than the one
     // built in; the built-in one always matches the program.
-    const QString installed = QDir(QCoreApplication::applicationDirPath())
-                                  .filePath(QStringLiteral(KELVR8_TRANSLATIONS_FROM_BIN));
-    const QTranslator *own = installCatalog(app, locale, u"kelvr8"_s, {installed, u":/i18n"_s});
+    // The program is the command in the binaries' folder or, on Linux, the
+    // window program that it starts.
+    const QDir programFolder(QCoreApplication::applicationDirPath());
+    const QStringList installed{
+        programFolder.filePath(QStringLiteral(KELVR8_TRANSLATIONS_FROM_BIN)),
+        programFolder.filePath(QStringLiteral(KELVR8_TRANSLATIONS_FROM_WINDOW))};
+    const QTranslator *own =
+        installCatalog(app, locale, u"kelvr8"_s, installed + QStringList{u":/i18n"_s});
     if (own == nullptr)
         return false;
     // Numbers in the texts follow the language they are written in.

@@ -14,14 +14,32 @@
 #
 # With a second program (an earlier build), it runs in the same rounds, for
 # a before-and-after figure. Run it under `xvfb-run -a`; prints each side's
-# min / median / max wall time, the ratios per round to md5sum and the load.
+# min / median / max wall time, the ratios per round to the peer and the load.
+#
+# --peer CMD times CMD (run by bash in the list's folder, the list in $LIST)
+# as the peer instead of `md5sum -c`, e.g. 'sha256sum -c --quiet "$LIST"' or
+# 'cut -c67- "$LIST" | xargs -P3 -n1 openssl dgst -sha256'. --floor CMD
+# times CMD as well, last in every round, and gives the ratios to it too
+# (e.g. the parallel reads 'cut -c35- "$LIST" | xargs -P16 -n8 cat').
+# --cold drops the page cache (as root) before every timed side. --cpus
+# runs every timed side on those CPUs (taskset -c LIST) while this script's
+# own polling for the summary stays off them: pinned with the sides, its
+# grep and sleep every 5 ms took CPU from the window alone.
 set -euo pipefail
 
-running=false
-if [[ ${1:-} == --running ]]; then
-    running=true
+running=false cold=false pin=()
+peer='md5sum -c --quiet "$LIST"' peerName='md5sum -c' floor=''
+while [[ ${1:-} == --* ]]; do
+    case $1 in
+    --running) running=true ;;
+    --cold) cold=true ;;
+    --cpus) pin=(taskset -c "$2") && shift ;;
+    --peer) peer=$2 peerName=$2 && shift ;;
+    --floor) floor=$2 && shift ;;
+    *) echo "checklaunch.sh: unknown option $1" >&2 && exit 2 ;;
+    esac
     shift
-fi
+done
 rounds=$1 list=$(realpath "$2")
 shift 2
 programs=("$@")
@@ -46,7 +64,7 @@ timeKelvr8() {
     local program=$1 log=$runtime/log start pid
     : >"$log"
     start=$(now)
-    (cd "$folder" && exec "$program" --check "$list") 2>"$log" &
+    (cd "$folder" && exec "${pin[@]}" "$program" --check "$list") 2>"$log" &
     pid=$!
     until grep -q 'verified' "$log"; do
         if ! kill -0 "$pid" 2>/dev/null; then
@@ -74,7 +92,7 @@ startWindow() {
     local i=$1 dir=$runtime/window$1
     mkdir -m 700 "$dir"
     : >"$dir/log"
-    (cd "$folder" && XDG_RUNTIME_DIR=$dir exec "${programs[$i]}") 2>>"$dir/log" &
+    (cd "$folder" && XDG_RUNTIME_DIR=$dir exec "${pin[@]}" "${programs[$i]}") 2>>"$dir/log" &
     windows+=($!)
     until [[ -S $dir/kelvr8/kelvr8sum.sock ]]; do sleep 0.05; done
 }
@@ -85,7 +103,7 @@ timeHandedOver() {
     local i=$1 dir=$runtime/window$1 before start end
     before=$(grep -c 'verified' "$dir/log" || true)
     start=$(now)
-    (cd "$folder" && XDG_RUNTIME_DIR=$dir exec "${programs[$i]}" --check "$list") 2>/dev/null
+    (cd "$folder" && XDG_RUNTIME_DIR=$dir exec "${pin[@]}" "${programs[$i]}" --check "$list") 2>/dev/null
     until (($(grep -c 'verified' "$dir/log" || true) > before)); do
         sleep 0.005
     done
@@ -98,31 +116,42 @@ timeHandedOver() {
     echo "$end - $start" | bc -l
 }
 
-timeMd5sum() {
+# Wall seconds of a command run by bash in the list's folder.
+timeCommand() {
     local start end
     start=$(now)
-    (cd "$folder" && md5sum -c --quiet "$list" >/dev/null)
+    (cd "$folder" && LIST=$list exec "${pin[@]}" bash -c "$1" >/dev/null)
     end=$(now)
     echo "$end - $start" | bc -l
 }
 
+dropCaches() {
+    sync
+    echo 3 >/proc/sys/vm/drop_caches
+}
+
 declare -A times
 echo "load at start: $(cut -d' ' -f1-3 /proc/loadavg)"
-timeMd5sum >/dev/null # the files into the page cache
+echo "peer: $peerName${floor:+; floor: $floor}${cold:+}$($cold && echo '; cold: the page cache dropped before every side')"
+$cold || timeCommand "$peer" >/dev/null # the files into the page cache
 if $running; then
     for i in "${!programs[@]}"; do startWindow "$i"; done
 fi
 for ((r = 0; r < rounds; r++)); do
-    # Odd rounds run everything in the reverse order.
-    sides=(md5sum "${!programs[@]}")
+    # Odd rounds run everything in the reverse order; the floor runs last.
+    sides=(peer "${!programs[@]}")
     if ((r % 2 == 1)); then
         sides=()
         for ((i = ${#programs[@]} - 1; i >= 0; i--)); do sides+=("$i"); done
-        sides+=(md5sum)
+        sides+=(peer)
     fi
+    [[ -n $floor ]] && sides+=(floor)
     for side in "${sides[@]}"; do
-        if [[ $side == md5sum ]]; then
-            t=$(timeMd5sum)
+        $cold && dropCaches
+        if [[ $side == peer ]]; then
+            t=$(timeCommand "$peer")
+        elif [[ $side == floor ]]; then
+            t=$(timeCommand "$floor")
         elif $running; then
             t=$(timeHandedOver "$side")
         else
@@ -130,16 +159,20 @@ for ((r = 0; r < rounds; r++)); do
         fi
         times[$side]+="$t "
     done
-    echo "round $r: md5sum $(echo "${times[md5sum]}" | awk '{print $NF}')" \
-        "$(for i in "${!programs[@]}"; do echo -n "kelvr8[$i] $(echo "${times[$i]}" | awk '{print $NF}') "; done)"
+    echo "round $r: peer $(echo "${times[peer]}" | awk '{print $NF}')" \
+        "$(for i in "${!programs[@]}"; do echo -n "kelvr8[$i] $(echo "${times[$i]}" | awk '{print $NF}') "; done)" \
+        "${floor:+floor $(echo "${times[floor]:-}" | awk '{print $NF}')}"
 done
 spread() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{a[NR]=$1} END {printf "%.3f / %.3f / %.3f", a[1], a[int((NR+1)/2)], a[NR]}'; }
-echo "md5sum -c:   $(echo "${times[md5sum]}" | spread) s"
+ratios() {
+    paste -d' ' <(echo "$1" | tr ' ' '\n' | grep -v '^$') <(echo "$2" | tr ' ' '\n' | grep -v '^$') |
+        awk '{print $1 / $2}' | tr '\n' ' '
+}
+echo "$peerName:   $(echo "${times[peer]}" | spread) s"
+[[ -n $floor ]] && echo "floor:   $(echo "${times[floor]}" | spread) s"
 for i in "${!programs[@]}"; do
     echo "kelvr8[$i]:   $(echo "${times[$i]}" | spread) s  (${programs[$i]})"
-    ratios=$(paste -d' ' <(echo "${times[$i]}" | tr ' ' '\n' | grep -v '^$') \
-        <(echo "${times[md5sum]}" | tr ' ' '\n' | grep -v '^$') | awk '{print $1 / $2}' | tr '\n' ' ')
-    echo "  ratio to md5sum -c per round: $(echo "$ratios" | spread)"
+    echo "  ratio to the peer per round: $(ratios "${times[$i]}" "${times[peer]}" | spread)"
+    [[ -n $floor ]] && echo "  ratio to the floor per round: $(ratios "${times[$i]}" "${times[floor]}" | spread)"
 done
 echo "load at end: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "goal: kelvr8 <= 0.6 x md5sum -c"

@@ -53,3 +53,17 @@ inline bool lanesBeatOneStream(DigestKind kind, LaneVariant variant) {
     });
     return beats;
 }
+
+// From how many files of kind at once the lanes of variant beat the
+// one-stream engine hashing them one after another; 0 never.
+inline int lanesPayFrom(DigestKind kind, LaneVariant variant) {
+    if (!lanesBeatOneStream(kind, variant))
+        return 0;
+    int files = 0;
+    forEveryLaneTraits([&](auto traits) {
+        using T = decltype(traits);
+        if (T::Algorithm == kind.algorithm)
+            files = T::lanesPayFrom(variant);
+    });
+    return files;
+}

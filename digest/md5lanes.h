@@ -18,6 +18,13 @@ struct Md5LaneTraits {
     static constexpr int DigestBytes = 16;
 
     static bool beatsOneStream(LaneVariant) { return true; }
+    // From how many messages at once the lanes beat one stream hashing them
+    // one after another. A step costs the same with any number of lanes
+    // busy; 16 busy lanes measured about 10 (AVX-512), 7.7 (AVX2) and 2.3
+    // (portable) times the one-stream speed.
+    static int lanesPayFrom(LaneVariant variant) {
+        return variant == LaneVariant::Avx512 ? 2 : variant == LaneVariant::Avx2 ? 3 : 8;
+    }
     static void initial(std::uint32_t words[StateWords]);
     static void absorb(LaneVariant variant, std::uint32_t state[StateWords][MaxLanes],
                        const unsigned char *const rows[], unsigned active, std::size_t blocks);

@@ -315,6 +315,15 @@ bool sha256LanesBeatOneStream(LaneVariant variant) {
     return variant == LaneVariant::Avx512 || !shaInstructions;
 }
 
+int sha256LanesPayFrom(LaneVariant variant) {
+    if (!laneVariantSupported(variant))
+        variant = LaneVariant::Portable;
+    static const bool shaInstructions = Sha256Context().usesShaInstructions();
+    if (shaInstructions)
+        return variant == LaneVariant::Avx512 ? 10 : 0;
+    return variant == LaneVariant::Avx512 ? 2 : variant == LaneVariant::Avx2 ? 3 : 12;
+}
+
 void Sha256LaneTraits::initial(std::uint32_t words[StateWords]) {
     for (int w = 0; w < StateWords; ++w)
         words[w] = Sha256Initial[w];

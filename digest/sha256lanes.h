@@ -17,6 +17,11 @@
 // measured about 0.6 to 0.8 times and the portable ones 0.2 times the
 // one-stream speed, where the AVX-512 lanes reach about twice it.
 bool sha256LanesBeatOneStream(LaneVariant variant);
+// From how many messages at once those lanes beat it; 0 never. With SHA
+// instructions 16 busy AVX-512 lanes measured about 1.8 times the one
+// stream; without them AVX-512, AVX2 and portable lanes about 14, 6 and 1.4
+// times.
+int sha256LanesPayFrom(LaneVariant variant);
 
 struct Sha256LaneTraits {
     using Context = Sha256Context;
@@ -25,6 +30,7 @@ struct Sha256LaneTraits {
     static constexpr int DigestBytes = 32;
 
     static bool beatsOneStream(LaneVariant variant) { return sha256LanesBeatOneStream(variant); }
+    static int lanesPayFrom(LaneVariant variant) { return sha256LanesPayFrom(variant); }
     static void initial(std::uint32_t words[StateWords]);
     static void absorb(LaneVariant variant, std::uint32_t state[StateWords][MaxLanes],
                        const unsigned char *const rows[], unsigned active, std::size_t blocks);

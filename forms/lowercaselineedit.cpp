@@ -1,6 +1,6 @@
 #include "lowercaselineedit.h"
 
-#include "desktop/clipboardtext.h"
+#include "clipboard/clipboardtext.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -32,39 +32,45 @@ LowerCaseLineEdit::LowerCaseLineEdit(QWidget *parent) : QLineEdit(parent) {
     setValidator(new LowerCaseValidator(this));
 }
 
-void LowerCaseLineEdit::setPasteFilter(std::function<QString(const QString &)> filter) {
-    m_pasteFilter = std::move(filter);
+void LowerCaseLineEdit::setPasteHandler(std::function<void(const QString &)> handler) {
+    m_pasteHandler = std::move(handler);
 }
 
 void LowerCaseLineEdit::pasteText(QClipboard::Mode mode) {
     if (isReadOnly())
         return;
+    insertPastedText(pastedText(mode));
+}
+
+QString LowerCaseLineEdit::boundedText(const QMimeData *mime) {
+    if (mime == nullptr || !mime->hasText())
+        return {};
+    // The data's own text is shared, not copied; only its prefix goes on to
+    // the handler, the validator and the box's layout.
+    const QString text = mime->text();
+    return text.size() > PasteLimit ? text.left(PasteLimit) : text;
+}
+
+QString LowerCaseLineEdit::pastedText(QClipboard::Mode mode) {
     // Only the text's start is taken from its owner.
-    insertPastedText(clipboardTextPrefix(mode, PasteLimit));
+    return clipboardTextPrefix(mode, PasteLimit);
 }
 
 void LowerCaseLineEdit::insertPasted(const QMimeData *mime) {
-    if (mime == nullptr || !mime->hasText()) {
-        insert(QString());
-        return;
-    }
-    // The data's own text is shared, not copied; only its prefix goes on to
-    // the filter, the validator and the box's layout.
-    const QString text = mime->text();
-    insertPastedText(text.size() > PasteLimit ? text.left(PasteLimit) : text);
+    insertPastedText(boundedText(mime));
 }
 
 void LowerCaseLineEdit::insertPastedText(const QString &pasted) {
-    if (isReadOnly())
-        return;
     // insert() replaces the selection, as a paste does, and goes through the
     // validator like any other change.
-    const QString kept = pasted.size() > PasteLimit ? pasted.left(PasteLimit) : pasted;
-    insert(m_pasteFilter ? m_pasteFilter(kept) : kept);
+    if (m_pasteHandler)
+        m_pasteHandler(pasted);
+    else
+        insert(pasted);
 }
 
 void LowerCaseLineEdit::keyPressEvent(QKeyEvent *event) {
-    if (m_pasteFilter && event == QKeySequence::Paste && !isReadOnly()) {
+    if (m_pasteHandler && event == QKeySequence::Paste && !isReadOnly()) {
         pasteText();
         event->accept();
         return;
@@ -73,7 +79,7 @@ void LowerCaseLineEdit::keyPressEvent(QKeyEvent *event) {
 }
 
 void LowerCaseLineEdit::contextMenuEvent(QContextMenuEvent *event) {
-    if (!m_pasteFilter) {
+    if (!m_pasteHandler) {
         QLineEdit::contextMenuEvent(event);
         return;
     }
@@ -91,7 +97,7 @@ void LowerCaseLineEdit::contextMenuEvent(QContextMenuEvent *event) {
 
 void LowerCaseLineEdit::mouseReleaseEvent(QMouseEvent *event) {
     // X11's middle-button paste of the selection.
-    if (m_pasteFilter && event->button() == Qt::MiddleButton &&
+    if (m_pasteHandler && event->button() == Qt::MiddleButton &&
         QGuiApplication::clipboard()->supportsSelection() && !isReadOnly()) {
         deselect();
         pasteText(QClipboard::Selection);
@@ -104,7 +110,7 @@ void LowerCaseLineEdit::mouseReleaseEvent(QMouseEvent *event) {
 void LowerCaseLineEdit::dropEvent(QDropEvent *event) {
     // Text moved inside the box is the box's own; a drop from elsewhere is
     // a paste at the drop point.
-    if (!m_pasteFilter || isReadOnly() || event->source() == this ||
+    if (!m_pasteHandler || isReadOnly() || event->source() == this ||
         !event->mimeData()->hasText()) {
         QLineEdit::dropEvent(event);
         return;

@@ -25,17 +25,20 @@ class LowerCaseLineEdit : public QLineEdit {
 public:
     explicit LowerCaseLineEdit(QWidget *parent = nullptr);
 
-    // What every paste inserts, made from the clipboard's text: Ctrl+V,
-    // Shift+Insert, the context menu's Paste, the middle button and
-    // pasteText(). Typing is not a paste. Without a filter a paste inserts
-    // the text as it is.
-    void setPasteFilter(std::function<QString(const QString &)> filter);
-    // Pastes the clipboard's text through the filter at the caret.
+    // Takes every paste in the box's place: Ctrl+V, Shift+Insert, the
+    // context menu's Paste, the middle button, a drop of text from
+    // elsewhere and pasteText() hand it the text (at most PasteLimit
+    // characters), and it puts in what it makes of it (insert() at the
+    // caret, or a text of its own). Typing is not a paste. Without a
+    // handler a paste inserts the text as it is.
+    void setPasteHandler(std::function<void(const QString &)> handler);
+    // Pastes the clipboard's text through the handler at the caret.
     void pasteText(QClipboard::Mode mode = QClipboard::Clipboard);
-    // Pastes a text taken from the clipboard already, its prefix only.
-    void insertPastedText(const QString &pasted);
+    // The clipboard's text as a paste takes it: its first PasteLimit
+    // characters; empty when it holds no text.
+    static QString pastedText(QClipboard::Mode mode = QClipboard::Clipboard);
 
-    // A paste or a drop through the filter takes at most this many
+    // A paste or a drop through the handler takes at most this many
     // characters from the start of the text: enough for any digest, its
     // label and a file name, so that a clipboard of any size costs little
     // memory and no wait.
@@ -48,8 +51,10 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    // Inserts a pasted or dropped text through the filter, its prefix only.
+    // Hands a pasted or dropped text to the handler, its prefix only.
     void insertPasted(const QMimeData *mime);
+    void insertPastedText(const QString &pasted);
+    static QString boundedText(const QMimeData *mime);
 
-    std::function<QString(const QString &)> m_pasteFilter;
+    std::function<void(const QString &)> m_pasteHandler;
 };

@@ -3,12 +3,13 @@
 #include "aboutform.h"
 #include "base/filepath.h"
 #include "controls.h"
-#include "desktop/clipboardtext.h"
 #include "dropintake.h"
 #include "filedialogs.h"
 #include "filelistform.h"
 #include "listactions.h"
+#include "lists/candidateprobe.h"
 #include "lists/checksumlist.h"
+#include "lists/kindprobe.h"
 #include "lists/listfile.h"
 #include "lowercaselineedit.h"
 #include "md5thread.h"
@@ -135,6 +136,20 @@ TMainForm::TMainForm(const QList<QByteArray> &commandLine, QWidget *parent)
         showPendingEntry();
     });
 
+    m_probe = new CandidateProbe(this);
+    connect(m_probe, &CandidateProbe::finished, this, &TMainForm::candidatesCompared);
+    m_probeTicker = new QTimer(this);
+    m_probeTicker->setInterval(250);
+    connect(m_probeTicker, &QTimer::timeout, this, [this] {
+        const qint64 size = m_probe->fileSize();
+        if (!m_probe->running() || m_probeQuiet || size <= 0 || filePath() != m_probe->path()) {
+            m_probeTicker->stop();
+            return;
+        }
+        const qint64 percent = std::clamp<qint64>(m_probe->bytesRead() * 100 / size, 0, 100);
+        showCompareKind(tr("comparing with %1\u2026 (%2 %)").arg(m_probeKinds).arg(percent));
+    });
+
     createControls();
     listActions = new FileListActions(this, lvFiles, m_session, m_filter);
     connect(listActions, &FileListActions::removeSelected, this,
@@ -194,10 +209,10 @@ void TMainForm::createControls() {
     txtFileMD5->setFont(fixedFont);
     lbFileMD5 = makeLabel("lbFileMD5", tr("File MD5"));
     auto *reference = new LowerCaseLineEdit;
-    // A pasted "MD5 (f.iso) = <digest>" or "<digest>  f.iso" gives its digest;
-    // through the filter alone the label's and the name's letters a-f would
-    // join it.
-    reference->setPasteFilter(pastedReference);
+    // A pasted "MD5 (f.iso) = <digest>" or "<digest>  f.iso" gives its digest
+    // and its kind, whichever way it is pasted; through the filter alone the
+    // label's and the name's letters a-f would join it.
+    reference->setPasteHandler([this](const QString &text) { takeReference(text, false); });
     txtCompareMD5 = makeEdit(reference, "txtCompareMD5", tr("Compare with"));
     txtCompareMD5->setFont(fixedFont);
     // A pasted text of any length reaches the comparison, which keeps what
@@ -208,6 +223,9 @@ void TMainForm::createControls() {
     txtCompareResult->setReadOnly(true);
     txtCompareResult->setFont(fixedFont);
     lbCompareResult = makeLabel("lbCompareResult", tr("Result of compare"));
+    lbCompareKind = makeLabel("lbCompareKind", QString());
+    lbCompareKind->setAccessibleName(tr("Kind compared"));
+    lbCompareKind->setTextFormat(Qt::PlainText);
     btnmd5 = makeButton(client, "btnmd5", tr("md5"), tr("md5"));
     btnCopy = makeButton(client, "btnCopy", tr("C"), tr("Copy to Clipboard"));
     btnCopy->setToolTip(tr("Copy to Clipboard"));
@@ -262,6 +280,8 @@ void TMainForm::createControls() {
     btnInsert->setGeometry(320, 120, 21, 21);
     placeLabel(lbCompareResult, 8, 152, 86, 13);
     txtCompareResult->setGeometry(8, 168, 305, 22);
+    // Between the line and the list, as wide as the buttons leave room for.
+    lbCompareKind->setGeometry(8, 192, 610, 22);
     placeAnchoredControls();
 
     // Tab order 0 to 11.
@@ -276,6 +296,7 @@ void TMainForm::createControls() {
     connect(btnmd5, &QPushButton::clicked, this, &TMainForm::btnmd5Click);
     connect(btnCopy, &QPushButton::clicked, this, &TMainForm::btnCopyClick);
     connect(txtCompareMD5, &QLineEdit::textChanged, this, &TMainForm::txtCompareMD5Change);
+    connect(txtCompareMD5, &QLineEdit::textEdited, this, &TMainForm::referenceTyped);
     connect(btnInsert, &QPushButton::clicked, this, &TMainForm::btnInsertClick);
     // A click on an entry; a click on empty space selects nothing and so
     // would show nothing anyway.
@@ -369,6 +390,11 @@ void TMainForm::ShowEntry(const QModelIndex &entry) {
     if (!entry.isValid() || entry.model() != m_files)
         return;
     const FileEntry &e = m_files->entry(entry.row());
+    // The note on the kinds belongs to the reference it was made for.
+    if (!m_probe->running() || m_probe->path() != e.path())
+        showCompareKind(QString());
+    if (e.path() != m_longPath)
+        m_longLength = 0;
     // Copies, since setting a box's text may run handlers that change the list.
     const QString digestText = e.digestText();
     const QString reference = e.reference();
@@ -486,6 +512,8 @@ void TMainForm::lvFilesKeyDown(int key) {
         return;
     txtFile->setText(QString());
     txtFileMD5->setText(QString());
+    showCompareKind(QString());
+    m_longLength = 0;
     m_files->removeRows(row, 1);
     // The view selects a neighbour of a removed row; the list leaves nothing
     // selected, so that a second Delete does not take another entry.
@@ -535,6 +563,8 @@ void TMainForm::btnSelectFileClick() {
     if (chosen.isEmpty())
         return;
     m_shownPath = pathFromDialog(QDir::toNativeSeparators(chosen));
+    showCompareKind(QString());
+    m_longLength = 0;
     txtFile->setText(pathDisplayText(m_shownPath));
     txtFileMD5->setText(QString());
     // The old line belongs to the old file; it stays empty until the
@@ -564,8 +594,19 @@ void TMainForm::txtCompareMD5Change() {
     const QString referenceText = txtCompareMD5->text();
     // The box keeps as many digits as the digest of the file's entry has:
     // an entry from a SHA-256 list compares all 64.
-    const FileEntry *entry = m_files->findEntry(filePath());
-    const qsizetype length = (entry != nullptr ? entry->kind() : Md5Kind).hexLength();
+    const QByteArray path = filePath();
+    const FileEntry *entry = m_files->findEntry(path);
+    qsizetype length = (entry != nullptr ? entry->kind() : Md5Kind).hexLength();
+    // A longer digest pasted for the file keeps all its digits, also while
+    // it is compared with its kinds and when it is edited.
+    if (path == m_longPath)
+        length = std::max(length, m_longLength);
+    // A new reference ends the comparison with the kinds of the old one.
+    if (m_probe->running() && m_probe->path() == path &&
+        filterReference(referenceText, length) != QString::fromLatin1(m_probe->reference())) {
+        m_probe->stop();
+        showCompareKind(QString());
+    }
     const Comparison comparison = compareDigests(referenceText, txtFileMD5->text(), length);
     if (comparison.reference != referenceText) {
         const qsizetype caret =
@@ -600,29 +641,155 @@ void TMainForm::txtCompareMD5Exit() {
 
 void TMainForm::btnInsertClick() {
     showPendingEntry();
-    // A reference of another kind than the entry's ("SHA256 (big.iso) =
-    // ...", or 64 digits) makes the file's entry one of that kind: it is
-    // hashed in it, and compared in full once its run has ended.
+    takeReference(LowerCaseLineEdit::pastedText(), true);
+}
+
+void TMainForm::takeReference(const QString &text, bool insertButton) {
     const QByteArray path = filePath();
-    // Asked for once: an owner may serve one transfer at a time.
-    const QString clipboardText =
-        clipboardTextPrefix(QClipboard::Clipboard, LowerCaseLineEdit::PasteLimit);
-    const PastedDigest pasted = pastedDigest(clipboardText);
-    if (pasted.kind && !path.isEmpty() && *pasted.kind != m_files->digestKindOf(path)) {
-        UpdateFileEntry(path, QString(), pasted.digest.toLower(), *pasted.kind);
-        txtFileMD5->setText(QString());
-        txtCompareMD5->setText(QString());
-        txtCompareMD5->setText(pasted.digest);
-        txtCompareMD5Change();
-        queueFile(path);
+    const PastedDigest pasted = pastedDigest(text);
+    if (pasted.kind && !path.isEmpty()) {
+        const QString reference = pasted.digest.toLower();
+        const QList<DigestKind> kinds = pasted.byLength
+                                            ? candidateKinds(static_cast<int>(reference.size()))
+                                            : QList<DigestKind>();
+        if (kinds.size() > 1) {
+            compareWithCandidates(path, reference, false, insertButton);
+            return;
+        }
+        // A reference of another kind than the entry's ("SHA256 (big.iso) =
+        // ...") makes the file's entry one of that kind: it is hashed in it,
+        // and compared in full once its run has ended.
+        if (*pasted.kind != m_files->digestKindOf(path)) {
+            m_probe->stop();
+            showCompareKind(QString());
+            UpdateFileEntry(path, QString(), reference, *pasted.kind);
+            txtFileMD5->setText(QString());
+            txtCompareMD5->setText(QString());
+            txtCompareMD5->setText(reference);
+            txtCompareMD5Change();
+            queueFile(path);
+            return;
+        }
+    }
+    if (!insertButton) {
+        txtCompareMD5->insert(pastedReference(text));
         return;
     }
     txtCompareMD5->setText(QString());
     // Nothing to paste leaves the box empty; the empty reference then keeps
     // the entry's earlier one.
-    static_cast<LowerCaseLineEdit *>(txtCompareMD5)->insertPastedText(clipboardText);
+    txtCompareMD5->insert(pastedReference(text));
     UpdateFileEntry(filePath(), txtFileMD5->text(), txtCompareMD5->text(),
                     m_files->digestKindOf(filePath()));
+}
+
+void TMainForm::compareWithCandidates(const QByteArray &path, const QString &reference, bool quiet,
+                                      bool record) {
+    const QList<DigestKind> kinds = candidateKinds(static_cast<int>(reference.size()));
+    const FileEntry *entry = m_files->findEntry(path);
+    const bool sameLength = entry != nullptr && entry->kind().hexLength() == reference.size();
+    const QString known = entry != nullptr ? entry->digestText().toLower() : QString();
+    m_probe->stop();
+    // What the entry already knows needs no reading: its own kind matched.
+    if (sameLength && known == reference) {
+        if (!quiet) {
+            txtCompareMD5->setText(reference);
+            txtCompareMD5Change();
+        }
+        if (record)
+            UpdateFileEntry(path, entry->digestText(), reference, entry->kind());
+        showCompareKind(tr("matches as %1").arg(QString::fromStdString(digestName(entry->kind()))));
+        return;
+    }
+    QStringList names;
+    for (const DigestKind kind : kinds)
+        names.append(QString::fromStdString(digestName(kind)));
+    m_probeQuiet = quiet;
+    m_probeRecord = record;
+    if (!quiet) {
+        m_longPath = path;
+        m_longLength = reference.size();
+    }
+    m_probe->start(path, reference.toLatin1(), kinds);
+    if (quiet)
+        return;
+    // Meanwhile the box holds the whole reference, compared with the
+    // entry's digest when it has that length (an MD5 with 32 digits), else
+    // with nothing yet.
+    if (!sameLength)
+        txtFileMD5->setText(QString());
+    txtCompareMD5->setText(reference);
+    txtCompareMD5Change();
+    if (sameLength && record)
+        UpdateFileEntry(path, txtFileMD5->text(), reference, entry->kind());
+    m_probeKinds = names.join(QStringLiteral(", "));
+    showCompareKind(tr("comparing with %1\u2026").arg(m_probeKinds));
+    m_probeTicker->start();
+}
+
+void TMainForm::candidatesCompared(const QByteArray &path, const QByteArray &probed,
+                                   const CandidateMatch &match, bool read) {
+    const QString reference = QString::fromLatin1(probed);
+    const FileEntry *entry = m_files->findEntry(path);
+    const bool shown = filePath() == path;
+    if (m_probeQuiet) {
+        // A typed prefix of a longer digest says nothing unless it matched.
+        if (!read || !match.matched)
+            return;
+    } else if (!read) {
+        showCompareKind(QString());
+        // The run tells why the file cannot be read, in the likeliest kind.
+        if (entry == nullptr || entry->kind().hexLength() != reference.size()) {
+            UpdateFileEntry(path, QString(), reference, match.kind);
+            queueFile(path);
+        }
+        return;
+    }
+    const QString digest = QString::fromLatin1(match.digest);
+    // A typed or pasted digest that no kind gives, in the kind the entry
+    // has (MD5 without an entry): the entry waits for the box to be left,
+    // as for any reference. Any other kind is the entry's from now on.
+    const bool keep =
+        !m_probeRecord && !match.matched &&
+        (entry == nullptr ? match.kind == Md5Kind
+                          : entry->kind() == match.kind && entry->digestText().toLower() == digest);
+    if (keep) {
+        if (shown && txtCompareMD5->text() == reference) {
+            txtFileMD5->setText(digest);
+            txtCompareMD5Change();
+        }
+    } else {
+        const QModelIndex index = UpdateFileEntry(path, digest, reference, match.kind);
+        if (shown)
+            ShowEntry(index);
+    }
+    if (shown) {
+        const QString name = QString::fromStdString(digestName(match.kind));
+        showCompareKind(
+            match.matched
+                ? tr("matches as %1").arg(name)
+                : tr("no kind of %1 digits matches; shown as %2").arg(reference.size()).arg(name));
+    }
+}
+
+void TMainForm::referenceTyped() {
+    // A digest typed whole, of a length that several kinds share, is
+    // compared with each of them once its last digit is in; a shorter one
+    // than the box compares (8 digits of an MD5 so far) is a prefix as often
+    // as not, so only a match counts.
+    const QByteArray path = filePath();
+    const QString reference = txtCompareMD5->text();
+    if (path.isEmpty() || candidateKinds(static_cast<int>(reference.size())).size() < 2)
+        return;
+    const DigestKind current = m_files->digestKindOf(path);
+    compareWithCandidates(path, reference, reference.size() < current.hexLength(), false);
+}
+
+void TMainForm::showCompareKind(const QString &note) {
+    if (lbCompareKind->text() == note)
+        return;
+    lbCompareKind->setText(note);
+    txtCompareResult->setAccessibleDescription(note);
 }
 
 void TMainForm::btnmd5listClick() {

@@ -23,6 +23,8 @@
 #include <deque>
 #include <functional>
 
+class CandidateProbe;
+struct CandidateMatch;
 class FileListActions;
 class FileListFilter;
 class FileListModel;
@@ -51,6 +53,9 @@ public:
     QLabel *lbCompareMD5 = nullptr;
     QLineEdit *txtCompareResult = nullptr;
     QLabel *lbCompareResult = nullptr;
+    // Under the comparison line: which kind a digest whose length several
+    // kinds share matched ("matches as BLAKE3"), or that none did.
+    QLabel *lbCompareKind = nullptr;
     QFileDialog *OpenDialog = nullptr; // built on first use, see openDialog()
     QPushButton *btnmd5 = nullptr;
     QPushButton *btnCopy = nullptr;
@@ -142,6 +147,14 @@ public:
     // it.
     void showEntryLater(const QModelIndex &entry);
     void showPendingEntry();
+    // Takes a pasted text as the reference, as "I" and every paste into the
+    // reference box do: a tag line or a bare digest names the kind the file
+    // is hashed and compared in; a bare digest whose length several kinds
+    // share is compared with each. insertButton: "I", which empties the box
+    // first and records the reference at once.
+    void takeReference(const QString &text, bool insertButton);
+    // The probe comparing a digest with every kind of its length.
+    CandidateProbe *candidateProbe() const { return m_probe; }
     // The handler of a key pressed in the list.
     void lvFilesKeyDown(int key);
 
@@ -207,6 +220,25 @@ private:
     // Runs stopped before their end report none: their presentation ends here.
     void finishStoppedRuns();
     void placeAnchoredControls();
+    // Compares reference with each of the kinds of its length for the file
+    // at path; quiet: only a match is worth a word (a typed prefix); record:
+    // the reference goes into the entry at once, as "I" records it.
+    void compareWithCandidates(const QByteArray &path, const QString &reference, bool quiet,
+                               bool record);
+    void candidatesCompared(const QByteArray &path, const QByteArray &reference,
+                            const CandidateMatch &match, bool read);
+    void referenceTyped();
+    void showCompareKind(const QString &note);
+    CandidateProbe *m_probe = nullptr;
+    // Tells how far a long comparison with the kinds has got.
+    QTimer *m_probeTicker = nullptr;
+    QString m_probeKinds; // their names, for the note
+    // A digest longer than the entry's kind was pasted for this file: the
+    // box keeps that many digits while it shows the file.
+    QByteArray m_longPath;
+    qsizetype m_longLength = 0;
+    bool m_probeQuiet = false;
+    bool m_probeRecord = false;
     void widenNameColumns();
     int m_listWidth = -1; // the list's width when its columns were last fitted
 

@@ -6,6 +6,7 @@
 #include "session/session.h"
 #include "statuscounts.h"
 
+#include <QEvent>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QShortcut>
@@ -74,6 +75,117 @@ void StatusText::elide() {
         setText(shown);
 }
 
+StatusLines::StatusLines(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("statusLines"));
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void StatusLines::setItems(const QList<QWidget *> &items) {
+    m_items = items;
+    for (QWidget *item : items) {
+        item->setParent(this);
+        item->installEventFilter(this);
+    }
+    relayout();
+}
+
+QList<StatusLines::Place> StatusLines::places(int width) const {
+    QList<Place> placed;
+    int x = 0;
+    int y = 0;
+    int lineHeight = 0;
+    const auto endLine = [&] {
+        y += lineHeight;
+        x = 0;
+        lineHeight = 0;
+    };
+    for (QWidget *item : m_items) {
+        if (item->isHidden())
+            continue;
+        const QSize hint = item->sizeHint();
+        if (x > 0 && x + Spacing + hint.width() > width)
+            endLine();
+        const int left = x > 0 ? x + Spacing : 0;
+        const int itemWidth = std::max(0, std::min(hint.width(), width - left));
+        placed.append({item, QRect(left, y, itemWidth, hint.height())});
+        lineHeight = std::max(lineHeight, hint.height());
+        x = left + itemWidth;
+    }
+    // The last one keeps to the right edge of its line; every item of a
+    // line takes the line's height.
+    if (!placed.isEmpty() && placed.last().item == m_items.last()) {
+        QRect &last = placed.last().rect;
+        last.moveRight(width - 1);
+    }
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        const int top = placed.at(i).rect.top();
+        int height = 0;
+        for (const Place &p : std::as_const(placed)) {
+            if (p.rect.top() == top)
+                height = std::max(height, p.rect.height());
+        }
+        placed[i].rect.setHeight(height);
+    }
+    return placed;
+}
+
+int StatusLines::heightForWidth(int width) const {
+    int height = 0;
+    for (const Place &p : places(width))
+        height = std::max(height, p.rect.bottom() + 1);
+    return std::max(height, fontMetrics().height());
+}
+
+QSize StatusLines::sizeHint() const {
+    int width = 0;
+    for (QWidget *item : m_items) {
+        if (!item->isHidden())
+            width += item->sizeHint().width() + Spacing;
+    }
+    const int at = this->width() > 0 ? this->width() : width;
+    return {width, heightForWidth(at)};
+}
+
+QSize StatusLines::minimumSizeHint() const {
+    // Never wider than the window makes it; as high as its lines are at
+    // its width.
+    return {0, heightForWidth(width() > 0 ? width() : sizeHint().width())};
+}
+
+bool StatusLines::event(QEvent *event) {
+    if (event->type() == QEvent::LayoutRequest)
+        relayout();
+    return QWidget::event(event);
+}
+
+bool StatusLines::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide ||
+        event->type() == QEvent::LayoutRequest)
+        relayout();
+    return QWidget::eventFilter(watched, event);
+}
+
+void StatusLines::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void StatusLines::relayout() {
+    for (const Place &p : places(width())) {
+        if (p.item->geometry() != p.rect)
+            p.item->setGeometry(p.rect);
+    }
+    // Another count of lines, or a taller text (the counts' buttons after
+    // "No files"), changes the bar's height.
+    const int height = heightForWidth(width());
+    if (height != m_height) {
+        m_height = height;
+        updateGeometry();
+    }
+}
+
 QueueStatusBar::QueueStatusBar(QWidget *parent, Session *session, FileListFilter *filter,
                                FileListActions *actions)
     : QStatusBar(parent), m_queue(session->queue()), m_status(session->files()) {
@@ -87,9 +199,9 @@ QueueStatusBar::QueueStatusBar(QWidget *parent, Session *session, FileListFilter
     counts = new StatusCounts(session->files(), filter, this);
     progressLabel->hide();
     summaryLabel->hide();
-    addWidget(progressLabel, 1);
-    addWidget(summaryLabel, 1);
-    addPermanentWidget(counts);
+    textLines = new StatusLines(this);
+    textLines->setItems({progressLabel, summaryLabel, counts});
+    addWidget(textLines, 1);
     connect(counts, &StatusCounts::kindChosen, actions, &FileListActions::showOnly);
 
     m_clock.start();

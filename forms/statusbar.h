@@ -44,6 +44,41 @@ private:
     bool m_elides;
 };
 
+// The bar's texts side by side while they fit its width, each at its full
+// width; a text that does not fit beside the ones before it starts a line of
+// its own, so that none is cut short while another takes the room. The
+// last (the counts) keeps to the right edge. Only a text wider than the
+// whole bar is shortened, by whole words.
+class StatusLines : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatusLines(QWidget *parent);
+    // In their order: the last one keeps to the right.
+    void setItems(const QList<QWidget *> &items);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    struct Place {
+        QWidget *item;
+        QRect rect;
+    };
+    QList<Place> places(int width) const;
+    void relayout();
+
+    QList<QWidget *> m_items;
+    int m_height = -1; // as last laid out
+    static constexpr int Spacing = 6;
+};
+
 class QueueStatusBar : public QStatusBar {
     Q_OBJECT
 public:
@@ -60,6 +95,8 @@ public:
     void followInTabOrder(QWidget *previous);
     StatusText *progressLabel = nullptr;
     StatusText *summaryLabel = nullptr;
+    // Holds the two texts and the counts.
+    StatusLines *textLines = nullptr;
 
     QueueStatus &queueStatus() { return m_status; }
     // The rate at which the queue's progress is shown.

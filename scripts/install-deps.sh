@@ -28,10 +28,10 @@ declare -A groups=(
          libxxhash-dev libxxhash0"
   [test]="xvfb xauth x11-apps x11-utils imagemagick ccache weston
           qt6-gtk-platformtheme dbus
-          coreutils util-linux strace openssl clang-format fonts-noto-mono
+          coreutils util-linux strace openssl clang-format fonts-noto-mono fonts-noto-core openbox
           b3sum cksfv rhash xxhash"
   [bench]="libbenchmark-dev libssl-dev hyperfine coreutils openssl
-           b3sum cksfv rhash xxhash vmtouch util-linux xclip"
+           b3sum cksfv rhash xxhash vmtouch util-linux bc xclip"
   [fuzz]="clang clang-14 libclang-rt-14-dev llvm-14"
   [desktop]="desktop-file-utils appstream shared-mime-info xdg-utils"
   [package]="dpkg-dev fakeroot file lintian"

@@ -8,13 +8,17 @@
 #include "progressform.h"
 #include "testutil.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFontMetricsF>
 #include <QList>
+#include <QPalette>
+#include <QPixmap>
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
@@ -67,6 +71,31 @@ inline QString unevenAdvances(const QFont &font) {
                 QStringLiteral("\"%1\" %2 (not %3); ").arg(run).arg(width).arg(zero * run.size());
     }
     return uneven;
+}
+
+// A dark theme's colours, as a desktop's dark setting gives them.
+inline QPalette darkPalette() {
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+    p.setColor(QPalette::WindowText, Qt::white);
+    p.setColor(QPalette::Base, QColor(0x2b, 0x2b, 0x2b));
+    p.setColor(QPalette::AlternateBase, QColor(0x35, 0x35, 0x35));
+    p.setColor(QPalette::Text, Qt::white);
+    p.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    p.setColor(QPalette::ButtonText, Qt::white);
+    p.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+    p.setColor(QPalette::HighlightedText, Qt::black);
+    return p;
+}
+
+// With KELVR8_SCREENSHOTS=DIR, writes a picture of the widget's window to
+// DIR/name.png, so that a person can look at what a test drove.
+inline void saveScreenshot(QWidget *widget, const QString &name) {
+    const QString folder = qEnvironmentVariable("KELVR8_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    widget->window()->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 // Waits until the lists given to the window are imported; false when that

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -136,6 +137,20 @@ inline QString md5sumOf(const QString &path) {
     return QString::fromLatin1(process.readAllStandardOutput().left(32));
 }
 
+// A file whose bytes the system makes up at each read (procfs), hashed by
+// hash() between two of md5sum's reads of it. True when md5sum read the same
+// bytes both times, so that a difference is the hasher's; tried a few times.
+template <typename Hash>
+bool hashedBetweenSteadyReads(const QString &path, Hash &&hash, QString &ours, QString &theirs) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        theirs = md5sumOf(path);
+        ours = hash();
+        if (!theirs.isEmpty() && md5sumOf(path) == theirs)
+            return true;
+    }
+    return false;
+}
+
 // md5sum's digests of several files, by path; a file md5sum cannot read has
 // none.
 inline QMap<QString, QString> md5sumsOf(const QStringList &paths) {
@@ -163,6 +178,70 @@ inline QString md5sumOfBytes(const QByteArray &bytes) {
     if (!process.waitForFinished(240000) || process.exitCode() != 0)
         return {};
     return QString::fromLatin1(process.readAllStandardOutput().left(32));
+}
+
+// The tool that gives a kind's digest of a file, by the kind's name ("MD5",
+// "BLAKE2b-256", "XXH3", ...): coreutils, b3sum, openssl, xxhsum and rhash,
+// independent implementations. Empty program for a kind none of them gives.
+struct DigestOracle {
+    QString program;
+    QStringList arguments; // the file's path follows
+};
+inline DigestOracle digestOracle(const QString &kindName) {
+    static const QMap<QString, DigestOracle> tools{
+        {QStringLiteral("MD5"), {QStringLiteral("md5sum"), {}}},
+        {QStringLiteral("SHA-1"), {QStringLiteral("sha1sum"), {}}},
+        {QStringLiteral("SHA-224"), {QStringLiteral("sha224sum"), {}}},
+        {QStringLiteral("SHA-256"), {QStringLiteral("sha256sum"), {}}},
+        {QStringLiteral("SHA-384"), {QStringLiteral("sha384sum"), {}}},
+        {QStringLiteral("SHA-512"), {QStringLiteral("sha512sum"), {}}},
+        {QStringLiteral("BLAKE3"), {QStringLiteral("b3sum"), {}}},
+        {QStringLiteral("SHA3-224"),
+         {QStringLiteral("openssl"),
+          {QStringLiteral("dgst"), QStringLiteral("-sha3-224"), QStringLiteral("-r")}}},
+        {QStringLiteral("SHA3-256"),
+         {QStringLiteral("openssl"),
+          {QStringLiteral("dgst"), QStringLiteral("-sha3-256"), QStringLiteral("-r")}}},
+        {QStringLiteral("SHA3-384"),
+         {QStringLiteral("openssl"),
+          {QStringLiteral("dgst"), QStringLiteral("-sha3-384"), QStringLiteral("-r")}}},
+        {QStringLiteral("SHA3-512"),
+         {QStringLiteral("openssl"),
+          {QStringLiteral("dgst"), QStringLiteral("-sha3-512"), QStringLiteral("-r")}}},
+        {QStringLiteral("CRC32"),
+         {QStringLiteral("rhash"), {QStringLiteral("--crc32"), QStringLiteral("--simple")}}},
+        {QStringLiteral("XXH32"), {QStringLiteral("xxhsum"), {QStringLiteral("-H0")}}},
+        {QStringLiteral("XXH64"), {QStringLiteral("xxhsum"), {QStringLiteral("-H1")}}},
+        {QStringLiteral("XXH128"), {QStringLiteral("xxhsum"), {QStringLiteral("-H2")}}},
+        {QStringLiteral("XXH3"), {QStringLiteral("xxhsum"), {QStringLiteral("-H3")}}},
+    };
+    if (kindName.startsWith(QStringLiteral("BLAKE2b-"))) {
+        return {QStringLiteral("b2sum"), {QStringLiteral("-l"), kindName.mid(8)}};
+    }
+    return tools.value(kindName);
+}
+
+// The digest, hexLength lower-case digits, that the kind's tool gives for
+// the file at path; empty when there is no such tool or it fails. Whatever
+// the tool writes around it (a name, a tag), the digest is its one word of
+// that many hexadecimal digits.
+inline QString oracleDigest(const QString &kindName, const QString &path, int hexLength) {
+    const DigestOracle oracle = digestOracle(kindName);
+    if (oracle.program.isEmpty())
+        return {};
+    QProcess process;
+    process.start(oracle.program, oracle.arguments + QStringList{path});
+    if (!process.waitForFinished(240000) || process.exitCode() != 0)
+        return {};
+    const QString output = QString::fromLatin1(process.readAllStandardOutput());
+    static const QRegularExpression hexWord(
+        QStringLiteral("(?<![0-9A-Za-z])[0-9a-fA-F]+(?![0-9A-Za-z])"));
+    for (auto it = hexWord.globalMatch(output); it.hasNext();) {
+        const QString word = it.next().captured();
+        if (word.size() == hexLength)
+            return word.toLower();
+    }
+    return {};
 }
 
 // Paths as the program carries them: the system's bytes.

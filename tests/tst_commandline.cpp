@@ -506,13 +506,25 @@ void TestCommandLine::withoutDisplay() {
         QVERIFY(installed.isValid());
         const QDir root(installed.path());
         QVERIFY(root.mkpath(u"plugins/platforms"_s));
-        program = root.filePath(u"kelvr8"_s);
+        QVERIFY(root.mkpath(u"bin"_s));
+        program = root.filePath(u"bin/kelvr8"_s);
         QVERIFY(QFile::copy(QStringLiteral(KELVR8_EXE), program));
+        // The qt.conf that counts is the window program's, beside it, where
+        // the command finds it as installed.
+        QString window = program;
+#ifdef KELVR8_WINDOW_EXE
+        window = QDir::cleanPath(
+            root.filePath(u"bin/"_s + QDir(QFileInfo(QStringLiteral(KELVR8_EXE)).absolutePath())
+                                          .relativeFilePath(QStringLiteral(KELVR8_WINDOW_EXE))));
+        QVERIFY(window.startsWith(root.path()));
+        QVERIFY(root.mkpath(QFileInfo(window).absolutePath()));
+        QVERIFY(QFile::copy(QStringLiteral(KELVR8_WINDOW_EXE), window));
+#endif
         QVERIFY(
             QFile::link(QLibraryInfo::path(QLibraryInfo::PluginsPath) + u"/platforms/libqxcb.so"_s,
                         root.filePath(u"plugins/platforms/libqxcb.so"_s)));
         QVERIFY(
-            writeFile(root.filePath(u"qt.conf"_s),
+            writeFile(QFileInfo(window).dir().filePath(u"qt.conf"_s),
                       "[Paths]\nPlugins=" + QFile::encodeName(root.filePath(u"plugins"_s)) + '\n'));
     }
 

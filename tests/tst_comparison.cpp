@@ -176,39 +176,53 @@ void TestComparison::pastedKind_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("digest");
     QTest::addColumn<std::optional<DigestKind>>("kind");
+    // Other kinds of its length may be meant: no tag says which.
+    QTest::addColumn<bool>("byLength");
     const QString d32 = QString(32, u'a');
     const QString d40 = QString(40, u'b');
     const QString d64 = QString(32, u'C') + QString(32, u'd');
     const QString d128 = QString(128, u'e');
     const DigestKind sha256 = DigestKind::of(DigestAlgorithm::Sha256);
     QTest::newRow("SHA256 tag line")
-        << u"SHA256 (big (1).iso) = "_s + d64 << d64 << std::optional<DigestKind>(sha256);
+        << u"SHA256 (big (1).iso) = "_s + d64 << d64 << std::optional<DigestKind>(sha256) << false;
     QTest::newRow("openssl's tag")
-        << u"SHA2-256(big.iso)= "_s + d64 << d64 << std::optional<DigestKind>(sha256);
+        << u"SHA2-256(big.iso)= "_s + d64 << d64 << std::optional<DigestKind>(sha256) << false;
     QTest::newRow("BLAKE2b tag") << u"BLAKE2b (f) = "_s + d128 << d128
                                  << std::optional<DigestKind>(
-                                        DigestKind::of(DigestAlgorithm::Blake2b));
-    QTest::newRow("MD5 tag") << u"MD5 (f) = "_s + d32 << d32 << std::optional<DigestKind>(Md5Kind);
+                                        DigestKind::of(DigestAlgorithm::Blake2b))
+                                 << false;
+    QTest::newRow("MD5 tag") << u"MD5 (f) = "_s + d32 << d32 << std::optional<DigestKind>(Md5Kind)
+                             << false;
     QTest::newRow("bare 64 digits")
-        << d64 + u"  big.iso\n"_s << d64 << std::optional<DigestKind>(sha256);
+        << d64 + u"  big.iso\n"_s << d64 << std::optional<DigestKind>(sha256) << true;
     QTest::newRow("bare 40 digits")
-        << d40 << d40 << std::optional<DigestKind>(DigestKind::of(DigestAlgorithm::Sha1));
+        << d40 << d40 << std::optional<DigestKind>(DigestKind::of(DigestAlgorithm::Sha1)) << true;
     QTest::newRow("bare 32 digits")
-        << u"md5: "_s + d32 << d32 << std::optional<DigestKind>(Md5Kind);
+        << u"md5: "_s + d32 << d32 << std::optional<DigestKind>(Md5Kind) << true;
     // A tag whose length does not fit, or that is not hashed here: its digits
     // alone, by their length.
     QTest::newRow("tag of the wrong length")
         << u"SHA256 (f) = "_s + d40 << d40
-        << std::optional<DigestKind>(DigestKind::of(DigestAlgorithm::Sha1));
+        << std::optional<DigestKind>(DigestKind::of(DigestAlgorithm::Sha1)) << true;
     QTest::newRow("SHA3 tag") << u"SHA3-256 (f) = "_s + d64 << d64
                               << std::optional<DigestKind>(
-                                     DigestKind::of(DigestAlgorithm::Sha3_256));
+                                     DigestKind::of(DigestAlgorithm::Sha3_256))
+                              << false;
     QTest::newRow("tag not hashed here")
-        << u"SM3 (f) = "_s + d64 << d64 << std::optional<DigestKind>(sha256);
+        << u"SM3 (f) = "_s + d64 << d64 << std::optional<DigestKind>(sha256) << true;
     QTest::newRow("no digest") << u"hello world"_s << u"hello world"_s
-                               << std::optional<DigestKind>();
+                               << std::optional<DigestKind>() << false;
+    QTest::newRow("bare 8 digits: CRC32")
+        << u"crc "_s + QString(8, u'f') << QString(8, u'f')
+        << std::optional<DigestKind>(DigestKind::of(DigestAlgorithm::Crc32)) << true;
+    QTest::newRow("bare 16 digits: XXH64")
+        << QString(16, u'9') + u"  f"_s << QString(16, u'9')
+        << std::optional<DigestKind>(DigestKind::of(DigestAlgorithm::Xxh64)) << true;
+    QTest::newRow("openssl's SHA3 tag")
+        << u"SHA3-256(f)= "_s + d64 << d64
+        << std::optional<DigestKind>(DigestKind::of(DigestAlgorithm::Sha3_256)) << false;
     QTest::newRow("two digests") << d32 + u" "_s + d32 << d32 + u" "_s + d32
-                                 << std::optional<DigestKind>();
+                                 << std::optional<DigestKind>() << false;
 }
 
 // A pasted digest names its kind by its tag or, alone, by its length.
@@ -216,7 +230,9 @@ void TestComparison::pastedKind() {
     QFETCH(QString, text);
     QFETCH(QString, digest);
     QFETCH(std::optional<DigestKind>, kind);
+    QFETCH(bool, byLength);
     const PastedDigest pasted = pastedDigest(text);
+    QCOMPARE(pasted.byLength, byLength);
     QCOMPARE(pasted.digest, digest);
     QCOMPARE(pasted.kind.has_value(), kind.has_value());
     if (kind)

@@ -142,6 +142,8 @@ private slots:
     void digest();
     void changingFile_data();
     void changingFile();
+    void procFile_data();
+    void procFile();
     void reusedAfterCancelAndFailure();
 
     void openFailure_data();
@@ -190,8 +192,9 @@ void TestFileHasher::digest_data() {
     QTest::newRow("spaces and quotes") << QStringLiteral("a \"b\" 'c'.bin") << qint64(10);
 }
 
-// One read per block, and the end found by a read of 0 bytes, as md5sum
-// finds it; begin before the first read.
+// One read per block; the end found by a short read that reaches the size
+// taken at the open, else by a read of 0 bytes (an empty file, or one whose
+// size is whole blocks), as md5sum finds it; begin before the first read.
 void TestFileHasher::digest() {
     QFETCH(QString, name);
     QFETCH(qint64, size);
@@ -208,7 +211,7 @@ void TestFileHasher::digest() {
     QVERIFY2(!result.failed(), qPrintable(result.message));
     QCOMPARE(result.hexText(), expected);
     QCOMPARE(result.runResultText(), expected);
-    const int reads = int((size + Block - 1) / Block) + 1;
+    const int reads = size % Block != 0 ? int((size + Block - 1) / Block) : int(size / Block) + 1;
     QCOMPARE(reader.calls, reads);
     QCOMPARE(observed.bytesRead.load(), size);
     QCOMPARE(observed.beginCalls, 1);
@@ -225,12 +228,12 @@ void TestFileHasher::changingFile_data() {
 
     // Ends at the read of 0 bytes, with the digest of what was there.
     QTest::newRow("shrinks") << 3 * Block << Block + 100 << qint64(0) << qint64(-1) << 3;
-    // Total reaches the size taken at the start: not the end, the file is
-    // read on to a read of 0 bytes, as md5sum reads it.
+    // Total reaches the size taken at the start with a whole block: not the
+    // end, the file is read on to its new end, as md5sum reads it.
     QTest::newRow("grows, end at the size")
-        << 2 * Block << qint64(-1) << Block + 7 << qint64(-1) << 5;
-    // Total passes the size without meeting it: only a read of 0 bytes ends.
-    QTest::newRow("grows past the size") << Block + 5 << qint64(-1) << 2 * Block << qint64(-1) << 5;
+        << 2 * Block << qint64(-1) << Block + 7 << qint64(-1) << 4;
+    // Total passes the size without meeting it: read on to the new end.
+    QTest::newRow("grows past the size") << Block + 5 << qint64(-1) << 2 * Block << qint64(-1) << 4;
 }
 
 void TestFileHasher::changingFile() {
@@ -263,6 +266,36 @@ void TestFileHasher::changingFile() {
     QCOMPARE(result.hexText(), expected);
     QCOMPARE(reader.calls, reads);
     QCOMPARE(observed.bytesRead.load(), hashedBytes < 0 ? QFileInfo(file).size() : hashedBytes);
+}
+
+void TestFileHasher::procFile_data() {
+    QTest::addColumn<QString>("file");
+    // Both report a size of 0 at the open and give a page or so a read.
+    QTest::newRow("/proc/cpuinfo") << QStringLiteral("/proc/cpuinfo");
+    QTest::newRow("/proc/kallsyms") << QStringLiteral("/proc/kallsyms");
+}
+
+// A file whose size at the open says nothing (0) is read to the read of 0
+// bytes, as md5sum reads it: a short read mid-file is not its end.
+void TestFileHasher::procFile() {
+    QFETCH(QString, file);
+    if (!QFileInfo(file).isReadable())
+        QSKIP("not readable here");
+    FileHasher hasher;
+    FileHashResult result;
+    QString ours;
+    QString theirs;
+    const bool steady = hashedBetweenSteadyReads(
+        file,
+        [&] {
+            result = hasher.hash(QFile::encodeName(file));
+            return result.runResultText();
+        },
+        ours, theirs);
+    if (!steady)
+        QSKIP("its bytes change from read to read here");
+    QVERIFY2(!result.failed(), qPrintable(result.message));
+    QCOMPARE(ours, theirs);
 }
 
 // A hasher keeps its buffer from run to run; nothing else may carry over.
@@ -544,7 +577,7 @@ void TestFileHasher::interruptedReadsAreRetried() {
 
     QVERIFY2(!result.failed(), qPrintable(result.message));
     QCOMPARE(result.hexText(), md5sumOf(file));
-    QCOMPARE(reader.calls, 5);
+    QCOMPARE(reader.calls, 4);
     QCOMPARE(observed.bytesRead.load(), 2 * Block + 9);
 }
 

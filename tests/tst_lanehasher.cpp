@@ -170,6 +170,10 @@ private slots:
     void ringFailsMidBatch();
     void endOfFileAsMd5sum_data();
     void endOfFileAsMd5sum();
+    void procFile_data();
+    void procFile();
+    void filesNotInMemory_data();
+    void filesNotInMemory();
     void sha256InLanes_data();
     void sha256InLanes();
 
@@ -454,15 +458,20 @@ void TestLaneHasher::descriptorsRunShort() {
 
 void TestLaneHasher::missingRingOperation_data() {
     QTest::addColumn<int>("operation");
-    QTest::newRow("open") << int(IORING_OP_OPENAT);
-    QTest::newRow("read") << int(IORING_OP_READ);
-    QTest::newRow("close") << int(IORING_OP_CLOSE);
+    QTest::addColumn<bool>("inBatches");
+    QTest::newRow("open") << int(IORING_OP_OPENAT) << false;
+    QTest::newRow("read") << int(IORING_OP_READ) << false;
+    QTest::newRow("close") << int(IORING_OP_CLOSE) << false;
+    // The status is then asked with fstat, file by file.
+    QTest::newRow("statx") << int(IORING_OP_STATX) << true;
 }
 
-// A kernel that has io_uring but not one of the operations the batches use
-// gets its files opened one by one, with the same digests.
+// A kernel that has io_uring but not one of the operations the batches need
+// gets its files opened one by one, with the same digests; one without
+// statx in the ring still opens them in batches.
 void TestLaneHasher::missingRingOperation() {
     QFETCH(int, operation);
+    QFETCH(bool, inBatches);
     if (!LaneHasher().opensInBatches())
         QSKIP("This system gives no io_uring to open files in batches.");
     QMap<QString, QString> expected;
@@ -471,18 +480,20 @@ void TestLaneHasher::missingRingOperation() {
     faults.missingOperation = std::uint8_t(operation);
     const PretendedFaults pretend(faults);
     LaneHasher hasher;
-    QVERIFY(!hasher.opensInBatches());
+    QCOMPARE(hasher.opensInBatches(), inBatches);
     Feeder feeder(files);
     feeder.run(hasher);
     for (const QString &file : files)
         QCOMPARE(feeder.outcomes[file].result.runResultText(), expected.value(file));
+    QCOMPARE(hasher.opensInBatches(), inBatches);
 }
 
 void TestLaneHasher::ringFailsMidBatch_data() {
     QTest::addColumn<int>("submits");
-    // Submissions go: closes and opens, reads, then the next batch; a
-    // failure anywhere among them.
-    for (const int n : {0, 1, 2, 3, 4, 5, 6, 7})
+    // Submissions go: closes and opens, the files' status, the first
+    // chunks of the small ones, the next chunks of the lanes together, then
+    // the next batch; a failure anywhere among them.
+    for (const int n : {0, 1, 2, 3, 4, 5, 6, 7, 9, 12})
         QTest::addRow("fails after %d submissions", n) << n;
 }
 
@@ -599,6 +610,98 @@ void TestLaneHasher::endOfFileAsMd5sum() {
     QCOMPARE(QFileInfo(changing).size(), truncateTo >= 0 ? truncateTo : size + grow);
     QCOMPARE(digest, md5sumOf(changing));
     QCOMPARE(otherDigest, md5sumOf(other));
+}
+
+void TestLaneHasher::procFile_data() {
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("file");
+    for (const char *engine : {"lanes", "lanes, opened in batches"}) {
+        const QString name = QString::fromLatin1(engine);
+        // Smaller than the file beside it: read in a lane to its end.
+        QTest::newRow(qPrintable(name + u", /proc/cpuinfo"_s)) << name << u"/proc/cpuinfo"_s;
+        // Larger: goes on alone once the other has ended.
+        QTest::newRow(qPrintable(name + u", /proc/kallsyms"_s)) << name << u"/proc/kallsyms"_s;
+    }
+}
+
+// A procfs file reports a size of 0 at the open and gives short reads
+// mid-file; in the lanes too it ends at the read of 0 bytes, with md5sum's
+// digest, beside a file whose size holds.
+void TestLaneHasher::procFile() {
+    QFETCH(QString, engine);
+    QFETCH(QString, file);
+    if (!QFileInfo(file).isReadable())
+        QSKIP("not readable here");
+    const QString other = path(u"steady.bin"_s);
+    QVERIFY(writeFile(other, 3 * qint64(LaneHasher::DefaultChunk) + 9, 4));
+    const QList<LaneVariant> variants = variantsHere();
+    QVERIFY(!variants.isEmpty());
+    const int batch = engine.endsWith(u"batches"_s) ? LaneHasher::DefaultOpenBatch : 0;
+    LaneHasher hasher(variants.last(), LaneHasher::DefaultChunk, batch);
+    std::map<QString, QString> results;
+    QString ours;
+    QString theirs;
+    const bool steady = hashedBetweenSteadyReads(
+        file,
+        [&] {
+            results.clear();
+            QStringList waiting{file, other};
+            std::deque<QString> names;
+            hasher.run(
+                [&](LaneJob &job) {
+                    if (waiting.isEmpty())
+                        return false;
+                    names.push_back(waiting.takeFirst());
+                    job.path = QFile::encodeName(names.back());
+                    job.tag = &names.back();
+                    return true;
+                },
+                [&](void *tag, FileHashResult &&result) {
+                    results[*static_cast<QString *>(tag)] = result.runResultText();
+                });
+            return results[file];
+        },
+        ours, theirs);
+    if (!steady)
+        QSKIP("its bytes change from read to read here");
+    QCOMPARE(ours, theirs);
+    QCOMPARE(results[other], md5sumOf(other));
+}
+
+void TestLaneHasher::filesNotInMemory_data() {
+    QTest::addColumn<int>("openBatch");
+    QTest::newRow("opened in batches") << LaneHasher::DefaultOpenBatch;
+    QTest::newRow("opened one by one") << 0;
+}
+
+// Files whose pages the system has to read from the disk, their chunks read
+// together through the ring or one by one: every file gets md5sum's digest
+// (kernels that answer a ring's read of a file open without blocking at
+// once, for want of the pages, have it made again).
+void TestLaneHasher::filesNotInMemory() {
+    QFETCH(int, openBatch);
+    const qint64 chunk = qint64(LaneHasher::DefaultChunk);
+    QStringList files;
+    QMap<QString, QString> expected;
+    for (int i = 0; i < 6; ++i) {
+        const QString file = path(u"cold-%1.bin"_s.arg(i));
+        QVERIFY(writeFile(file, (3 + i) * chunk + 17 * i + 1, 20 + i));
+        expected.insert(file, md5sumOf(file));
+        files << file;
+    }
+    for (const QString &file : std::as_const(files)) {
+        if (!dropFromPageCache(file))
+            QSKIP("The system keeps these files' pages.");
+    }
+    const QList<LaneVariant> variants = variantsHere();
+    QVERIFY(!variants.isEmpty());
+    LaneHasher hasher(variants.last(), LaneHasher::DefaultChunk, openBatch);
+    Feeder feeder(files);
+    feeder.run(hasher);
+    for (const QString &file : std::as_const(files)) {
+        QCOMPARE(feeder.outcomes[file].calls, 1);
+        QCOMPARE(feeder.outcomes[file].result.runResultText(), expected.value(file));
+    }
 }
 
 void TestLaneHasher::sha256InLanes_data() {

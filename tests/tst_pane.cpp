@@ -1,3 +1,4 @@
+#include "lists/candidateprobe.h"
 #include "lowercaselineedit.h"
 #include "mainform.h"
 #include "model/filelistfilter.h"
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -140,6 +142,16 @@ private slots:
     void insert_data();
     void insert();
     void insertOfAnotherKind();
+    void tagLineByEveryWay_data();
+    void tagLineByEveryWay();
+    void bareDigestComparedWithEachKind_data();
+    void bareDigestComparedWithEachKind();
+    void typedDigestComparedWithEachKind_data();
+    void kindNoteGoesWithItsFile();
+    void longComparisonTellsAndStops();
+    void pasteForAFileNotListed_data();
+    void pasteForAFileNotListed();
+    void typedDigestComparedWithEachKind();
     void pasteTakesTheDigestWord_data();
     void pasteTakesTheDigestWord();
     void bigPasteTakesItsStart_data();
@@ -707,6 +719,309 @@ void TestPane::insertOfAnotherKind() {
              QString(50, u'-') + u'x' + QString(13, u'-') + u" (wrong)"_s);
     QCOMPARE(forms->txtCompareResult->cursorPosition(), 50);
     QCOMPARE(forms->txtFileMD5->cursorPosition(), 50);
+}
+
+// A file hashed in MD5 from the command line and shown in the pane.
+struct ShownFile {
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<Forms> forms;
+    bool ready() {
+        path = dir.filePath(u"big.iso"_s);
+        if (!writeFile(path, 150001, 5))
+            return false;
+        forms = std::make_unique<Forms>(QStringList{path});
+        return QTest::qWaitFor([this] { return forms->idle(); }, 60000) &&
+               QTest::qWaitFor([this] { return (*forms)->txtFileMD5->text() == md5sumOf(path); },
+                               60000);
+    }
+};
+
+void TestPane::tagLineByEveryWay_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("format");
+    for (const char *way : PasteWays) {
+        QTest::addRow("%s, coreutils", way) << QString::fromLatin1(way) << u"SHA256 (%1) = %2\n"_s;
+        QTest::addRow("%s, openssl", way) << QString::fromLatin1(way) << u"SHA2-256(%1)= %2"_s;
+    }
+}
+
+// Whichever way a tag line comes in, the file is hashed in the tag's kind
+// and compared in every digit, as "I" does it.
+void TestPane::tagLineByEveryWay() {
+    QFETCH(QString, way);
+    QFETCH(QString, format);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (way == u"middle button" && !clipboard->supportsSelection())
+        QSKIP("no selection clipboard on this platform");
+    ShownFile shown;
+    QVERIFY(shown.ready());
+    Forms &forms = *shown.forms;
+    const QString sha256 = oracleDigest(u"SHA-256"_s, shown.path, 64);
+    QCOMPARE(sha256.size(), 64);
+
+    const QString text = format.arg(u"big.iso"_s, sha256.toUpper());
+    clipboard->setText(text);
+    if (clipboard->supportsSelection())
+        clipboard->setText(text, QClipboard::Selection);
+    pasteBy(forms.main.get(), way, text);
+    QTRY_VERIFY_WITH_TIMEOUT(forms.idle(), 60000);
+    QTRY_COMPARE(forms->txtFileMD5->text(), sha256);
+    QCOMPARE(forms->txtCompareMD5->text(), sha256);
+    QCOMPARE(forms->txtCompareResult->text(), agreeing(64, Ok));
+    QCOMPARE(forms->lbFileMD5->text(), u"File SHA-256"_s);
+    QCOMPARE(forms.entryOf(shown.path)->status(), int(StatusMatch));
+    QCOMPARE(forms->files()->count(), 1);
+}
+
+void TestPane::bareDigestComparedWithEachKind_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("kind"); // whose digest is pasted
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("matches");
+    const struct {
+        const char *kind;
+        int length;
+        bool matches;
+    } cases[] = {
+        {"BLAKE3", 64, true},   {"SHA3-256", 64, true},    {"SHA-256", 64, true},
+        {"XXH128", 32, true},   {"MD5", 32, true},         {"BLAKE2b-32", 8, true},
+        {"XXH3", 16, true},     {"SHA3-512", 128, true},   {"BLAKE2b-160", 40, true},
+        {"SHA3-384", 96, true}, {"BLAKE2b-224", 56, true}, {"SHA-256", 64, false},
+        {"MD5", 32, false},
+    };
+    for (const char *way : PasteWays) {
+        for (const auto &c : cases) {
+            QTest::addRow("%s, %s%s", way, c.kind, c.matches ? "" : ", one digit off")
+                << QString::fromLatin1(way) << QString::fromLatin1(c.kind) << c.length << c.matches;
+        }
+    }
+}
+
+// A bare digest, as "<digest>  big.iso", whose length several kinds share:
+// the file is read once in each of them, and the pane says which matched
+// and shows that kind; none matching, it compares with the likeliest kind
+// and says so.
+void TestPane::bareDigestComparedWithEachKind() {
+    QFETCH(QString, way);
+    QFETCH(QString, kind);
+    QFETCH(int, length);
+    QFETCH(bool, matches);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (way == u"middle button" && !clipboard->supportsSelection())
+        QSKIP("no selection clipboard on this platform");
+    const QString program = digestOracle(kind).program;
+    if (QStandardPaths::findExecutable(program).isEmpty())
+        QSKIP(qPrintable(program + u" is not installed (scripts/install-deps.sh test)"_s));
+    ShownFile shown;
+    QVERIFY(shown.ready());
+    Forms &forms = *shown.forms;
+    const QString digest = oracleDigest(kind, shown.path, length);
+    QCOMPARE(digest.size(), length);
+    QString reference = digest;
+    const int off = length / 2;
+    if (!matches)
+        reference[off] = reference.at(off) == u'0' ? u'1' : u'0';
+
+    const QString text = reference.toUpper() + u"  big.iso\n"_s;
+    clipboard->setText(text);
+    if (clipboard->supportsSelection())
+        clipboard->setText(text, QClipboard::Selection);
+    pasteBy(forms.main.get(), way, text);
+    QTRY_VERIFY_WITH_TIMEOUT(!forms->candidateProbe()->running() && forms.idle(), 60000);
+    QCOMPARE(forms->txtCompareMD5->text(), reference);
+    QCOMPARE(forms->txtFileMD5->text(), digest);
+    const QString label = kind == u"MD5" ? u"File MD5"_s : u"File "_s + kind;
+    QCOMPARE(forms->lbFileMD5->text(), label);
+    QCOMPARE(forms->txtFileMD5->accessibleName(), label);
+    if (matches) {
+        QCOMPARE(forms->txtCompareResult->text(), agreeing(length, Ok));
+        QCOMPARE(forms->lbCompareKind->text(), u"matches as "_s + kind);
+    } else {
+        QCOMPARE(forms->txtCompareResult->text(),
+                 agreeing(off, u"x"_s) + QString(length - off - 1, u'-') + Wrong);
+        QCOMPARE(forms->lbCompareKind->text(),
+                 u"no kind of %1 digits matches; shown as %2"_s.arg(length).arg(kind));
+    }
+    QCOMPARE(forms->txtCompareResult->accessibleDescription(), forms->lbCompareKind->text());
+    if (way == u"I")
+        saveScreenshot(forms.main.get(), u"pane-%1%2"_s.arg(kind, matches ? u""_s : u"-off"_s));
+    // The note reads whole, over the window's own background.
+    QVERIFY(forms->lbCompareKind->isVisible());
+    QVERIFY(forms->lbCompareKind->width() >= forms->lbCompareKind->sizeHint().width());
+    QVERIFY(forms->lbCompareKind->geometry().bottom() < forms->lvFiles->geometry().top());
+
+    // The list agrees once the box is left (at once for "I").
+    forms->btnCopy->setFocus();
+    QCOMPARE(forms->files()->count(), 1);
+    const FileEntry *entry = forms.entryOf(shown.path);
+    QCOMPARE(QString::fromStdString(digestName(entry->kind())), kind);
+    QCOMPARE(entry->digestText(), digest);
+    QCOMPARE(entry->reference(), reference);
+    QCOMPARE(entry->status(), int(matches ? StatusMatch : StatusNoMatch));
+}
+
+void TestPane::typedDigestComparedWithEachKind_data() {
+    QTest::addColumn<QString>("kind"); // whose digest is typed
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("XXH128") << u"XXH128"_s << 32 << true;
+    QTest::newRow("BLAKE2b-128") << u"BLAKE2b-128"_s << 32 << true;
+    // Shorter than the MD5 the box compares: a prefix as often as not, so
+    // that only a match changes the kind.
+    QTest::newRow("CRC32") << u"CRC32"_s << 8 << true;
+    QTest::newRow("XXH64") << u"XXH64"_s << 16 << true;
+    QTest::newRow("MD5") << u"MD5"_s << 32 << true;
+    QTest::newRow("MD5, one digit off") << u"MD5"_s << 32 << false;
+}
+
+// A digest typed key by key into the reference box is taken as a pasted
+// one is once its last digit is in.
+void TestPane::typedDigestComparedWithEachKind() {
+    QFETCH(QString, kind);
+    QFETCH(int, length);
+    QFETCH(bool, matches);
+    const QString program = digestOracle(kind).program;
+    if (QStandardPaths::findExecutable(program).isEmpty())
+        QSKIP(qPrintable(program + u" is not installed (scripts/install-deps.sh test)"_s));
+    ShownFile shown;
+    QVERIFY(shown.ready());
+    Forms &forms = *shown.forms;
+    const QString md5 = forms->txtFileMD5->text();
+    const QString digest = oracleDigest(kind, shown.path, length);
+    QCOMPARE(digest.size(), length);
+    QString reference = digest;
+    const int off = length / 2;
+    if (!matches)
+        reference[off] = reference.at(off) == u'0' ? u'1' : u'0';
+
+    QLineEdit *box = forms->txtCompareMD5;
+    box->setFocus();
+    QTest::keyClicks(box, reference.toUpper());
+    QTRY_VERIFY_WITH_TIMEOUT(!forms->candidateProbe()->running() && forms.idle(), 60000);
+    QCOMPARE(box->text(), reference);
+    QCOMPARE(forms->txtFileMD5->text(), digest);
+    QCOMPARE(forms->lbFileMD5->text(), kind == u"MD5" ? u"File MD5"_s : u"File "_s + kind);
+    if (matches) {
+        QCOMPARE(forms->txtCompareResult->text(), agreeing(length, Ok));
+        QCOMPARE(forms->lbCompareKind->text(), u"matches as "_s + kind);
+    } else {
+        // The line is the one every key drew, against the MD5.
+        QCOMPARE(forms->txtCompareResult->text(),
+                 agreeing(off, u"x"_s) + QString(length - off - 1, u'-') + Wrong);
+        QCOMPARE(forms->lbCompareKind->text(), u"no kind of 32 digits matches; shown as MD5"_s);
+        // Nothing typed reaches the list before the box is left.
+        QCOMPARE(forms.entryOf(shown.path)->reference(), QString());
+    }
+    forms->btnCopy->setFocus();
+    const FileEntry *entry = forms.entryOf(shown.path);
+    QCOMPARE(QString::fromStdString(digestName(entry->kind())), kind);
+    QCOMPARE(entry->reference(), reference);
+    QCOMPARE(entry->status(), int(matches ? StatusMatch : StatusNoMatch));
+    if (kind != u"MD5")
+        QVERIFY(md5 != forms->txtFileMD5->text());
+}
+
+// The note names the kind of the reference it was made for: another file
+// shown, or the entry deleted, takes it away.
+void TestPane::kindNoteGoesWithItsFile() {
+    ShownFile shown;
+    QVERIFY(shown.ready());
+    Forms &forms = *shown.forms;
+    const QString blake3 = oracleDigest(u"BLAKE3"_s, shown.path, 64);
+    if (blake3.isEmpty())
+        QSKIP("b3sum is not installed (scripts/install-deps.sh test)");
+    QGuiApplication::clipboard()->setText(blake3);
+    QTest::mouseClick(forms->btnInsert, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(forms->lbCompareKind->text(), u"matches as BLAKE3"_s, 60000);
+
+    const QString other = shown.dir.filePath(u"other.txt"_s);
+    QVERIFY(writeFile(other, "other"_ba));
+    forms->queueFile(other.toUtf8());
+    QTRY_VERIFY_WITH_TIMEOUT(forms.idle(), 60000);
+    QTRY_COMPARE(forms->txtFile->text(), other);
+    QCOMPARE(forms->lbCompareKind->text(), QString());
+    QCOMPARE(forms->txtCompareResult->accessibleDescription(), QString());
+
+    // Back on the first file, a paste of its digest again names the kind;
+    // Delete on its row takes the note with it.
+    forms->ShowEntry(forms->files()->index(forms->files()->rowOfPath(shown.path.toUtf8()), 0));
+    QTest::mouseClick(forms->btnInsert, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(forms->lbCompareKind->text(), u"matches as BLAKE3"_s, 60000);
+    forms->lvFiles->setCurrentIndex(
+        shownIndex(forms.main.get(), forms->files()->rowOfPath(shown.path.toUtf8())));
+    QTest::keyClick(forms->lvFiles, Qt::Key_Delete);
+    QCOMPARE(forms->lbCompareKind->text(), QString());
+}
+
+// Comparing a big file with every kind of a length takes a while: the note
+// tells how far it has got, and editing the reference ends it.
+void TestPane::longComparisonTellsAndStops() {
+    QTemporaryDir dir;
+    const QString big = dir.filePath(u"big.img"_s);
+    QVERIFY(makeSparseFile(big, qint64(32) << 30));
+    Forms forms;
+    forms->txtFile->setText(big);
+    QGuiApplication::clipboard()->setText(QString(64, u'a') + u"  big.img"_s);
+    QTest::mouseClick(forms->btnInsert, Qt::LeftButton);
+    QVERIFY(forms->candidateProbe()->running());
+    QCOMPARE(forms->lbCompareKind->text(),
+             u"comparing with SHA-256, BLAKE2b-256, BLAKE3, SHA3-256\u2026"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(forms->lbCompareKind->text().endsWith(u" %)"_s), 20000);
+    QVERIFY(forms->candidateProbe()->running());
+    QCOMPARE(forms->txtCompareMD5->text(), QString(64, u'a'));
+
+    forms->txtCompareMD5->setFocus();
+    QTest::keyClick(forms->txtCompareMD5, Qt::Key_Backspace);
+    QVERIFY(!forms->candidateProbe()->running());
+    // The box keeps the digits it was given, less the one taken away.
+    QCOMPARE(forms->txtCompareMD5->text(), QString(63, u'a'));
+    QCOMPARE(forms->lbCompareKind->text(), QString());
+    // Nothing was recorded for the file: no kind was found, none was hashed.
+    QTest::qWait(300);
+    QCOMPARE(forms->lbCompareKind->text(), QString());
+    QCOMPARE(forms->files()->count(), 0);
+}
+
+void TestPane::pasteForAFileNotListed_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("BLAKE3") << u"BLAKE3"_s << true;
+    QTest::newRow("SHA-256, one digit off") << u"SHA-256"_s << false;
+    QTest::newRow("XXH128") << u"XXH128"_s << true;
+    QTest::newRow("MD5, one digit off") << u"MD5"_s << false;
+}
+
+// A path typed into the box and not listed yet, and a digest pasted with
+// Ctrl+V: the pane shows the file's digest in the kind found, under that
+// kind's name.
+void TestPane::pasteForAFileNotListed() {
+    QFETCH(QString, kind);
+    QFETCH(bool, matches);
+    const QString program = digestOracle(kind).program;
+    if (QStandardPaths::findExecutable(program).isEmpty())
+        QSKIP(qPrintable(program + u" is not installed (scripts/install-deps.sh test)"_s));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"not listed.bin"_s);
+    QVERIFY(writeFile(file, 70000, 9));
+    const int length = kind.contains(u"256"_s) || kind == u"BLAKE3"_s ? 64 : 32;
+    const QString digest = oracleDigest(kind, file, length);
+    QCOMPARE(digest.size(), length);
+    QString reference = digest;
+    if (!matches)
+        reference[3] = reference.at(3) == u'0' ? u'1' : u'0';
+    Forms forms;
+    QTest::keyClicks(forms->txtFile, file);
+    QGuiApplication::clipboard()->setText(reference);
+    pasteBy(forms.main.get(), u"Ctrl+V"_s, reference);
+    QTRY_VERIFY_WITH_TIMEOUT(!forms->candidateProbe()->running() && forms.idle(), 60000);
+    QCOMPARE(forms->txtFileMD5->text(), digest);
+    QCOMPARE(forms->lbFileMD5->text(), kind == u"MD5" ? u"File MD5"_s : u"File "_s + kind);
+    QCOMPARE(forms->txtCompareMD5->text(), reference);
+    QCOMPARE(forms->txtCompareResult->text().endsWith(Ok), matches);
+    QCOMPARE(forms->lbCompareKind->text(),
+             matches ? u"matches as "_s + kind
+                     : u"no kind of %1 digits matches; shown as %2"_s.arg(length).arg(kind));
 }
 
 QTEST_MAIN(TestPane)

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -74,6 +75,8 @@ struct End {
 // The engine every queue of a pass uses: the lanes of the processor's best
 // variant, or the one-stream engine alone.
 std::optional<LaneVariant> engineOfThisPass = bestLaneVariant();
+// And how many hashing threads it runs.
+int threadsOfThisPass = 1;
 
 // The window's queue over a list, without the window: it records each run's
 // result and starts the first pending entry itself. The driver follows its
@@ -82,6 +85,7 @@ class Driver {
 public:
     explicit Driver(qsizetype depth = RunQueue::DefaultDepth)
         : queue(std::make_unique<WindowQueue>(&model)) {
+        queue->runQueue().setThreadCount(threadsOfThisPass);
         queue->runQueue().setLaneVariant(engineOfThisPass);
         queue->runQueue().setDepth(depth);
         QObject::connect(queue.get(), &WindowQueue::runStarted, [this](const QByteArray &path) {
@@ -301,6 +305,40 @@ private slots:
         driver.worker->cancel();
         QTRY_VERIFY_WITH_TIMEOUT(driver.idle(), Long);
         QCOMPARE(driver.endedPaths(), (QList<QByteArray>{first, second, third}));
+        QCOMPARE(driver.faults, QStringList());
+    }
+
+    // With several hashing threads the small files after a huge one are read
+    // beside it, one stream each, not after it; their results still wait for
+    // its end, which comes first.
+    void smallFilesBesideAHugeOne() {
+        if (threadsOfThisPass < 2)
+            QSKIP("one hashing thread reads one file at a time");
+        const QByteArray huge = makeHuge(QStringLiteral("beside-huge"));
+        QList<QByteArray> small;
+        for (int i = 0; i < 5; ++i)
+            small.append(makeFile(QStringLiteral("beside-%1").arg(i), 7000 + i, quint32(300 + i)));
+        const auto sums = md5sums(small);
+        Driver driver;
+        driver.queue->runQueue().setLaneVariant(std::nullopt);
+        driver.add(huge);
+        for (const QByteArray &path : small)
+            driver.add(path);
+        driver.startNextPending();
+        QVERIFY(waitUnprocessed([&driver] {
+            const auto &ahead = driver.queue->runQueue().handedAhead();
+            return ahead.size() == 5 &&
+                   std::all_of(ahead.begin(), ahead.end(),
+                               [](const RunPtr &run) { return run->finished(); });
+        }));
+        QVERIFY(!driver.worker->finished());
+        QVERIFY(driver.ends.isEmpty());
+        driver.worker->cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.idle(), Long);
+        QCOMPARE(driver.endedPaths(), QList<QByteArray>{huge} + small);
+        QCOMPARE(driver.digestOf(huge), Canceled);
+        for (const QByteArray &path : small)
+            QCOMPARE(driver.digestOf(path), sums.value(path));
         QCOMPARE(driver.faults, QStringList());
     }
 
@@ -678,14 +716,20 @@ private slots:
     }
 };
 
-// Every case runs twice: with files hashed together in lanes, and one after
-// the other with the one-stream engine.
+// Every case runs with files hashed together in lanes and one after the
+// other with the one-stream engine, each with one hashing thread and with
+// three.
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     TestRunQueue test;
-    int failures = QTest::qExec(&test, argc, argv);
-    engineOfThisPass.reset();
-    failures += QTest::qExec(&test, argc, argv);
+    int failures = 0;
+    for (const int threads : {1, 3}) {
+        threadsOfThisPass = threads;
+        engineOfThisPass = bestLaneVariant();
+        failures += QTest::qExec(&test, argc, argv);
+        engineOfThisPass.reset();
+        failures += QTest::qExec(&test, argc, argv);
+    }
     return failures;
 }
 #include "tst_runqueue.moc"

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -70,6 +71,7 @@ private slots:
     void dialogSettings();
     void digest_data();
     void digest();
+    void procFileTyped();
     void openFailure_data();
     void openFailure();
     void unreadableFile();
@@ -169,6 +171,32 @@ void TestRuns::digest() {
     QVERIFY(forms->btnmd5->isEnabled());
     // A run this short is over before the dialog could be seen.
     QCOMPARE(counter.shows, 0);
+}
+
+// A procfs file (size 0 at the open, a page or so a read) typed into the
+// box and hashed with "md5" gets md5sum's digest of all of it.
+void TestRuns::procFileTyped() {
+    const QString file = u"/proc/cpuinfo"_s;
+    if (!QFileInfo(file).isReadable())
+        QSKIP("not readable here");
+    Forms forms;
+    QString ours;
+    QString theirs;
+    bool ended = true;
+    const bool steady = hashedBetweenSteadyReads(
+        file,
+        [&] {
+            forms->txtFile->setText(file);
+            forms->btnmd5Click();
+            ended = ended && QTest::qWaitFor([&] { return forms.idle(); }, 20000);
+            return forms.digestOf(file);
+        },
+        ours, theirs);
+    QVERIFY(ended);
+    if (!steady)
+        QSKIP("its bytes change from read to read here");
+    QCOMPARE(ours, theirs);
+    QCOMPARE(forms->txtFileMD5->text(), theirs);
 }
 
 void TestRuns::openFailure_data() {

@@ -9,28 +9,57 @@
 #include "prompts.h"
 #include "statusbar.h"
 #include "statuscounts.h"
+#include "testforms.h"
 #include "testutil.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontDatabase>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTranslator>
 #include <QTreeView>
 
 #include <memory>
 
 using namespace Qt::StringLiterals;
 
-namespace {} // namespace
+namespace {
+
+// What a status text shows and the whole of it.
+struct ShownText {
+    QWidget *widget;
+    QString shown;
+    QString full;
+};
+
+QList<ShownText> shownTexts(QueueStatusBar *bar) {
+    QList<ShownText> texts;
+    for (StatusText *text : {bar->progressLabel, bar->summaryLabel}) {
+        if (text->isVisible())
+            texts.append({text, text->text(), text->fullText()});
+    }
+    if (bar->counts->filterNote()->isVisible())
+        texts.append({bar->counts->filterNote(), bar->counts->filterNote()->text(),
+                      bar->counts->filterNote()->text()});
+    for (QToolButton *button : bar->counts->findChildren<QToolButton *>()) {
+        if (button->isVisible())
+            texts.append({button, button->text(), button->text()});
+    }
+    return texts;
+}
+
+} // namespace
 
 class TestStatusBar : public QObject {
     Q_OBJECT
@@ -45,6 +74,9 @@ private slots:
     void progressWhileQueueRuns();
     void countsByKeyboard();
     void countsByAccessibleAction();
+    void countsStayInsideTheBar();
+    void textsStayWhole_data();
+    void textsStayWhole();
 
 private:
     QueueStatusBar *bar() const { return m_form->findChild<QueueStatusBar *>(); }
@@ -247,8 +279,9 @@ void TestStatusBar::progressWhileQueueRuns() {
         files.append(QFile::encodeName(file));
     }
     // One file after the other, so that each has its turn in the text; in
-    // lanes all three would end together.
+    // lanes, or on several hashing threads, all three would end together.
     m_form->runQueue()->setLaneVariant(std::nullopt);
+    m_form->runQueue()->setThreadCount(1);
     // All listed, then the first started, as the command line and a drop do.
     for (const QByteArray &file : files)
         m_form->UpdateFileEntry(file, QString(), QString(), Md5Kind);
@@ -281,6 +314,153 @@ void TestStatusBar::progressWhileQueueRuns() {
     QVERIFY(!statusBar->ticking());
     QCOMPARE(statusBar->counts->fullText(),
              u"0 pending, 0 match, 0 no match, 3 not compared, 0 errors"_s);
+}
+
+// "No files" gives way to the counts' buttons, which stand taller: the bar
+// grows with them, and every one shows inside it.
+void TestStatusBar::countsStayInsideTheBar() {
+    QueueStatusBar *statusBar = bar();
+    m_form->queueFile(QFile::encodeName(path(u"a.txt"_s)));
+    QTRY_VERIFY_WITH_TIMEOUT(idle(), 60000);
+    QTRY_VERIFY(!statusBar->counts->button(KindNotCompared)->isHidden());
+    // The bar's new height reaches the window's layout at a later turn of
+    // the event loop.
+    const auto outside = [&] {
+        const QRect barRect(statusBar->mapTo(m_form.get(), QPoint(0, 0)), statusBar->size());
+        QStringList out;
+        if (!m_form->rect().contains(barRect))
+            out.append(u"the bar"_s);
+        for (QToolButton *button : statusBar->counts->findChildren<QToolButton *>()) {
+            const QRect rect(button->mapTo(m_form.get(), QPoint(0, 0)), button->size());
+            if (button->isVisible() &&
+                (!barRect.contains(rect) || button->height() < button->sizeHint().height()))
+                out.append(button->text());
+        }
+        return out.join(u", "_s);
+    };
+    QTRY_COMPARE(outside(), QString());
+    int buttons = 0;
+    for (QToolButton *button : statusBar->counts->findChildren<QToolButton *>())
+        buttons += button->isVisible() ? 1 : 0;
+    QVERIFY(buttons >= 5);
+}
+
+void TestStatusBar::textsStayWhole_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("font");
+    QTest::addColumn<bool>("dark");
+    for (const char *language : {"en", "de", "fr"}) {
+        for (const char *font : {"", "Noto Sans"}) {
+            for (const bool dark : {false, true})
+                QTest::addRow("%s, %s%s", language, *font ? font : "platform font",
+                              dark ? ", dark" : "")
+                    << QString::fromLatin1(language) << QString::fromLatin1(font) << dark;
+        }
+    }
+}
+
+// At the window's first size, with a list's summary, the filter's note and
+// a queue's progress all showing, every text of the bar reads whole: each
+// within its own room, inside the bar and clear of the others, none cut.
+void TestStatusBar::textsStayWhole() {
+    QFETCH(QString, language);
+    QFETCH(QString, font);
+    QFETCH(bool, dark);
+    m_form.reset();
+    const QFont savedFont = QApplication::font();
+    const QPalette savedPalette = QApplication::palette();
+    const auto restoreFont = qScopeGuard([&savedFont, &savedPalette] {
+        QApplication::setFont(savedFont);
+        QApplication::setPalette(savedPalette);
+    });
+    if (dark)
+        QApplication::setPalette(darkPalette());
+    if (!font.isEmpty()) {
+        if (!QFontDatabase::families().contains(font))
+            QSKIP(qPrintable(font + u" is not installed (scripts/install-deps.sh test)"_s));
+        QApplication::setFont(QFont(font, savedFont.pointSize()));
+    }
+    QTranslator catalog;
+    if (language != u"en"_s) {
+        QVERIFY(catalog.load(u":/i18n/kelvr8_%1.qm"_s.arg(language)));
+        QCoreApplication::installTranslator(&catalog);
+    }
+    const auto removeCatalog =
+        qScopeGuard([&catalog] { QCoreApplication::removeTranslator(&catalog); });
+    m_form = std::make_unique<TMainForm>();
+    new TProgressForm(m_form.get());
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    const QSize firstSize = m_form->size();
+    QueueStatusBar *statusBar = bar();
+
+    // A list with a match, a no match and a missing file, then its failures
+    // alone, then a long run.
+    const QString list = path(u"whole.md5sum"_s);
+    QVERIFY(writeFile(
+        list, md5sumOf(path(u"a.txt"_s)).toLatin1() + "  " + QFile::encodeName(path(u"a.txt"_s)) +
+                  "\n" + QByteArray(32, 'f') + "  " + QFile::encodeName(path(u"b.txt"_s)) + "\n" +
+                  QByteArray(32, 'e') + "  " + QFile::encodeName(path(u"gone.txt"_s)) + "\n"));
+    importThroughButton(list);
+    QTRY_VERIFY_WITH_TIMEOUT(idle(), 60000);
+    QTRY_VERIFY(statusBar->summaryLabel->isVisible());
+    QTest::mouseClick(statusBar->counts->button(KindFailures), Qt::LeftButton);
+    QTRY_VERIFY(statusBar->counts->filterNote()->isVisible());
+    const QString big = path(u"whole.bin"_s);
+    QVERIFY(makeSparseFile(big, qint64(64) << 30));
+    m_form->queueFile(QFile::encodeName(big));
+    const auto stopRun = qScopeGuard([this] { m_form->stopRuns(); });
+    // Once the speed is measured the progress text is at its longest.
+    QTRY_VERIFY_WITH_TIMEOUT(statusBar->progressLabel->fullText().contains(u'/'), 30000);
+    QApplication::processEvents();
+
+    QCOMPARE(m_form->size(), firstSize);
+    const QRect barRect(statusBar->mapTo(m_form.get(), QPoint(0, 0)), statusBar->size());
+    QVERIFY(m_form->rect().contains(barRect));
+    const QList<ShownText> texts = shownTexts(statusBar);
+    QVERIFY(texts.size() >= 5);
+    QStringList faults;
+    QList<QRect> taken;
+    for (const ShownText &text : texts) {
+        const QRect rect(text.widget->mapTo(m_form.get(), QPoint(0, 0)), text.widget->size());
+        const int room = text.widget->contentsRect().width();
+        const int needs = text.widget->fontMetrics().horizontalAdvance(text.shown);
+        if (text.shown != text.full)
+            faults.append(u"cut: \"%1\" of \"%2\""_s.arg(text.shown, text.full));
+        if (!barRect.contains(rect))
+            faults.append(u"outside the bar: \"%1\""_s.arg(text.full));
+        if (needs > room && !qobject_cast<QToolButton *>(text.widget))
+            faults.append(
+                u"wider than its room (%1 > %2): \"%3\""_s.arg(needs).arg(room).arg(text.full));
+        if (auto *button = qobject_cast<QToolButton *>(text.widget);
+            button != nullptr && button->width() < button->sizeHint().width())
+            faults.append(u"button narrower than its text: \"%1\""_s.arg(text.full));
+        for (const QRect &other : std::as_const(taken)) {
+            if (other.intersects(rect))
+                faults.append(u"overlaps another text: \"%1\""_s.arg(text.full));
+        }
+        // The counts' buttons stand inside the counts, which are taken as one.
+        if (!qobject_cast<QToolButton *>(text.widget) &&
+            text.widget != statusBar->counts->filterNote())
+            taken.append(rect);
+    }
+    const QRect counts(statusBar->counts->mapTo(m_form.get(), QPoint(0, 0)),
+                       statusBar->counts->size());
+    for (const QRect &other : std::as_const(taken)) {
+        if (other.intersects(counts))
+            faults.append(u"a text overlaps the counts"_s);
+    }
+    QStringList seen;
+    for (const ShownText &text : texts)
+        seen.append(text.shown);
+    saveScreenshot(m_form.get(),
+                   u"statusbar-%1-%2%3"_s.arg(language, font.isEmpty() ? u"platform"_s : font,
+                                              dark ? u"-dark"_s : QString()));
+    QVERIFY2(faults.isEmpty(),
+             qPrintable(faults.join(u"; "_s) + u" | shown: "_s + seen.join(u" | "_s)));
+    // The list gave up what the bar took, and still shows its rows.
+    QVERIFY(m_form->lvFiles->geometry().bottom() < barRect.top());
+    QVERIFY(m_form->lvFiles->height() > 100);
 }
 
 QTEST_MAIN(TestStatusBar)

@@ -649,6 +649,10 @@ bereits, gehen die Dateien an sein Fenster, und dieser Aufruf endet.</translatio
         <translation>%1: keine solche Prüfsummenliste</translation>
     </message>
     <message>
+        <source>the window program %1 cannot be started: %2</source>
+        <translation>das Fensterprogramm %1 lässt sich nicht starten: %2</translation>
+    </message>
+    <message>
         <source>not enough memory to start the window&apos;s threads (see ulimit -v)</source>
         <translation>zu wenig Speicher, um die Threads des Fensters zu starten (siehe ulimit -v)</translation>
     </message>
@@ -827,6 +831,26 @@ bereits, gehen die Dateien an sein Fenster, und dieser Aufruf endet.</translatio
     <message>
         <source>File %1</source>
         <translation>%1 der Datei</translation>
+    </message>
+    <message>
+        <source>Kind compared</source>
+        <translation>Verglichene Art</translation>
+    </message>
+    <message>
+        <source>matches as %1</source>
+        <translation>stimmt als %1 überein</translation>
+    </message>
+    <message>
+        <source>comparing with %1…</source>
+        <translation>Vergleich mit %1…</translation>
+    </message>
+    <message>
+        <source>no kind of %1 digits matches; shown as %2</source>
+        <translation>keine Art mit %1 Ziffern stimmt überein; gezeigt als %2</translation>
+    </message>
+    <message>
+        <source>comparing with %1… (%2 %)</source>
+        <translation>Vergleich mit %1… (%2 %)</translation>
     </message>
 </context>
 <context>

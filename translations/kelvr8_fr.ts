@@ -649,6 +649,10 @@ Chaque FILE est listé et calculé. Si kelVR8 tourne déjà, les fichiers vont
         <translation>%1&#xa0;: liste de sommes de contrôle introuvable</translation>
     </message>
     <message>
+        <source>the window program %1 cannot be started: %2</source>
+        <translation>le programme de la fenêtre %1 ne peut pas être lancé&#xa0;: %2</translation>
+    </message>
+    <message>
         <source>not enough memory to start the window&apos;s threads (see ulimit -v)</source>
         <translation>pas assez de mémoire pour démarrer les threads de la fenêtre (voir ulimit -v)</translation>
     </message>
@@ -827,6 +831,26 @@ Chaque FILE est listé et calculé. Si kelVR8 tourne déjà, les fichiers vont
     <message>
         <source>File %1</source>
         <translation>%1 du fichier</translation>
+    </message>
+    <message>
+        <source>Kind compared</source>
+        <translation>Sorte comparée</translation>
+    </message>
+    <message>
+        <source>matches as %1</source>
+        <translation>correspond en %1</translation>
+    </message>
+    <message>
+        <source>comparing with %1…</source>
+        <translation>comparaison avec %1…</translation>
+    </message>
+    <message>
+        <source>no kind of %1 digits matches; shown as %2</source>
+        <translation>aucune sorte à %1 chiffres ne correspond ; affiché en %2</translation>
+    </message>
+    <message>
+        <source>comparing with %1… (%2 %)</source>
+        <translation>comparaison avec %1… (%2 %)</translation>
     </message>
 </context>
 <context>

@@ -1,9 +1,9 @@
 # The program's catalogs: translations/kelvr8_<lang>.ts in the tree, turned
-# into .qm files by lrelease at build time, embedded in kelvr8app (so the
+# into .qm files by lrelease at build time, embedded in kelvr8launch (so the
 # program never runs without them) and installed beside it for packagers.
 # `cmake --build build --target update_translations` runs lupdate over the
 # sources and refreshes every .ts file; TRANSLATING says more.
-# Included from app/CMakeLists.txt, where kelvr8app is made.
+# Included from app/CMakeLists.txt, where kelvr8launch is made.
 find_package(Qt6 6.4 REQUIRED COMPONENTS LinguistTools)
 
 file(GLOB KELVR8_TS_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/translations/kelvr8_*.ts)
@@ -14,13 +14,13 @@ file(GLOB_RECURSE KELVR8_TRANSLATED_SOURCES CONFIGURE_DEPENDS
 
 # Without line numbers, so that an edit elsewhere in a file does not touch
 # every catalog.
-qt6_add_lupdate(kelvr8app TS_FILES ${KELVR8_TS_FILES} SOURCES ${KELVR8_TRANSLATED_SOURCES}
+qt6_add_lupdate(kelvr8launch TS_FILES ${KELVR8_TS_FILES} SOURCES ${KELVR8_TRANSLATED_SOURCES}
                 OPTIONS -no-obsolete -locations none -tr-function-alias translate+=cliTranslate)
-qt6_add_lrelease(kelvr8app TS_FILES ${KELVR8_TS_FILES} QM_FILES_OUTPUT_VARIABLE KELVR8_QM_FILES
+qt6_add_lrelease(kelvr8launch TS_FILES ${KELVR8_TS_FILES} QM_FILES_OUTPUT_VARIABLE KELVR8_QM_FILES
                  OPTIONS -silent)
 # Format 1 keeps no file times: the catalogs are made at build time, and a
 # time in the program would make two builds of one commit differ.
-qt6_add_resources(kelvr8app kelvr8translations PREFIX /i18n BASE ${CMAKE_CURRENT_BINARY_DIR}
+qt6_add_resources(kelvr8launch kelvr8translations PREFIX /i18n BASE ${CMAKE_CURRENT_BINARY_DIR}
                   FILES ${KELVR8_QM_FILES} OPTIONS --format-version 1)
 
 include(GNUInstallDirs)
@@ -29,8 +29,12 @@ install(FILES ${KELVR8_QM_FILES} DESTINATION ${KELVR8_TRANSLATIONS_DIR})
 # Where the program looks first, relative to its own folder, so that an
 # installed catalog can be updated without a rebuild.
 file(RELATIVE_PATH KELVR8_TRANSLATIONS_FROM_BIN /${CMAKE_INSTALL_BINDIR} /${KELVR8_TRANSLATIONS_DIR})
-target_compile_definitions(kelvr8app PRIVATE
-  KELVR8_TRANSLATIONS_FROM_BIN="${KELVR8_TRANSLATIONS_FROM_BIN}")
+# The window program on Linux looks from its own folder.
+file(RELATIVE_PATH KELVR8_TRANSLATIONS_FROM_WINDOW /${CMAKE_INSTALL_LIBEXECDIR}/kelvr8
+     /${KELVR8_TRANSLATIONS_DIR})
+target_compile_definitions(kelvr8launch PRIVATE
+  KELVR8_TRANSLATIONS_FROM_BIN="${KELVR8_TRANSLATIONS_FROM_BIN}"
+  KELVR8_TRANSLATIONS_FROM_WINDOW="${KELVR8_TRANSLATIONS_FROM_WINDOW}")
 
 # Desktop files and the metainfo with their translations from the same
 # catalogs: kelvr8_translated_file(IN OUT) writes OUT at build time with a

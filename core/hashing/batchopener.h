@@ -1,10 +1,12 @@
 // Opening many files at once. A queue of small files spends most of its time
 // entering and leaving the kernel: open, fstat, read and close for every
 // file. Through an io_uring, the opens of a whole batch go to the kernel in
-// one system call, the first chunks of its small files in another, and the
-// closes ride along with the next batch; only the fstat stays one call per
-// file. Where the system has no io_uring (or refuses one), available() is
-// false and the caller opens files one by one.
+// one system call, their status (statx) in another, the first chunks of its
+// small files in a third, and the closes ride along with the next batch;
+// the later chunks of larger files come through the ring too, those of
+// several files at once (readChunks). Where the system has no io_uring (or
+// refuses one), available() is false and the caller opens files one by one;
+// where it has no statx in the ring, each file is asked with fstat.
 //
 // Every file gets what FileHasher::openFile would give it: the same flags,
 // the same checks, the same failure texts. One thread at a time.
@@ -55,6 +57,25 @@ public:
     // fail, every descriptor it had in hand is closed and the batch is
     // opened one by one.
     void open(const std::vector<QByteArray> &paths, std::vector<Opened> &results);
+    // One read of readChunks: up to length bytes into buffer from the
+    // file's position. result: the bytes read, or -1 with error set.
+    struct ChunkRead {
+        int fd = -1;
+        unsigned char *buffer = nullptr;
+        std::size_t length = 0;
+        long result = 0;
+        int error = 0;
+    };
+    // Does every read, all of them in flight together where the ring allows
+    // (else one after the other). A file read here must not be open without
+    // blocking, or a read of pages not in memory comes back at once and is
+    // made again with read(2). Interrupted reads are made again.
+    void readChunks(std::vector<ChunkRead> &reads);
+    // Lets the reads of an open file wait for the disk (it was opened
+    // without blocking, for a FIFO's sake), so that readChunks can keep
+    // them in flight.
+    static void blockingReads(int fd);
+
     // Closes an open descriptor with the next batch, or at flush().
     void close(int fd);
     // Closes now what waits for the next batch, so that no file stays open
@@ -75,6 +96,11 @@ private:
     // hold (opens that came back, files of the batch, closes the kernel did
     // not take) and opens the batch one by one.
     void fail(std::vector<Opened> &results, const std::vector<QByteArray> &paths);
+    // fail() once the batch's opens have come back (m_descriptors).
+    void failWithOpened(std::vector<Opened> &results, const std::vector<QByteArray> &paths);
+    // Closes the ring after a failure outside a batch's opens, with every
+    // descriptor of a close it was given or was to be given.
+    void dropRing();
     static void openOneByOne(const std::vector<QByteArray> &paths, std::vector<Opened> &results);
 
     std::size_t m_chunk;
@@ -82,4 +108,5 @@ private:
     std::unique_ptr<Ring> m_ring;
     std::unique_ptr<unsigned char[]> m_buffers; // batch chunks, one per path
     std::vector<int> m_closing;                 // closes not yet submitted
+    std::vector<int> m_descriptors;             // per path of a batch: its open file
 };

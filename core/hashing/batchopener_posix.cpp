@@ -5,17 +5,20 @@
 #include "hashing/descriptors.h"
 #include "hashing/uring.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 // What a completion is for: the kind in the upper half, the path's index
 // (or the descriptor a close is for) in the lower one.
-enum Kind : std::uint64_t { OpenKind = 1, ReadKind = 2, CloseKind = 3 };
+enum Kind : std::uint64_t { OpenKind = 1, ReadKind = 2, CloseKind = 3, StatusKind = 4 };
 
 std::uint64_t tagOf(Kind kind, std::size_t index) {
     return (std::uint64_t(kind) << 32) | std::uint64_t(index);
@@ -29,7 +32,8 @@ constexpr int NotDone = INT_MIN;
 struct BatchOpener::Ring {
     Uring ring;
     unsigned closesInFlight = 0;
-    std::vector<int> results; // per path: the result of its open, then of its read
+    std::vector<int> results;         // per path: the result of its open, then of its read
+    std::vector<struct statx> status; // per path, with statx through the ring
 
     // Runs queue(); when the ring is full, what is queued goes to the
     // kernel first and queue() is tried once more.
@@ -49,6 +53,8 @@ BatchOpener::BatchOpener(std::size_t chunk, int batch)
     if (!ring->ring.setUp(4 * static_cast<unsigned>(m_batch)))
         return;
     ring->results.resize(static_cast<std::size_t>(m_batch));
+    if (ring->ring.hasStatx())
+        ring->status.resize(static_cast<std::size_t>(m_batch));
     m_buffers = std::make_unique_for_overwrite<unsigned char[]>(m_chunk * std::size_t(m_batch));
     m_ring = std::move(ring);
 }
@@ -111,9 +117,14 @@ bool BatchOpener::submitAndReap(std::size_t awaited, bool untilClosed) {
     };
     if (!waiting())
         return usable(ring.ring.submit(0));
-    // Closes are collected whenever they come.
+    // Closes are collected whenever they come. One wait for everything
+    // still to come that is awaited (completions there count, so no more
+    // than that many are asked for): one system call, not one a completion.
     while (waiting()) {
-        if (!usable(ring.ring.submit(1)))
+        std::size_t wanted = awaited > done ? awaited - done : 0;
+        if (untilClosed)
+            wanted += ring.closesInFlight;
+        if (!usable(ring.ring.submit(static_cast<unsigned>(std::max<std::size_t>(wanted, 1)))))
             return false;
         reap(&done);
     }
@@ -158,6 +169,16 @@ void BatchOpener::fail(std::vector<Opened> &results, const std::vector<QByteArra
     openOneByOne(paths, results);
 }
 
+void BatchOpener::failWithOpened(std::vector<Opened> &results,
+                                 const std::vector<QByteArray> &paths) {
+    // The files opened are the batch's until checked: fail() closes them.
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (m_descriptors[i] >= 0)
+            results[i].fd = m_descriptors[i];
+    }
+    fail(results, paths);
+}
+
 void BatchOpener::open(const std::vector<QByteArray> &paths, std::vector<Opened> &results) {
     results.assign(paths.size(), Opened());
     if (!m_ring || paths.size() > static_cast<std::size_t>(m_batch)) {
@@ -185,8 +206,9 @@ void BatchOpener::open(const std::vector<QByteArray> &paths, std::vector<Opened>
     if (!submitAndReap(awaited, false))
         return fail(results, paths);
 
-    // Each opened file is checked as a single open checks it; the small
-    // regular ones are read from their start, all in one go.
+    // The status of every opened file, in one go where the ring takes statx.
+    std::vector<int> &descriptor = m_descriptors;
+    descriptor.assign(paths.size(), -1);
     awaited = 0;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         Opened &opened = results[i];
@@ -196,7 +218,39 @@ void BatchOpener::open(const std::vector<QByteArray> &paths, std::vector<Opened>
             opened.noDescriptor = descriptors::exhausted(-res);
             continue;
         }
-        if (!FileHasher::checkOpened(paths[i], res, opened.size, opened.failed)) {
+        descriptor[i] = res;
+        if (ring.status.empty())
+            continue;
+        ring.results[i] = NotDone;
+        if (!ring.add([&] {
+                return ring.ring.statusOf(res, STATX_TYPE | STATX_SIZE, &ring.status[i],
+                                          tagOf(StatusKind, i));
+            }))
+            return failWithOpened(results, paths);
+        ++awaited;
+    }
+    if (awaited > 0 && !submitAndReap(awaited, false))
+        return failWithOpened(results, paths);
+
+    // Each opened file is checked as a single open checks it; the small
+    // regular ones are read from their start, all in one go.
+    awaited = 0;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        Opened &opened = results[i];
+        const int res = descriptor[i];
+        if (res < 0)
+            continue;
+        bool regular;
+        if (ring.status.empty()) {
+            regular = FileHasher::checkOpened(paths[i], res, opened.size, opened.failed);
+        } else {
+            const struct statx &status = ring.status[i];
+            const int error = ring.results[i] < 0 ? -ring.results[i] : 0;
+            regular = FileHasher::checkStatus(paths[i], error, status.stx_mode,
+                                              static_cast<qint64>(status.stx_size), opened.size,
+                                              opened.failed);
+        }
+        if (!regular) {
             close(res);
             continue;
         }
@@ -230,4 +284,84 @@ void BatchOpener::open(const std::vector<QByteArray> &paths, std::vector<Opened>
             opened.readError = -res;
         }
     }
+}
+
+void BatchOpener::dropRing() {
+    m_ring->ring.visitUntaken([](std::uint8_t opcode, int fd, std::uint64_t) {
+        if (opcode == IORING_OP_CLOSE)
+            ::close(fd);
+    });
+    for (const int fd : m_closing)
+        ::close(fd);
+    m_closing.clear();
+    m_ring.reset();
+}
+
+void BatchOpener::readChunks(std::vector<ChunkRead> &reads) {
+    const auto readNow = [](ChunkRead &read) {
+        long n;
+        do {
+            n = static_cast<long>(::read(read.fd, read.buffer, read.length));
+        } while (n < 0 && errno == EINTR);
+        read.result = n;
+        read.error = n < 0 ? errno : 0;
+    };
+    if (!m_ring || reads.size() < 2) {
+        for (ChunkRead &read : reads)
+            readNow(read);
+        return;
+    }
+    Ring &ring = *m_ring;
+    if (ring.results.size() < reads.size())
+        ring.results.resize(reads.size());
+    // What a read came back with; a read the kernel never took is made here.
+    constexpr int Untaken = INT_MIN + 1;
+    std::size_t awaited = 0;
+    bool failed = false;
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        ChunkRead &read = reads[i];
+        ring.results[i] = NotDone;
+        if (!ring.add([&] {
+                return ring.ring.read(read.fd, read.buffer, static_cast<unsigned>(read.length),
+                                      tagOf(ReadKind, i));
+            })) {
+            failed = true;
+            for (std::size_t j = i; j < reads.size(); ++j)
+                ring.results[j] = Untaken;
+            break;
+        }
+        ++awaited;
+    }
+    if (!failed && !submitAndReap(awaited, false))
+        failed = true;
+    if (failed) {
+        reap(nullptr);
+        ring.ring.visitUntaken([&](std::uint8_t opcode, int, std::uint64_t tag) {
+            if (opcode == IORING_OP_READ && (tag >> 32) == ReadKind)
+                ring.results[static_cast<std::size_t>(tag & 0xffffffffu)] = Untaken;
+        });
+    }
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        ChunkRead &read = reads[i];
+        const int res = ring.results[i];
+        if (res == Untaken || res == -EAGAIN || res == -EINTR) {
+            readNow(read);
+        } else if (res == NotDone) {
+            // Taken by a ring that failed before it answered: where the
+            // file stands is not known.
+            read.result = -1;
+            read.error = EIO;
+        } else {
+            read.result = res;
+            read.error = res < 0 ? -res : 0;
+        }
+    }
+    if (failed)
+        dropRing();
+}
+
+void BatchOpener::blockingReads(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_NONBLOCK) != 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK); // failure is harmless: read(2) then
 }

@@ -4,6 +4,8 @@
 
 #include "hashing/descriptors.h"
 
+#include <cerrno>
+
 #include <unistd.h>
 
 struct BatchOpener::Ring {};
@@ -34,4 +36,19 @@ void BatchOpener::openOneByOne(const std::vector<QByteArray> &paths, std::vector
 void BatchOpener::open(const std::vector<QByteArray> &paths, std::vector<Opened> &results) {
     results.assign(paths.size(), Opened());
     openOneByOne(paths, results);
+}
+
+void BatchOpener::readChunks(std::vector<ChunkRead> &reads) {
+    for (ChunkRead &read : reads) {
+        long n;
+        do {
+            n = static_cast<long>(::read(read.fd, read.buffer, static_cast<unsigned>(read.length)));
+        } while (n < 0 && errno == EINTR);
+        read.result = n;
+        read.error = n < 0 ? errno : 0;
+    }
+}
+
+void BatchOpener::blockingReads(int) {
+    // Files are opened for blocking reads here.
 }

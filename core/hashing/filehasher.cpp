@@ -84,21 +84,27 @@ FileHashResult FileHasher::openFailure(const QByteArray &path, int error) {
 }
 
 bool FileHasher::checkOpened(const QByteArray &path, int fd, qint64 &size, FileHashResult &failed) {
+    struct stat status {};
+    const int error = ::fstat(fd, &status) != 0 ? errno : 0;
+    return checkStatus(path, error, status.st_mode, status.st_size, size, failed);
+}
+
+bool FileHasher::checkStatus(const QByteArray &path, int statusError, unsigned mode,
+                             qint64 fileSize, qint64 &size, FileHashResult &failed) {
     // Only a regular file has an end that a run can rely on: a FIFO or a
     // device such as /dev/zero could keep it going forever.
-    struct stat status {};
     QString reason;
-    if (::fstat(fd, &status) != 0)
-        reason = systemErrorText(errno);
-    else if (S_ISDIR(status.st_mode))
+    if (statusError != 0)
+        reason = systemErrorText(statusError);
+    else if (S_ISDIR(mode))
         reason = systemErrorText(EISDIR);
-    else if (!S_ISREG(status.st_mode))
+    else if (!S_ISREG(mode))
         reason = QCoreApplication::translate("FileHasher", "Not a regular file");
     if (!reason.isEmpty()) {
         failed = FileHashResult::failedWith(RunFailure::Open, cannotOpenText(path, reason));
         return false;
     }
-    size = status.st_size;
+    size = fileSize;
     return true;
 }
 
@@ -186,7 +192,7 @@ FileHashResult FileHasher::run(const QByteArray &path, const FileHashControl &co
         // still cancels the run.
         if (control.cancel && control.cancel->load(std::memory_order_relaxed))
             return FileHashResult::canceled();
-        if (readAtEndOfFile(n))
+        if (readAtEndOfFile(n, m_blockSize, total, size))
             break;
     }
 

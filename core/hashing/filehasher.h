@@ -41,12 +41,21 @@ struct FileHashControl {
     std::function<void(qint64 size)> begin;
 };
 
-// Where every run ends, on either engine: at a read that gives no byte, as
-// md5sum's does, whatever size the file had at the open. A file that grows
-// while it is read is read on; one that shrinks ends at its new end. Taking
-// the size at the open as the end would report a digest of neither.
-constexpr bool readAtEndOfFile(ssize_t bytesRead) {
-    return bytesRead == 0;
+// Where every run ends, on either engine: where md5sum's does, at the file's
+// end as the reads find it, whatever size the file had at the open. A read
+// that gives no byte is the end. So is a read that gives fewer bytes than
+// asked once total has reached the size taken at the open: a regular file
+// gives a short read only at its end, and the read of 0 bytes after it would
+// cost a system call per small file to say the same. A file that grows while
+// it is read is read on (its reads are whole, or total is past the size);
+// one that shrinks ends at its new end, at a read of 0 bytes. Taking the
+// size at the open as the end would report a digest of neither. A size of 0
+// says nothing: procfs and sysfs files report it and give short reads
+// mid-file (/proc/cpuinfo a page at a time), so those end at a read of 0.
+constexpr bool readAtEndOfFile(ssize_t bytesRead, std::size_t asked, qint64 total,
+                               qint64 sizeAtOpen) {
+    return bytesRead == 0 || (bytesRead > 0 && static_cast<std::size_t>(bytesRead) < asked &&
+                              sizeAtOpen > 0 && total >= sizeAtOpen);
 }
 
 class FileHasher {
@@ -89,6 +98,10 @@ public:
     // caller still owns and closes when this fails).
     static FileHashResult openFailure(const QByteArray &path, int error);
     static bool checkOpened(const QByteArray &path, int fd, qint64 &size, FileHashResult &failed);
+    // The same check on a status taken otherwise (statx through a ring):
+    // statusError is the error of taking it, or 0 with mode and fileSize.
+    static bool checkStatus(const QByteArray &path, int statusError, unsigned mode, qint64 fileSize,
+                            qint64 &size, FileHashResult &failed);
 
 private:
     FileHashResult run(const QByteArray &path, const FileHashControl &control, DigestKind kind);

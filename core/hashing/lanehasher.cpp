@@ -122,6 +122,10 @@ bool LaneHasher::hasLanes(DigestKind kind, LaneVariant variant) {
     return lanesBeatOneStream(kind, variant);
 }
 
+int LaneHasher::lanesPayFrom(DigestKind kind, LaneVariant variant) {
+    return ::lanesPayFrom(kind, variant);
+}
+
 void LaneHasher::run(const Next &next, const Finished &finished, const std::function<void()> &tick,
                      DigestKind kind) {
     m_algorithm = kind.algorithm;
@@ -133,23 +137,48 @@ void LaneHasher::run(const Next &next, const Finished &finished, const std::func
             // because no file is waiting.
             bool noMore = false;
             m_deferred = false;
+            // Through the ring, the lanes that need a chunk read it
+            // together, all in flight at once (a cold disk serves many
+            // reads at once about as fast as one); then those that ended
+            // take their next files and, if need be, read again.
+            const bool together = m_opener && m_opener->available();
+            for (;;) {
+                m_refills.clear();
+                for (int i = 0; i < lanes; ++i) {
+                    Lane &lane = m_lanes[static_cast<std::size_t>(i)];
+                    for (;;) {
+                        if (!lane.busy && (noMore || !startLane(lane, i, next, finished))) {
+                            noMore = true;
+                            break;
+                        }
+                        if (lane.filled - lane.used >= Block)
+                            break;
+                        if (lane.atEnd) {
+                            finishLane(lane, i, finished);
+                        } else if (together) {
+                            m_refills.push_back(i);
+                            break;
+                        } else {
+                            refill(lane, i, finished);
+                        }
+                    }
+                }
+                if (m_refills.empty())
+                    break;
+                m_chunkReads.clear();
+                for (const int i : m_refills)
+                    m_chunkReads.push_back(roomForChunk(m_lanes[static_cast<std::size_t>(i)], i));
+                m_opener->readChunks(m_chunkReads);
+                for (std::size_t k = 0; k < m_refills.size(); ++k) {
+                    const BatchOpener::ChunkRead &read = m_chunkReads[k];
+                    tookChunk(m_lanes[static_cast<std::size_t>(m_refills[k])], read.result,
+                              read.error, finished);
+                }
+            }
             int busy = 0;
             int last = -1;
             for (int i = 0; i < lanes; ++i) {
-                Lane &lane = m_lanes[static_cast<std::size_t>(i)];
-                for (;;) {
-                    if (!lane.busy && (noMore || !startLane(lane, i, next, finished))) {
-                        noMore = true;
-                        break;
-                    }
-                    if (lane.filled - lane.used >= Block)
-                        break;
-                    if (lane.atEnd)
-                        finishLane(lane, i, finished);
-                    else
-                        refill(lane, i, finished);
-                }
-                if (lane.busy) {
+                if (m_lanes[static_cast<std::size_t>(i)].busy) {
                     ++busy;
                     last = i;
                 }
@@ -243,8 +272,11 @@ bool LaneHasher::startLane(Lane &lane, int index, const Next &next, const Finish
             job = LaneJob();
             continue;
         }
-        if (opened.size > static_cast<qint64>(m_chunk))
+        if (opened.size > static_cast<qint64>(m_chunk)) {
             adviseSequential(opened.fd);
+            if (m_opener)
+                BatchOpener::blockingReads(opened.fd);
+        }
         lane = Lane();
         lane.job = std::move(job);
         job = LaneJob();
@@ -279,22 +311,35 @@ bool LaneHasher::takeReadAhead(Lane &lane, int index, const BatchOpener::Opened 
         endLane(lane, finished, FileHashResult::canceled());
         return false;
     }
-    lane.atEnd = readAtEndOfFile(static_cast<ssize_t>(opened.read));
+    lane.atEnd = readAtEndOfFile(static_cast<ssize_t>(opened.read), m_chunk, lane.total, lane.size);
     return true;
 }
 
-bool LaneHasher::refill(Lane &lane, int index, const Finished &finished) {
+BatchOpener::ChunkRead LaneHasher::roomForChunk(Lane &lane, int index) {
     unsigned char *buffer = m_buffers.lane(index);
     const std::size_t left = lane.filled - lane.used;
     std::memmove(buffer, buffer + lane.used, left);
     lane.filled = left;
     lane.used = 0;
-    const ssize_t n = readSome(lane.fd, buffer + left, m_chunk);
+    BatchOpener::ChunkRead read;
+    read.fd = lane.fd;
+    read.buffer = buffer + left;
+    read.length = m_chunk;
+    return read;
+}
+
+bool LaneHasher::refill(Lane &lane, int index, const Finished &finished) {
+    const BatchOpener::ChunkRead read = roomForChunk(lane, index);
+    const ssize_t n = readSome(read.fd, read.buffer, read.length);
+    return tookChunk(lane, static_cast<long>(n), n < 0 ? errno : 0, finished);
+}
+
+bool LaneHasher::tookChunk(Lane &lane, long n, int error, const Finished &finished) {
     // A failed read is not the end of the file: the digest of the bytes
     // read so far would be reported as the file's.
     if (n < 0) {
         endLane(lane, finished,
-                FileHashResult::failedWith(RunFailure::Read, systemErrorText(errno)));
+                FileHashResult::failedWith(RunFailure::Read, systemErrorText(error)));
         return false;
     }
     lane.filled += static_cast<std::size_t>(n);
@@ -305,7 +350,7 @@ bool LaneHasher::refill(Lane &lane, int index, const Finished &finished) {
         endLane(lane, finished, FileHashResult::canceled());
         return false;
     }
-    lane.atEnd = readAtEndOfFile(n);
+    lane.atEnd = readAtEndOfFile(n, m_chunk, lane.total, lane.size);
     return true;
 }
 
@@ -358,7 +403,7 @@ void LaneHasher::finishAlone(Lane &lane, int index, const Finished &finished,
                 endLane(lane, finished, FileHashResult::canceled());
                 return;
             }
-            lane.atEnd = readAtEndOfFile(n);
+            lane.atEnd = readAtEndOfFile(n, m_chunk, lane.total, lane.size);
             if (tick)
                 tick();
         }

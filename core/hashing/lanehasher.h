@@ -58,6 +58,9 @@ public:
     // another: MD5 always, SHA-256 where its lanes beat the one-stream engine
     // on this processor (with SHA instructions only the AVX-512 ones do).
     static bool hasLanes(DigestKind kind, LaneVariant variant);
+    // From how many files of kind at once those lanes beat hashing them one
+    // after another with the one-stream engine; 0 never (see hasLanes).
+    static int lanesPayFrom(DigestKind kind, LaneVariant variant);
 
     // Asks next() for a file whenever a lane is free; next() fills in the job
     // and returns true, or returns false when it has none now. Each file's
@@ -105,6 +108,11 @@ private:
     // Reads the lane's next chunk behind what it has not absorbed. False
     // when the file's run has ended (its result delivered).
     bool refill(Lane &lane, int index, const Finished &finished);
+    // refill() in two halves, so that the reads of several lanes can be in
+    // flight together: the room for the chunk, and what it brought (n
+    // bytes, or -1 with error).
+    BatchOpener::ChunkRead roomForChunk(Lane &lane, int index);
+    bool tookChunk(Lane &lane, long n, int error, const Finished &finished);
     void endLane(Lane &lane, const Finished &finished, FileHashResult &&result);
     // Ends every file in hand, in the lanes or opened in a batch, with text.
     void endEverything(const Finished &finished, const QString &text);
@@ -131,4 +139,7 @@ private:
     std::optional<LaneJob> m_held;
     // A lane was left free this step for want of a descriptor.
     bool m_deferred = false;
+    // The lanes whose chunks are read together this step.
+    std::vector<int> m_refills;
+    std::vector<BatchOpener::ChunkRead> m_chunkReads;
 };

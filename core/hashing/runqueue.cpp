@@ -1,13 +1,22 @@
 #include "hashing/runqueue.h"
 
+#include "hashing/descriptors.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimerEvent>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <system_error>
 
+#ifdef __linux__
+#include <sched.h>
+#include <sys/resource.h>
+#endif
 #include <unistd.h>
 
 namespace {
@@ -52,23 +61,88 @@ private:
 };
 
 RunQueue::RunQueue(QObject *parent) : QObject(parent) {
-    try {
-        m_thread = std::thread([this] { hashingLoop(); });
-    } catch (const std::system_error &) {
-        // Every run then ends with an error text; the windows go on.
-        m_noThread = true;
-    }
+    startThreads(defaultThreadCount());
 }
 
 RunQueue::~RunQueue() {
     stop();
+    quitThreads();
+}
+
+int RunQueue::defaultThreadCount() {
+    if (const char *forced = std::getenv("KELVR8_HASH_THREADS")) {
+        char *end = nullptr;
+        const long n = std::strtol(forced, &end, 10);
+        if (end != forced && *end == '\0' && n > 0)
+            return static_cast<int>(std::min<long>(n, MaxThreads));
+    }
+    int cpus = 0;
+#ifdef __linux__
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        cpus = CPU_COUNT(&set);
+#endif
+    if (cpus <= 0)
+        cpus = static_cast<int>(std::thread::hardware_concurrency());
+    // The window costs a fraction of what a hashing thread does per file:
+    // on few CPUs it shares one with them rather than leave one half idle.
+    int threads = cpus >= 4 ? cpus - 1 : cpus;
+    // Each thread may hold its lanes' files, a batch opened ahead and its
+    // ring: under a tight descriptor limit fewer threads leave the rest of
+    // the process (the display, the event loop's pipes) its descriptors.
+    constexpr long PerThread = LaneHasher::DefaultOpenBatch + MaxLanes + 16;
+    const long limit = descriptors::limit();
+    if (limit > 0)
+        threads = static_cast<int>(std::min<long>(threads, (limit - PerThread) / PerThread));
+#ifdef __linux__
+    // Under a limit on the address space every thread's stack and malloc
+    // arena count against it: one thread keeps the memory for the list.
+    rlimit space{};
+    if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY)
+        threads = 1;
+#endif
+    return std::clamp(threads, 1, MaxThreads);
+}
+
+void RunQueue::setThreadCount(int threads) {
+    threads = std::clamp(threads, 1, MaxThreads);
+    if (threads == threadCount())
+        return;
+    stop();
+    quitThreads();
+    startThreads(threads);
+}
+
+void RunQueue::startThreads(int count) {
+    m_threads.reserve(static_cast<std::size_t>(count));
+    {
+        std::lock_guard lock(m_mutex);
+        m_threadCount = count;
+    }
+    try {
+        for (int i = 0; i < count; ++i)
+            m_threads.emplace_back([this] { hashingLoop(); });
+    } catch (const std::system_error &) {
+        // Fewer threads do the same work; with none every run ends with an
+        // error text, and the windows go on.
+        std::lock_guard lock(m_mutex);
+        m_threadCount = int(m_threads.size());
+    }
+    m_noThread = m_threads.empty();
+}
+
+void RunQueue::quitThreads() {
     {
         std::lock_guard lock(m_mutex);
         m_quit = true;
     }
     m_wake.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
+    for (std::thread &thread : m_threads)
+        thread.join();
+    m_threads.clear();
+    std::lock_guard lock(m_mutex);
+    m_quit = false;
 }
 
 FileHashControl RunQueue::controlFor(Run &run) {
@@ -99,17 +173,19 @@ void RunQueue::finishRun(std::unique_lock<std::mutex> &lock, RunPtr run, FileHas
     std::erase(m_hashing, run.get());
     m_idle.notify_all();
     m_done.push_back(std::move(run));
-    const auto now = Clock::now();
-    if (!m_unposted) {
-        m_unposted = true;
-        m_unpostedSince = now;
+    const auto now = Clock::now().time_since_epoch().count();
+    if (!m_unposted.load(std::memory_order_relaxed)) {
+        m_unpostedSince.store(now, std::memory_order_relaxed);
+        m_unposted.store(true, std::memory_order_relaxed);
     }
-    if (m_done.size() >= PostBatch || now - m_unpostedSince >= PostDelay)
+    if (m_done.size() >= PostBatch ||
+        Clock::duration(now - m_unpostedSince.load(std::memory_order_relaxed)) >= PostDelay)
         postFinished(lock);
 }
 
 void RunQueue::hashingLoop() {
-    // One hasher for the thread's life: its buffer is allocated once.
+    // One hasher for the thread's life: its buffer is allocated once. The
+    // lanes and their opener are this thread's own too.
     PacedReader reader(*this);
     FileHasher hasher(FileHasher::DefaultBlockSize, &reader);
     std::unique_ptr<LaneHasher> lanes;
@@ -126,21 +202,32 @@ void RunQueue::hashingLoop() {
         if (m_quit)
             return;
 
-        // Several files of a kind with lanes waiting: they share the lanes.
-        // One file alone is read with the one-stream engine, which hashes
-        // one message fastest.
-        bool secondAlike = false;
-        const DigestKind kind = nextKind(&secondAlike);
-        if (m_laneVariant && secondAlike && LaneHasher::hasLanes(kind, *m_laneVariant)) {
+        // Files of a kind with lanes share them where this thread's share
+        // of what waits fills enough lanes to beat one stream; else each
+        // core reads one file with the one-stream engine (a few big files,
+        // the end of a queue, SHA-256 with SHA instructions unless the
+        // lanes are nearly full).
+        std::size_t alike = 0;
+        const DigestKind kind = nextKind(&alike, MaxLanes);
+        const int payFrom = m_laneVariant ? LaneHasher::lanesPayFrom(kind, *m_laneVariant) : 0;
+        if (payFrom > 0 && std::min(alike, laneShare()) >= static_cast<std::size_t>(payFrom)) {
             if (!lanes || lanes->variant() != *m_laneVariant || lanesBatch != m_openBatch) {
-                lanes = std::make_unique<LaneHasher>(*m_laneVariant, LaneHasher::DefaultChunk,
-                                                     m_openBatch);
-                lanesBatch = m_openBatch;
+                // Short of memory (an address-space limit shared by every
+                // thread) this thread hashes one file at a time instead.
+                lanes.reset();
+                try {
+                    lanes = std::make_unique<LaneHasher>(*m_laneVariant, LaneHasher::DefaultChunk,
+                                                         m_openBatch);
+                    lanesBatch = m_openBatch;
+                } catch (const std::bad_alloc &) {
+                }
             }
-            lock.unlock();
-            hashInLanes(*lanes, kind);
-            lock.lock();
-            continue;
+            if (lanes) {
+                lock.unlock();
+                hashInLanes(*lanes, kind);
+                lock.lock();
+                continue;
+            }
         }
 
         RunPtr run = takeTodo();
@@ -151,15 +238,30 @@ void RunQueue::hashingLoop() {
     }
 }
 
-DigestKind RunQueue::nextKind(bool *secondAlike) const {
+DigestKind RunQueue::nextKind(std::size_t *alike, std::size_t max) const {
     const RunQueue::Run *first = nullptr;
-    const RunQueue::Run *second = nullptr;
+    std::size_t count = 0;
+    bool other = false;
     for (const std::deque<RunPtr> *list : {&m_todoStarted, &m_todoAhead}) {
-        for (auto it = list->begin(); it != list->end() && second == nullptr; ++it)
-            (first == nullptr ? first : second) = it->get();
+        for (auto it = list->begin(); it != list->end() && count < max && !other; ++it) {
+            if (first == nullptr)
+                first = it->get();
+            if ((*it)->m_kind == first->m_kind)
+                ++count;
+            else
+                other = true;
+        }
     }
-    *secondAlike = second != nullptr && second->m_kind == first->m_kind;
+    *alike = count;
     return first->m_kind;
+}
+
+std::size_t RunQueue::laneShare() const {
+    if (m_threadCount <= 1)
+        return SIZE_MAX;
+    const std::size_t threads = static_cast<std::size_t>(m_threadCount);
+    const std::size_t work = m_todoStarted.size() + m_todoAhead.size() + m_hashing.size();
+    return (work + threads - 1) / threads;
 }
 
 void RunQueue::hashInLanes(LaneHasher &lanes, DigestKind kind) {
@@ -174,6 +276,10 @@ void RunQueue::hashInLanes(LaneHasher &lanes, DigestKind kind) {
             // results go to the window in list order all the same.
             const std::deque<RunPtr> &from = m_todoStarted.empty() ? m_todoAhead : m_todoStarted;
             if (from.front()->m_kind != kind)
+                return false;
+            // Few files for many threads: each takes its share, so that the
+            // other threads' cores hash the rest rather than watch.
+            if (inLanes.size() >= laneShare())
                 return false;
             RunPtr run = takeTodo();
             job.path = run->m_path;
@@ -209,7 +315,7 @@ std::optional<LaneVariant> RunQueue::laneVariant() const {
 }
 
 void RunQueue::postFinished(std::unique_lock<std::mutex> &lock) {
-    m_unposted = false;
+    m_unposted.store(false, std::memory_order_relaxed);
     // A drain on its way takes everything that is finished by then.
     if (m_drainPosted || m_done.empty())
         return;
@@ -220,7 +326,10 @@ void RunQueue::postFinished(std::unique_lock<std::mutex> &lock) {
 }
 
 void RunQueue::postIfOverdue() {
-    if (!m_unposted || Clock::now() - m_unpostedSince < PostDelay)
+    if (!m_unposted.load(std::memory_order_relaxed) ||
+        Clock::now() - Clock::time_point(
+                           Clock::duration(m_unpostedSince.load(std::memory_order_relaxed))) <
+            PostDelay)
         return;
     std::unique_lock lock(m_mutex);
     postFinished(lock);
@@ -266,7 +375,7 @@ RunQueue::RunPtr RunQueue::start(const QByteArray &path, std::uint64_t stamp, Di
                 m_todoStarted.push_back(run);
                 handAhead(wanted, 0);
             }
-            m_wake.notify_one();
+            m_wake.notify_all();
         }
     }
 
@@ -416,7 +525,7 @@ void RunQueue::topUp() {
         std::lock_guard lock(m_mutex);
         handAhead(wanted, static_cast<qsizetype>(same));
     }
-    m_wake.notify_one();
+    m_wake.notify_all();
 }
 
 void RunQueue::handAhead(const QList<PendingFile> &wanted, qsizetype from) {

@@ -1,10 +1,14 @@
-// The run queue: one long-lived hashing thread that works off the files of a
-// queue while the main thread records their results.
+// The run queue: long-lived hashing threads, one per CPU the process may use
+// (see defaultThreadCount()), that work off the files of a queue while the
+// main thread records their results.
 //
 // The main thread hands the next few pending files (a bounded hand-ahead) to
-// the hashing thread before their runs start, so that the hashing thread
-// never idles between files, and the two threads never wait for each other
-// per file. Finished runs go into one locked list; one posted event drains
+// the hashing threads before their runs start, so that they never idle
+// between files, and no thread waits for another per file. The hashing
+// threads take whole files (or a lane batch of them) from the one list of
+// work, each with its own hasher, lanes and opener; whichever finishes
+// first, results are applied in list order. Finished runs go into one locked
+// list; one posted event drains
 // it, applies every ready result in list order through the end handler and
 // tops the hand-ahead up again. The drain bounds its own time and posts
 // itself again, so that paints and clicks go on while a queue is worked off.
@@ -104,7 +108,7 @@ public:
         std::atomic_bool m_finished{false};
 
         // Guarded by the queue's mutex.
-        bool m_queued = false; // waiting in one of the hashing thread's lists
+        bool m_queued = false; // waiting in one of the hashing threads' lists
         FileHashResult m_result;
 
         // Main thread only.
@@ -116,7 +120,7 @@ public:
     using RunPtr = std::shared_ptr<Run>;
 
     // How many pending files are handed ahead at most: enough that the
-    // hashing thread never runs dry between two drains, few enough that
+    // hashing threads never run dry between two drains, few enough that
     // the memory stays small whatever the list's length.
     static constexpr qsizetype DefaultDepth = 256;
     // A run is shown (the begin handler) only when it still runs this long
@@ -124,16 +128,27 @@ public:
     static constexpr std::chrono::milliseconds BeginDelay{150};
     // The longest stretch of results applied in one turn of the event loop.
     static constexpr std::chrono::milliseconds DrainSlice{8};
-    // While it has more files to read, the hashing thread wakes the main
+    // While it has more files to read, a hashing thread wakes the main
     // thread once this many results are waiting, or once the first of them
     // has waited PostDelay, rather than for each: a wake-up costs more than
     // hashing a small file. With nothing more to read it wakes it at once.
     static constexpr std::size_t PostBatch = 64;
     static constexpr std::chrono::microseconds PostDelay{1000};
 
+    // The hashing threads are started at once, defaultThreadCount() of them.
     explicit RunQueue(QObject *parent = nullptr);
-    // Stops everything (see stop()) and joins the hashing thread.
+    // Stops everything (see stop()) and joins the hashing threads.
     ~RunQueue() override;
+
+    // One hashing thread per CPU the process may run on, less one for the
+    // window from four CPUs on; 1 when pinned to one CPU. The environment's
+    // KELVR8_HASH_THREADS, when set to a number, overrides it (benchmarks).
+    static int defaultThreadCount();
+    // Stops everything (see stop()) and runs threads hashing threads from
+    // now on (at least 1, at most MaxThreads). For tests and benchmarks.
+    static constexpr int MaxThreads = 64;
+    void setThreadCount(int threads);
+    int threadCount() const { return int(m_threads.size()); }
 
     // The next pending files in list order, at most max of them, leaving out
     // the one whose path is current (the file being hashed). Without it
@@ -187,7 +202,7 @@ public:
     void setOpenBatch(int batch);
 
     // Cancels the current run and everything handed ahead, and waits until
-    // the hashing thread has left the file it reads (one block at most).
+    // the hashing threads have left the files they read (one block at most).
     // No end handler is called for them. The queue stays usable.
     void stop();
 
@@ -196,13 +211,20 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    void startThreads(int count);
+    void quitThreads();
     void hashingLoop();
-    // The files waiting from the first on, as long as they are of kind.
+    // The files waiting from the first on, as long as they are of kind, up
+    // to this thread's share of the work when other threads could take it.
     void hashInLanes(LaneHasher &lanes, DigestKind kind);
-    // The kind of the next run the hashing thread takes, and whether the one
-    // after it is of the same kind. Holds m_mutex; something is to do.
-    DigestKind nextKind(bool *secondAlike) const;
-    // The hashing thread's side, under the mutex: the next run to read, and
+    // The kind of the next run a hashing thread takes, and how many runs
+    // from it on are of that kind (counted up to max). Holds m_mutex;
+    // something is to do.
+    DigestKind nextKind(std::size_t *alike, std::size_t max) const;
+    // How many files one thread takes into its lanes at most: its share of
+    // the work when other threads could take the rest. Holds m_mutex.
+    std::size_t laneShare() const;
+    // The hashing threads' side, under the mutex: the next run to read, and
     // a run's result handed to the main thread.
     RunPtr takeTodo();
     void finishRun(std::unique_lock<std::mutex> &lock, RunPtr run, FileHashResult &&result);
@@ -215,7 +237,7 @@ private:
     void postIfOverdue();
     friend class PacedReader;
     void drain();
-    // Moves the finished runs from the hashing thread's list to the main
+    // Moves the finished runs from the hashing threads' list to the main
     // thread's view. Allows the next finished run to post a drain again.
     void takeFinished();
     void postDrain();
@@ -242,9 +264,9 @@ private:
     QBasicTimer m_beginTimer;
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_wake; // work or quit for the hashing thread
-    std::condition_variable m_idle; // the hashing thread left a run
-    // Guarded by m_mutex. The hashing thread takes the started runs first,
+    std::condition_variable m_wake; // work or quit for the hashing threads
+    std::condition_variable m_idle; // a hashing thread left a run
+    // Guarded by m_mutex. The hashing threads take the started runs first,
     // then the ones handed ahead, each list in order.
     std::deque<RunPtr> m_todoStarted;
     std::deque<RunPtr> m_todoAhead; // in the order of m_ahead
@@ -253,12 +275,14 @@ private:
     // The lanes' variant, or none for the one-stream engine only.
     std::optional<LaneVariant> m_laneVariant = bestLaneVariant();
     int m_openBatch = LaneHasher::DefaultOpenBatch;
+    int m_threadCount = 0;      // the hashing threads running
     bool m_drainPosted = false; // a drain event is on its way
     bool m_quit = false;
-    // Hashing thread only: results went to m_done since the last post.
-    bool m_unposted = false;
-    std::chrono::steady_clock::time_point m_unpostedSince;
+    // Results went to m_done since the last post, and since when. Written
+    // under m_mutex, read by a hashing thread between reads without it.
+    std::atomic_bool m_unposted{false};
+    std::atomic<std::chrono::steady_clock::rep> m_unpostedSince{0};
 
     bool m_noThread = false;
-    std::thread m_thread;
+    std::vector<std::thread> m_threads;
 };

@@ -1,13 +1,15 @@
 // A minimal io_uring on the raw system calls (io_uring_setup, mmap,
 // io_uring_enter), so that opening files in batches needs no library at run
-// time. Only what BatchOpener uses: opens, reads at the file's position,
-// closes. One thread at a time.
+// time. Only what BatchOpener uses: opens, the status of an open file,
+// reads at the file's position, closes. One thread at a time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include <linux/io_uring.h>
+
+struct statx;
 
 // For tests: what the rings set up from now on pretend. Operations the
 // probe reports as missing, and submissions that fail (without reaching the
@@ -31,10 +33,15 @@ public:
     // (open, read, close: each asked of the kernel, which may have them
     // switched off one by one).
     bool setUp(unsigned entries);
+    // Whether the kernel takes statx through the ring (Linux 5.6, and not
+    // switched off); without it the caller asks fstat.
+    bool hasStatx() const { return m_hasStatx; }
 
     // Queues an operation; false when the ring is full (submit first).
     bool openAt(const char *path, int flags, std::uint64_t tag);
     bool read(int fd, void *buffer, unsigned length, std::uint64_t tag);
+    // The status of the open file fd (statx with AT_EMPTY_PATH).
+    bool statusOf(int fd, unsigned mask, struct statx *status, std::uint64_t tag);
     bool close(int fd, std::uint64_t tag);
 
     // Hands what is queued to the kernel and, with wait > 0, waits until at
@@ -78,4 +85,5 @@ private:
     io_uring_cqe *m_cqes = nullptr;
     UringFaults m_faults;
     int m_submits = 0;
+    bool m_hasStatx = false;
 };

@@ -20,21 +20,21 @@ void *mapRing(int fd, std::size_t size, off_t offset) {
 const UringFaults *faults = nullptr;
 
 // Whether the kernel has every operation used here; kernels and security
-// policies can refuse single operations while the ring itself works.
-bool hasOperations(int fd, const UringFaults &pretend) {
+// policies can refuse single operations while the ring itself works. statx
+// is optional (hasStatx).
+bool hasOperations(int fd, const UringFaults &pretend, bool &hasStatx) {
     constexpr unsigned Ops = 256;
     const std::size_t size = sizeof(io_uring_probe) + Ops * sizeof(io_uring_probe_op);
     const auto buffer = std::make_unique<unsigned char[]>(size); // zeroed, as the kernel asks
     auto *probe = reinterpret_cast<io_uring_probe *>(buffer.get());
     if (::syscall(__NR_io_uring_register, fd, IORING_REGISTER_PROBE, probe, Ops) < 0)
         return false;
-    for (const std::uint8_t op : {std::uint8_t(IORING_OP_OPENAT), std::uint8_t(IORING_OP_READ),
-                                  std::uint8_t(IORING_OP_CLOSE)}) {
-        if (op == pretend.missingOperation || op > probe->last_op ||
-            (probe->ops[op].flags & IO_URING_OP_SUPPORTED) == 0)
-            return false;
-    }
-    return true;
+    const auto has = [&](std::uint8_t op) {
+        return op != pretend.missingOperation && op <= probe->last_op &&
+               (probe->ops[op].flags & IO_URING_OP_SUPPORTED) != 0;
+    };
+    hasStatx = has(IORING_OP_STATX);
+    return has(IORING_OP_OPENAT) && has(IORING_OP_READ) && has(IORING_OP_CLOSE);
 }
 
 template <typename T> T *at(void *base, std::uint32_t offset) {
@@ -72,7 +72,7 @@ bool Uring::setUp(unsigned entries) {
         return false;
     if (faults != nullptr)
         m_faults = *faults;
-    if (!hasOperations(m_fd, m_faults))
+    if (!hasOperations(m_fd, m_faults, m_hasStatx))
         return false;
 
     m_sqRingSize = params.sq_off.array + params.sq_entries * sizeof(unsigned);
@@ -131,6 +131,18 @@ bool Uring::read(int fd, void *buffer, unsigned length, std::uint64_t tag) {
     sqe->addr = reinterpret_cast<std::uintptr_t>(buffer);
     sqe->len = length;
     sqe->off = ~std::uint64_t(0); // the file's position, which the read moves on
+    return true;
+}
+
+bool Uring::statusOf(int fd, unsigned mask, struct statx *status, std::uint64_t tag) {
+    io_uring_sqe *sqe = next(IORING_OP_STATX, fd, tag);
+    if (sqe == nullptr)
+        return false;
+    static const char emptyPath[] = "";
+    sqe->addr = reinterpret_cast<std::uintptr_t>(emptyPath);
+    sqe->len = mask;
+    sqe->addr2 = reinterpret_cast<std::uintptr_t>(status);
+    sqe->statx_flags = AT_EMPTY_PATH;
     return true;
 }
 

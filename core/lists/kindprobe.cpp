@@ -1,8 +1,11 @@
 #include "lists/kindprobe.h"
 
 #include "base/sysfile.h"
+#include "model/comparison.h"
 
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <memory>
@@ -26,52 +29,17 @@ std::optional<DigestKind> kindOf(DigestAlgorithm algorithm, int hexLength) {
     return hexLength % 2 == 0 ? DigestKind::withLength(algorithm, hexLength / 2) : std::nullopt;
 }
 
-bool sameHex(const std::string &computed, const QByteArray &listed) {
-    return QByteArrayView(computed.data(), qsizetype(computed.size()))
-               .compare(listed, Qt::CaseInsensitive) == 0;
-}
-
 // The first of kinds whose digest of the file at path is digest; none when
 // the file cannot be read or no kind gives it. One reading for all kinds.
 std::optional<std::optional<DigestKind>> kindOfFile(const QByteArray &path,
                                                     const QByteArray &digest,
                                                     const QList<DigestKind> &kinds,
                                                     const std::atomic_bool &stop) {
-    if (path.isEmpty() || path.contains('\0'))
-        return std::nullopt;
-    const int fd = openForReading(path);
-    if (fd < 0)
-        return std::nullopt;
-    std::vector<std::unique_ptr<DigestEngine>> engines;
-    for (const DigestKind kind : kinds) {
-        engines.push_back(std::make_unique<DigestEngine>(kind));
-        engines.back()->begin(kind);
-    }
-    constexpr size_t BufferSize = 1 << 16;
-    const std::unique_ptr<unsigned char[]> buffer(new unsigned char[BufferSize]);
-    bool read = true;
-    for (;;) {
-        if (stop.load(std::memory_order_relaxed)) {
-            read = false;
-            break;
-        }
-        const auto n = ::read(fd, buffer.get(), BufferSize);
-        if (n < 0) {
-            read = false;
-            break;
-        }
-        if (n == 0)
-            break;
-        for (const auto &engine : engines)
-            engine->update(buffer.get(), size_t(n));
-    }
-    ::close(fd);
-    if (!read)
+    const auto digests = fileDigests(path, kinds, stop);
+    if (!digests)
         return std::nullopt;
     for (qsizetype i = 0; i < kinds.size(); ++i) {
-        unsigned char bytes[MaxDigestBytes];
-        engines[size_t(i)]->finish(bytes);
-        if (sameHex(digestHex(bytes, size_t(kinds[i].bytes)), digest))
+        if (digests->at(i).compare(digest, Qt::CaseInsensitive) == 0)
             return std::optional(kinds[i]);
     }
     return std::optional<DigestKind>();
@@ -115,6 +83,80 @@ QList<DigestKind> kindsOfLength(int hexLength) {
             kinds.append(*kind);
     }
     return kinds;
+}
+
+QList<DigestKind> candidateKinds(int hexLength) {
+    const std::optional<DigestKind> likeliest = likeliestKindOfLength(hexLength);
+    if (!likeliest)
+        return {};
+    QList<DigestKind> kinds{*likeliest};
+    for (const DigestKind kind : kindsOfLength(hexLength)) {
+        if (kind != *likeliest)
+            kinds.append(kind);
+    }
+    return kinds;
+}
+
+std::optional<QList<QByteArray>> fileDigests(const QByteArray &path, const QList<DigestKind> &kinds,
+                                             const std::atomic_bool &stop,
+                                             std::atomic<qint64> *bytesRead) {
+    // A pipe or a device may never end: only files are read.
+    if (path.isEmpty() || path.contains('\0') || !isRegularFile(path))
+        return std::nullopt;
+    const int fd = openForReading(path);
+    if (fd < 0)
+        return std::nullopt;
+    std::vector<std::unique_ptr<DigestEngine>> engines;
+    for (const DigestKind kind : kinds) {
+        engines.push_back(std::make_unique<DigestEngine>(kind));
+        engines.back()->begin(kind);
+    }
+    constexpr size_t BufferSize = 1 << 16;
+    const std::unique_ptr<unsigned char[]> buffer(new unsigned char[BufferSize]);
+    bool read = true;
+    qint64 total = 0;
+    for (;;) {
+        if (stop.load(std::memory_order_relaxed)) {
+            read = false;
+            break;
+        }
+        const auto n = ::read(fd, buffer.get(), BufferSize);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            read = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        for (const auto &engine : engines)
+            engine->update(buffer.get(), size_t(n));
+        total += n;
+        if (bytesRead != nullptr)
+            bytesRead->store(total, std::memory_order_relaxed);
+    }
+    ::close(fd);
+    if (!read)
+        return std::nullopt;
+    QList<QByteArray> digests;
+    for (qsizetype i = 0; i < kinds.size(); ++i) {
+        unsigned char bytes[MaxDigestBytes];
+        engines[size_t(i)]->finish(bytes);
+        const std::string hex = digestHex(bytes, size_t(kinds[i].bytes));
+        digests.append(QByteArray(hex.data(), qsizetype(hex.size())));
+    }
+    return digests;
+}
+
+CandidateMatch matchCandidates(const QList<DigestKind> &kinds, const QList<QByteArray> &digests,
+                               QByteArrayView reference) {
+    for (qsizetype i = 0; i < kinds.size() && i < digests.size(); ++i) {
+        if (digests.at(i).compare(reference, Qt::CaseInsensitive) == 0)
+            return {kinds.at(i), digests.at(i), true};
+    }
+    if (kinds.isEmpty())
+        return {Md5Kind, {}, false};
+    return {kinds.first(), digests.isEmpty() ? QByteArray() : digests.first(), false};
 }
 
 QList<LengthKind> settleKindsByDigests(QList<ChecksumEntry> &entries, QByteArrayView listPath,

@@ -29,6 +29,30 @@ std::optional<DigestAlgorithm> lengthAlgorithmSaidByListName(QByteArrayView path
 // Every kind hashed here whose digest has hexLength digits.
 QList<DigestKind> kindsOfLength(int hexLength);
 
+// The kinds a bare digest of hexLength digits may be: the likeliest first
+// (likeliestKindOfLength), then the others of kindsOfLength in the table's
+// order. Empty for a length no kind has by default.
+QList<DigestKind> candidateKinds(int hexLength);
+
+// The digests, in lower-case hexadecimal digits, of the file at path in
+// each of kinds: one reading feeds every engine. None when it is no regular
+// file or cannot be opened or read, or once stop is set. bytesRead, when given, follows
+// the reading.
+std::optional<QList<QByteArray>> fileDigests(const QByteArray &path, const QList<DigestKind> &kinds,
+                                             const std::atomic_bool &stop,
+                                             std::atomic<qint64> *bytesRead = nullptr);
+
+// Which of a bare digest's candidate kinds a file's digests give: the first
+// kind whose digest equals reference (any letter case), matched; else the
+// likeliest (the first of kinds), not matched. digest is that kind's.
+struct CandidateMatch {
+    DigestKind kind;
+    QByteArray digest;
+    bool matched = false;
+};
+CandidateMatch matchCandidates(const QList<DigestKind> &kinds, const QList<QByteArray> &digests,
+                               QByteArrayView reference);
+
 // Files tried for a length before the likeliest kind is kept: a list whose
 // first files have all changed since is not read whole to say so.
 inline constexpr int KindProbeFiles = 3;

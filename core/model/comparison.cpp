@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <vector>
 
 bool isReferenceChar(QChar c) {
     const char16_t u = c.unicode();
@@ -30,6 +31,21 @@ bool isWordChar(QChar c) {
 bool isHexDigit(QChar c) {
     const char16_t u = c.unicode();
     return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+}
+
+// Every length a kind has by default, in digits: the lengths a bare digest
+// is looked for at.
+std::span<const qsizetype> bareDigestLengths() {
+    static const std::vector<qsizetype> lengths = [] {
+        std::vector<qsizetype> all;
+        for (const DigestAlgorithmInfo &row : DigestAlgorithms) {
+            const qsizetype length = 2 * row.bytes;
+            if (std::find(all.begin(), all.end(), length) == all.end())
+                all.push_back(length);
+        }
+        return all;
+    }();
+    return lengths;
 }
 
 } // namespace
@@ -74,13 +90,22 @@ PastedDigest pastedDigest(const QString &text) {
         if (kind && digits.size() == kind->hexLength())
             return {digits, kind};
     }
-    static constexpr qsizetype Lengths[] = {32, 40, 56, 64, 96, 128};
-    const QString word = pastedDigestWord(text, Lengths);
+    const QString word = pastedDigestWord(text, bareDigestLengths());
     if (word.isEmpty())
         return {text, std::nullopt};
-    if (word.size() == ReferenceLength)
-        return {word, Md5Kind};
-    return {word, digestKindOfPlainLength(static_cast<int>(word.size()))};
+    return {word, likeliestKindOfLength(static_cast<int>(word.size())), true};
+}
+
+std::optional<DigestKind> likeliestKindOfLength(int hexLength) {
+    if (hexLength == ReferenceLength)
+        return Md5Kind;
+    if (const auto plain = digestKindOfPlainLength(hexLength))
+        return plain;
+    for (const DigestAlgorithmInfo &row : DigestAlgorithms) {
+        if (2 * row.bytes == hexLength)
+            return DigestKind::of(row.algorithm);
+    }
+    return std::nullopt;
 }
 
 qsizetype filteredPosition(const QString &text, qsizetype position, qsizetype length) {

@@ -39,15 +39,23 @@ QString pastedDigestWord(const QString &text,
 QString pastedReference(const QString &text);
 
 // A digest pasted from a download page or a list, with the kind it names:
-// a tag line ("SHA256 (big.iso) = <64 digits>") gives its tag's kind; a
-// lone word of a supported length gives MD5 for 32 digits and the plain
-// list lines' kind for the others (40 SHA-1, 64 SHA-256, ...). kind is
+// a tag line ("SHA256 (big.iso) = <64 digits>", openssl's "SHA2-256(f)= ")
+// gives its tag's kind; a lone word of a length some kind has (8, 16, 32,
+// 40, 56, 64, 96 or 128 digits) gives the likeliest kind of that length,
+// and byLength says that other kinds of the length may be meant. kind is
 // empty, and digest the text as it is, for anything else.
 struct PastedDigest {
     QString digest;
     std::optional<DigestKind> kind;
+    bool byLength = false;
 };
 PastedDigest pastedDigest(const QString &text);
+
+// The kind a bare digest of hexLength digits most likely is: the kind plain
+// list lines of that length are (SHA-1, SHA-2), MD5 for 32 digits, else the
+// first kind whose own length it is (CRC32 for 8, XXH64 for 16); none for a
+// length no kind has by default.
+std::optional<DigestKind> likeliestKindOfLength(int hexLength);
 
 // True for the characters the reference box keeps: 0-9 and lower-case a-f.
 // Upper-case letters are not kept: the box lowers them before they get here.
