@@ -32,7 +32,7 @@ namespace {
 const char DigestA[] = "0cc175b9c0f1b6a831c399e269772661";
 
 // The piece an owner hands over at a time in a big transfer.
-constexpr qsizetype Piece = 64 * 1024;
+constexpr qsizetype Piece = 256 * 1024;
 
 // The owner's text: a digest line, then lines without a hexadecimal digit.
 QByteArray textAt(qsizetype offset, qsizetype count) {

@@ -145,8 +145,9 @@ std::optional<QByteArray> transfer(const Connection &x, xcb_window_t window, xcb
 // connection, so the window answers meanwhile; the memory is one reply.
 class Drain : public QObject {
 public:
-    Drain(const Connection &x, xcb_window_t window, xcb_atom_t property)
-        : m_x(x), m_window(window), m_property(property),
+    Drain(const Connection &x, xcb_window_t window, xcb_atom_t property, xcb_atom_t selection,
+          xcb_window_t owner)
+        : m_x(x), m_window(window), m_property(property), m_selection(selection), m_owner(owner),
           m_notifier(xcb_get_file_descriptor(x.get()), QSocketNotifier::Read) {
         connect(&m_notifier, &QSocketNotifier::activated, this, &Drain::step);
         m_silent.setSingleShot(true);
@@ -168,6 +169,12 @@ public:
     }
     // Waits for the owner to end, at most as long as it may stay silent.
     void finishNow() {
+        // An owner that has gone (or given the clipboard up) sends no more.
+        xcb_connection_t *c = m_x.get();
+        const Reply<xcb_get_selection_owner_reply_t> owner(
+            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, m_selection), nullptr));
+        if (!owner || owner->owner != m_owner)
+            m_active = false;
         while (m_active) {
             const auto event = m_x.waitFor([](xcb_generic_event_t *) { return true; });
             if (!event)
@@ -221,6 +228,8 @@ private:
     const Connection &m_x;
     xcb_window_t m_window;
     xcb_atom_t m_property;
+    xcb_atom_t m_selection;
+    xcb_window_t m_owner;
     QSocketNotifier m_notifier;
     QTimer m_silent;
     bool m_active = true;
@@ -281,7 +290,7 @@ std::optional<QString> boundedX11Text(QClipboard::Mode mode, qsizetype limit) {
     }
     if (unfinished) {
         // The window goes with the drain.
-        Drain::running() = new Drain(x, window, property);
+        Drain::running() = new Drain(x, window, property, selection, owner->owner);
     } else {
         xcb_destroy_window(c, window);
         xcb_flush(c);
