@@ -7,7 +7,14 @@
 # dgst; XXH32/XXH64/XXH3/XXH128 against xxhsum. Our side is kelvr8-sums, the
 # engines as a command.
 #
-#   bench/newdigests.sh [--rounds N] [--size MiB] [--only blake3|crc32|sha3|xxh|lists]
+#   bench/newdigests.sh [--rounds N] [--size MiB] [--only blake3|split|crc32|sha3|xxh|lists|check]
+#
+# split: the file hasher the window's runs use (kelvr8_hashfiles), BLAKE3 of
+# the big file split across N threads, against b3sum --num-threads N. check:
+# `kelvr8 --check LIST` through an X server, from the launch to the last
+# icon (checklaunch.sh), against b3sum -c, rhash -c and cksfv -f, xxhsum -c
+# on lists of the big file; run under xvfb-run -a (a few tenths of a second
+# of it are the window's start).
 #
 # Every pair runs in N rounds (default 5), the side that goes first
 # alternating; each round gives the ratio of the peer's wall time to ours (a
@@ -25,7 +32,7 @@ while [ $# -gt 0 ]; do
     --rounds) rounds=$2; shift 2 ;;
     --size) size_mib=$2; shift 2 ;;
     --only) only=$2; shift 2 ;;
-    *) echo "usage: $0 [--rounds N] [--size MiB] [--only blake3|crc32|sha3|xxh|lists]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--rounds N] [--size MiB] [--only blake3|split|crc32|sha3|xxh|lists|check]" >&2; exit 2 ;;
   esac
 done
 
@@ -39,6 +46,14 @@ if [ -z "$ours" ]; then
     -DKELVR8_BUILD_TESTS=OFF >/dev/null
   cmake --build build-bench --target kelvr8-sums >/dev/null
   ours=$PWD/build-bench/bench/kelvr8-sums
+fi
+hashfiles=${KELVR8_HASHFILES:-}
+kelvr8=${KELVR8:-$PWD/build/app/kelvr8}
+if [ -z "$hashfiles" ] && { [ -z "$only" ] || [ "$only" = split ]; }; then
+  cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVR8_BUILD_BENCH=ON \
+    -DKELVR8_BUILD_TESTS=OFF >/dev/null
+  cmake --build build-bench --target kelvr8_hashfiles >/dev/null
+  hashfiles=$PWD/build-bench/bench/kelvr8_hashfiles
 fi
 cores=$(nproc)
 
@@ -102,7 +117,7 @@ pair() {
 want() { [ -z "$only" ] || [ "$only" = "$1" ]; }
 
 echo "speed ratio peer time / our time, min / median / max over $rounds rounds:"
-if want blake3 || want crc32 || want sha3 || want xxh; then
+if want blake3 || want split || want crc32 || want sha3 || want xxh || want check; then
   big=$work/big.bin
   head -c "$((size_mib << 20))" /dev/urandom >"$big"
   resident "$big"
@@ -115,6 +130,28 @@ if want blake3; then
   pair "BLAKE3 ${size_mib} MiB, $cores threads vs b3sum --num-threads $cores" -- "$ours" blake3 --threads "$cores" "$big" -- b3sum --num-threads "$cores" "$big"
   pair "BLAKE3 ${size_mib} MiB, pinned to CPU 0, $cores threads each" -- taskset -c 0 "$ours" blake3 --threads "$cores" "$big" -- taskset -c 0 b3sum --num-threads "$cores" "$big"
   pair "BLAKE3 ${size_mib} MiB, AVX2 lanes, 1 thread vs b3sum 1 thread" -- "$ours" blake3 --variant avx2 --threads 1 "$big" -- b3sum --num-threads 1 "$big"
+fi
+if want split; then
+  [ "$("$hashfiles" --kind BLAKE3 "$big" | cut -c1-64)" = "$(b3sum --no-names "$big")" ] || { echo "BLAKE3 differs" >&2; exit 1; }
+  pair "BLAKE3 ${size_mib} MiB, file hasher 1 thread vs b3sum --num-threads 1" -- "$hashfiles" --kind BLAKE3 --threads 1 "$big" -- b3sum --num-threads 1 "$big"
+  pair "BLAKE3 ${size_mib} MiB, file hasher $cores threads vs b3sum --num-threads $cores" -- "$hashfiles" --kind BLAKE3 --threads "$cores" "$big" -- b3sum --num-threads "$cores" "$big"
+  pair "BLAKE3 ${size_mib} MiB, file hasher pinned to CPU 0, $cores threads each" -- taskset -c 0 "$hashfiles" --kind BLAKE3 --threads "$cores" "$big" -- taskset -c 0 b3sum --num-threads "$cores" "$big"
+  pair "CRC32 ${size_mib} MiB, file hasher vs rhash --crc32" -- "$hashfiles" --kind CRC32 "$big" -- rhash --crc32 "$big"
+  pair "CRC32 ${size_mib} MiB, file hasher vs dd bs=1M of=/dev/null" -- "$hashfiles" --kind CRC32 "$big" -- dd if="$big" bs=1M of=/dev/null
+  pair "XXH64 ${size_mib} MiB, file hasher vs xxhsum -H1" -- "$hashfiles" --kind XXH64 "$big" -- xxhsum -H1 "$big"
+  pair "XXH3 ${size_mib} MiB, file hasher vs xxhsum -H3" -- "$hashfiles" --kind XXH3 "$big" -- xxhsum -H3 "$big"
+fi
+if want check; then
+  # The lists in the big file's folder, as the tools write them.
+  (cd "$work" && b3sum big.bin >B3SUMS && rhash --crc32 big.bin >big.sfv && xxhsum -H1 big.bin >big.xxh64)
+  echo "kelvr8 --check vs b3sum -c, ${size_mib} MiB, $cores cores:"
+  bench/checklaunch.sh --peer 'b3sum -c --quiet "$LIST"' "$rounds" "$work/B3SUMS" "$kelvr8" | tail -n 4
+  echo "kelvr8 --check vs cksfv -f:"
+  bench/checklaunch.sh --peer 'cksfv -q -f "$LIST"' "$rounds" "$work/big.sfv" "$kelvr8" | tail -n 4
+  echo "kelvr8 --check vs rhash -c:"
+  bench/checklaunch.sh --peer 'rhash -c "$LIST"' "$rounds" "$work/big.sfv" "$kelvr8" | tail -n 4
+  echo "kelvr8 --check vs xxhsum -c:"
+  bench/checklaunch.sh --peer 'xxhsum -c -q "$LIST"' "$rounds" "$work/big.xxh64" "$kelvr8" | tail -n 4
 fi
 if want crc32; then
   pair "CRC32 ${size_mib} MiB vs rhash --crc32" -- "$ours" crc32 "$big" -- rhash --crc32 "$big"

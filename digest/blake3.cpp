@@ -598,6 +598,150 @@ void blake3Parallel(const unsigned char *data, std::size_t length, int threads,
     storeDigest(words, digest);
 }
 
+// --- groups hashed apart ---------------------------------------------------------
+
+void blake3GroupValue(const unsigned char *data, std::size_t bytes, std::uint64_t firstChunk,
+                      std::uint32_t chainingValue[8], LaneVariant variant) {
+    const std::uint64_t chunks = (bytes + Blake3ChunkBytes - 1) / Blake3ChunkBytes;
+    if (bytes == chunks * Blake3ChunkBytes && std::has_single_bit(chunks)) {
+        subtreeValue(usableVariant(variant), data, chunks, firstChunk, chainingValue);
+        return;
+    }
+    Blake3 tail(variant);
+    tail.resetAt(firstChunk);
+    tail.update(data, bytes);
+    tail.finishSubtree(chainingValue);
+}
+
+void Blake3GroupTree::add(const std::uint32_t chainingValue[8]) {
+    // As many complete subtrees stay as the groups before this one have one
+    // bits; the rest pair up from the top.
+    const int keep = std::popcount(groups_);
+    while (stackLength_ > keep) {
+        parentValue(stack_[stackLength_ - 2], stack_[stackLength_ - 1], 0,
+                    stack_[stackLength_ - 2]);
+        --stackLength_;
+    }
+    std::memcpy(stack_[stackLength_], chainingValue, 32);
+    ++stackLength_;
+    ++groups_;
+}
+
+void Blake3GroupTree::finish(unsigned char digest[Blake3DigestBytes]) {
+    std::uint32_t cv[8];
+    std::memcpy(cv, stack_[stackLength_ - 1], sizeof cv);
+    for (int i = stackLength_ - 2; i > 0; --i)
+        parentValue(stack_[i], cv, 0, cv);
+    std::uint32_t words[8];
+    parentValue(stack_[0], cv, Root, words);
+    storeDigest(words, digest);
+}
+
+// --- many short messages -----------------------------------------------------------
+
+void blake3Many(const unsigned char *const messages[], const std::size_t lengths[], std::size_t n,
+                unsigned char *digests, LaneVariant variant) {
+    variant = usableVariant(variant);
+    // Every message's chunk values side by side, so that neighbours are a
+    // parent's block as they lie.
+    std::vector<std::size_t> first(n + 1, 0);
+    std::vector<std::uint64_t> count(n, 0); // values on the current level
+    std::uint64_t mostChunks = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t chunks =
+            std::max<std::uint64_t>((lengths[i] + Blake3ChunkBytes - 1) / Blake3ChunkBytes, 1);
+        count[i] = chunks;
+        first[i + 1] = first[i] + (chunks > 1 ? std::size_t(chunks) : 0);
+        mostChunks = std::max(mostChunks, chunks);
+    }
+    std::vector<unsigned char> values(32 * first[n]);
+    std::vector<unsigned char> out(32 * n);
+    std::vector<const unsigned char *> inputs(n);
+    std::vector<std::size_t> owners(n);
+
+    for (std::size_t i = 0; i < n; ++i) {
+        if (count[i] > 1)
+            continue;
+        // One chunk is its own root.
+        Blake3 single(variant);
+        single.update(messages[i], lengths[i]);
+        single.finish(digests + 32 * i);
+    }
+    // Whole chunks at the same place in their messages share the lanes;
+    // a message's short last chunk is hashed on its own.
+    for (std::uint64_t j = 0; j < mostChunks && mostChunks > 1; ++j) {
+        std::size_t k = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (count[i] <= 1 || j >= count[i])
+                continue;
+            const unsigned char *chunk = messages[i] + j * Blake3ChunkBytes;
+            const std::size_t bytes = std::min<std::size_t>(
+                lengths[i] - std::size_t(j) * Blake3ChunkBytes, Blake3ChunkBytes);
+            if (bytes < Blake3ChunkBytes) {
+                Blake3 tail(variant);
+                tail.resetAt(j);
+                tail.update(chunk, bytes);
+                std::uint32_t cv[8];
+                tail.finishSubtree(cv);
+                storeDigest(cv, &values[32 * (first[i] + j)]);
+                continue;
+            }
+            inputs[k] = chunk;
+            owners[k++] = i;
+        }
+        if (k > 0)
+            blake3HashMany(variant, inputs.data(), k, BlocksPerChunk, j, false, 0, ChunkStart,
+                           ChunkEnd, out.data());
+        for (std::size_t q = 0; q < k; ++q)
+            std::memcpy(&values[32 * (first[owners[q]] + j)], &out[32 * q], 32);
+    }
+    // Level by level: neighbours pair up, an odd last one rises as it is;
+    // the last pair of each message is its root.
+    for (;;) {
+        std::size_t k = 0;
+        bool roots = true;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (count[i] > 2)
+                roots = false;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            if (count[i] < 2 || (!roots && count[i] == 2))
+                continue;
+            const std::size_t pairs = roots ? 1 : std::size_t(count[i] / 2);
+            for (std::size_t p = 0; p < pairs; ++p) {
+                if (k == inputs.size()) {
+                    inputs.resize(2 * k);
+                    owners.resize(2 * k);
+                    out.resize(64 * k);
+                }
+                inputs[k] = &values[32 * (first[i] + 2 * p)];
+                owners[k++] = i;
+            }
+        }
+        if (k == 0)
+            return;
+        blake3HashMany(variant, inputs.data(), k, 1, 0, false, roots ? Parent | Root : Parent, 0, 0,
+                       out.data());
+        std::size_t q = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (count[i] < 2 || (!roots && count[i] == 2))
+                continue;
+            if (roots) {
+                std::memcpy(digests + 32 * i, &out[32 * q++], 32);
+                count[i] = 1;
+                continue;
+            }
+            const std::size_t pairs = std::size_t(count[i] / 2);
+            unsigned char *level = &values[32 * first[i]];
+            for (std::size_t p = 0; p < pairs; ++p)
+                std::memcpy(level + 32 * p, &out[32 * q++], 32);
+            if (count[i] % 2)
+                std::memmove(level + 32 * pairs, level + 32 * (count[i] - 1), 32);
+            count[i] = pairs + count[i] % 2;
+        }
+    }
+}
+
 // --- the table's engine --------------------------------------------------------
 
 namespace {

@@ -66,6 +66,40 @@ void blake3Parallel(const unsigned char *data, std::size_t length, int threads,
                     unsigned char digest[Blake3DigestBytes],
                     LaneVariant variant = bestLaneVariant());
 
+// One message hashed in groups of chunks apart (on other threads, as a file
+// is read): group g holds chunks [g * groupChunks, (g + 1) * groupChunks),
+// the last one possibly fewer; groupChunks is a power of two. Each group's
+// chaining value comes from blake3GroupValue, and Blake3GroupTree builds the
+// tree above them from those values in group order. A message of a single
+// group has no tree above it: hash that one with Blake3.
+void blake3GroupValue(const unsigned char *data, std::size_t bytes, std::uint64_t firstChunk,
+                      std::uint32_t chainingValue[8], LaneVariant variant = bestLaneVariant());
+
+class Blake3GroupTree {
+public:
+    void reset() { stackLength_ = 0, groups_ = 0; }
+    // The chaining value of the next group, in order.
+    void add(const std::uint32_t chainingValue[8]);
+    std::uint64_t groups() const { return groups_; }
+    // Writes the digest; at least two groups must have been added.
+    void finish(unsigned char digest[Blake3DigestBytes]);
+
+private:
+    // Complete subtrees, largest first; merged only when the next group
+    // comes, since the last group's merges run up the right edge to the root.
+    std::uint32_t stack_[65][8];
+    int stackLength_ = 0;
+    std::uint64_t groups_ = 0;
+};
+
+// Many independent short messages at once, as many small files are hashed:
+// chunk j of every message that has it goes through the lanes together,
+// then each tree level of all of them. Writes message i's digest to
+// digests + 32 * i. Meant for messages of a few chunks; a message of one
+// chunk or less is hashed on its own. Allocates its working room.
+void blake3Many(const unsigned char *const messages[], const std::size_t lengths[], std::size_t n,
+                unsigned char *digests, LaneVariant variant = bestLaneVariant());
+
 // Internal to the engine, shared with its tests and fuzzer: compresses
 // `blocks` blocks of each of n inputs (any n), input i with the counter
 // counter + i when incrementCounter, the first block with flagsStart and the

@@ -285,13 +285,13 @@ void Tmd5filelist::btnSaveClick() {
     QFileDialog *dialog = saveDialog();
     // It starts in the base folder when one is set, and offers a name by the
     // digests' kind; a list of another kind than MD5 keeps that name
-    // without the ".md5sum" ending.
+    // without the ".md5sum" ending, an .sfv gets ".sfv".
     const QByteArray base = basePath();
     if (!base.isEmpty() && QFileInfo(QFile::decodeName(base)).isDir())
         dialog->setDirectory(QFile::decodeName(base));
     if (m_files != nullptr) {
-        const SuggestedListName suggestion = suggestedListName(*m_files);
-        dialog->setDefaultSuffix(suggestion.md5 ? u"md5sum"_s : QString());
+        const SuggestedListName suggestion = suggestedListName(*m_files, options());
+        dialog->setDefaultSuffix(suggestion.suffix);
         dialog->selectFile(suggestion.name);
     }
     const QString chosen = chooseFile(dialog);

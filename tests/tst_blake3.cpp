@@ -71,6 +71,8 @@ private slots:
     void lanesMatchPortable();
     void threadsMatchOneStream_data();
     void threadsMatchOneStream();
+    void manyMatchOneStream_data();
+    void manyMatchOneStream();
     void matchesB3sum_data();
     void matchesB3sum();
 };
@@ -202,6 +204,47 @@ void TestBlake3::threadsMatchOneStream() {
     for (LaneVariant variant : allVariants) {
         if (laneVariantSupported(variant))
             QCOMPARE(parallel(variant, message, threads), expected);
+    }
+}
+
+void TestBlake3::manyMatchOneStream_data() {
+    QTest::addColumn<QList<qsizetype>>("lengths");
+    // Small files side by side: one chunk or less (their own root), whole
+    // chunks, short last chunks, counts of chunks whose trees differ in shape,
+    // and more messages than a register has lanes.
+    QTest::addRow("none") << QList<qsizetype>{};
+    QTest::addRow("empty and one chunk") << QList<qsizetype>{0, 1, 1023, 1024};
+    QTest::addRow("4 KiB each") << QList<qsizetype>(20, 4096);
+    QTest::addRow("chunk edges") << QList<qsizetype>{1025, 2047, 2048, 2049, 3072, 4095, 4097};
+    QTest::addRow("tree shapes") << QList<qsizetype>{3 * 1024,  5 * 1024,     6 * 1024 + 1,
+                                                     7 * 1024,  8 * 1024,     9 * 1024 - 1,
+                                                     17 * 1024, 33 * 1024 + 5};
+    QList<qsizetype> mixed;
+    for (int i = 0; i < 37; ++i)
+        mixed.append(qsizetype(i * 997 % 20000));
+    QTest::addRow("37 mixed") << mixed;
+}
+
+// Each message's digest is the one-stream digest of it, in every variant.
+void TestBlake3::manyMatchOneStream() {
+    QFETCH(QList<qsizetype>, lengths);
+    std::vector<QByteArray> messages;
+    std::vector<const unsigned char *> pointers;
+    std::vector<std::size_t> sizes;
+    for (qsizetype i = 0; i < lengths.size(); ++i) {
+        messages.push_back(messageBytes(lengths[i], std::uint32_t(i + 7)));
+        sizes.push_back(std::size_t(lengths[i]));
+    }
+    for (const QByteArray &m : messages)
+        pointers.push_back(reinterpret_cast<const unsigned char *>(m.constData()));
+    for (LaneVariant variant : allVariants) {
+        if (!laneVariantSupported(variant))
+            continue;
+        std::vector<unsigned char> digests(32 * messages.size() + 1, 0xee);
+        blake3Many(pointers.data(), sizes.data(), messages.size(), digests.data(), variant);
+        for (std::size_t i = 0; i < messages.size(); ++i)
+            QCOMPARE(hexOf(&digests[32 * i]), streamed(LaneVariant::Portable, messages[i], 0));
+        QCOMPARE(digests.back(), 0xee); // nothing written past the last
     }
 }
 

@@ -1,3 +1,4 @@
+#include "hashing/blake3threads.h"
 #include "hashing/filehasher.h"
 #include "testutil.h"
 
@@ -160,6 +161,11 @@ private slots:
     void exceptionInBeginEndsRun();
 
     void sparseFileOver4GiB();
+
+    void blake3AcrossThreads_data();
+    void blake3AcrossThreads();
+    void blake3SplitByTheFileHasher();
+    void blake3AcrossThreadsCancel();
 
 private:
     QTemporaryDir m_dir;
@@ -626,6 +632,148 @@ void TestFileHasher::sparseFileOver4GiB() {
     QCOMPARE(announced, size);
     QCOMPARE(bytesRead.load(), size);
     QVERIFY(QFile::remove(file));
+}
+
+namespace {
+
+QString b3sumOf(const QString &path) {
+    QProcess process;
+    process.start(QStringLiteral("b3sum"), {QStringLiteral("--no-names"), path});
+    if (!process.waitForFinished(120000) || process.exitCode() != 0)
+        return {};
+    return QString::fromLatin1(process.readAllStandardOutput().trimmed());
+}
+
+int threadsOfProcess() {
+    return int(QDir(QStringLiteral("/proc/self/task"))
+                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                   .size());
+}
+
+} // namespace
+
+void TestFileHasher::blake3AcrossThreads_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<int>("groupBytes");
+    const qint64 chunk = 1024;
+    // Groups of 4 chunks: the file's ends around a group, a chunk and a block.
+    const qint64 group = 4 * chunk;
+    for (const qint64 size : {qint64(0), qint64(1), chunk - 1, chunk, chunk + 1, group - 1, group,
+                              group + 1, 2 * group - 1, 2 * group, 2 * group + 1, 3 * group,
+                              3 * group + 64, 8 * group, 8 * group + 1, 13 * group + 1000})
+        QTest::addRow("%lld bytes, 3 threads", size) << size << 3 << int(group);
+    // The window of values (4 a thread) wraps many times; an odd count of groups.
+    QTest::newRow("257 groups, 2 threads") << 257 * group - 5 << 2 << int(group);
+    QTest::newRow("1000 groups, 8 threads") << 1000 * group + 3 << 8 << int(group);
+    // Groups of many subtrees, a file a little over a power of two of them.
+    const qint64 big = 64 * 1024;
+    QTest::newRow("64 KiB groups, 33 of them") << 32 * big + 4097 << 4 << int(big);
+    QTest::newRow("64 KiB groups, exactly 16") << 16 * big << 4 << int(big);
+}
+
+// The digest of a file read and hashed in groups on several threads is
+// b3sum's, whatever its size against the groups.
+void TestFileHasher::blake3AcrossThreads() {
+    QFETCH(qint64, size);
+    QFETCH(int, threads);
+    QFETCH(int, groupBytes);
+    const QString file = path(QStringLiteral("split.b3"));
+    QVERIFY(writeFile(file, patterned(size)));
+    const QString expected = b3sumOf(file);
+    if (expected.isEmpty())
+        QSKIP("b3sum is not installed (scripts/install-deps.sh test)");
+
+    Blake3FileThreads split(threads, std::size_t(groupBytes));
+    QCOMPARE(split.threads(), threads);
+    std::atomic<qint64> bytesRead{-1};
+    FileHashControl control;
+    control.bytesRead = &bytesRead;
+    for (int round = 0; round < 2; ++round) { // the pool serves one file after another
+        QFile in(file);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const FileHashResult result = split.hash(in.handle(), control);
+        QVERIFY2(!result.failed(), qPrintable(result.message));
+        QCOMPARE(result.hexText(), expected);
+        QCOMPARE(bytesRead.load(), size);
+    }
+}
+
+// The file hasher splits a big BLAKE3 file across a pool it keeps, in groups
+// chosen by the file's size, and only a BLAKE3 file of at least the size it
+// is told.
+void TestFileHasher::blake3SplitByTheFileHasher() {
+    const QString file = path(QStringLiteral("big.b3"));
+    const DigestKind blake3 = DigestKind::of(DigestAlgorithm::Blake3);
+    const qint64 from = qint64(1) << 20;
+    FileHasher hasher;
+    hasher.setBlake3Split({.threads = 4, .groupBytes = 0, .fromBytes = from});
+    const int before = threadsOfProcess();
+
+    QVERIFY(writeFile(file, patterned(from - 1)));
+    QString expected = b3sumOf(file);
+    if (expected.isEmpty())
+        QSKIP("b3sum is not installed (scripts/install-deps.sh test)");
+    QCOMPARE(hasher.hash(file.toUtf8(), {}, blake3).hexText(), expected);
+    QCOMPARE(threadsOfProcess(), before); // under the size: hashed on this thread
+
+    // Groups of 64 KiB, 256 KiB and the largest.
+    for (const qint64 size : {from, 6 * from + 5, 37 * from + 1023}) {
+        QVERIFY(writeFile(file, patterned(size)));
+        expected = b3sumOf(file);
+        QCOMPARE(hasher.hash(file.toUtf8(), {}, Md5Kind).hexText(), md5sumOf(file));
+        Observed observed;
+        FileHashControl control;
+        control.bytesRead = &observed.bytesRead;
+        control.begin = [&](qint64 announced) {
+            ++observed.beginCalls;
+            observed.beginSize = announced;
+        };
+        QCOMPARE(hasher.hash(file.toUtf8(), control, blake3).hexText(), expected);
+        QCOMPARE(threadsOfProcess(), before + 3); // its three helpers wait for the next file
+        QCOMPARE(observed.beginCalls, 1);
+        QCOMPARE(observed.beginSize, size);
+        QCOMPARE(observed.bytesRead.load(), size);
+    }
+}
+
+// A cancel ends the split run within a group a thread, the helpers let go of
+// the file, and the same pool hashes the next file whole.
+void TestFileHasher::blake3AcrossThreadsCancel() {
+    const QString file = path(QStringLiteral("long.b3"));
+    const qint64 size = qint64(8) << 20;
+    QVERIFY(writeFile(file, patterned(size)));
+    const QString small = path(QStringLiteral("after.b3"));
+    QVERIFY(writeFile(small, patterned(100 * 1024 + 1)));
+    const QString expected = b3sumOf(small);
+    if (expected.isEmpty())
+        QSKIP("b3sum is not installed (scripts/install-deps.sh test)");
+
+    constexpr std::size_t Group = 4096;
+    constexpr int Threads = 4;
+    Blake3FileThreads split(Threads, Group);
+    std::atomic_bool cancel{true}; // set before the run, as by a Cancel pressed at its start
+    std::atomic<qint64> bytesRead{0};
+    FileHashControl control;
+    control.cancel = &cancel;
+    control.bytesRead = &bytesRead;
+    FileHashResult result;
+    // From another thread than the one that made the pool, as the run queue calls it.
+    std::thread run([&] {
+        QFile in(file);
+        if (in.open(QIODevice::ReadOnly))
+            result = split.hash(in.handle(), control);
+    });
+    run.join();
+    QCOMPARE(result.runResultText(), QStringLiteral("error: User canceled"));
+    QVERIFY2(bytesRead.load() <= qint64(Threads * Group),
+             qPrintable(QStringLiteral("%1 bytes after the cancel").arg(bytesRead.load())));
+
+    cancel = false;
+    QFile in(small);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QCOMPARE(split.hash(in.handle(), control).hexText(), expected);
+    QCOMPARE(bytesRead.load(), in.size());
 }
 
 int main(int argc, char **argv) {

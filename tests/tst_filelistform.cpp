@@ -2,6 +2,7 @@
 // this host's path syntax, the base path box and chooser, the clipboard copy,
 // and saving.
 #include "filelistform.h"
+#include "lists/checksumlist.h"
 #include "mainform.h"
 #include "model/filelistmodel.h"
 #include "testprompts.h"
@@ -18,9 +19,11 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -84,6 +87,8 @@ private slots:
     void saveOffersFolderAndName();
     void optionsKeptAcrossShowings();
     void shownModallyFromMainWindow();
+    void sfvSavedForTheTools_data();
+    void sfvSavedForTheTools();
 };
 
 void TestFileListForm::init() {
@@ -507,6 +512,121 @@ void TestFileListForm::shownModallyFromMainWindow() {
     });
     f.form.btnmd5list->click();
     QCOMPARE(secondPlace, moved);
+}
+
+namespace {
+
+// Runs a tool in folder; gives its exit status, -1 when it did not end well.
+int runTool(const QString &program, const QStringList &arguments, const QString &folder,
+            QByteArray *output = nullptr) {
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    if (output != nullptr)
+        *output = process.readAllStandardOutput();
+    return process.exitCode();
+}
+
+} // namespace
+
+void TestFileListForm::sfvSavedForTheTools_data() {
+    QTest::addColumn<QStringList>("names"); // files in a folder "disk" below the list's
+    QTest::addColumn<bool>("withMd5");      // an MD5 entry verified beside them
+    QTest::addColumn<bool>("lastFolder");   // names with their folder
+    QTest::addColumn<bool>("sfv");          // saved as .sfv
+    QTest::newRow("plain names") << QStringList{u"a.bin"_s, u"b.bin"_s} << false << false << true;
+    QTest::newRow("names with blanks")
+        << QStringList{u"file one.bin"_s, u"two  spaces.txt"_s} << false << false << true;
+    QTest::newRow("with their folder")
+        << QStringList{u"a.bin"_s, u"b c.bin"_s} << false << true << true;
+    QTest::newRow("CRC32 beside MD5") << QStringList{u"a.bin"_s} << true << false << false;
+}
+
+// CRC32 entries verified from an .sfv, the list dialog opened from the main
+// window and "Save to ..." clicked: the file is an .sfv that cksfv -f and
+// rhash -c verify, and that fails them once a file changes. Where an .sfv
+// cannot hold the entries, tag lines as before.
+void TestFileListForm::sfvSavedForTheTools() {
+    QFETCH(QStringList, names);
+    QFETCH(bool, withMd5);
+    QFETCH(bool, lastFolder);
+    QFETCH(bool, sfv);
+    const QString cksfv = QStandardPaths::findExecutable(u"cksfv"_s);
+    const QString rhash = QStandardPaths::findExecutable(u"rhash"_s);
+    if (cksfv.isEmpty() || rhash.isEmpty())
+        QSKIP("cksfv or rhash is not installed (scripts/install-deps.sh test)");
+    TemporaryFolder dir;
+    QVERIFY(QDir(dir.path()).mkdir(u"disk"_s));
+    const QString disk = dir.filePath(u"disk"_s);
+    for (qsizetype i = 0; i < names.size(); ++i)
+        QVERIFY(writeFile(disk + u'/' + names[i], 5000 + 700 * i, int(i)));
+    // The tools' own list, in their folder, as a user gets one.
+    QByteArray toolList;
+    QCOMPARE(runTool(rhash, QStringList{u"--crc32"_s, u"--"_s} + names, disk, &toolList), 0);
+    QVERIFY(writeFile(disk + u"/disk.sfv"_s, toolList));
+
+    Forms forms({}, Forms::Hidden);
+    TMainForm &form = *forms.main;
+    Tmd5filelist dialog(form.files(), &form);
+    {
+        PromptAnswers answers;
+        answers.chosenFile = disk + u"/disk.sfv"_s;
+        form.btnmd5sum->click();
+        QVERIFY(waitForImports(form));
+        QTRY_VERIFY_WITH_TIMEOUT(forms.idle() && form.files()->firstPendingRow() < 0, 60000);
+        if (withMd5) {
+            const QString md5Path = disk + u"/m.bin"_s;
+            QVERIFY(writeFile(md5Path, "m"));
+            QVERIFY(writeFile(disk + u"/m.md5sum"_s, md5sumOf(md5Path).toUtf8() + "  m.bin\n"));
+            answers.chosenFile = disk + u"/m.md5sum"_s;
+            form.btnmd5sum->click();
+            QVERIFY(waitForImports(form));
+            QTRY_VERIFY_WITH_TIMEOUT(forms.idle() && form.files()->firstPendingRow() < 0, 60000);
+        }
+    }
+    for (int row = 0; row < form.files()->count(); ++row)
+        QCOMPARE(form.files()->entry(row).status(), StatusMatch);
+
+    const QString savedName = sfv ? u"saved.sfv"_s : u"CHECKSUMS"_s;
+    const QString saved = lastFolder ? dir.filePath(savedName) : disk + u'/' + savedName;
+    PromptAnswers answers;
+    answers.chosenFile = saved;
+    QString offered;
+    QTimer::singleShot(0, &dialog, [&] {
+        if (lastFolder)
+            QTest::mouseClick(dialog.rbLastFolder, Qt::LeftButton);
+        QTest::mouseClick(dialog.btnSave, Qt::LeftButton);
+        if (!answers.shownFileDialogs.isEmpty())
+            offered =
+                QFileInfo(answers.shownFileDialogs.first()->selectedFiles().value(0)).fileName();
+        dialog.btnClose->click();
+    });
+    form.btnmd5list->click();
+    QVERIFY(answers.errors.isEmpty());
+    const QByteArray bytes = readFile(saved);
+    QCOMPARE(bytes.startsWith(';'), sfv);
+    QCOMPARE(offered, sfv ? u"CHECKSUMS.sfv"_s : withMd5 ? u"CHECKSUMS"_s : u"CRC32SUMS"_s);
+    // Whatever its form, this program reads back what it wrote.
+    const QList<ChecksumEntry> entries = readChecksumList(bytes, nullptr, QFile::encodeName(saved));
+    QCOMPARE(entries.size(), names.size() + (withMd5 ? 1 : 0));
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QCOMPARE(entries[i].kind, DigestKind::of(DigestAlgorithm::Crc32));
+        QCOMPARE(QString::fromUtf8(entries[i].name),
+                 (lastFolder ? u"disk/"_s : QString()) + names[i]);
+        QVERIFY(toolList.toUpper().contains(entries[i].digest.toUpper()));
+    }
+    if (!sfv)
+        return;
+    const QString from = QFileInfo(saved).path();
+    QCOMPARE(runTool(cksfv, {u"-q"_s, u"-f"_s, saved}, from), 0);
+    QCOMPARE(runTool(rhash, {u"-c"_s, saved}, from), 0);
+    QCOMPARE(runTool(rhash, {u"--crc32"_s, u"-c"_s, saved}, from), 0);
+    // A changed file fails both: the tools did read the lines.
+    QVERIFY(writeFile(disk + u'/' + names.last(), "changed"));
+    QVERIFY(runTool(cksfv, {u"-q"_s, u"-f"_s, saved}, from) != 0);
+    QVERIFY(runTool(rhash, {u"-c"_s, saved}, from) != 0);
 }
 
 QTEST_MAIN(TestFileListForm)

@@ -44,6 +44,7 @@ public:
     std::map<QString, Outcome> outcomes;
     std::map<QString, std::unique_ptr<std::atomic_bool>> cancels;
     std::map<QString, std::unique_ptr<std::atomic<qint64>>> progress;
+    QString cancelFirst; // a file whose cancel is set before the hasher sees it
 
     void run(LaneHasher &hasher, DigestKind kind = Md5Kind) {
         do {
@@ -69,7 +70,7 @@ private:
         job.path = name->toUtf8();
         job.tag = name;
         auto &cancel = cancels[*name];
-        cancel = std::make_unique<std::atomic_bool>(false);
+        cancel = std::make_unique<std::atomic_bool>(*name == cancelFirst);
         auto &bytes = progress[*name];
         bytes = std::make_unique<std::atomic<qint64>>(0);
         job.control.cancel = cancel.get();
@@ -176,6 +177,8 @@ private slots:
     void filesNotInMemory();
     void sha256InLanes_data();
     void sha256InLanes();
+    void blake3InLanes_data();
+    void blake3InLanes();
 
 private:
     // Files of mixed sizes, some beyond a chunk, with md5sum's digests.
@@ -746,6 +749,69 @@ void TestLaneHasher::sha256InLanes() {
                                  ? expected.value(file)
                                  : single.hash(file.toUtf8(), {}, sha256).runResultText();
         QCOMPARE(feeder.outcomes[file].result.runResultText(), want);
+    }
+}
+
+void TestLaneHasher::blake3InLanes_data() {
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<int>("burst");
+    for (LaneVariant v : variantsHere()) {
+        QTest::addRow("%s, all at once", laneVariantName(v)) << int(v) << 0;
+        QTest::addRow("%s, three at a time", laneVariantName(v)) << int(v) << 3;
+    }
+}
+
+// BLAKE3 files of every size class side by side: one chunk or less, a few
+// chunks, exactly a lane's buffer and around it (hashed alone), and large
+// enough to be split across cores; a missing file and a cancelled one among
+// them. Each gets b3sum's digest, as the one-stream engine gives it.
+void TestLaneHasher::blake3InLanes() {
+    QFETCH(int, variant);
+    QFETCH(int, burst);
+    const qint64 room = qint64(LaneHasher::DefaultChunk) + 64;
+    const QList<qint64> sizes{0,    1,       1024,          1025, 4096,     4097,
+                              8192, 20000,   room - 1,      room, room + 1, 3 * room,
+                              4096, 1 << 20, (3 << 20) + 7, 4096, 100,      63};
+    QStringList files;
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+        files.append(path(u"b3-%1.bin"_s.arg(i)));
+        QVERIFY(writeFile(files.last(), sizes[i], int(i)));
+    }
+    QProcess tool;
+    tool.start(u"b3sum"_s, QStringList{u"--"_s} + files);
+    if (!tool.waitForStarted())
+        QSKIP("b3sum is not installed (scripts/install-deps.sh test)");
+    QVERIFY(tool.waitForFinished(60000));
+    QMap<QString, QString> expected;
+    for (const QByteArray &line : tool.readAllStandardOutput().split('\n')) {
+        if (line.size() > 66)
+            expected.insert(QString::fromUtf8(line.mid(66)), QString::fromLatin1(line.left(64)));
+    }
+    QCOMPARE(expected.size(), sizes.size());
+    files.insert(5, path(u"missing.bin"_s));
+    const QString cancelled = path(u"cancelled.bin"_s);
+    QVERIFY(writeFile(cancelled, 5000, 99));
+    files.insert(9, cancelled);
+
+    const DigestKind blake3 = DigestKind::of(DigestAlgorithm::Blake3);
+    QVERIFY(LaneHasher::hasLanes(blake3, LaneVariant(variant)));
+    QVERIFY(LaneHasher::lanesPayFrom(blake3, LaneVariant(variant)) > 0); // the queue uses them
+    LaneHasher hasher{LaneVariant(variant)};
+    Feeder feeder(files, burst);
+    feeder.cancelFirst = cancelled;
+    feeder.run(hasher, blake3);
+    for (const QString &file : std::as_const(files)) {
+        QCOMPARE(feeder.outcomes[file].calls, 1);
+        if (file == cancelled) {
+            QCOMPARE(feeder.outcomes[file].result.runResultText(), u"error: User canceled"_s);
+        } else if (!expected.contains(file)) {
+            QVERIFY(
+                feeder.outcomes[file].result.runResultText().startsWith(u"error: Cannot open"_s));
+        } else {
+            QCOMPARE(feeder.outcomes[file].result.runResultText(), expected.value(file));
+            QCOMPARE(feeder.outcomes[file].begunSize, QFileInfo(file).size());
+            QCOMPARE(feeder.progress[file]->load(), QFileInfo(file).size());
+        }
     }
 }
 

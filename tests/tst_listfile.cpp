@@ -70,6 +70,8 @@ private slots:
     void failedWriteKeepsEarlierFile_data();
     void failedWriteKeepsEarlierFile();
     void listTextTakesHashedEntries();
+    void crc32ListText_data();
+    void crc32ListText();
     void chosenFolder_data();
     void chosenFolder();
     void suggestedName_data();
@@ -269,6 +271,43 @@ void TestListFile::listTextTakesHashedEntries() {
     QCOMPARE(checksumListText(FileListModel(PathSyntax::Posix), options), QByteArray());
 }
 
+void TestListFile::crc32ListText_data() {
+    QTest::addColumn<QByteArray>("name"); // of the second of two CRC32 entries
+    QTest::addColumn<bool>("sfv");
+    QTest::newRow("plain") << "b.bin"_ba << true;
+    QTest::newRow("blanks inside") << "b  c.bin"_ba << true;
+    QTest::newRow("not UTF-8") << "b\xff.bin"_ba << true;
+    // These would come back as a comment, another name or two lines.
+    QTest::newRow("semicolon in front") << ";b.bin"_ba << false;
+    QTest::newRow("blank in front") << " b.bin"_ba << false;
+    QTest::newRow("blank at the end") << "b.bin "_ba << false;
+    QTest::newRow("line end") << "b\nc"_ba << false;
+}
+
+// CRC32 entries alone make an .sfv: a comment line, then "NAME CRC" in
+// capitals; a name it could not give back keeps the whole list in tag lines.
+void TestListFile::crc32ListText() {
+    QFETCH(QByteArray, name);
+    QFETCH(bool, sfv);
+    const DigestKind crc32 = DigestKind::of(DigestAlgorithm::Crc32);
+    FileListModel files(PathSyntax::Posix);
+    files.UpdateFileEntry("/d/a.bin"_ba, u"0a1b2c3d"_s, QString(), crc32);
+    files.UpdateFileEntry("/d/pending"_ba, QString(), u"00000000"_s, crc32);
+    files.UpdateFileEntry("/d/" + name, u"ffee0011"_s, u"ffee0011"_s, crc32);
+    files.UpdateFileEntry("/d/failed"_ba, u"error: gone"_s, QString(), crc32);
+    const QByteArray text = checksumListText(files, {});
+    const QList<ChecksumEntry> back = readChecksumList(text, nullptr, sfv ? "l.sfv" : "l");
+    QCOMPARE(back.size(), 2);
+    QCOMPARE(back[0].name, "a.bin"_ba);
+    QCOMPARE(back[1].name, name);
+    QCOMPARE(back[1].digest.toLower(), "ffee0011"_ba);
+    QCOMPARE(back[1].kind, crc32);
+    QCOMPARE(text.startsWith(';'), sfv);
+    QCOMPARE(suggestedListName(files).suffix, sfv ? u"sfv"_s : QString());
+    if (sfv)
+        QVERIFY(text.endsWith(QByteArray("\r\n" + name + " FFEE0011\r\n")));
+}
+
 void TestListFile::chosenFolder_data() {
     QTest::addColumn<PathSyntax>("syntax");
     QTest::addColumn<QString>("folder");
@@ -311,6 +350,8 @@ void TestListFile::suggestedName_data() {
     QTest::newRow("BLAKE2b") << QList<DigestKind>{b2} << u"B2SUMS"_s << false;
     QTest::newRow("BLAKE2b-256") << QList<DigestKind>{b2short} << u"B2SUMS"_s << false;
     QTest::newRow("mixed") << QList<DigestKind>{md5, sha256} << u"CHECKSUMS"_s << false;
+    const DigestKind crc32 = DigestKind::of(DigestAlgorithm::Crc32);
+    QTest::newRow("CRC32") << QList<DigestKind>{crc32, crc32} << u"CHECKSUMS.sfv"_s << false;
 }
 
 // A saved list is offered under the name its kind's tool gives it; only

@@ -38,6 +38,14 @@ int openForReading(const QByteArray &path);
 // The file is read from start to end: only a hint.
 void adviseSequential(int fd);
 
+// Reads up to count bytes at offset without moving any shared file
+// position, so that several threads may read one descriptor at once. The
+// bytes read, 0 at the end of the file, or -1 with errno set.
+qint64 readAt(int fd, void *buffer, qint64 count, qint64 offset);
+
+// The processors this process may run on (its affinity mask), at least 1.
+int allowedCpuCount();
+
 // A file's size and time of change, to tell whether it changed between two
 // looks; known false when the system would not say.
 struct FileStamp {

@@ -1,7 +1,9 @@
 #include "base/sysfile.h"
 
+#include <algorithm>
 #include <cerrno>
 
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +32,22 @@ int openForReading(const QByteArray &path) {
 
 void adviseSequential(int fd) {
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL); // failure is harmless
+}
+
+qint64 readAt(int fd, void *buffer, qint64 count, qint64 offset) {
+    ssize_t n;
+    do {
+        n = ::pread(fd, buffer, std::size_t(count), off_t(offset));
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+int allowedCpuCount() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return std::max(CPU_COUNT(&set), 1);
 }
 
 FileStamp fileStamp(int fd) {

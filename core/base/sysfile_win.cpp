@@ -2,6 +2,8 @@
 
 #include "base/nativepath_win.h"
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 
 #include <io.h>
@@ -78,6 +80,29 @@ int openForReading(const QByteArray &path) {
 
 void adviseSequential(int) {
     // FILE_FLAG_SEQUENTIAL_SCAN at the open says it.
+}
+
+qint64 readAt(int fd, void *buffer, qint64 count, qint64 offset) {
+    const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    OVERLAPPED at{};
+    at.Offset = DWORD(quint64(offset) & 0xffffffffu);
+    at.OffsetHigh = DWORD(quint64(offset) >> 32);
+    DWORD read = 0;
+    if (!ReadFile(file, buffer, DWORD(std::min<qint64>(count, 1 << 30)), &read, &at)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_HANDLE_EOF)
+            return 0;
+        errno = errnoOfSystemError(error);
+        return -1;
+    }
+    return read;
+}
+
+int allowedCpuCount() {
+    DWORD_PTR process = 0, system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0)
+        return 1;
+    return std::popcount(quint64(process));
 }
 
 FileStamp fileStamp(int fd) {

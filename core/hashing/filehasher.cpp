@@ -4,6 +4,7 @@
 
 #include "base/filepath.h"
 #include "base/sysfile.h"
+#include "hashing/blake3threads.h"
 #include "hashing/descriptors.h"
 #include "md5.h"
 
@@ -22,11 +23,37 @@ namespace {
 // MD5Update takes a 32-bit length.
 constexpr std::size_t MaxBlockSize = std::size_t{1} << 30;
 
+// The engines that hash faster than the kernel copies a file out of its
+// cache (CRC32, xxHash) are bound by that copy, which is cheapest into a
+// buffer the core's cache holds: 64 KiB reads of a cached 4 GiB file took a
+// fifth less system time than 256 KiB ones. The others keep the larger
+// block, which BLAKE3's subtrees and MD5 prefer.
+constexpr std::size_t CopyBoundReadSize = 64 * 1024;
+
+// A large buffer starts on a page boundary, as do the cached pages the kernel
+// copies into it; source and destination at the same offset in their pages
+// slow that copy (4 KiB aliasing), so reads land a few cache lines in.
+constexpr std::size_t BufferSkew = 5 * 64;
+
+std::size_t readSizeFor(DigestKind kind, std::size_t blockSize) {
+    switch (kind.algorithm) {
+    case DigestAlgorithm::Crc32:
+    case DigestAlgorithm::Xxh32:
+    case DigestAlgorithm::Xxh64:
+    case DigestAlgorithm::Xxh3:
+    case DigestAlgorithm::Xxh128:
+        return std::min(blockSize, CopyBoundReadSize);
+    default:
+        return blockSize;
+    }
+}
+
 class SystemReader final : public BlockReader {
 public:
     ssize_t read(int fd, void *buffer, std::size_t count) override {
         return ::read(fd, buffer, count);
     }
+    bool allowsSplitReads() const override { return true; }
 };
 
 SystemReader systemReader;
@@ -64,6 +91,26 @@ FileHasher::FileHasher(std::size_t blockSize, BlockReader *reader)
       m_reader(reader ? reader : &systemReader) {}
 
 FileHasher::~FileHasher() = default;
+
+void FileHasher::setBlake3Split(const Blake3Split &split) {
+    m_blake3Split = split;
+    m_blake3Threads.reset();
+}
+
+Blake3FileThreads *FileHasher::blake3Threads(qint64 size) {
+    if (size < m_blake3Split.fromBytes || !m_reader->allowsSplitReads())
+        return nullptr;
+    const int threads = m_blake3Split.threads > 0 ? m_blake3Split.threads : allowedCpuCount();
+    if (threads <= 1)
+        return nullptr;
+    if (!m_blake3Threads || m_blake3Threads->threads() != threads) {
+        m_blake3Threads.reset(); // its helpers end before others start
+        m_blake3Threads = std::make_unique<Blake3FileThreads>(
+            threads, m_blake3Split.groupBytes > 0 ? m_blake3Split.groupBytes
+                                                  : Blake3FileThreads::DefaultGroupBytes);
+    }
+    return m_blake3Threads.get();
+}
 
 FileHashResult FileHasher::hash(const QByteArray &path, const FileHashControl &control,
                                 DigestKind kind) {
@@ -162,9 +209,20 @@ FileHashResult FileHasher::run(const QByteArray &path, const FileHashControl &co
     if (size > static_cast<qint64>(m_blockSize))
         adviseSequential(fd);
 
+    if (kind.algorithm == DigestAlgorithm::Blake3 && kind.bytes == Blake3DigestBytes) {
+        if (Blake3FileThreads *threads = blake3Threads(size)) {
+            if (control.bytesRead)
+                control.bytesRead->store(0, std::memory_order_relaxed);
+            if (control.begin)
+                control.begin(size);
+            return threads->hash(
+                fd, control, [this] { m_reader->afterSplitRead(); }, size);
+        }
+    }
+
     if (!m_buffer)
-        m_buffer = std::make_unique_for_overwrite<unsigned char[]>(m_blockSize);
-    unsigned char *const buffer = m_buffer.get();
+        m_buffer = std::make_unique_for_overwrite<unsigned char[]>(m_blockSize + BufferSkew);
+    unsigned char *const buffer = m_buffer.get() + BufferSkew;
 
     if (control.bytesRead)
         control.bytesRead->store(0, std::memory_order_relaxed);
@@ -172,11 +230,12 @@ FileHashResult FileHasher::run(const QByteArray &path, const FileHashControl &co
         control.begin(size);
 
     m_engine.begin(kind);
+    const std::size_t readSize = readSizeFor(kind, m_blockSize);
     qint64 total = 0;
     for (;;) {
         ssize_t n;
         do {
-            n = m_reader->read(fd, buffer, m_blockSize);
+            n = m_reader->read(fd, buffer, readSize);
         } while (n < 0 && errno == EINTR);
         // A failed read is not the end of the file: the digest of the bytes
         // read so far would be reported as the file's.
@@ -192,7 +251,7 @@ FileHashResult FileHasher::run(const QByteArray &path, const FileHashControl &co
         // still cancels the run.
         if (control.cancel && control.cancel->load(std::memory_order_relaxed))
             return FileHashResult::canceled();
-        if (readAtEndOfFile(n, m_blockSize, total, size))
+        if (readAtEndOfFile(n, readSize, total, size))
             break;
     }
 

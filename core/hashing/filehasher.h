@@ -26,6 +26,12 @@ public:
     // Same contract as read(2): the bytes delivered, 0 at the end of the file,
     // or -1 with errno set.
     virtual ssize_t read(int fd, void *buffer, std::size_t count) = 0;
+    // Whether a run may instead read the file at offsets on several threads
+    // (a big BLAKE3 file, blake3threads.h): not for readers that script reads.
+    virtual bool allowsSplitReads() const { return false; }
+    // Called on the run's thread after each part it reads of such a run, as
+    // read() would be.
+    virtual void afterSplitRead() {}
 };
 
 // How a caller on another thread follows and steers a run. Every member is
@@ -58,6 +64,15 @@ constexpr bool readAtEndOfFile(ssize_t bytesRead, std::size_t asked, qint64 tota
                               sizeAtOpen > 0 && total >= sizeAtOpen);
 }
 
+class Blake3FileThreads;
+
+// When a BLAKE3 file is split across cores (blake3threads.h).
+struct Blake3Split {
+    int threads = 0;            // how many hash it, the run's own included; 0: the allowed CPUs
+    std::size_t groupBytes = 0; // 0: Blake3FileThreads' default
+    qint64 fromBytes = 1 << 20; // files of at least this size at the open
+};
+
 class FileHasher {
 public:
     // Large enough that the system calls cost little next to the digest
@@ -73,6 +88,10 @@ public:
     FileHasher &operator=(const FileHasher &) = delete;
 
     std::size_t blockSize() const { return m_blockSize; }
+
+    // A big BLAKE3 file is hashed across cores where more than one is
+    // allowed (and the reader is read(2)); tests choose the split.
+    void setBlake3Split(const Blake3Split &split);
 
     // Hashes the file at path (the system's bytes). Blocks until the run has ended: at the end of
     // the file, on a cancel, or on a failure. Never throws.
@@ -105,10 +124,14 @@ public:
 
 private:
     FileHashResult run(const QByteArray &path, const FileHashControl &control, DigestKind kind);
+    // The pool for a BLAKE3 file of that size, or null when it is hashed here.
+    Blake3FileThreads *blake3Threads(qint64 size);
 
     std::size_t m_blockSize;
     BlockReader *m_reader;
     // Allocated by the first run and reused by later ones; never per block.
     std::unique_ptr<unsigned char[]> m_buffer;
     DigestEngine m_engine;
+    Blake3Split m_blake3Split;
+    std::unique_ptr<Blake3FileThreads> m_blake3Threads; // made for the first big BLAKE3 file
 };

@@ -1,5 +1,7 @@
 #include "hashing/lanehasher.h"
 
+#include "hashing/blake3threads.h"
+
 #include <QCoreApplication>
 
 #include "base/filepath.h"
@@ -45,6 +47,7 @@ LaneHasher::LaneHasher(LaneVariant variant, std::size_t chunk, int openBatch)
 }
 
 LaneHasher::~LaneHasher() {
+    m_blake3Threads.reset();
     for (Lane &lane : m_lanes) {
         if (lane.busy)
             ::close(lane.fd);
@@ -119,16 +122,25 @@ bool LaneHasher::reopen(LaneJob &job, BatchOpener::Opened &opened, const Finishe
 }
 
 bool LaneHasher::hasLanes(DigestKind kind, LaneVariant variant) {
+    if (kind == DigestKind::of(DigestAlgorithm::Blake3))
+        return true;
     return lanesBeatOneStream(kind, variant);
 }
 
 int LaneHasher::lanesPayFrom(DigestKind kind, LaneVariant variant) {
+    // Two BLAKE3 files already share the batch opener and the lanes' pass.
+    if (kind == DigestKind::of(DigestAlgorithm::Blake3))
+        return 2;
     return ::lanesPayFrom(kind, variant);
 }
 
 void LaneHasher::run(const Next &next, const Finished &finished, const std::function<void()> &tick,
                      DigestKind kind) {
     m_algorithm = kind.algorithm;
+    if (kind == DigestKind::of(DigestAlgorithm::Blake3)) {
+        runBlake3(next, finished, tick);
+        return;
+    }
     try {
         int lanes = 0;
         withRunLanes([&](auto &engine) { lanes = engine.laneCount(); });

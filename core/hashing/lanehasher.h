@@ -19,6 +19,8 @@
 
 #include <QByteArray>
 
+class Blake3FileThreads;
+
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -56,7 +58,9 @@ public:
 
     // Whether files of kind go faster in lanes of variant than one after
     // another: MD5 always, SHA-256 where its lanes beat the one-stream engine
-    // on this processor (with SHA instructions only the AVX-512 ones do).
+    // on this processor (with SHA instructions only the AVX-512 ones do);
+    // BLAKE3 always: its small files are hashed whole side by side
+    // (blake3Many), a file larger than a lane's buffer across cores.
     static bool hasLanes(DigestKind kind, LaneVariant variant);
     // From how many files of kind at once those lanes beat hashing them one
     // after another with the one-stream engine; 0 never (see hasLanes).
@@ -86,6 +90,16 @@ private:
         bool atEnd = false;     // every byte of the file is in the buffer
         bool busy = false;
     };
+
+    // BLAKE3's run: each lane holds a whole small file, and the full lanes
+    // are hashed together; a larger file is hashed alone.
+    void runBlake3(const Next &next, const Finished &finished, const std::function<void()> &tick);
+    // Reads more of the lane's file behind what it holds. False when the
+    // file's run has ended (its result delivered).
+    bool readWhole(Lane &lane, int index, const Finished &finished);
+    // A BLAKE3 file too large for a lane, from its start to its end.
+    void hashBlake3Alone(Lane &lane, int index, const Finished &finished,
+                         const std::function<void()> &tick);
 
     // Gives a free lane its next file. False when there is none now: next()
     // has none, or the process has no descriptor to spare while other
@@ -142,4 +156,5 @@ private:
     // The lanes whose chunks are read together this step.
     std::vector<int> m_refills;
     std::vector<BatchOpener::ChunkRead> m_chunkReads;
+    std::unique_ptr<Blake3FileThreads> m_blake3Threads; // for BLAKE3 files beyond a lane
 };

@@ -55,6 +55,8 @@ public:
         errno = error;
         return n;
     }
+    bool allowsSplitReads() const override { return true; }
+    void afterSplitRead() override { m_queue.postIfOverdue(); }
 
 private:
     RunQueue &m_queue;

@@ -4,9 +4,11 @@
 
 #include "base/filepath.h"
 #include "lists/checksumlist.h"
+#include "lists/sfvformat.h"
 #include "model/filelistmodel.h"
 #include "model/status.h"
 
+#include <algorithm>
 #include <optional>
 
 QString listDigestText(const FileListModel &files, int row, const ListTextOptions &options) {
@@ -21,21 +23,52 @@ QString listPathText(const FileListModel &files, int row, const ListTextOptions 
     return pathDisplayText(listPathBytes(files, row, options));
 }
 
-QByteArray checksumListText(const FileListModel &files, const ListTextOptions &options) {
+namespace {
+
+constexpr DigestKind Crc32Kind = DigestKind::of(DigestAlgorithm::Crc32);
+
+// The rows that give a line: status match or no match.
+QList<int> listedRows(const FileListModel &files) {
     QList<int> rows;
-    QList<DigestKind> kinds;
     const int count = files.count();
     for (int row = 0; row < count; ++row) {
         const int status = files.entry(row).status();
-        if (status != StatusMatch && status != StatusNoMatch)
-            continue;
-        rows.append(row);
-        kinds.append(files.entry(row).kind());
+        if (status == StatusMatch || status == StatusNoMatch)
+            rows.append(row);
     }
+    return rows;
+}
+
+// A list of CRC32 entries alone is written as .sfv, which cksfv and rhash
+// read, as long as every name survives that form; else as tag lines.
+bool writtenAsSfv(const FileListModel &files, const QList<int> &rows,
+                  const ListTextOptions &options) {
+    return !rows.isEmpty() && std::all_of(rows.cbegin(), rows.cend(), [&](int row) {
+        return files.entry(row).kind() == Crc32Kind &&
+               sfvCarriesName(listPathBytes(files, row, options));
+    });
+}
+
+} // namespace
+
+QByteArray checksumListText(const FileListModel &files, const ListTextOptions &options) {
+    const QList<int> rows = listedRows(files);
+    QByteArray text;
+    if (writtenAsSfv(files, rows, options)) {
+        text.append(sfvHeader());
+        const ChecksumListFormat &sfv = sfvListFormat();
+        for (const int row : rows)
+            sfv.writeEntry(text, listDigestText(files, row, options).toUtf8(),
+                           listPathBytes(files, row, options), Crc32Kind, ListLineForm::Own);
+        return text;
+    }
+    QList<DigestKind> kinds;
+    kinds.reserve(rows.size());
+    for (const int row : rows)
+        kinds.append(files.entry(row).kind());
     // Each line in its entry's kind, so that the tool of that kind reads it.
     const ListLineForm form = listLineFormFor(kinds);
-    QByteArray text;
-    for (const int row : std::as_const(rows))
+    for (const int row : rows)
         text.append(checksumListLine(listDigestText(files, row, options).toUtf8(),
                                      listPathBytes(files, row, options), files.entry(row).kind(),
                                      form));
@@ -54,21 +87,23 @@ QString chosenFolderText(const QString &folder, PathSyntax syntax) {
     return text;
 }
 
-SuggestedListName suggestedListName(const FileListModel &files) {
+SuggestedListName suggestedListName(const FileListModel &files, const ListTextOptions &options) {
+    const QList<int> rows = listedRows(files);
     std::optional<DigestKind> kind;
-    for (int row = 0; row < files.count(); ++row) {
+    for (const int row : rows) {
         const FileEntry &e = files.entry(row);
-        if (e.status() != StatusMatch && e.status() != StatusNoMatch)
-            continue;
         if (kind && *kind != e.kind())
-            return {QStringLiteral("CHECKSUMS"), false};
+            return {QStringLiteral("CHECKSUMS"), false, QString()};
         kind = e.kind();
     }
+    if (writtenAsSfv(files, rows, options))
+        return {QStringLiteral("CHECKSUMS.sfv"), false, QStringLiteral("sfv")};
     const DigestKind listed = kind.value_or(Md5Kind);
     // The table's list name, whatever the length (b2sum's are all B2SUMS).
     const auto &names = algorithmInfo(listed.algorithm).listNames;
     const QString name = names.empty() ? QString::fromStdString(digestTag(listed)) + u"SUMS"_qs
                                        : QString::fromUtf8(names.front().name.data(),
                                                            qsizetype(names.front().name.size()));
-    return {name, listed == Md5Kind};
+    const bool md5 = listed == Md5Kind;
+    return {name, md5, md5 ? QStringLiteral("md5sum") : QString()};
 }

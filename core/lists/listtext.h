@@ -25,18 +25,23 @@ QString listPathText(const FileListModel &files, int row, const ListTextOptions 
 // The lines of every entry whose status is match or no match; pending entries
 // and failed runs give none. Names are written as the file system's bytes;
 // each line in its entry's kind, as checksumListLine writes it: md5sum's
-// lines for a list of MD5 entries, tag lines where the kinds are mixed.
+// lines for a list of MD5 entries, tag lines where the kinds are mixed. A
+// list of CRC32 entries alone is an .sfv (sfvformat.h), unless a name could
+// not come back from one.
 QByteArray checksumListText(const FileListModel &files, const ListTextOptions &options);
 
 // The name a saved list is offered under, after the kind of the digests it
 // holds, as coreutils' tools name theirs: "MD5SUMS", "SHA256SUMS", "B2SUMS";
 // "CHECKSUMS" for a list of several kinds. md5 tells whether it is an MD5
-// list, which takes the ".md5sum" ending.
+// list, which takes the ".md5sum" ending; an .sfv is offered as
+// "CHECKSUMS.sfv". suffix is the ending a typed name without one gets.
 struct SuggestedListName {
     QString name;
     bool md5 = true;
+    QString suffix = QStringLiteral("md5sum");
 };
-SuggestedListName suggestedListName(const FileListModel &files);
+SuggestedListName suggestedListName(const FileListModel &files,
+                                    const ListTextOptions &options = {});
 
 // A folder as the folder chooser gives it: without a final separator, except
 // for a root folder ("/", "C:\", "\"), which keeps it.
