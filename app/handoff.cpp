@@ -350,6 +350,8 @@ HandoffOutcome handOffToFirstInstance(InstanceLock &lock, const QString &runtime
                                  items, next);
                 return HandoffOutcome::Incomplete;
             }
+            // Before any frame: the window raises itself on each one.
+            allowServerToComeToFront(socket.descriptor());
             qsizetype answered = 0;
             const Sent sent = sendAll(socket, items, next, answered);
             next += answered;

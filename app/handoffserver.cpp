@@ -158,17 +158,31 @@ HandoffServer::HandoffServer(TMainForm *window, QObject *parent)
     }
     m_thread.setObjectName(u"handoff"_s);
     m_listener = new Listener(this);
-    m_listener->moveToThread(&m_thread);
-    connect(&m_thread, &QThread::finished, m_listener, &QObject::deleteLater);
     m_thread.start();
+    // Without room for a thread (a tight address space) the channel is
+    // served on this one: slower to answer while a list is read, but there.
+    if (m_thread.isRunning()) {
+        m_listener->moveToThread(&m_thread);
+        connect(&m_thread, &QThread::finished, m_listener, &QObject::deleteLater);
+    }
 }
 
 HandoffServer::~HandoffServer() {
     m_open = false;
-    QMetaObject::invokeMethod(
-        m_listener, [listener = m_listener] { listener->stop(); }, Qt::BlockingQueuedConnection);
+    onListenerThread([listener = m_listener] { listener->stop(); });
+    if (m_listener->thread() == QThread::currentThread()) {
+        delete m_listener;
+        return;
+    }
     m_thread.quit();
     m_thread.wait();
+}
+
+void HandoffServer::onListenerThread(const std::function<void()> &call) {
+    if (m_listener->thread() == QThread::currentThread())
+        call();
+    else
+        QMetaObject::invokeMethod(m_listener, call, Qt::BlockingQueuedConnection);
 }
 
 bool HandoffServer::listen(const QString &folder) {
@@ -177,9 +191,7 @@ bool HandoffServer::listen(const QString &folder) {
     if (m_window)
         m_open = m_window->isVisible();
     QString listening;
-    QMetaObject::invokeMethod(
-        m_listener, [&] { listening = m_listener->listen(socketPathIn(folder)); },
-        Qt::BlockingQueuedConnection);
+    onListenerThread([&] { listening = m_listener->listen(socketPathIn(folder)); });
     m_socketPath = listening;
     return !listening.isEmpty();
 }

@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 
 class TMainForm;
 struct HandoffDecoded;
@@ -48,6 +49,8 @@ private:
 
     // On the window's thread: does what the frames taken together ask.
     void take(const QList<HandoffDecoded> &frames);
+    // Runs call where the listener lives, and waits for it.
+    void onListenerThread(const std::function<void()> &call);
 
     QPointer<TMainForm> m_window;
     // Whether frames may be taken: the main window is showing. A closed one
@@ -55,6 +58,6 @@ private:
     // lost; unanswered, the sender tries again and finds the next instance.
     std::atomic_bool m_open{false};
     QThread m_thread;
-    Listener *m_listener = nullptr; // lives in m_thread
+    Listener *m_listener = nullptr; // lives in m_thread, or here without it
     QString m_socketPath;
 };

@@ -15,3 +15,12 @@ bool peerClosedItsSide(qintptr socketDescriptor);
 // Ends this side's sending and keeps its reading, so that the peer learns
 // that nothing more comes while its answers are still taken.
 void closeOwnSide(qintptr socketDescriptor);
+
+// The process that listens at the other end of a connected local socket, as
+// the system records it (not as the peer says); 0 when it cannot be told.
+qint64 serverProcessOf(qintptr socketDescriptor);
+
+// Lets the listening process at the socket's other end bring its window to
+// the front: Windows gives the foreground only to a process that the one
+// holding it allows, and the launch is the one the user just started.
+void allowServerToComeToFront(qintptr socketDescriptor);

@@ -61,3 +61,19 @@ bool peerClosedItsSide(qintptr socketDescriptor) {
 void closeOwnSide(qintptr) {
     // Nothing to end alone here; the sender closes the pipe when it goes.
 }
+
+qint64 serverProcessOf(qintptr socketDescriptor) {
+    const auto pipe = reinterpret_cast<HANDLE>(socketDescriptor);
+    if (pipe == nullptr || pipe == INVALID_HANDLE_VALUE)
+        return 0;
+    ULONG serverId = 0;
+    if (!GetNamedPipeServerProcessId(pipe, &serverId))
+        return 0;
+    return serverId;
+}
+
+void allowServerToComeToFront(qintptr socketDescriptor) {
+    // Only the pipe's own server may take the foreground, not any process.
+    if (const qint64 server = serverProcessOf(socketDescriptor); server != 0)
+        AllowSetForegroundWindow(DWORD(server));
+}

@@ -21,8 +21,10 @@
 #include <QIcon>
 #include <QLocale>
 #include <QScreen>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <csignal>
@@ -50,8 +52,18 @@ constexpr int IconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 #ifdef Q_OS_UNIX
 // Descriptors the window system and the event loop take at start-up (an X
 // connection, GLib's wake-ups, fonts): 11 on Xvfb, one more to spare.
-// Without them GLib aborts.
+// Without them GLib aborts. Without a display (offscreen, minimal) there is
+// no connection and no font server: GLib aborted with 6 free once the lock
+// was taken and ran with 10, so `ulimit -n 16` is enough there.
 constexpr int StartDescriptors = 12;
+constexpr int StartDescriptorsWithoutDisplay = 9;
+
+// Whether the platform plugin Qt will load needs no display (Qt is given no
+// -platform option: it sees the program's name only).
+bool startsWithoutDisplay() {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    return platform.startsWith("offscreen") || platform.startsWith("minimal");
+}
 
 // How many more descriptors this process may open, counted up to most.
 int freeDescriptors(int most) {
@@ -69,26 +81,64 @@ int freeDescriptors(int most) {
 
 // A soft limit below the usual 1024 is raised as far as the hard one lets
 // it; then true when the window can start.
-bool enoughDescriptorsToStart() {
+bool enoughDescriptorsToStart(int needed) {
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 1024 &&
         limit.rlim_cur < limit.rlim_max) {
         limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 1024);
         ::setrlimit(RLIMIT_NOFILE, &limit);
     }
-    const int free = freeDescriptors(StartDescriptors);
-    if (free >= StartDescriptors)
+    const int free = freeDescriptors(needed);
+    if (free >= needed)
         return true;
     std::fprintf(stderr, "kelvr8: %s\n",
                  cliTranslate("Startup", "too few file descriptors to open the window: %1 free, "
                                          "%2 needed (see ulimit -n)")
                      .arg(free)
-                     .arg(StartDescriptors)
+                     .arg(needed)
                      .toLocal8Bit()
                      .constData());
     return false;
 }
 #endif
+
+// Qt's raster painting hands a large fill to the global thread pool and
+// waits for it; a pool thread that cannot be made (an address space spent
+// by a huge list) would leave the window waiting for ever, with the error
+// box that says so half drawn. So the pool's few threads are made now,
+// while there is room, with small stacks, and kept. False when not even
+// they can be made.
+bool keepDrawingThreads() {
+    constexpr int MostThreads = 2;
+    constexpr uint StackBytes = 512 * 1024;
+    QThreadPool *pool = QThreadPool::globalInstance();
+    pool->setStackSize(StackBytes);
+    pool->setExpiryTimeout(-1);
+    const int count = std::clamp(pool->maxThreadCount(), 1, MostThreads);
+    pool->setMaxThreadCount(count);
+    // Every task holds its thread until all have one, so each gets its own.
+    struct Gate {
+        QSemaphore started;
+        QSemaphore open;
+    };
+    const auto gate = std::make_shared<Gate>();
+    for (int i = 0; i < count; ++i) {
+        pool->start([gate] {
+            gate->started.release();
+            gate->open.acquire();
+        });
+    }
+    const bool all = gate->started.tryAcquire(count, 10000);
+    gate->open.release(count);
+    if (!all) {
+        std::fprintf(stderr, "kelvr8: %s\n",
+                     cliTranslate("Startup", "not enough memory to start the window's threads "
+                                             "(see ulimit -v)")
+                         .toLocal8Bit()
+                         .constData());
+    }
+    return all;
+}
 
 } // namespace
 
@@ -127,13 +177,16 @@ namespace {
 // the application.
 int runWindow(Launch &launch, const StartOptions &options) {
 #ifdef Q_OS_UNIX
-    if (!enoughDescriptorsToStart())
+    if (!enoughDescriptorsToStart(startsWithoutDisplay() ? StartDescriptorsWithoutDisplay
+                                                         : StartDescriptors))
         return 1;
 #endif
     std::optional<GraphicalSessionGuard> sessionGuard(std::in_place);
     QApplication app(launch.qtArgc, launch.qtArgv);
     sessionGuard.reset();
     installTranslations(app);
+    if (!keepDrawingThreads())
+        return 1;
     // The question about many files needs the application.
     if (!launch.files) {
         takeFiles(launch, [] {

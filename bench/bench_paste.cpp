@@ -5,7 +5,11 @@
 // (when it answers again), and its memory is the growth of the process's
 // peak resident set over the click (the peak is reset before each).
 //
-//   bench_paste [rounds (default 5)] [MiB (default 100)]
+//   bench_paste [rounds (default 5)] [MiB (default 100)] [--xclip]
+//
+// With --xclip (on an X server) the clipboard is held by another program,
+// xclip, as when a huge file is copied from a terminal: the window then
+// asks that program for the text instead of finding it in its own memory.
 //
 // Prints per side min / median / max of the time and the peak growth, and
 // the ratio big / small per round. Run it offscreen and on an X server
@@ -18,13 +22,16 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -55,8 +62,18 @@ struct Sample {
     double peakGrowthMiB = 0;
 };
 
-Sample clickInsert(TMainForm &form, const QString &text) {
-    QGuiApplication::clipboard()->setText(text);
+// The file that xclip holds the text of, or empty: the window's own.
+Sample clickInsert(TMainForm &form, const QString &text, const QString &xclipFile = {}) {
+    if (xclipFile.isEmpty()) {
+        QGuiApplication::clipboard()->setText(text);
+    } else {
+        // xclip serves the file from a process of its own until another
+        // program takes the clipboard.
+        QProcess::execute(QStringLiteral("xclip"),
+                          {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                           QStringLiteral("-i"), xclipFile});
+        QTest::qWait(300);
+    }
     QCoreApplication::processEvents();
     resetPeak();
     const long before = peakKiB();
@@ -71,7 +88,8 @@ Sample clickInsert(TMainForm &form, const QString &text) {
     Sample sample;
     sample.ms = double(timer.nsecsElapsed()) / 1e6;
     sample.peakGrowthMiB = double(peakKiB() - before) / 1024.0;
-    QGuiApplication::clipboard()->clear();
+    // Taking the clipboard back ends xclip.
+    QGuiApplication::clipboard()->setText(QString());
     QCoreApplication::processEvents();
     return sample;
 }
@@ -101,15 +119,31 @@ int main(int argc, char *argv[]) {
     while (big.size() + line.size() <= mib * 1024 * 1024)
         big += line;
 
+    const bool xclip = argc > 3 && qstrcmp(argv[3], "--xclip") == 0;
+    QTemporaryDir files;
+    QString bigFile, lineFile;
+    if (xclip) {
+        bigFile = files.filePath(QStringLiteral("big.txt"));
+        lineFile = files.filePath(QStringLiteral("line.txt"));
+        for (const auto &[path, text] : {std::pair<QString, const QString *>{bigFile, &big},
+                                         std::pair<QString, const QString *>{lineFile, &line}}) {
+            QFile out(path);
+            if (!out.open(QIODevice::WriteOnly) || out.write(text->toUtf8()) < 0)
+                return 1;
+        }
+        big.clear();
+        big.squeeze();
+    }
+
     std::vector<double> bigMs, smallMs, bigMiB, smallMiB, ratio;
     for (int r = 0; r < rounds; ++r) {
         Sample b, s;
         if (r % 2 == 0) {
-            b = clickInsert(form, big);
-            s = clickInsert(form, line);
+            b = clickInsert(form, big, bigFile);
+            s = clickInsert(form, line, lineFile);
         } else {
-            s = clickInsert(form, line);
-            b = clickInsert(form, big);
+            s = clickInsert(form, line, lineFile);
+            b = clickInsert(form, big, bigFile);
         }
         bigMs.push_back(b.ms);
         smallMs.push_back(s.ms);
@@ -120,9 +154,9 @@ int main(int argc, char *argv[]) {
     double load[3] = {};
     getloadavg(load, 3);
     std::printf("bench_paste: \"I\" with %lld MiB against one line, %d rounds, %ld cores, "
-                "load %.2f, platform %s\n",
+                "load %.2f, platform %s, clipboard held by %s\n",
                 static_cast<long long>(mib), rounds, sysconf(_SC_NPROCESSORS_ONLN), load[0],
-                qPrintable(QGuiApplication::platformName()));
+                qPrintable(QGuiApplication::platformName()), xclip ? "xclip" : "the window");
     report("time, big", bigMs, "ms");
     report("time, one line", smallMs, "ms");
     report("time ratio big / line", ratio, "");

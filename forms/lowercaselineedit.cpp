@@ -1,5 +1,7 @@
 #include "lowercaselineedit.h"
 
+#include "clipboard/clipboardtext.h"
+
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QDropEvent>
@@ -37,7 +39,7 @@ void LowerCaseLineEdit::setPasteHandler(std::function<void(const QString &)> han
 void LowerCaseLineEdit::pasteText(QClipboard::Mode mode) {
     if (isReadOnly())
         return;
-    insertPasted(QGuiApplication::clipboard()->mimeData(mode));
+    insertPastedText(pastedText(mode));
 }
 
 QString LowerCaseLineEdit::boundedText(const QMimeData *mime) {
@@ -50,11 +52,15 @@ QString LowerCaseLineEdit::boundedText(const QMimeData *mime) {
 }
 
 QString LowerCaseLineEdit::pastedText(QClipboard::Mode mode) {
-    return boundedText(QGuiApplication::clipboard()->mimeData(mode));
+    // Only the text's start is taken from its owner.
+    return clipboardTextPrefix(mode, PasteLimit);
 }
 
 void LowerCaseLineEdit::insertPasted(const QMimeData *mime) {
-    const QString pasted = boundedText(mime);
+    insertPastedText(boundedText(mime));
+}
+
+void LowerCaseLineEdit::insertPastedText(const QString &pasted) {
     // insert() replaces the selection, as a paste does, and goes through the
     // validator like any other change.
     if (m_pasteHandler)

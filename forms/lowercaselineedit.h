@@ -53,6 +53,7 @@ protected:
 private:
     // Hands a pasted or dropped text to the handler, its prefix only.
     void insertPasted(const QMimeData *mime);
+    void insertPastedText(const QString &pasted);
     static QString boundedText(const QMimeData *mime);
 
     std::function<void(const QString &)> m_pasteHandler;

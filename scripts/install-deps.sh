@@ -31,7 +31,7 @@ declare -A groups=(
           coreutils util-linux strace openssl clang-format fonts-noto-mono fonts-noto-core openbox
           b3sum cksfv rhash xxhash"
   [bench]="libbenchmark-dev libssl-dev hyperfine coreutils openssl
-           b3sum cksfv rhash xxhash vmtouch util-linux bc
+           b3sum cksfv rhash xxhash vmtouch util-linux bc xclip
            dbus at-spi2-core python3-pyatspi linux-perf"
   [fuzz]="clang clang-14 libclang-rt-14-dev llvm-14"
   [desktop]="desktop-file-utils appstream shared-mime-info xdg-utils"

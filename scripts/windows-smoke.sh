@@ -76,19 +76,31 @@ shot main-window
 timeout 60 "$wine" "$program" "$b" > "$work/second.log" 2>&1 || fail "the second launch failed: $(cat "$work/second.log")"
 [ "$(xdotool search --onlyvisible --name '^kelVR8$' | wc -l)" = 1 ] || fail "the second launch opened a window of its own"
 timeout 60 "$wine" "$program" --check "$list" > "$work/third.log" 2>&1 || fail "the list launch failed: $(cat "$work/third.log")"
-shot main-window-handed-over
 # The list's two rows, by their status icons' colours: a matches (green), b
-# does not (red). Row n's icon is at 20, 248 + 20 n in the client area.
+# does not (red). a was hashed first without a reference and shows the grey
+# not-compared icon until the list's check has judged its row again, so the
+# window is looked at until it shows what the list found. Row n's icon is
+# 12 x 12 pixels about 20, 248 + 20 n in the client area; its mean colour
+# counts, since the check and cross marks run through its middle.
 iconColour() {
   eval "$(xdotool getwindowgeometry --shell "$main")"
   local frame=$(( (WIDTH - 702) / 2 ))
-  convert "$screens/main-window-handed-over.png" -crop "1x1+$((X + frame + 20))+$((Y + frame + $1))" \
-    -format '%[fx:int(255*r)] %[fx:int(255*g)]' info:
+  convert "$screens/main-window-handed-over.png" \
+    -crop "12x12+$((X + frame + 14))+$((Y + frame + $1 - 6))" \
+    -format '%[fx:int(255*mean.r)] %[fx:int(255*mean.g)]' info:
 }
-read -r red green <<< "$(iconColour 248)"
-[ "$green" -gt $((red + 60)) ] || fail "a.txt shows no match icon (r $red g $green)"
-read -r red green <<< "$(iconColour 268)"
-[ "$red" -gt $((green + 60)) ] || fail "b.txt, handed over, shows no no-match icon (r $red g $green)"
+judged=0
+for _ in $(seq 30); do
+  shot main-window-handed-over
+  read -r aRed aGreen <<< "$(iconColour 248)"
+  read -r bRed bGreen <<< "$(iconColour 268)"
+  if [ "$aGreen" -gt $((aRed + 60)) ] && [ "$bRed" -gt $((bGreen + 60)) ]; then
+    judged=1
+    break
+  fi
+done
+[ "$judged" = 1 ] || fail "the list's rows do not show a.txt matching (r $aRed g $aGreen) and" \
+  "b.txt not matching (r $bRed g $bGreen)"
 grep -q "not handed over" "$work/second.log" "$work/third.log" && fail "a hand-off went unanswered"
 
 # The other windows, opened by their buttons (the client area's layout at

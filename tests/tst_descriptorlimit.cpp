@@ -149,6 +149,11 @@ void TestDescriptorLimit::startUnderLimit() {
         QVERIFY2(windowUp, qPrintable(err));
         return;
     }
+    // Without a display the window needs fewer: it starts at 16. (Under
+    // ASan, whose runtime takes descriptors of its own, it may not.)
+#if !defined(__SANITIZE_ADDRESS__)
+    QVERIFY2(x11 || limit < 16, qPrintable(u"refused offscreen: "_s + err));
+#endif
     QCOMPARE(host.exitStatus(), QProcess::NormalExit);
     QVERIFY2(host.exitCode() == 1, qPrintable(err));
     QVERIFY2(err.contains(u"too few file descriptors to open the window"_s), qPrintable(err));

@@ -55,6 +55,10 @@ void TestMemoryLimit::millionLinesUnderLimit_data() {
     QTest::newRow("1G") << 1024 * MiB;
     QTest::newRow("700M") << 700 * MiB;
     QTest::newRow("500M") << 500 * MiB;
+    // Where a thread could not be made: the hand-off channel's stalled the
+    // start, the import's was taken for a file that cannot be read.
+    QTest::newRow("250M") << 250 * MiB;
+    QTest::newRow("240M") << 240 * MiB;
 }
 
 void TestMemoryLimit::millionLinesUnderLimit() {
@@ -100,10 +104,8 @@ void TestMemoryLimit::millionLinesUnderLimit() {
     }
     QVERIFY2(running, "the program ended (crashed) while importing the list");
     QVERIFY(seen.entryCount >= 0);
-    // Known: under the tightest limits on a loaded machine the import may
-    // not end in time (a thread that cannot be made); no crash, though.
-    if (seen.entryCount < ListLines && seen.errors.isEmpty())
-        QSKIP("the import did not end in time under this limit (the window still runs)");
+    QVERIFY2(seen.entryCount == ListLines || !seen.errors.isEmpty(),
+             "the import neither ended nor said why (the window waits)");
     if (seen.entryCount == ListLines) {
         // It all fitted: a list read whole says nothing more.
         QVERIFY(seen.errors.isEmpty());

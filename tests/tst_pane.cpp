@@ -730,10 +730,13 @@ struct ShownFile {
         path = dir.filePath(u"big.iso"_s);
         if (!writeFile(path, 150001, 5))
             return false;
+        // Without md5sum (Windows) there is nothing to wait for.
+        const QString expected = md5sumOf(path);
+        if (expected.isEmpty())
+            return false;
         forms = std::make_unique<Forms>(QStringList{path});
         return QTest::qWaitFor([this] { return forms->idle(); }, 60000) &&
-               QTest::qWaitFor([this] { return (*forms)->txtFileMD5->text() == md5sumOf(path); },
-                               60000);
+               QTest::qWaitFor([&] { return (*forms)->txtFileMD5->text() == expected; }, 60000);
     }
 };
 

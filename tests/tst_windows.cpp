@@ -10,11 +10,14 @@
 #include "lists/listfile.h"
 #include "peercheck.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <windows.h>
 
@@ -177,11 +180,55 @@ private slots:
         QVERIFY(!isOwnUserPeer(-1));
     }
 
+    void pipeServerIsTheListener() {
+        // The listener is a process of its own, so that the pipe's server
+        // cannot be mistaken for the caller.
+        const QString name = u"kelvr8-test-server-%1"_s.arg(GetCurrentProcessId());
+        QProcess listener;
+        listener.start(QCoreApplication::applicationFilePath(), {u"--pipe-server"_s, name});
+        QVERIFY2(listener.waitForStarted(10000), qPrintable(listener.errorString()));
+        QLocalSocket client;
+        QDeadlineTimer connecting(30000);
+        for (;;) {
+            client.connectToServer(name);
+            if (client.waitForConnected(1000) || connecting.hasExpired())
+                break;
+            QThread::msleep(50);
+        }
+        QVERIFY2(client.state() == QLocalSocket::ConnectedState, qPrintable(client.errorString()));
+        const qint64 server = serverProcessOf(client.socketDescriptor());
+        QCOMPARE(server, listener.processId());
+        QVERIFY(server != qint64(GetCurrentProcessId()));
+        QCOMPARE(serverProcessOf(-1), 0);
+        client.disconnectFromServer();
+        QVERIFY(listener.waitForFinished(30000));
+        QCOMPARE(listener.exitCode(), 0);
+    }
+
     void versionFromResource() {
         // This program carries the same VERSIONINFO as kelvr8.exe.
         QCOMPARE(FileVersionText(FileVersionNumbers()), QStringLiteral(KELVR8_VERSION_TEXT));
     }
 };
 
-QTEST_GUILESS_MAIN(TestWindows)
+int main(int argc, char **argv) {
+    // The other end of pipeServerIsTheListener: serves one connection on
+    // the named pipe until the client goes.
+    if (argc == 3 && qstrcmp(argv[1], "--pipe-server") == 0) {
+        QCoreApplication app(argc, argv);
+        QLocalServer server;
+        if (!server.listen(QString::fromLocal8Bit(argv[2])) || !server.waitForNewConnection(30000))
+            return 1;
+        QLocalSocket *accepted = server.nextPendingConnection();
+        if (accepted == nullptr)
+            return 1;
+        if (accepted->state() == QLocalSocket::ConnectedState)
+            accepted->waitForDisconnected(30000);
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    TestWindows test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_windows.moc"

@@ -652,6 +652,10 @@ bereits, gehen die Dateien an sein Fenster, und dieser Aufruf endet.</translatio
         <source>the window program %1 cannot be started: %2</source>
         <translation>das Fensterprogramm %1 lässt sich nicht starten: %2</translation>
     </message>
+    <message>
+        <source>not enough memory to start the window&apos;s threads (see ulimit -v)</source>
+        <translation>zu wenig Speicher, um die Threads des Fensters zu starten (siehe ulimit -v)</translation>
+    </message>
 </context>
 <context>
     <name>Status</name>

@@ -652,6 +652,10 @@ Chaque FILE est listé et calculé. Si kelVR8 tourne déjà, les fichiers vont
         <source>the window program %1 cannot be started: %2</source>
         <translation>le programme de la fenêtre %1 ne peut pas être lancé&#xa0;: %2</translation>
     </message>
+    <message>
+        <source>not enough memory to start the window&apos;s threads (see ulimit -v)</source>
+        <translation>pas assez de mémoire pour démarrer les threads de la fenêtre (voir ulimit -v)</translation>
+    </message>
 </context>
 <context>
     <name>Status</name>

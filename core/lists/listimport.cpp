@@ -50,12 +50,19 @@ void ChecksumListImport::startThread() {
     try {
         m_thread = std::thread([this] { work(); });
     } catch (const std::system_error &error) {
-        // No thread to read on (the address space or the threads allowed ran
-        // out): the import ends at once with the reason, as a list that
-        // cannot be read does, and the window goes on.
+        // No thread to read on: the import ends at once, and the window goes
+        // on. Without room for the thread's stack (EAGAIN under a tight
+        // address space) that is memory running out, said as such: the
+        // list was not read, not the file at fault.
         const QMutexLocker lock(&m_mutex);
-        m_failure = QCoreApplication::translate("ListFile", "Cannot read file \"%1\". %2")
-                        .arg(pathDisplayText(m_listPath), systemErrorText(error.code().value()));
+        if (error.code() == std::errc::resource_unavailable_try_again) {
+            m_outOfMemory.store(true, std::memory_order_relaxed);
+            m_report.outOfMemory = true;
+        } else {
+            m_failure =
+                QCoreApplication::translate("ListFile", "Cannot read file \"%1\". %2")
+                    .arg(pathDisplayText(m_listPath), systemErrorText(error.code().value()));
+        }
         m_done = true;
         wake();
     }
