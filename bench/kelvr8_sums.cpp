@@ -24,6 +24,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -218,13 +219,19 @@ int main(int argc, char **argv) {
         else
             files.push_back(argv[i]);
     }
-    std::unique_ptr<unsigned char[]> buffer(new unsigned char[readSize(o)]);
+    // As the file hasher lays its buffer out: a few cache lines into a page,
+    // since source and destination at the same offset in their pages slow
+    // the kernel's copy (4 KiB aliasing).
+    constexpr std::size_t bufferSkew = 5 * 64;
+    std::unique_ptr<unsigned char, decltype(&std::free)> storage(
+        static_cast<unsigned char *>(std::aligned_alloc(4096, readSize(o) + 4096)), &std::free);
+    unsigned char *const buffer = storage.get() + bufferSkew;
     Hasher hasher(o);
     int status = 0;
     if (!check) {
         std::string out;
         for (const char *f : files) {
-            const std::string hex = hasher.hashFile(f, buffer.get());
+            const std::string hex = hasher.hashFile(f, buffer);
             if (hex.empty()) {
                 std::fprintf(stderr, "kelvr8-sums: %s: %s\n", f, std::strerror(errno));
                 status = 1;
@@ -258,7 +265,7 @@ int main(int argc, char **argv) {
                 name = line.substr(gap + 2);
                 expected = line.substr(0, gap);
             }
-            const std::string hex = hasher.hashFile(name.c_str(), buffer.get());
+            const std::string hex = hasher.hashFile(name.c_str(), buffer);
             const bool ok = !hex.empty() && hex == expected;
             if (!ok)
                 status = 1;
