@@ -81,7 +81,7 @@ public:
     // small enough to stay in the core's L2 cache, where the engine reads
     // what the kernel has just copied, and to keep a cancel quick. The
     // engines faster than that copy (CRC32, xxHash) are bound by it and by
-    // the call around it: on a cached 4 GiB file 1 MiB reads took a fifth
+    // the call around it: on a cached 4 GiB file 1 MiB reads took a quarter
     // less time than 64 KiB ones, and 2 MiB ones (past L2) more. The slower
     // engines measure alike from 256 KiB to 1 MiB, BLAKE3 a tenth faster.
     static constexpr std::size_t DefaultBlockSize = 1024 * 1024;
