@@ -31,10 +31,10 @@ int hexValue(char16_t c) {
 
 void CompactDigestText::release() {
     if (m_kind == Text)
-        delete m_data.text;
+        delete pointer<QString>();
     else if (m_kind != Shared && m_length > InlineBytes)
-        delete[] m_data.more;
-    m_data.bytes = {};
+        delete[] pointer<std::uint8_t>();
+    m_data = {};
     m_kind = Empty;
     m_length = 0;
 }
@@ -42,7 +42,7 @@ void CompactDigestText::release() {
 void CompactDigestText::setShared(const QString *text) {
     release();
     m_kind = Shared;
-    m_data.shared = text;
+    setPointer(text);
 }
 
 void CompactDigestText::set(const QString &text) {
@@ -61,14 +61,14 @@ void CompactDigestText::set(const QString &text) {
     }
     if (!hex || (lower && upper)) {
         m_kind = Text;
-        m_data.text = new QString(text);
+        setPointer(new QString(text));
         return;
     }
     m_kind = upper ? UpperHex : LowerHex;
     m_length = static_cast<std::uint8_t>(digits / 2);
-    std::uint8_t *bytes = m_data.bytes.data();
+    std::uint8_t *bytes = m_data.data();
     if (m_length > InlineBytes)
-        bytes = m_data.more = new std::uint8_t[m_length];
+        setPointer(bytes = new std::uint8_t[m_length]);
     for (int i = 0; i < m_length; ++i) {
         bytes[i] = static_cast<std::uint8_t>(hexValue(text.at(2 * i).unicode()) << 4 |
                                              hexValue(text.at(2 * i + 1).unicode()));
@@ -81,9 +81,9 @@ void CompactDigestText::setBytes(std::span<const unsigned char> bytes) {
         return;
     m_kind = LowerHex;
     m_length = static_cast<std::uint8_t>(bytes.size());
-    std::uint8_t *to = m_data.bytes.data();
+    std::uint8_t *to = m_data.data();
     if (m_length > InlineBytes)
-        to = m_data.more = new std::uint8_t[m_length];
+        setPointer(to = new std::uint8_t[m_length]);
     std::copy(bytes.begin(), bytes.end(), to);
 }
 
@@ -98,9 +98,9 @@ QString CompactDigestText::text() const {
     case Empty:
         return {};
     case Text:
-        return *m_data.text;
+        return *pointer<QString>();
     case Shared:
-        return *m_data.shared;
+        return *pointer<const QString>();
     case LowerHex:
     case UpperHex:
         break;
@@ -126,23 +126,30 @@ const QString *FailureTexts::find(const QString &text) {
 
 FileEntry *EntryPool::create() {
     Slot *slot = m_free;
+    std::uint32_t id = 0;
     if (slot != nullptr) {
-        m_free = slot->next;
+        m_free = slot->free.next;
+        id = slot->free.id;
     } else {
         if (m_usedInLast == BlockEntries) {
             m_blocks.push_back(std::make_unique_for_overwrite<Slot[]>(BlockEntries));
             m_usedInLast = 0;
         }
+        id = static_cast<std::uint32_t>((m_blocks.size() - 1) * BlockEntries + m_usedInLast);
         slot = &m_blocks.back()[m_usedInLast++];
     }
     ++m_live;
-    return new (slot->storage) FileEntry;
+    auto *e = new (slot->storage) FileEntry;
+    e->m_id = id;
+    return e;
 }
 
 void EntryPool::destroy(FileEntry *e) {
+    const std::uint32_t id = e->m_id;
     e->~FileEntry();
     Slot *slot = reinterpret_cast<Slot *>(e);
-    slot->next = m_free;
+    slot->free.next = m_free;
+    slot->free.id = id;
     m_free = slot;
     // The last one gone, the blocks go back.
     if (--m_live == 0) {
@@ -200,14 +207,14 @@ void PathStore::release(const char *data, std::size_t size) {
     m_blocks.erase(it);
 }
 
-void EntryIndex::insert(FileEntry *e) {
+void EntryIndex::insert(const FileEntry *e) {
     if ((m_count + 1) * 4 > m_slots.size() * 3)
         resize(std::max<std::size_t>(64, m_slots.size() * 2));
     const std::size_t mask = m_slots.size() - 1;
     std::size_t i = e->m_keyHash & mask;
-    while (m_slots[i] != nullptr)
+    while (m_slots[i] != Empty)
         i = (i + 1) & mask;
-    m_slots[i] = e;
+    m_slots[i] = e->m_id;
     ++m_count;
 }
 
@@ -216,21 +223,21 @@ void EntryIndex::remove(const FileEntry *e) {
         return;
     const std::size_t mask = m_slots.size() - 1;
     std::size_t i = e->m_keyHash & mask;
-    while (m_slots[i] != e) {
-        if (m_slots[i] == nullptr)
+    while (m_slots[i] != e->m_id) {
+        if (m_slots[i] == Empty)
             return;
         i = (i + 1) & mask;
     }
     // Entries after the gap that would no longer be reached move into it.
-    for (std::size_t j = (i + 1) & mask; m_slots[j] != nullptr; j = (j + 1) & mask) {
-        const std::size_t home = m_slots[j]->m_keyHash & mask;
+    for (std::size_t j = (i + 1) & mask; m_slots[j] != Empty; j = (j + 1) & mask) {
+        const std::size_t home = hashAt(j) & mask;
         const bool reachable = i <= j ? (home > i && home <= j) : (home > i || home <= j);
         if (!reachable) {
             m_slots[i] = m_slots[j];
             i = j;
         }
     }
-    m_slots[i] = nullptr;
+    m_slots[i] = Empty;
     --m_count;
     if (m_count == 0)
         clear();
@@ -239,15 +246,16 @@ void EntryIndex::remove(const FileEntry *e) {
 }
 
 void EntryIndex::resize(std::size_t size) {
-    std::vector<FileEntry *> old = std::exchange(m_slots, std::vector<FileEntry *>(size));
+    std::vector<std::uint32_t> old =
+        std::exchange(m_slots, std::vector<std::uint32_t>(size, Empty));
     const std::size_t mask = size - 1;
-    for (FileEntry *e : old) {
-        if (e == nullptr)
+    for (const std::uint32_t id : old) {
+        if (id == Empty)
             continue;
-        std::size_t i = e->m_keyHash & mask;
-        while (m_slots[i] != nullptr)
+        std::size_t i = m_entries.at(id)->m_keyHash & mask;
+        while (m_slots[i] != Empty)
             i = (i + 1) & mask;
-        m_slots[i] = e;
+        m_slots[i] = id;
     }
 }
 

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -51,20 +52,23 @@ private:
     enum Kind : std::uint8_t { Empty, LowerHex, UpperHex, Text, Shared };
     void release();
     const std::uint8_t *digestBytes() const {
-        return m_length > InlineBytes ? m_data.more : m_data.bytes.data();
+        return m_length > InlineBytes ? pointer<std::uint8_t>() : m_data.data();
     }
+    // Where a pointer is kept in place of the inline bytes, so that the
+    // text needs no alignment and two of them sit in an entry unpadded.
+    template <typename T> T *pointer() const {
+        T *p = nullptr;
+        std::memcpy(&p, m_data.data(), sizeof p);
+        return p;
+    }
+    template <typename T> void setPointer(T *p) { std::memcpy(m_data.data(), &p, sizeof p); }
 
     // An MD5 digest fits in the text itself; longer ones take a block.
     static constexpr int InlineBytes = 16;
     static constexpr int MaxBytes = 64;
-    // The digest's bytes, or a longer digest's bytes (new[]), the text
-    // (Text, owned) or the shared text (Shared, not owned).
-    union {
-        std::array<std::uint8_t, InlineBytes> bytes;
-        std::uint8_t *more;
-        QString *text;
-        const QString *shared;
-    } m_data{};
+    // The digest's bytes, or the pointer to a longer digest's bytes (new[]),
+    // to the text (Text, owned) or to the shared text (Shared, not owned).
+    std::array<std::uint8_t, InlineBytes> m_data{};
     Kind m_kind = Empty;
     std::uint8_t m_length = 0; // bytes of a hexadecimal digest
 };
@@ -113,6 +117,7 @@ public:
 private:
     friend class FileListModel;
     friend class EntryIndex;
+    friend class EntryPool;
     void setDigestText(const QString &text, FailureTexts &messages);
     void setResult(const FileHashResult &result, FailureTexts &messages);
     void setFailure(QString message, FailureTexts &messages);
@@ -122,16 +127,17 @@ private:
 
     // In the list's PathStore, beside the paths of the other entries.
     const char *m_pathData = nullptr;
+    std::uint64_t m_order = 0;
+    std::uint64_t m_stamp = 0;
     std::uint32_t m_pathSize = 0;
-    std::uint32_t m_keyHash = 0; // of its key, for the list's EntryIndex
+    std::uint32_t m_keyHash = 0;  // of its key, for the list's EntryIndex
+    std::uint32_t m_id = 0;       // its place in the list's EntryPool
+    std::int32_t m_nameStart = 0; // where the file name begins in displayPath()
     // The digest, or after a failure its message, shared with every entry
     // that failed alike: where it names the entry's path, the path is left
     // out and put back when the text is asked for.
     CompactDigestText m_digest;
     CompactDigestText m_reference;
-    std::uint64_t m_order = 0;
-    std::uint64_t m_stamp = 0;
-    std::int32_t m_nameStart = 0; // where the file name begins in displayPath()
     std::int8_t m_status = StatusPending;
     bool m_failed : 1 = false;      // digestText() is "error: " and a message
     bool m_pathInError : 1 = false; // that message names the path, kept as a mark
@@ -150,11 +156,19 @@ public:
     // The caller destroys every entry it made before the pool goes.
     FileEntry *create();
     void destroy(FileEntry *e);
+    // The entry made with this id (FileEntry::m_id), which is small.
+    FileEntry *at(std::uint32_t id) const {
+        return reinterpret_cast<FileEntry *>(
+            m_blocks[id / BlockEntries][id % BlockEntries].storage);
+    }
 
 private:
     static constexpr std::size_t BlockEntries = 4096;
     union Slot {
-        Slot *next;
+        struct {
+            Slot *next;
+            std::uint32_t id;
+        } free;
         alignas(FileEntry) std::byte storage[sizeof(FileEntry)];
     };
     std::vector<std::unique_ptr<Slot[]>> m_blocks;
@@ -193,30 +207,34 @@ private:
     std::size_t m_liveBytes = 0;
 };
 
-// The entries by their key: open addressing over pointers, each entry
-// keeping its key's hash, rather than a node and a key per entry.
+// The entries by their key: open addressing over the entries' ids, each
+// entry keeping its key's hash, rather than a node and a key per entry.
 class EntryIndex {
 public:
+    explicit EntryIndex(const EntryPool &entries) : m_entries(entries) {}
     // equal(entry) tells whether entry's key is the one looked for.
     template <typename Equal> FileEntry *find(std::uint32_t hash, Equal &&equal) const {
         if (m_slots.empty())
             return nullptr;
         const std::size_t mask = m_slots.size() - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            FileEntry *e = m_slots[i];
-            if (e == nullptr)
+            if (m_slots[i] == Empty)
                 return nullptr;
+            FileEntry *e = m_entries.at(m_slots[i]);
             if (e->m_keyHash == hash && equal(*e))
                 return e;
         }
     }
-    void insert(FileEntry *e);
+    void insert(const FileEntry *e);
     void remove(const FileEntry *e);
-    void clear() { std::vector<FileEntry *>().swap(m_slots), m_count = 0; }
+    void clear() { std::vector<std::uint32_t>().swap(m_slots), m_count = 0; }
 
 private:
+    static constexpr std::uint32_t Empty = ~std::uint32_t(0);
+    std::uint32_t hashAt(std::size_t slot) const { return m_entries.at(m_slots[slot])->m_keyHash; }
     void resize(std::size_t size);
-    std::vector<FileEntry *> m_slots; // a power of two, or none
+    const EntryPool &m_entries;
+    std::vector<std::uint32_t> m_slots; // a power of two, or none
     std::size_t m_count = 0;
 };
 
@@ -372,7 +390,7 @@ private:
     int m_gathering = 0; // depth
     bool m_countsChanged = false;
     std::vector<std::pair<int, int>> m_changedRows;
-    EntryIndex m_index;
+    EntryIndex m_index{m_entries};
     // The pending entries by their order, which is also list order.
     std::map<std::uint64_t, FileEntry *> m_pending;
     std::array<int, StatusCount> m_statusCounts{};
