@@ -208,7 +208,9 @@ void PathStore::release(const char *data, std::size_t size) {
 }
 
 void EntryIndex::insert(const FileEntry *e) {
-    if ((m_count + 1) * 4 > m_slots.size() * 3)
+    // At most half full: a key not listed (every line of a new list) ends its
+    // probe within a few slots, each of which reads an entry.
+    if ((m_count + 1) * 2 > m_slots.size())
         resize(std::max<std::size_t>(64, m_slots.size() * 2));
     const std::size_t mask = m_slots.size() - 1;
     std::size_t i = e->m_keyHash & mask;
