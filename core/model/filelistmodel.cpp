@@ -378,8 +378,9 @@ FileEntry *FileListModel::lookUp(QByteArrayView path) const {
 }
 
 void FileListModel::setPath(FileEntry &e, QByteArrayView path) {
-    m_paths.release(e.m_pathData, e.m_pathSize);
-    e.m_pathData = m_paths.add(path);
+    // Copied before the old one goes, which the new one may be a view of.
+    const char *old = std::exchange(e.m_pathData, m_paths.add(path));
+    m_paths.release(old, e.m_pathSize);
     e.m_pathSize = static_cast<std::uint32_t>(path.size());
     e.m_nameStart = static_cast<int>(fileNameStart(QStringView(e.displayPath()), m_syntax));
 }
