@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -108,63 +109,95 @@ void passLock(int lockFd) {
     continueInQtLaunch(std::vector<char *>(argv, argv + argc), lockFd, failure);
 }
 
-// Walks a path the way the system resolves it, following symbolic links:
-// true when it enters this process's own /proc folder, where a name means
-// another file in every other process (/dev/stdin, /dev/fd/N, /proc/self).
-bool namesOwnProcess(const std::string &absolute) {
-    const std::string own = "/proc/" + std::to_string(::getpid());
-    const auto isOwn = [&own](const std::string &path) {
-        return path.compare(0, own.size(), own) == 0 &&
-               (path.size() == own.size() || path[own.size()] == '/');
-    };
-    std::vector<std::string> parts; // still to walk, last first
-    const auto push = [&parts](std::string_view more) {
-        std::vector<std::string> split;
-        std::size_t from = 0;
-        for (;;) {
-            const std::size_t cut = more.find('/', from);
-            split.emplace_back(more.substr(from, cut - from));
-            if (cut == std::string_view::npos)
-                break;
-            from = cut + 1;
-        }
-        parts.insert(parts.end(), split.rbegin(), split.rend());
-    };
-    push(absolute);
-    std::string walked;
-    int links = 0;
-    while (!parts.empty()) {
-        const std::string part = std::move(parts.back());
-        parts.pop_back();
-        if (part.empty() || part == ".")
-            continue;
-        if (part == "..") {
-            const std::size_t cut = walked.rfind('/');
-            walked.resize(cut == std::string::npos ? 0 : cut);
-            continue;
-        }
-        const std::string next = walked + '/' + part;
-        if (isOwn(next))
+// Walks paths the way the system resolves them, following symbolic links,
+// and tells whether one enters this process's own /proc folder, where a
+// name means another file in every other process (/dev/stdin, /dev/fd/N,
+// /proc/self). Each folder is walked once for the many files in it.
+class OwnProcessNames {
+public:
+    OwnProcessNames() : m_own("/proc/" + std::to_string(::getpid())) {}
+
+    bool operator()(const std::string &absolute) {
+        const std::size_t cut = absolute.rfind('/');
+        const std::string folder = absolute.substr(0, cut);
+        auto known = m_folders.find(folder);
+        if (known == m_folders.end())
+            known = m_folders.emplace(folder, walk({}, folder)).first;
+        if (!known->second)
             return true;
-        struct stat info {};
-        if (::lstat(next.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-            walked = next;
-            continue;
+        const std::string last = absolute.substr(cut + 1);
+        // A plain file of a real folder is what it says.
+        if (!last.empty() && last != "." && last != "..") {
+            const std::string next = *known->second + '/' + last;
+            if (isOwn(next))
+                return true;
+            struct stat info {};
+            if (::lstat(next.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+                return false;
         }
-        if (++links > maxLinks)
-            return false;
-        char target[PATH_MAX];
-        const ssize_t length = ::readlink(next.c_str(), target, sizeof target);
-        if (length <= 0 || std::size_t(length) >= sizeof target) {
-            walked = next;
-            continue;
-        }
-        if (target[0] == '/')
-            walked.clear();
-        push(std::string_view(target, std::size_t(length)));
+        return !walk(*known->second, last);
     }
-    return false;
-}
+
+private:
+    bool isOwn(const std::string &path) const {
+        return path.compare(0, m_own.size(), m_own) == 0 &&
+               (path.size() == m_own.size() || path[m_own.size()] == '/');
+    }
+
+    // The real path that text leads to from the real folder walked; none
+    // when it enters this process's /proc folder. A part that is not there
+    // ends nothing: nothing below it is this process's.
+    std::optional<std::string> walk(std::string walked, std::string_view text) const {
+        std::vector<std::string> parts; // still to walk, last first
+        const auto push = [&parts](std::string_view more) {
+            std::vector<std::string> split;
+            for (std::size_t from = 0;;) {
+                const std::size_t cut = more.find('/', from);
+                split.emplace_back(more.substr(from, cut - from));
+                if (cut == std::string_view::npos)
+                    break;
+                from = cut + 1;
+            }
+            parts.insert(parts.end(), split.rbegin(), split.rend());
+        };
+        push(text);
+        int links = 0;
+        while (!parts.empty()) {
+            const std::string part = std::move(parts.back());
+            parts.pop_back();
+            if (part.empty() || part == ".")
+                continue;
+            if (part == "..") {
+                const std::size_t cut = walked.rfind('/');
+                walked.resize(cut == std::string::npos ? 0 : cut);
+                continue;
+            }
+            const std::string next = walked + '/' + part;
+            if (isOwn(next))
+                return std::nullopt;
+            struct stat info {};
+            if (::lstat(next.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+                walked = next;
+                continue;
+            }
+            if (++links > maxLinks)
+                return walked;
+            char target[PATH_MAX];
+            const ssize_t length = ::readlink(next.c_str(), target, sizeof target);
+            if (length <= 0 || std::size_t(length) >= sizeof target) {
+                walked = next;
+                continue;
+            }
+            if (target[0] == '/')
+                walked.clear();
+            push(std::string_view(target, std::size_t(length)));
+        }
+        return walked;
+    }
+
+    std::string m_own;
+    std::map<std::string, std::optional<std::string>> m_folders;
+};
 
 // The path that travels for an argument: absolute, "." parts and doubled
 // separators gone unless ".." parts would make that mean another file.
@@ -469,6 +502,7 @@ int main(int argc, char *argv[]) {
         std::free(cwd);
     }
     std::vector<Item> items;
+    OwnProcessNames ownProcessNames;
     for (char *file : files) {
         const std::string argument = file;
         struct stat info {};
@@ -477,7 +511,7 @@ int main(int argc, char *argv[]) {
             continueInQtLaunch(asGiven, -1);
         const std::string path = handoffPath(argument, currentFolder);
         std::string frame = handoffWire::fileFrame(path);
-        if (path[0] != '/' || path.size() >= PATH_MAX || frame.empty() || namesOwnProcess(path))
+        if (path[0] != '/' || path.size() >= PATH_MAX || frame.empty() || ownProcessNames(path))
             continueInQtLaunch(asGiven, -1);
         items.push_back({std::move(frame), file});
     }

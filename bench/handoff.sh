@@ -74,7 +74,8 @@ machine() { printf 'load:%s; %s cores\n' "$(uptime | sed 's/.*load average://')"
 now() { date +%s%N; }
 startWindow() {
     rm -f "$work/state"
-    "${pin[@]}" "$host" & first=$!
+    # Its platform plugin's notes would drown the rounds.
+    "${pin[@]}" "$host" 2>/dev/null & first=$!
     until [ -S "$work/run/kelvr8/kelvr8sum.sock" ] && grep -q "^pid $first\$" "$work/state" 2>/dev/null; do
         sleep 0.1
     done
