@@ -194,12 +194,6 @@ __attribute__((always_inline)) inline void prefetchAhead(const unsigned char *co
         _mm_prefetch(reinterpret_cast<const char *>(rows[l] + ahead), _MM_HINT_T0);
 }
 
-// 16 inputs; the chaining values come out word-major: out[w][lane].
-__attribute__((target("avx512f"))) void
-hashMany16(const unsigned char *const rows[Avx512Width], std::size_t blocks,
-           const std::uint32_t counterLow[Avx512Width],
-           const std::uint32_t counterHigh[Avx512Width], unsigned flags, unsigned flagsStart,
-           unsigned flagsEnd, std::uint32_t out[8][Avx512Width]) {
 #define A5_ADD(x, y) _mm512_add_epi32(x, y)
 #define A5_XOR(x, y) _mm512_xor_si512(x, y)
 #define A5_R16(x) _mm512_ror_epi32(x, 16)
@@ -208,6 +202,13 @@ hashMany16(const unsigned char *const rows[Avx512Width], std::size_t blocks,
 #define A5_R7(x) _mm512_ror_epi32(x, 7)
 #define A5_G(a, b, c, d, x, y)                                                                     \
     BLAKE3_VG(A5_ADD, A5_XOR, A5_R16, A5_R12, A5_R8, A5_R7, a, b, c, d, x, y)
+
+// 16 inputs; the chaining values come out word-major: out[w][lane].
+__attribute__((target("avx512f"))) void
+hashMany16(const unsigned char *const rows[Avx512Width], std::size_t blocks,
+           const std::uint32_t counterLow[Avx512Width],
+           const std::uint32_t counterHigh[Avx512Width], unsigned flags, unsigned flagsStart,
+           unsigned flagsEnd, std::uint32_t out[8][Avx512Width]) {
     __m512i h[8];
     for (int i = 0; i < 8; ++i)
         h[i] = _mm512_set1_epi32(int(Iv[i]));
@@ -244,6 +245,61 @@ hashMany16(const unsigned char *const rows[Avx512Width], std::size_t blocks,
     }
     for (int i = 0; i < 8; ++i)
         _mm512_storeu_si512(out[i], h[i]);
+}
+
+// The chaining values of 16 neighbouring subtrees, word-major as hashMany16
+// writes them: group[w][i] is word w of subtree i.
+using ValueGroup = std::uint32_t[8][Avx512Width];
+
+// The 16 parents of two neighbouring groups' values, word-major again:
+// parent i of left's values 2i and 2i + 1 for i < 8, then right's. Pairing
+// them is one permutation a word, where values laid out one after another
+// (a parent's block as they lie) cost a 16 x 16 transposition in, a word
+// at a time out, and the call around it: a tenth of a subtree's time.
+// left and right may be out.
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC 12 takes the rotation's deliberately undefined vector for an
+// uninitialised one here (GCC bug 105593).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+__attribute__((target("avx512f"))) void parentGroup(const ValueGroup &left, const ValueGroup &right,
+                                                    ValueGroup &out) {
+    const __m512i even =
+        _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const __m512i odd = _mm512_add_epi32(even, _mm512_set1_epi32(1));
+    alignas(64) __m512i m[16];
+    for (int w = 0; w < 8; ++w) {
+        const __m512i l = _mm512_load_si512(left[w]);
+        const __m512i r = _mm512_load_si512(right[w]);
+        m[w] = _mm512_permutex2var_epi32(l, even, r);
+        m[8 + w] = _mm512_permutex2var_epi32(l, odd, r);
+    }
+    asm volatile("" : : "r"(m) : "memory");
+    __m512i v[16] = {_mm512_set1_epi32(int(Iv[0])),
+                     _mm512_set1_epi32(int(Iv[1])),
+                     _mm512_set1_epi32(int(Iv[2])),
+                     _mm512_set1_epi32(int(Iv[3])),
+                     _mm512_set1_epi32(int(Iv[4])),
+                     _mm512_set1_epi32(int(Iv[5])),
+                     _mm512_set1_epi32(int(Iv[6])),
+                     _mm512_set1_epi32(int(Iv[7])),
+                     _mm512_set1_epi32(int(Iv[0])),
+                     _mm512_set1_epi32(int(Iv[1])),
+                     _mm512_set1_epi32(int(Iv[2])),
+                     _mm512_set1_epi32(int(Iv[3])),
+                     _mm512_setzero_si512(),
+                     _mm512_setzero_si512(),
+                     _mm512_set1_epi32(int(BlockBytes)),
+                     _mm512_set1_epi32(int(Parent))};
+    BLAKE3_SEVEN_ROUNDS(A5_G);
+    for (int i = 0; i < 8; ++i)
+        _mm512_store_si512(out[i], _mm512_xor_si512(v[i], v[i + 8]));
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #undef A5_G
 #undef A5_R7
 #undef A5_R8
@@ -251,7 +307,6 @@ hashMany16(const unsigned char *const rows[Avx512Width], std::size_t blocks,
 #undef A5_R16
 #undef A5_XOR
 #undef A5_ADD
-}
 
 // 8 inputs, as hashMany16 with two halves of the AVX-512 width. The state
 // and the message do not both fit the sixteen registers: the message words
@@ -360,10 +415,53 @@ void loadWords(const unsigned char *bytes, std::uint32_t words[8]) {
 // and every level above the lanes' width still fills the lanes.
 constexpr std::size_t MaxFlatSubtreeChunks = 256;
 
+#if LANETRANSPOSE_X86
+// The 16 values of the 16 equal subtrees that `chunks` whole chunks (16
+// times a power of two) starting at chunk `counter` divide into: a level of
+// parents over the two halves' groups, down to 16 chunks in the lanes.
+void subtreeGroup(const unsigned char *data, std::uint64_t chunks, std::uint64_t counter,
+                  ValueGroup &out) {
+    if (chunks == Avx512Width) {
+        const unsigned char *rows[Avx512Width];
+        alignas(64) std::uint32_t low[Avx512Width], high[Avx512Width];
+        for (int l = 0; l < Avx512Width; ++l) {
+            rows[l] = data + std::size_t(l) * Blake3ChunkBytes;
+            low[l] = static_cast<std::uint32_t>(counter + std::uint64_t(l));
+            high[l] = static_cast<std::uint32_t>((counter + std::uint64_t(l)) >> 32);
+        }
+        hashMany16(rows, BlocksPerChunk, low, high, 0, ChunkStart, ChunkEnd, out);
+        return;
+    }
+    const std::uint64_t half = chunks / 2;
+    alignas(64) ValueGroup left, right;
+    subtreeGroup(data, half, counter, left);
+    subtreeGroup(data + half * Blake3ChunkBytes, half, counter + half, right);
+    parentGroup(left, right, out);
+}
+
+// subtreeValue on 16 lanes for 16 chunks or more: the group's 16 values
+// pair up in its own lanes, half of them idle at each of the four levels.
+void subtreeValue16(const unsigned char *data, std::uint64_t chunks, std::uint64_t counter,
+                    std::uint32_t cv[8]) {
+    alignas(64) ValueGroup group;
+    subtreeGroup(data, chunks, counter, group);
+    for (int level = 0; level < 4; ++level)
+        parentGroup(group, group, group);
+    for (int w = 0; w < 8; ++w)
+        cv[w] = group[w][0];
+}
+#endif
+
 // The chaining value of `chunks` whole chunks (a power of two) that begin at
 // chunk `counter`, a multiple of `chunks`: a complete subtree, never the root.
 void subtreeValue(LaneVariant variant, const unsigned char *data, std::uint64_t chunks,
                   std::uint64_t counter, std::uint32_t cv[8]) {
+#if LANETRANSPOSE_X86
+    if (variant == LaneVariant::Avx512 && chunks >= std::uint64_t(Avx512Width)) {
+        subtreeValue16(data, chunks, counter, cv);
+        return;
+    }
+#endif
     if (chunks > MaxFlatSubtreeChunks) {
         const std::uint64_t half = chunks / 2;
         std::uint32_t left[8], right[8];
