@@ -148,7 +148,7 @@ void Blake3FileThreads::work(std::unique_lock<std::mutex> &lock, unsigned char *
         }
         const int error = read < 0 ? errno : 0;
         slot.bytes = read;
-        const bool canceled = control.cancel && control.cancel->load(std::memory_order_relaxed);
+        const bool canceled = control.canceled();
         if (afterGroup != nullptr && *afterGroup)
             (*afterGroup)();
 
