@@ -510,6 +510,26 @@ QList<PendingFile> FileListModel::pendingFiles(const QByteArray &skip, qsizetype
     return files;
 }
 
+std::vector<std::uint64_t> FileListModel::notPending(std::span<const std::uint64_t> orders) const {
+    std::vector<std::uint64_t> found;
+    auto it = m_pending.begin();
+    std::uint64_t previous = 0;
+    for (const std::uint64_t order : orders) {
+        // A few steps along the pending entries, which a list's own mostly
+        // are; a look-up where the orders skip far or go back.
+        if (order < previous)
+            it = m_pending.lower_bound(order);
+        previous = order;
+        for (int steps = 0; it != m_pending.end() && it->first < order && steps < 8; ++steps)
+            ++it;
+        if (it != m_pending.end() && it->first < order)
+            it = m_pending.lower_bound(order);
+        if (it == m_pending.end() || it->first != order)
+            found.push_back(order);
+    }
+    return found;
+}
+
 void FileListModel::setStatusIcons(const QList<QIcon> &icons) {
     m_icons = icons;
     if (!m_rows.empty())

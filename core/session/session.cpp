@@ -97,6 +97,7 @@ void Session::stopImports() {
     m_importTaken = false;
     m_importLast = QByteArray();
     m_importQueued = QList<QByteArray>();
+    m_importOrders = QList<std::uint64_t>();
     m_importLines = QList<ListLineCheck>();
     m_importEntries = QSet<std::uint64_t>();
     m_importMulti = QSet<QByteArray>();
@@ -128,6 +129,7 @@ void Session::startNextImport() {
     m_prefetchedAt = 0;
     m_importLast = QByteArray();
     m_importQueued = QList<QByteArray>();
+    m_importOrders = QList<std::uint64_t>();
     m_importLines = QList<ListLineCheck>();
     m_importEntries = QSet<std::uint64_t>();
     m_importMulti = QSet<QByteArray>();
@@ -161,6 +163,8 @@ void Session::startNextImport() {
                             m_files->UpdateFileEntry(line.path, result,
                                                      QString::fromLatin1(line.digest), line.kind);
                             m_importQueued.append(line.path);
+                            const FileEntry *updated = m_files->lastUpdated();
+                            m_importOrders.append(updated != nullptr ? updated->order() : 0);
                             m_importSettled.append({line.path, result});
                             continue;
                         }
@@ -169,9 +173,11 @@ void Session::startNextImport() {
                         noteLine(line.path, line.digest, line.kind, entry);
                         m_files->UpdateFileEntry(entry, line.path, QString(),
                                                  QString::fromLatin1(line.digest), line.kind);
-                        if (const FileEntry *updated = m_files->lastUpdated())
+                        const FileEntry *updated = m_files->lastUpdated();
+                        if (updated != nullptr)
                             m_importEntries.insert(updated->order());
                         m_importQueued.append(line.path);
+                        m_importOrders.append(updated != nullptr ? updated->order() : 0);
                         m_importTaken = true;
                         m_importLast = line.path;
                     }
@@ -200,6 +206,7 @@ void Session::finishImport(const QString &failure, const ChecksumListReport &rep
     m_import->deleteLater();
     m_import = nullptr;
     const QList<QByteArray> queued = std::exchange(m_importQueued, {});
+    const QList<std::uint64_t> orders = std::exchange(m_importOrders, {});
     m_giveBackDue = true;
     const QList<ListLineCheck> lines = std::exchange(m_importLines, {});
     m_importEntries = QSet<std::uint64_t>();
@@ -216,7 +223,7 @@ void Session::finishImport(const QString &failure, const ChecksumListReport &rep
     for (const QByteArray &kind : std::as_const(report.uncheckedKinds))
         uncheckedKinds.append(QString::fromLatin1(kind));
     emit listImported(listPath, queued, report.notUnderstood, uncheckedKinds, report.nameTooLong,
-                      report.afterNul, report.outOfMemory, report.lengthKinds, lines);
+                      report.afterNul, report.outOfMemory, report.lengthKinds, lines, orders);
     for (const auto &[path, result] : std::exchange(m_importSettled, {}))
         emit lineSettled(path, result);
     // Read only now: a run may have ended while the list was read.
@@ -255,9 +262,9 @@ void Session::noteLine(const QByteArray &path, const QByteArray &digest, DigestK
             waitForOtherKind(key, entry->kind(), reference, kind, digest);
         // That line is judged on its own digest from now on, as this one.
         if (!m_importEntries.contains(entry->order()))
-            emit referenceReplaced(path, reference, entry->kind());
+            emit referenceReplaced(path, reference, entry->kind(), entry->order());
         else if (!m_importMulti.contains(key))
-            m_importLines.append(ListLineCheck{path, reference, entry->kind()});
+            m_importLines.append(ListLineCheck{path, reference, entry->kind(), entry->order()});
         m_importMulti.insert(key);
         byDigest = true;
     } else if (m_lineFailed.contains(key) && entry != nullptr && entry->kind() == kind &&
@@ -273,7 +280,7 @@ void Session::noteLine(const QByteArray &path, const QByteArray &digest, DigestK
         m_kindFailures.insert(key, {entry->kind(), entry->digestText(), entry->reference()});
     }
     if (byDigest)
-        m_importLines.append(ListLineCheck{path, digest, kind});
+        m_importLines.append(ListLineCheck{path, digest, kind, entry->order()});
 }
 
 void Session::resultRecorded(const QByteArray &path, const QModelIndex &recorded) {
