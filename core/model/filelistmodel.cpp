@@ -510,6 +510,22 @@ QList<PendingFile> FileListModel::pendingFiles(const QByteArray &skip, qsizetype
     return files;
 }
 
+std::optional<QList<PendingFile>>
+FileListModel::pendingFilesAfter(const QByteArray &path, std::uint64_t stamp, qsizetype max) const {
+    const FileEntry *last = findEntry(path);
+    if (last == nullptr || last->status() != StatusPending || last->stamp() != stamp)
+        return std::nullopt;
+    QList<PendingFile> files;
+    for (auto it = m_pending.upper_bound(last->order());
+         it != m_pending.end() && files.size() < max; ++it)
+        files.append(PendingFile{it->second->path(), it->second->stamp(), it->second->kind()});
+    return files;
+}
+
+const FileEntry *FileListModel::lastPendingEntry() const {
+    return m_pending.empty() ? nullptr : m_pending.rbegin()->second;
+}
+
 std::vector<std::uint64_t> FileListModel::notPending(std::span<const std::uint64_t> orders) const {
     std::vector<std::uint64_t> found;
     auto it = m_pending.begin();

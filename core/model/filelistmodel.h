@@ -21,6 +21,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -203,6 +204,12 @@ public:
     // Up to max pending entries in list order, leaving out the one whose
     // key matches skip (the file being hashed).
     QList<PendingFile> pendingFiles(const QByteArray &skip, qsizetype max) const;
+    // Up to max pending entries in list order after the pending entry of
+    // path and stamp; nullopt when that one is pending no more.
+    std::optional<QList<PendingFile>> pendingFilesAfter(const QByteArray &path, std::uint64_t stamp,
+                                                        qsizetype max) const;
+    // The last pending entry in list order, or null.
+    const FileEntry *lastPendingEntry() const;
     // Those of orders (entries' orders; fastest ascending, as a list's new
     // entries are) that name no pending entry: entries that hold a result,
     // or that are gone; in their order, as often as given.
