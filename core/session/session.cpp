@@ -99,7 +99,7 @@ void Session::stopImports() {
     m_importQueued = QList<QByteArray>();
     m_importOrders = QList<std::uint64_t>();
     m_importLines = QList<ListLineCheck>();
-    m_importEntries = QSet<std::uint64_t>();
+    m_importEntries = std::vector<bool>();
     m_importMulti = QSet<QByteArray>();
     m_importSettled.clear();
     emit importsFinished();
@@ -131,7 +131,7 @@ void Session::startNextImport() {
     m_importQueued = QList<QByteArray>();
     m_importOrders = QList<std::uint64_t>();
     m_importLines = QList<ListLineCheck>();
-    m_importEntries = QSet<std::uint64_t>();
+    m_importEntries = std::vector<bool>();
     m_importMulti = QSet<QByteArray>();
     m_importSettled.clear();
     // Read and resolved on a thread of its own; the entries come in pieces.
@@ -174,8 +174,13 @@ void Session::startNextImport() {
                         m_files->UpdateFileEntry(entry, line.path, QString(),
                                                  QString::fromLatin1(line.digest), line.kind);
                         const FileEntry *updated = m_files->lastUpdated();
-                        if (updated != nullptr)
-                            m_importEntries.insert(updated->order());
+                        if (updated != nullptr) {
+                            const std::size_t order = updated->order();
+                            if (order >= m_importEntries.size())
+                                m_importEntries.resize(
+                                    std::max(order + 1, 2 * m_importEntries.size()));
+                            m_importEntries[order] = true;
+                        }
                         m_importQueued.append(line.path);
                         m_importOrders.append(updated != nullptr ? updated->order() : 0);
                         m_importTaken = true;
@@ -209,7 +214,7 @@ void Session::finishImport(const QString &failure, const ChecksumListReport &rep
     const QList<std::uint64_t> orders = std::exchange(m_importOrders, {});
     m_giveBackDue = true;
     const QList<ListLineCheck> lines = std::exchange(m_importLines, {});
-    m_importEntries = QSet<std::uint64_t>();
+    m_importEntries = std::vector<bool>();
     m_importMulti = QSet<QByteArray>();
     // The next list goes on once this one's end has been shown.
     const auto next = qScopeGuard([this] { startNextImport(); });
@@ -247,6 +252,11 @@ bool sameDigest(const QByteArray &a, const QByteArray &b) {
 
 } // namespace
 
+bool Session::importNamed(const FileEntry &entry) const {
+    const std::size_t order = entry.order();
+    return order < m_importEntries.size() && m_importEntries[order];
+}
+
 void Session::noteLine(const QByteArray &path, const QByteArray &digest, DigestKind kind,
                        const FileEntry *entry) {
     const QByteArray key = pathKey(path, m_syntax);
@@ -261,7 +271,7 @@ void Session::noteLine(const QByteArray &path, const QByteArray &digest, DigestK
         if (entry->kind() != kind)
             waitForOtherKind(key, entry->kind(), reference, kind, digest);
         // That line is judged on its own digest from now on, as this one.
-        if (!m_importEntries.contains(entry->order()))
+        if (!importNamed(*entry))
             emit referenceReplaced(path, reference, entry->kind(), entry->order());
         else if (!m_importMulti.contains(key))
             m_importLines.append(ListLineCheck{path, reference, entry->kind(), entry->order()});

@@ -26,6 +26,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class ChecksumListImport;
 class FileEntry;
@@ -136,7 +137,9 @@ private:
     // lines names, each with its digest; the entries it named so far, by
     // their order (an entry removed and listed anew is another).
     QList<ListLineCheck> m_importLines;
-    QSet<std::uint64_t> m_importEntries;
+    // One bit an order: set for an entry this import named.
+    std::vector<bool> m_importEntries;
+    bool importNamed(const FileEntry &entry) const;
     QSet<QByteArray> m_importMulti;
     // An entry holds one reference; where lines of its kind gave it another
     // before its result, a match with the last one must not hide a line that
