@@ -21,18 +21,6 @@ namespace {
 
 constexpr std::size_t Block = 64;
 
-bool cancelled(const FileHashControl &control) {
-    return control.cancel && control.cancel->load(std::memory_order_relaxed);
-}
-
-ssize_t readSome(int fd, unsigned char *buffer, std::size_t count) {
-    ssize_t n;
-    do {
-        n = ::read(fd, buffer, count);
-    } while (n < 0 && errno == EINTR);
-    return n;
-}
-
 } // namespace
 
 LaneHasher::LaneHasher(LaneVariant variant, std::size_t chunk, int openBatch)
@@ -110,7 +98,7 @@ bool LaneHasher::reopen(LaneJob &job, BatchOpener::Opened &opened, const Finishe
             m_held = std::move(job);
             return false;
         }
-        if (cancelled(job.control)) {
+        if (job.control.canceled()) {
             finished(job.tag, FileHashResult::canceled());
             opened.failed = {};
             return true;
@@ -318,7 +306,7 @@ bool LaneHasher::takeReadAhead(Lane &lane, int index, const BatchOpener::Opened 
     lane.total = static_cast<qint64>(opened.read);
     if (lane.job.control.bytesRead)
         lane.job.control.bytesRead->store(lane.total, std::memory_order_relaxed);
-    if (cancelled(lane.job.control)) {
+    if (lane.job.control.canceled()) {
         endLane(lane, finished, FileHashResult::canceled());
         return false;
     }
@@ -341,7 +329,7 @@ BatchOpener::ChunkRead LaneHasher::roomForChunk(Lane &lane, int index) {
 
 bool LaneHasher::refill(Lane &lane, int index, const Finished &finished) {
     const BatchOpener::ChunkRead read = roomForChunk(lane, index);
-    const ssize_t n = readSome(read.fd, read.buffer, read.length);
+    const ssize_t n = readRetried(read.fd, read.buffer, read.length);
     return tookChunk(lane, static_cast<long>(n), n < 0 ? errno : 0, finished);
 }
 
@@ -357,7 +345,7 @@ bool LaneHasher::tookChunk(Lane &lane, long n, int error, const Finished &finish
     lane.total += n;
     if (lane.job.control.bytesRead)
         lane.job.control.bytesRead->store(lane.total, std::memory_order_relaxed);
-    if (cancelled(lane.job.control)) {
+    if (lane.job.control.canceled()) {
         endLane(lane, finished, FileHashResult::canceled());
         return false;
     }
@@ -400,7 +388,7 @@ void LaneHasher::finishAlone(Lane &lane, int index, const Finished &finished,
         Traits::update(context, buffer + lane.used, lane.filled - lane.used);
         lane.used = lane.filled = 0;
         while (!lane.atEnd) {
-            const ssize_t n = readSome(lane.fd, buffer, m_chunk);
+            const ssize_t n = readRetried(lane.fd, buffer, m_chunk);
             if (n < 0) {
                 endLane(lane, finished,
                         FileHashResult::failedWith(RunFailure::Read, systemErrorText(errno)));
@@ -410,7 +398,7 @@ void LaneHasher::finishAlone(Lane &lane, int index, const Finished &finished,
             Traits::update(context, buffer, static_cast<std::size_t>(n));
             if (lane.job.control.bytesRead)
                 lane.job.control.bytesRead->store(lane.total, std::memory_order_relaxed);
-            if (cancelled(lane.job.control)) {
+            if (lane.job.control.canceled()) {
                 endLane(lane, finished, FileHashResult::canceled());
                 return;
             }
