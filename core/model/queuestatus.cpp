@@ -342,8 +342,47 @@ bool QueueStatus::judge(OpenList &list, const QByteArray &path, const FileEntry 
     return list.done();
 }
 
-template <typename Key>
-void QueueStatus::judgeLines(OpenList &list, Lines<Key> &lines, const Key &key,
+void QueueStatus::CountsByOrder::assign(std::vector<std::uint64_t> orders) {
+    std::sort(orders.begin(), orders.end());
+    m_counts.clear();
+    for (const std::uint64_t order : orders) {
+        if (!m_counts.empty() && m_counts.back().first == order)
+            ++m_counts.back().second;
+        else
+            m_counts.emplace_back(order, 1);
+    }
+    m_counts.shrink_to_fit();
+    m_at = 0;
+    m_left = m_counts.size();
+}
+
+qint32 *QueueStatus::CountsByOrder::find(std::uint64_t order) {
+    if (m_left == 0)
+        return nullptr;
+    // The next result is mostly the next line's.
+    std::size_t at = m_at;
+    const std::size_t near = std::min(m_at + 4, m_counts.size());
+    while (at < near && m_counts[at].first != order)
+        ++at;
+    if (at == near) {
+        const auto it = std::lower_bound(
+            m_counts.begin(), m_counts.end(), order,
+            [](const std::pair<std::uint64_t, qint32> &c, std::uint64_t o) { return c.first < o; });
+        if (it == m_counts.end() || it->first != order)
+            return nullptr;
+        at = std::size_t(it - m_counts.begin());
+    }
+    m_at = at;
+    return m_counts[at].second > 0 ? &m_counts[at].second : nullptr;
+}
+
+void QueueStatus::CountsByOrder::erase(qint32 *count) {
+    *count = 0;
+    --m_left;
+}
+
+template <typename LinesOf>
+void QueueStatus::judgeLines(OpenList &list, LinesOf &lines, const typename LinesOf::KeyType &key,
                              const FileEntry *entry) {
     const auto byStatus = lines.byStatus.find(key);
     const auto byDigest =
@@ -399,15 +438,15 @@ void QueueStatus::entriesRemoved(int first, int last) {
     for (int row = first; row <= last; ++row) {
         const FileEntry &entry = m_files->entry(row);
         for (OpenList &list : m_open) {
-            Lines<std::uint64_t> &byEntry = list.byEntry;
-            const auto byStatus = byEntry.byStatus.constFind(entry.order());
+            auto &byEntry = list.byEntry;
+            qint32 *const byStatus = byEntry.byStatus.find(entry.order());
             const auto byDigest = byEntry.byDigest.isEmpty()
                                       ? byEntry.byDigest.cend()
                                       : byEntry.byDigest.constFind(entry.order());
-            if (byStatus == byEntry.byStatus.cend() && byDigest == byEntry.byDigest.cend())
+            if (byStatus == byEntry.byStatus.end() && byDigest == byEntry.byDigest.cend())
                 continue;
             const QByteArray key = pathKey(entry.path(), syntax);
-            if (byStatus != byEntry.byStatus.cend()) {
+            if (byStatus != byEntry.byStatus.end()) {
                 list.byPath.byStatus[key] += *byStatus;
                 byEntry.byStatus.erase(byStatus);
             }
@@ -466,7 +505,8 @@ void QueueStatus::listImported(const QByteArray &listPath, const QList<QByteArra
     QHash<QByteArray, qsizetype> coveredPaths;
     for (auto it = list.byPath.byDigest.cbegin(); it != list.byPath.byDigest.cend(); ++it)
         coveredPaths.insert(it.key(), it.value().size());
-    list.byEntry.byStatus.reserve(paths.size());
+    std::vector<std::uint64_t> byStatus;
+    byStatus.reserve(std::size_t(paths.size()));
     for (qsizetype i = 0; i < paths.size(); ++i) {
         if (const std::uint64_t order = found[i]; order != 0) {
             if (!coveredEntries.isEmpty()) {
@@ -476,7 +516,7 @@ void QueueStatus::listImported(const QByteArray &listPath, const QList<QByteArra
                     continue;
                 }
             }
-            ++list.byEntry.byStatus[order];
+            byStatus.push_back(order);
             continue;
         }
         const QByteArray key = pathKey(paths[i], syntax);
@@ -485,6 +525,7 @@ void QueueStatus::listImported(const QByteArray &listPath, const QList<QByteArra
         else
             ++list.byPath.byStatus[key];
     }
+    list.byEntry.byStatus.assign(std::move(byStatus));
     for (OpenList &open : m_open)
         open.last = false;
     list.last = true;
@@ -508,8 +549,8 @@ void QueueStatus::listImported(const QByteArray &listPath, const QList<QByteArra
                 // Its entry went while the list came in: its lines are the
                 // path's now.
                 const QByteArray key = pathKey(paths[i], syntax);
-                if (const auto n = list.byEntry.byStatus.constFind(order);
-                    n != list.byEntry.byStatus.cend()) {
+                if (qint32 *const n = list.byEntry.byStatus.find(order);
+                    n != list.byEntry.byStatus.end()) {
                     list.byPath.byStatus[key] += *n;
                     list.byEntry.byStatus.erase(n);
                 }
@@ -551,7 +592,7 @@ void QueueStatus::referenceReplaced(const QByteArray &path, const QByteArray &di
     // The newest list that judges the file by its entry's status.
     for (auto it = m_open.rbegin(); it != m_open.rend(); ++it) {
         if (order != 0) {
-            Lines<std::uint64_t> &lines = it->byEntry;
+            auto &lines = it->byEntry;
             if (const auto count = lines.byStatus.find(order); count != lines.byStatus.end()) {
                 if (--*count == 0)
                     lines.byStatus.erase(count);

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <utility>
+#include <vector>
 
 class FileEntry;
 class FileListModel;
@@ -191,10 +193,30 @@ private:
     // Lines not judged yet: how many take their entry's status, and those
     // judged on their own digests (the lines of a file that several lines
     // name), by Key.
-    template <typename Key> struct Lines {
-        QHash<Key, qint32> byStatus;
+    template <typename Key, typename StatusCounts = QHash<Key, qint32>> struct Lines {
+        using KeyType = Key;
+        StatusCounts byStatus;
         QHash<Key, QList<ListLineCheck>> byDigest;
         bool isEmpty() const { return byStatus.isEmpty() && byDigest.isEmpty(); }
+    };
+    // How many lines take the status of each entry, by its order, sorted:
+    // a look starts where the last one ended, as results come in list
+    // order. Counts are found (null: none left), lowered, and erased once
+    // at 0, as in a hash.
+    class CountsByOrder {
+    public:
+        // One order a line, in any order.
+        void assign(std::vector<std::uint64_t> orders);
+        qint32 *find(std::uint64_t order);
+        qint32 *end() const { return nullptr; }
+        // The lines of that count are judged, or kept elsewhere.
+        void erase(qint32 *count);
+        bool isEmpty() const { return m_left == 0; }
+
+    private:
+        std::vector<std::pair<std::uint64_t, qint32>> m_counts;
+        std::size_t m_at = 0;
+        std::size_t m_left = 0; // counts not erased
     };
     // A list whose runs are still followed: its lines by their entry's
     // order, which a result finds without comparing paths; those whose
@@ -202,7 +224,7 @@ private:
     // of the path ends.
     struct OpenList {
         ListSummary summary;
-        Lines<std::uint64_t> byEntry;
+        Lines<std::uint64_t, CountsByOrder> byEntry;
         Lines<QByteArray> byPath;
         bool last = false; // the list imported last
         bool done() const { return byEntry.isEmpty() && byPath.isEmpty(); }
@@ -211,8 +233,9 @@ private:
     // Judges the lines of list that name entry (null: path's entry is gone);
     // true when none is left.
     bool judge(OpenList &list, const QByteArray &path, const FileEntry *entry);
-    template <typename Key>
-    void judgeLines(OpenList &list, Lines<Key> &lines, const Key &key, const FileEntry *entry);
+    template <typename LinesOf>
+    void judgeLines(OpenList &list, LinesOf &lines, const typename LinesOf::KeyType &key,
+                    const FileEntry *entry);
     // Rows are about to go: their entries' lines are kept by path.
     void entriesRemoved(int first, int last);
 
