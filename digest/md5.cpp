@@ -168,63 +168,74 @@ void MD5Transform(std::uint32_t state[4], const unsigned char *block, std::size_
 // The same compression for N independent messages at once, step by step in
 // turn: each message's steps wait on its own previous step only, so the
 // out-of-order core overlaps the N chains that one message leaves idle.
+// Message j's words are plain variables (aj, bj, cj, dj, read from pj), not
+// array elements, so that they stay in registers.
 template <int N>
 void MD5TransformMulti(std::uint32_t *const state[], const unsigned char *const block[],
                        std::size_t blocks) {
-    std::uint32_t a[N], b[N], c[N], d[N];
-    const unsigned char *p[N];
-    for (int i = 0; i < N; ++i) {
-        a[i] = state[i][0];
-        b[i] = state[i][1];
-        c[i] = state[i][2];
-        d[i] = state[i][3];
-        p[i] = block[i];
-    }
+    static_assert(N >= 2 && N <= 4);
+#define FOR_LANES(M)                                                                               \
+    do {                                                                                           \
+        M(0);                                                                                      \
+        M(1);                                                                                      \
+        if constexpr (N > 2)                                                                       \
+            M(2);                                                                                  \
+        if constexpr (N > 3)                                                                       \
+            M(3);                                                                                  \
+    } while (0)
+    std::uint32_t a0 = 0, b0 = 0, c0 = 0, d0 = 0, a1 = 0, b1 = 0, c1 = 0, d1 = 0;
+    std::uint32_t a2 = 0, b2 = 0, c2 = 0, d2 = 0, a3 = 0, b3 = 0, c3 = 0, d3 = 0;
+    const unsigned char *p0 = nullptr, *p1 = nullptr, *p2 = nullptr, *p3 = nullptr;
+#define LOAD(j)                                                                                    \
+    (a##j = state[j][0], b##j = state[j][1], c##j = state[j][2], d##j = state[j][3],               \
+     p##j = block[j])
+    FOR_LANES(LOAD);
+#undef LOAD
 
     for (; blocks != 0; --blocks) {
-#define X(k) loadWord(p[i] + 4 * (k))
+        // X reads the message word of whichever message's step it stands in.
+#define X(k) loadWord(lanePointer + 4 * (k))
+#define LANE(STEP_X, j, a, b, c, d, k, s, t)                                                       \
+    do {                                                                                           \
+        const unsigned char *const lanePointer = p##j;                                             \
+        STEP_X(a##j, b##j, c##j, d##j, k, s, t);                                                   \
+    } while (0)
 #define EACH(STEP_X, a, b, c, d, k, s, t)                                                          \
-    for (int i = 0; i < N; ++i)                                                                    \
-    STEP_X(a[i], b[i], c[i], d[i], k, s, t)
+    do {                                                                                           \
+        LANE(STEP_X, 0, a, b, c, d, k, s, t);                                                      \
+        LANE(STEP_X, 1, a, b, c, d, k, s, t);                                                      \
+        if constexpr (N > 2)                                                                       \
+            LANE(STEP_X, 2, a, b, c, d, k, s, t);                                                  \
+        if constexpr (N > 3)                                                                       \
+            LANE(STEP_X, 3, a, b, c, d, k, s, t);                                                  \
+    } while (0)
 #define MULTI_F(a, b, c, d, k, s, t) EACH(STEP_F, a, b, c, d, k, s, t)
 #define MULTI_G(a, b, c, d, k, s, t) EACH(STEP_G, a, b, c, d, k, s, t)
 #define MULTI_H(a, b, c, d, k, s, t) EACH(STEP_H, a, b, c, d, k, s, t)
 #define MULTI_I(a, b, c, d, k, s, t) EACH(STEP_I, a, b, c, d, k, s, t)
-        std::uint32_t a0[N], b0[N], c0[N], d0[N];
-        for (int i = 0; i < N; ++i) {
-            a0[i] = a[i];
-            b0[i] = b[i];
-            c0[i] = c[i];
-            d0[i] = d[i];
-        }
+        const std::uint32_t sa0 = a0, sb0 = b0, sc0 = c0, sd0 = d0, sa1 = a1, sb1 = b1, sc1 = c1,
+                            sd1 = d1, sa2 = a2, sb2 = b2, sc2 = c2, sd2 = d2, sa3 = a3, sb3 = b3,
+                            sc3 = c3, sd3 = d3;
 
         MD5_STEPS_1_TO_63(MULTI_F, MULTI_G, MULTI_H, MULTI_I);
-        for (int i = 0; i < N; ++i) {
-            std::uint32_t cNext = c[i] + b0[i];
-            MD5_BARRIER(cNext);
-            STEP_I_NEXT(b[i], c[i], d[i], a[i], 9, 21, 0xeb86d391, cNext);
-        }
+        MULTI_I(b, c, d, a, 9, 21, 0xeb86d391);
 
-        for (int i = 0; i < N; ++i) {
-            a[i] += a0[i];
-            c[i] += c0[i];
-            d[i] += d0[i];
-            p[i] += 64;
-        }
+#define FEED_FORWARD(j) (a##j += sa##j, b##j += sb##j, c##j += sc##j, d##j += sd##j, p##j += 64)
+        FOR_LANES(FEED_FORWARD);
+#undef FEED_FORWARD
 #undef MULTI_F
 #undef MULTI_G
 #undef MULTI_H
 #undef MULTI_I
 #undef EACH
+#undef LANE
 #undef X
     }
 
-    for (int i = 0; i < N; ++i) {
-        state[i][0] = a[i];
-        state[i][1] = b[i];
-        state[i][2] = c[i];
-        state[i][3] = d[i];
-    }
+#define STORE(j) (state[j][0] = a##j, state[j][1] = b##j, state[j][2] = c##j, state[j][3] = d##j)
+    FOR_LANES(STORE);
+#undef STORE
+#undef FOR_LANES
 }
 
 void addBits(TMD5Context &context, std::uint64_t bytes) {

@@ -25,6 +25,16 @@ struct Md5LaneTraits {
     static int lanesPayFrom(LaneVariant variant) {
         return variant == LaneVariant::Avx512 ? 2 : variant == LaneVariant::Avx2 ? 3 : 8;
     }
+    // Whether `files` messages, too few to fill the lanes, go faster through
+    // the interleaved one-core engine (md5multi.h) than in lanes of variant.
+    // Measured with bench_lanes: two interleaved messages run about 1.3 times
+    // one stream, three or four about 1.2 to 1.3; a lane runs at 0.55
+    // (AVX-512, per message), 0.85 (AVX2) and 0.15 (portable) of one stream.
+    static bool interleaveBeatsLanes(LaneVariant variant, int files) {
+        if (files < 2 || files > 4)
+            return false;
+        return variant == LaneVariant::Avx512 ? files == 2 : variant == LaneVariant::Portable;
+    }
     static void initial(std::uint32_t words[StateWords]);
     static void absorb(LaneVariant variant, std::uint32_t state[StateWords][MaxLanes],
                        const unsigned char *const rows[], unsigned active, std::size_t blocks);

@@ -133,6 +133,12 @@ private:
     void finishAlone(Lane &lane, int index, const Finished &finished,
                      const std::function<void()> &tick);
 
+    // The last few busy MD5 lanes, where Md5LaneTraits::interleaveBeatsLanes
+    // says so, go on together through the interleaved engine, each read in
+    // turn; a file that ends drops out and the others go on.
+    void finishTogether(const int *indices, int count, const Finished &finished,
+                        const std::function<void()> &tick);
+
     // Calls f with the engine of this run's algorithm.
     template <class F> void withRunLanes(F &&f) { withLanesOf(m_algorithm, m_engines, f); }
 
