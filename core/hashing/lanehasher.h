@@ -3,7 +3,9 @@
 // buffer, and all lanes advance together by the whole blocks they have. A
 // lane whose file has ended takes the next file while the others go on. A
 // file left alone in the lanes goes on with the one-stream engine, which
-// hashes one message faster than a lane does.
+// hashes one message faster than a lane does; the last two to four MD5 files
+// go on together through the interleaved engine (md5multi.h) where that
+// beats their lanes.
 //
 // Every file gets exactly the result FileHasher would give it: the digest, a
 // "Cannot open file" failure, a read failure, or "User canceled" when its
