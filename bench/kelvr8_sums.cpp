@@ -9,6 +9,8 @@
 //              xxh32, xxh64, xxh3, xxh128
 //   --threads N   BLAKE3 of one file split across N threads (default: all)
 //   --variant V   portable, avx2, avx512 (BLAKE3); table, pclmul, vpclmul (CRC32)
+//   --read KiB    read every file in blocks of KiB (as the window's file
+//                 hasher does) instead of mapping it; BLAKE3 on one thread
 #include "blake3.h"
 #include "crc32.h"
 #include "digest.h"
@@ -22,6 +24,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -43,12 +46,19 @@ struct Options {
     int threads = int(std::thread::hardware_concurrency());
     LaneVariant lanes = bestLaneVariant();
     Crc32Variant crc = bestCrc32Variant();
+    // Bytes per read(); 0: map regular files.
+    std::size_t readBlock = 0;
 };
 
 // One file's bytes to a callback: mapped when it is a regular file (BLAKE3
 // wants the whole message at once), read in blocks otherwise.
+std::size_t readSize(const Options &o) {
+    return o.readBlock != 0 ? o.readBlock : ReadSize;
+}
+
 template <typename Sink>
-int withFile(const char *path, bool wantMapping, Sink &&sink, unsigned char *buffer) {
+int withFile(const char *path, bool wantMapping, std::size_t readBytes, Sink &&sink,
+             unsigned char *buffer) {
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return errno;
@@ -66,7 +76,7 @@ int withFile(const char *path, bool wantMapping, Sink &&sink, unsigned char *buf
     }
     bool any = false;
     for (;;) {
-        const ssize_t n = read(fd, buffer, ReadSize);
+        const ssize_t n = read(fd, buffer, readBytes);
         if (n == 0)
             break;
         if (n < 0) {
@@ -118,7 +128,7 @@ public:
         else
             crc_.reset();
         const int error = withFile(
-            path, blake3,
+            path, blake3 && o_.readBlock == 0, readSize(o_),
             [&](const unsigned char *p, std::size_t n, bool mapped) {
                 if (blake3 && mapped) {
                     blake3Parallel(p, n, o_.threads, digest, o_.lanes);
@@ -199,6 +209,8 @@ int main(int argc, char **argv) {
         const std::string_view a = argv[i];
         if (a == "--threads" && i + 1 < argc)
             o.threads = std::atoi(argv[++i]);
+        else if (a == "--read" && i + 1 < argc)
+            o.readBlock = std::size_t(std::max(std::atoi(argv[++i]), 1)) << 10;
         else if (a == "--variant" && i + 1 < argc) {
             if (!parseVariant(argv[++i], o))
                 return usage();
@@ -207,13 +219,19 @@ int main(int argc, char **argv) {
         else
             files.push_back(argv[i]);
     }
-    std::unique_ptr<unsigned char[]> buffer(new unsigned char[ReadSize]);
+    // As the file hasher lays its buffer out: a few cache lines into a page,
+    // since source and destination at the same offset in their pages slow
+    // the kernel's copy (4 KiB aliasing).
+    constexpr std::size_t bufferSkew = 5 * 64;
+    std::unique_ptr<unsigned char, decltype(&std::free)> storage(
+        static_cast<unsigned char *>(std::aligned_alloc(4096, readSize(o) + 4096)), &std::free);
+    unsigned char *const buffer = storage.get() + bufferSkew;
     Hasher hasher(o);
     int status = 0;
     if (!check) {
         std::string out;
         for (const char *f : files) {
-            const std::string hex = hasher.hashFile(f, buffer.get());
+            const std::string hex = hasher.hashFile(f, buffer);
             if (hex.empty()) {
                 std::fprintf(stderr, "kelvr8-sums: %s: %s\n", f, std::strerror(errno));
                 status = 1;
@@ -247,7 +265,7 @@ int main(int argc, char **argv) {
                 name = line.substr(gap + 2);
                 expected = line.substr(0, gap);
             }
-            const std::string hex = hasher.hashFile(name.c_str(), buffer.get());
+            const std::string hex = hasher.hashFile(name.c_str(), buffer);
             const bool ok = !hex.empty() && hex == expected;
             if (!ok)
                 status = 1;

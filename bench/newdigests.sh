@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The newer engines against the tool users know for each, in the same run:
 # BLAKE3 against b3sum with the same thread count (one 4 GiB file, on one
-# thread, on all, and pinned to one CPU) and b3sum -c on lists of 8 x 128 MiB
+# thread, on all, and pinned to one CPU; on one thread also read in blocks)
+# and b3sum -c on lists of 8 x 128 MiB
 # and 50,000 x 4 KiB; CRC32 against rhash --crc32, cksfv and reading the file
 # (dd), and cksfv -f on an .sfv of 50,000 x 4 KiB; SHA3-256 against openssl
 # dgst; XXH32/XXH64/XXH3/XXH128 against xxhsum. Our side is kelvr8-sums, the
@@ -130,6 +131,16 @@ if want blake3; then
   pair "BLAKE3 ${size_mib} MiB, $cores threads vs b3sum --num-threads $cores" -- "$ours" blake3 --threads "$cores" "$big" -- b3sum --num-threads "$cores" "$big"
   pair "BLAKE3 ${size_mib} MiB, pinned to CPU 0, $cores threads each" -- taskset -c 0 "$ours" blake3 --threads "$cores" "$big" -- taskset -c 0 b3sum --num-threads "$cores" "$big"
   pair "BLAKE3 ${size_mib} MiB, AVX2 lanes, 1 thread vs b3sum 1 thread" -- "$ours" blake3 --variant avx2 --threads 1 "$big" -- b3sum --num-threads 1 "$big"
+  # One thread over the file read in blocks of 256 KiB, as the window's
+  # file hasher feeds the engine; against b3sum mapping it and b3sum reading
+  # it (64 KiB a read), free and pinned to one CPU.
+  [ "$("$ours" blake3 --read 256 --threads 1 "$big" | cut -c1-64)" = "$(b3sum --no-names "$big")" ] || { echo "BLAKE3 read in blocks differs" >&2; exit 1; }
+  grep -qw avx512f /proc/cpuinfo && lanes="AVX-512, 16 lanes" || lanes="AVX2, 8 lanes"
+  echo "  BLAKE3 lanes that ran: $lanes"
+  pair "BLAKE3 ${size_mib} MiB, 1 thread read 256 KiB vs b3sum --num-threads 1" -- "$ours" blake3 --read 256 --threads 1 "$big" -- b3sum --num-threads 1 "$big"
+  pair "BLAKE3 ${size_mib} MiB, 1 thread read 256 KiB vs b3sum --no-mmap" -- "$ours" blake3 --read 256 --threads 1 "$big" -- b3sum --no-mmap "$big"
+  pair "BLAKE3 ${size_mib} MiB, read 256 KiB pinned to CPU 0 vs b3sum 1 thread" -- taskset -c 0 "$ours" blake3 --read 256 --threads 1 "$big" -- taskset -c 0 b3sum --num-threads 1 "$big"
+  pair "BLAKE3 ${size_mib} MiB, read 256 KiB pinned to CPU 0 vs b3sum --no-mmap" -- taskset -c 0 "$ours" blake3 --read 256 --threads 1 "$big" -- taskset -c 0 b3sum --no-mmap "$big"
 fi
 if want split; then
   [ "$("$hashfiles" --kind BLAKE3 "$big" | cut -c1-64)" = "$(b3sum --no-names "$big")" ] || { echo "BLAKE3 differs" >&2; exit 1; }

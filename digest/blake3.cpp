@@ -473,21 +473,37 @@ void Blake3::update(const void *data, std::size_t length) {
     auto p = static_cast<const unsigned char *>(data);
     while (length > 0) {
         const std::size_t inChunk = blocksCompressed_ * BlockBytes + blockLength_;
-        if (inChunk == 0 && length > Blake3ChunkBytes) {
-            // Whole chunks in subtrees through the lanes; at least one byte
-            // stays behind for the chunk state, since the last chunk may be
-            // the root.
-            const std::uint64_t whole = (length - 1) / Blake3ChunkBytes;
+        if (inChunk == 0 && length >= Blake3ChunkBytes) {
+            // Whole chunks in subtrees through the lanes, all of them: a
+            // call of 256 KiB is one subtree of 256 chunks (holding the last
+            // chunk back split it into eight narrower ones and a chunk
+            // compressed alone). Only the message's first subtree may turn
+            // out to be the root, which needs its own flag: a single chunk
+            // then waits in the chunk state, a larger subtree goes on the
+            // stack as its two halves, which finish() pairs as the root.
+            const std::uint64_t whole = length / Blake3ChunkBytes;
             std::uint64_t chunks = std::bit_floor(std::min<std::uint64_t>(whole, 1u << 20));
             while ((chunkCounter_ - firstChunk_) & (chunks - 1))
                 chunks >>= 1;
-            std::uint32_t cv[8];
-            subtreeValue(variant_, p, chunks, chunkCounter_, cv);
-            pushChainingValue(cv, chunkCounter_ - firstChunk_);
-            chunkCounter_ += chunks;
-            p += chunks * Blake3ChunkBytes;
-            length -= std::size_t(chunks * Blake3ChunkBytes);
-            continue;
+            const bool first = stackLength_ == 0;
+            if (!(first && chunks == 1 && length == Blake3ChunkBytes)) {
+                std::uint32_t cv[8];
+                if (first && chunks > 1) {
+                    const std::uint64_t half = chunks / 2;
+                    subtreeValue(variant_, p, half, chunkCounter_, cv);
+                    pushChainingValue(cv, 0);
+                    subtreeValue(variant_, p + half * Blake3ChunkBytes, half, chunkCounter_ + half,
+                                 cv);
+                    pushChainingValue(cv, half);
+                } else {
+                    subtreeValue(variant_, p, chunks, chunkCounter_, cv);
+                    pushChainingValue(cv, chunkCounter_ - firstChunk_);
+                }
+                chunkCounter_ += chunks;
+                p += chunks * Blake3ChunkBytes;
+                length -= std::size_t(chunks * Blake3ChunkBytes);
+                continue;
+            }
         }
         if (inChunk == Blake3ChunkBytes) {
             // The chunk is full and more follows: it is not the root.
@@ -508,9 +524,24 @@ void Blake3::update(const void *data, std::size_t length) {
         p += take;
         length -= take;
     }
-    // Everything before the current chunk is merged as far as it can be, so
-    // that finish() only has to pair the current chunk up the right edge.
-    mergeStack(chunkCounter_ - firstChunk_);
+    // With bytes in the current chunk, everything before it is merged as far
+    // as it can be, so that finish() only has to pair the current chunk up
+    // the right edge. Without, the last subtree pushed may end the message:
+    // it stays apart, as its merge may be the root.
+    if (!chunkEmpty())
+        mergeStack(chunkCounter_ - firstChunk_);
+}
+
+void Blake3::rightEdge(std::uint32_t cv[8], int &below) {
+    // The rightmost node: the current chunk, or when the message ended on a
+    // chunk's edge, the last subtree pushed.
+    below = stackLength_;
+    if (chunkEmpty()) {
+        --below;
+        std::memcpy(cv, stack_[below], 32);
+    } else {
+        finishChunk(cv);
+    }
 }
 
 void Blake3::finish(unsigned char digest[Blake3DigestBytes]) {
@@ -522,8 +553,9 @@ void Blake3::finish(unsigned char digest[Blake3DigestBytes]) {
                         (blocksCompressed_ == 0 ? ChunkStart : 0) | ChunkEnd | Root);
     } else {
         std::uint32_t cv[8];
-        finishChunk(cv);
-        for (int i = stackLength_ - 1; i > 0; --i)
+        int below = 0;
+        rightEdge(cv, below);
+        for (int i = below - 1; i > 0; --i)
             parentValue(stack_[i], cv, 0, cv);
         parentValue(stack_[0], cv, Root, words);
     }
@@ -531,8 +563,9 @@ void Blake3::finish(unsigned char digest[Blake3DigestBytes]) {
 }
 
 void Blake3::finishSubtree(std::uint32_t chainingValue[8]) {
-    finishChunk(chainingValue);
-    for (int i = stackLength_ - 1; i >= 0; --i)
+    int below = 0;
+    rightEdge(chainingValue, below);
+    for (int i = below - 1; i >= 0; --i)
         parentValue(stack_[i], chainingValue, 0, chainingValue);
 }
 

@@ -42,6 +42,10 @@ private:
     void finishChunk(std::uint32_t chainingValue[8]);
     void pushChainingValue(const std::uint32_t chainingValue[8], std::uint64_t chunksBefore);
     void mergeStack(std::uint64_t chunksBefore);
+    bool chunkEmpty() const { return blocksCompressed_ == 0 && blockLength_ == 0; }
+    // The chaining value of the rightmost node and how many stack entries
+    // lie to its left.
+    void rightEdge(std::uint32_t cv[8], int &below);
 
     // The chunk being filled: its chaining value, its counter, the block not
     // yet compressed (a chunk's last block is compressed with other flags)
@@ -53,7 +57,8 @@ private:
     unsigned blockLength_ = 0;
     unsigned blocksCompressed_ = 0;
     // Chaining values of finished subtrees, largest first; merged only once
-    // it is known that more follows, since the last merge is the root.
+    // it is known that more follows, since the last merge is the root. The
+    // message's first subtree is pushed as its two halves for that reason.
     std::uint32_t stack_[54][8];
     int stackLength_ = 0;
     LaneVariant variant_;

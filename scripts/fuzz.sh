@@ -16,7 +16,7 @@ cmake --build --preset fuzz
 ctest --preset fuzz
 
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-for target in checksumlist handoffframe comparison lanes blake3 crc32; do
+for target in checksumlist handoffframe comparison lanes blake3 blake3many crc32; do
   scratch="build-fuzz/scratch/$target"
   mkdir -p "$scratch" build-fuzz/artifacts
   echo "fuzzing $target for ${seconds}s"

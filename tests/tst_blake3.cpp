@@ -122,8 +122,9 @@ void TestBlake3::officialVectors() {
     for (LaneVariant variant : allVariants) {
         if (!laneVariantSupported(variant))
             continue;
-        for (qsizetype piece : {qsizetype(0), qsizetype(1), qsizetype(63), qsizetype(64),
-                                qsizetype(1024), qsizetype(1025), qsizetype(4095)}) {
+        for (qsizetype piece :
+             {qsizetype(0), qsizetype(1), qsizetype(63), qsizetype(64), qsizetype(1024),
+              qsizetype(1025), qsizetype(2048), qsizetype(4095), qsizetype(32768)}) {
             if (piece == 1 && length > 8192)
                 continue; // a byte at a time says nothing more there
             QCOMPARE(streamed(variant, message, piece), hash);
@@ -278,8 +279,10 @@ void TestBlake3::matchesB3sum() {
     QCOMPARE(expected.size(), 64);
     QCOMPARE(parallel(bestLaneVariant(), message, int(std::thread::hardware_concurrency())),
              expected);
-    // As a file reader would feed it: blocks of 1 MiB.
+    // As a file reader would feed it: blocks of 1 MiB, and of 256 KiB as the
+    // window's file hasher reads.
     QCOMPARE(streamed(bestLaneVariant(), message, 1 << 20), expected);
+    QCOMPARE(streamed(bestLaneVariant(), message, 256 << 10), expected);
 }
 
 QTEST_APPLESS_MAIN(TestBlake3)

@@ -115,6 +115,13 @@ void TestDescriptorLimit::startUnderLimit() {
     QFETCH(bool, x11);
     if (x11 && QStandardPaths::findExecutable(u"xvfb-run"_s).isEmpty())
         QSKIP("xvfb-run is not installed.");
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' runtime needs descriptors of its own: UBSan looks at an
+    // object's memory through a pipe, and without one left it reports a
+    // false "invalid vptr" and ends the program. The other builds run it.
+    if (!x11 && limit <= 16)
+        QSKIP("too few descriptors for the sanitizers' own runtime");
+#endif
     TemporaryFolder runtime;
     QVERIFY(runtime.isValid());
     const QString state = runtime.filePath(u"state"_s);
