@@ -25,6 +25,20 @@ struct Md5LaneTraits {
     static int lanesPayFrom(LaneVariant variant) {
         return variant == LaneVariant::Avx512 ? 2 : variant == LaneVariant::Avx2 ? 3 : 8;
     }
+    // Whether `files` messages, too few to fill the lanes, go faster through
+    // the interleaved one-core engine (md5multi.h) than in lanes of variant.
+    // Measured with bench_lanes pinned to one CPU (AVX-512 machine): two
+    // interleaved messages run 1.47 times one stream in all, three 1.40,
+    // four 1.26; one message in a lane runs at 0.53 (AVX-512), 0.82 (AVX2)
+    // and 0.15 (portable) of one stream, whatever the busy lanes. So two
+    // files go faster interleaved than in AVX-512 lanes (1.47 against
+    // 1.06), three do not (1.40 against 1.58); AVX2 lanes always win, and
+    // the portable lanes never do below eight.
+    static bool interleaveBeatsLanes(LaneVariant variant, int files) {
+        if (files < 2 || files > 4)
+            return false;
+        return variant == LaneVariant::Avx512 ? files == 2 : variant == LaneVariant::Portable;
+    }
     static void initial(std::uint32_t words[StateWords]);
     static void absorb(LaneVariant variant, std::uint32_t state[StateWords][MaxLanes],
                        const unsigned char *const rows[], unsigned active, std::size_t blocks);

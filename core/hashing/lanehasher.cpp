@@ -7,6 +7,7 @@
 #include "base/filepath.h"
 #include "base/sysfile.h"
 #include "md5.h"
+#include "md5multi.h"
 #include "sha256.h"
 
 #include <algorithm>
@@ -205,6 +206,17 @@ void LaneHasher::run(const Next &next, const Finished &finished, const std::func
             }
             if (busy == 1 && noMore) {
                 finishAlone(m_lanes[static_cast<std::size_t>(last)], last, finished, tick);
+                continue;
+            }
+            if (noMore && m_algorithm == DigestAlgorithm::Md5 &&
+                Md5LaneTraits::interleaveBeatsLanes(variant(), busy)) {
+                int indices[MD5MultiMax];
+                int count = 0;
+                for (int i = 0; i < lanes && count < MD5MultiMax; ++i) {
+                    if (m_lanes[static_cast<std::size_t>(i)].busy)
+                        indices[count++] = i;
+                }
+                finishTogether(indices, count, finished, tick);
                 continue;
             }
 
@@ -423,4 +435,52 @@ void LaneHasher::finishAlone(Lane &lane, int index, const Finished &finished,
         endLane(lane, finished,
                 FileHashResult::digestOf(DigestKind::of(Traits::Algorithm), digest));
     });
+}
+
+void LaneHasher::finishTogether(const int *indices, int count, const Finished &finished,
+                                const std::function<void()> &tick) {
+    auto &engine = std::get<MD5Lanes>(m_engines);
+    TMD5Context contexts[MD5MultiMax];
+    int held[MD5MultiMax];
+    for (int j = 0; j < count; ++j) {
+        held[j] = indices[j];
+        engine.takeContext(held[j], contexts[j]);
+    }
+    while (count != 0) {
+        TMD5Context *group[MD5MultiMax] = {};
+        const unsigned char *inputs[MD5MultiMax] = {};
+        std::size_t lengths[MD5MultiMax] = {};
+        for (int j = 0; j < count; ++j) {
+            Lane &lane = m_lanes[static_cast<std::size_t>(held[j])];
+            group[j] = &contexts[j];
+            inputs[j] = m_buffers.lane(held[j]) + lane.used;
+            lengths[j] = lane.filled - lane.used;
+            lane.used = lane.filled = 0;
+        }
+        MD5UpdateMulti(group, inputs, lengths, count);
+
+        // Each file reads its next chunk; one that has ended, or whose read
+        // ended its run, drops out.
+        int kept = 0;
+        for (int j = 0; j < count; ++j) {
+            Lane &lane = m_lanes[static_cast<std::size_t>(held[j])];
+            bool goesOn = false;
+            if (lane.atEnd) {
+                unsigned char digest[16];
+                MD5Final(digest, contexts[j]);
+                endLane(lane, finished, FileHashResult::digestOf(Md5Kind, digest));
+            } else {
+                const ssize_t n = readSome(lane.fd, m_buffers.lane(held[j]), m_chunk);
+                goesOn = tookChunk(lane, static_cast<long>(n), n < 0 ? errno : 0, finished);
+            }
+            if (goesOn) {
+                held[kept] = held[j];
+                contexts[kept] = contexts[j];
+                ++kept;
+            }
+        }
+        count = kept;
+        if (tick)
+            tick();
+    }
 }

@@ -3,7 +3,9 @@
 // buffer, and all lanes advance together by the whole blocks they have. A
 // lane whose file has ended takes the next file while the others go on. A
 // file left alone in the lanes goes on with the one-stream engine, which
-// hashes one message faster than a lane does.
+// hashes one message faster than a lane does; the last two to four MD5 files
+// go on together through the interleaved engine (md5multi.h) where that
+// beats their lanes.
 //
 // Every file gets exactly the result FileHasher would give it: the digest, a
 // "Cannot open file" failure, a read failure, or "User canceled" when its
@@ -132,6 +134,12 @@ private:
     // The last busy lane goes on with the one-stream engine to its end.
     void finishAlone(Lane &lane, int index, const Finished &finished,
                      const std::function<void()> &tick);
+
+    // The last few busy MD5 lanes, where Md5LaneTraits::interleaveBeatsLanes
+    // says so, go on together through the interleaved engine, each read in
+    // turn; a file that ends drops out and the others go on.
+    void finishTogether(const int *indices, int count, const Finished &finished,
+                        const std::function<void()> &tick);
 
     // Calls f with the engine of this run's algorithm.
     template <class F> void withRunLanes(F &&f) { withLanesOf(m_algorithm, m_engines, f); }
