@@ -76,12 +76,14 @@ void fill(unsigned char *p, std::size_t size, std::uint64_t seed) {
     }
 }
 
-// Messages go to the lanes in groups of laneCount; the group's lanes absorb
-// one chunk each per call.
+// Messages go to the lanes in groups of laneCount (or of `busy`, to time
+// lanes that run partly idle, as a thread's last few files do); the group's
+// lanes absorb one chunk each per call.
 template <class Traits>
-Digests inLanes(LaneVariant variant, const Pointers &messages, std::size_t size) {
+Digests inLanes(LaneVariant variant, const Pointers &messages, std::size_t size,
+                int busyAtOnce = 0) {
     DigestLanes<Traits> lanes(variant);
-    const int n = lanes.laneCount();
+    const int n = busyAtOnce > 0 ? std::min(busyAtOnce, lanes.laneCount()) : lanes.laneCount();
     Digests digests(messages.size());
     for (std::size_t first = 0; first < messages.size(); first += std::size_t(n)) {
         const int busy = int(std::min<std::size_t>(std::size_t(n), messages.size() - first));
@@ -214,6 +216,16 @@ int benchmark(const Pointers &messages, std::size_t size, int rounds, const char
                 {laneVariantName(v), laneCountOf(v),
                  [v](const Pointers &m, std::size_t s) { return inLanes<Traits>(v, m, s); },
                  chosenHere(traits, v)});
+    // The same lanes with only a few busy: "lanes" is the busy ones, whose
+    // speed each is the side's over them.
+    for (LaneVariant v : {LaneVariant::Avx512, LaneVariant::Avx2})
+        if (laneVariantSupported(v))
+            for (int busy : {8, 4, 3, 2})
+                sides.push_back({std::string(laneVariantName(v)) + "/" + std::to_string(busy), busy,
+                                 [v, busy](const Pointers &m, std::size_t s) {
+                                     return inLanes<Traits>(v, m, s, busy);
+                                 },
+                                 ""});
 
     const std::string algorithm(algorithmInfo(Traits::Algorithm).name);
     // Every side must agree before its speed means anything.

@@ -822,15 +822,16 @@ void TestLaneHasher::fewFilesTogether_data() {
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("fault"); // of the second file: "", "missing", "emptied"
     for (LaneVariant v : variantsHere())
-        for (int count = 2; count <= 4; ++count)
+        for (int count = 2; count <= 8; ++count)
             for (const QString &fault : {QString(), u"missing"_s, u"emptied"_s})
                 QTest::addRow("%s, %d files%s", laneVariantName(v), count,
                               fault.isEmpty() ? "" : qPrintable(u", one "_s + fault))
                     << int(v) << count << fault;
 }
 
-// Two to four files of different sizes, the last ones in the lanes, so that
-// where the interleaved engine beats the lanes it finishes them: each gets
+// Two to eight files of different sizes, the last ones in the lanes, so that
+// where the interleaved engine beats the lanes it finishes them, and where
+// narrow registers serve few busy lanes (AVX-512VL: 4 or 8) they do: each gets
 // md5sum's digest; a missing one its failure; one emptied while it is read
 // the digest of the bytes read before (as md5sum reading it would).
 void TestLaneHasher::fewFilesTogether() {
@@ -838,7 +839,7 @@ void TestLaneHasher::fewFilesTogether() {
     QFETCH(int, count);
     QFETCH(QString, fault);
     const std::size_t chunk = 4096;
-    const QList<qint64> sizes{300000, 4096 * 20 + 55, 70001, 129};
+    const QList<qint64> sizes{300000, 4096 * 20 + 55, 70001, 129, 200003, 4096 * 7, 150017, 65536};
     QStringList files;
     for (int i = 0; i < count; ++i) {
         files.append(path(u"together-%1-%2.bin"_s.arg(i).arg(sizes[i])));
