@@ -38,8 +38,9 @@ ssize_t readSome(int fd, unsigned char *buffer, std::size_t count) {
 
 LaneHasher::LaneHasher(LaneVariant variant, std::size_t chunk, int openBatch)
     : m_engines(makeAllLanes(variant)), m_chunk(std::max(Block, chunk / Block * Block)),
-      // Room for the bytes of a block that a chunk left over, ahead of the next chunk.
-      m_buffers(MaxLanes, m_chunk + Block) {
+      m_refill(m_chunk * RefillChunks),
+      // Room for the bytes of a block that a read left over, ahead of the next read.
+      m_buffers(MaxLanes, m_refill + Block) {
     if (openBatch > 0) {
         m_opener = std::make_unique<BatchOpener>(m_chunk, openBatch);
         if (!m_opener->available())
@@ -347,7 +348,7 @@ BatchOpener::ChunkRead LaneHasher::roomForChunk(Lane &lane, int index) {
     BatchOpener::ChunkRead read;
     read.fd = lane.fd;
     read.buffer = buffer + left;
-    read.length = m_chunk;
+    read.length = m_refill;
     return read;
 }
 
@@ -373,7 +374,7 @@ bool LaneHasher::tookChunk(Lane &lane, long n, int error, const Finished &finish
         endLane(lane, finished, FileHashResult::canceled());
         return false;
     }
-    lane.atEnd = readAtEndOfFile(n, m_chunk, lane.total, lane.size);
+    lane.atEnd = readAtEndOfFile(n, m_refill, lane.total, lane.size);
     return true;
 }
 
@@ -412,7 +413,7 @@ void LaneHasher::finishAlone(Lane &lane, int index, const Finished &finished,
         Traits::update(context, buffer + lane.used, lane.filled - lane.used);
         lane.used = lane.filled = 0;
         while (!lane.atEnd) {
-            const ssize_t n = readSome(lane.fd, buffer, m_chunk);
+            const ssize_t n = readSome(lane.fd, buffer, m_refill);
             if (n < 0) {
                 endLane(lane, finished,
                         FileHashResult::failedWith(RunFailure::Read, systemErrorText(errno)));
@@ -426,7 +427,7 @@ void LaneHasher::finishAlone(Lane &lane, int index, const Finished &finished,
                 endLane(lane, finished, FileHashResult::canceled());
                 return;
             }
-            lane.atEnd = readAtEndOfFile(n, m_chunk, lane.total, lane.size);
+            lane.atEnd = readAtEndOfFile(n, m_refill, lane.total, lane.size);
             if (tick)
                 tick();
         }
@@ -470,7 +471,7 @@ void LaneHasher::finishTogether(const int *indices, int count, const Finished &f
                 MD5Final(digest, contexts[j]);
                 endLane(lane, finished, FileHashResult::digestOf(Md5Kind, digest));
             } else {
-                const ssize_t n = readSome(lane.fd, m_buffers.lane(held[j]), m_chunk);
+                const ssize_t n = readSome(lane.fd, m_buffers.lane(held[j]), m_refill);
                 goesOn = tookChunk(lane, static_cast<long>(n), n < 0 ? errno : 0, finished);
             }
             if (goesOn) {
