@@ -38,6 +38,10 @@ int openForReading(const QByteArray &path);
 // The file is read from start to end: only a hint.
 void adviseSequential(int fd);
 
+// Reads up to count bytes at the file's position, again after a signal
+// broke the call off. The bytes read, 0 at the end, or -1 with errno set.
+qint64 readRetried(int fd, void *buffer, qint64 count);
+
 // Reads up to count bytes at offset without moving any shared file
 // position, so that several threads may read one descriptor at once. The
 // bytes read, 0 at the end of the file, or -1 with errno set.

@@ -34,6 +34,14 @@ void adviseSequential(int fd) {
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL); // failure is harmless
 }
 
+qint64 readRetried(int fd, void *buffer, qint64 count) {
+    ssize_t n;
+    do {
+        n = ::read(fd, buffer, std::size_t(count));
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
 qint64 readAt(int fd, void *buffer, qint64 count, qint64 offset) {
     ssize_t n;
     do {

@@ -82,6 +82,11 @@ void adviseSequential(int) {
     // FILE_FLAG_SEQUENTIAL_SCAN at the open says it.
 }
 
+qint64 readRetried(int fd, void *buffer, qint64 count) {
+    // The C runtime's read has no signals to break it off.
+    return ::_read(fd, buffer, unsigned(std::min<qint64>(count, 1 << 30)));
+}
+
 qint64 readAt(int fd, void *buffer, qint64 count, qint64 offset) {
     const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
     OVERLAPPED at{};

@@ -299,10 +299,7 @@ void BatchOpener::dropRing() {
 
 void BatchOpener::readChunks(std::vector<ChunkRead> &reads) {
     const auto readNow = [](ChunkRead &read) {
-        long n;
-        do {
-            n = static_cast<long>(::read(read.fd, read.buffer, read.length));
-        } while (n < 0 && errno == EINTR);
+        const long n = static_cast<long>(readRetried(read.fd, read.buffer, qint64(read.length)));
         read.result = n;
         read.error = n < 0 ? errno : 0;
     };

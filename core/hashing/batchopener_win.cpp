@@ -2,6 +2,7 @@
 // checks and failure texts as a batch would give it.
 #include "hashing/batchopener.h"
 
+#include "base/sysfile.h"
 #include "hashing/descriptors.h"
 
 #include <cerrno>
@@ -40,10 +41,7 @@ void BatchOpener::open(const std::vector<QByteArray> &paths, std::vector<Opened>
 
 void BatchOpener::readChunks(std::vector<ChunkRead> &reads) {
     for (ChunkRead &read : reads) {
-        long n;
-        do {
-            n = static_cast<long>(::read(read.fd, read.buffer, static_cast<unsigned>(read.length)));
-        } while (n < 0 && errno == EINTR);
+        const long n = static_cast<long>(readRetried(read.fd, read.buffer, qint64(read.length)));
         read.result = n;
         read.error = n < 0 ? errno : 0;
     }

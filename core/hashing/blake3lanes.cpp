@@ -22,18 +22,6 @@ constexpr DigestKind Blake3Kind = DigestKind::of(DigestAlgorithm::Blake3);
 // Below this a file is hashed on this thread: waking the pool costs more.
 constexpr qint64 SplitFrom = qint64(1) << 20;
 
-bool cancelledRun(const FileHashControl &control) {
-    return control.cancel && control.cancel->load(std::memory_order_relaxed);
-}
-
-ssize_t readRetried(int fd, unsigned char *buffer, std::size_t count) {
-    ssize_t n;
-    do {
-        n = ::read(fd, buffer, count);
-    } while (n < 0 && errno == EINTR);
-    return n;
-}
-
 } // namespace
 
 bool LaneHasher::readWhole(Lane &lane, int index, const Finished &finished) {
@@ -49,7 +37,7 @@ bool LaneHasher::readWhole(Lane &lane, int index, const Finished &finished) {
     lane.total += n;
     if (lane.job.control.bytesRead)
         lane.job.control.bytesRead->store(lane.total, std::memory_order_relaxed);
-    if (cancelledRun(lane.job.control)) {
+    if (lane.job.control.canceled()) {
         endLane(lane, finished, FileHashResult::canceled());
         return false;
     }
@@ -83,7 +71,7 @@ void LaneHasher::hashBlake3Alone(Lane &lane, int index, const Finished &finished
         hasher.update(buffer, std::size_t(n));
         if (lane.job.control.bytesRead)
             lane.job.control.bytesRead->store(lane.total, std::memory_order_relaxed);
-        if (cancelledRun(lane.job.control)) {
+        if (lane.job.control.canceled()) {
             endLane(lane, finished, FileHashResult::canceled());
             return;
         }

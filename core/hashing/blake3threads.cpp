@@ -104,7 +104,7 @@ void Blake3FileThreads::work(std::unique_lock<std::mutex> &lock, unsigned char *
         if (read > 0)
             blake3GroupValue(bytes, std::size_t(read),
                              group * (m_fileGroupBytes / Blake3ChunkBytes), slot.value, m_variant);
-        const bool canceled = control.cancel && control.cancel->load(std::memory_order_relaxed);
+        const bool canceled = control.canceled();
         if (afterGroup != nullptr && *afterGroup)
             (*afterGroup)();
 

@@ -244,7 +244,7 @@ FileHashResult FileHasher::run(const QByteArray &path, const FileHashControl &co
 
         // The cancel comes first, so that one arriving with the last block
         // still cancels the run.
-        if (control.cancel && control.cancel->load(std::memory_order_relaxed))
+        if (control.canceled())
             return FileHashResult::canceled();
         if (readAtEndOfFile(n, readSize, total, size))
             break;

@@ -45,6 +45,8 @@ struct FileHashControl {
     // Called once with the file's size after a successful open, before the
     // first read. A run whose file cannot be opened never calls it.
     std::function<void(qint64 size)> begin;
+
+    bool canceled() const { return cancel && cancel->load(std::memory_order_relaxed); }
 };
 
 // Where every run ends, on either engine: where md5sum's does, at the file's

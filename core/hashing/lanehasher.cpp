@@ -22,18 +22,6 @@ namespace {
 
 constexpr std::size_t Block = 64;
 
-bool cancelled(const FileHashControl &control) {
-    return control.cancel && control.cancel->load(std::memory_order_relaxed);
-}
-
-ssize_t readSome(int fd, unsigned char *buffer, std::size_t count) {
-    ssize_t n;
-    do {
-        n = ::read(fd, buffer, count);
-    } while (n < 0 && errno == EINTR);
-    return n;
-}
-
 } // namespace
 
 LaneHasher::LaneHasher(LaneVariant variant, std::size_t chunk, int openBatch)
@@ -112,7 +100,7 @@ bool LaneHasher::reopen(LaneJob &job, BatchOpener::Opened &opened, const Finishe
             m_held = std::move(job);
             return false;
         }
-        if (cancelled(job.control)) {
+        if (job.control.canceled()) {
             finished(job.tag, FileHashResult::canceled());
             opened.failed = {};
             return true;
@@ -331,7 +319,7 @@ bool LaneHasher::takeReadAhead(Lane &lane, int index, const BatchOpener::Opened 
     lane.total = static_cast<qint64>(opened.read);
     if (lane.job.control.bytesRead)
         lane.job.control.bytesRead->store(lane.total, std::memory_order_relaxed);
-    if (cancelled(lane.job.control)) {
+    if (lane.job.control.canceled()) {
         endLane(lane, finished, FileHashResult::canceled());
         return false;
     }
@@ -354,7 +342,7 @@ BatchOpener::ChunkRead LaneHasher::roomForChunk(Lane &lane, int index) {
 
 bool LaneHasher::refill(Lane &lane, int index, const Finished &finished) {
     const BatchOpener::ChunkRead read = roomForChunk(lane, index);
-    const ssize_t n = readSome(read.fd, read.buffer, read.length);
+    const ssize_t n = readRetried(read.fd, read.buffer, read.length);
     return tookChunk(lane, static_cast<long>(n), n < 0 ? errno : 0, finished);
 }
 
@@ -370,7 +358,7 @@ bool LaneHasher::tookChunk(Lane &lane, long n, int error, const Finished &finish
     lane.total += n;
     if (lane.job.control.bytesRead)
         lane.job.control.bytesRead->store(lane.total, std::memory_order_relaxed);
-    if (cancelled(lane.job.control)) {
+    if (lane.job.control.canceled()) {
         endLane(lane, finished, FileHashResult::canceled());
         return false;
     }
@@ -413,7 +401,7 @@ void LaneHasher::finishAlone(Lane &lane, int index, const Finished &finished,
         Traits::update(context, buffer + lane.used, lane.filled - lane.used);
         lane.used = lane.filled = 0;
         while (!lane.atEnd) {
-            const ssize_t n = readSome(lane.fd, buffer, m_refill);
+            const ssize_t n = readRetried(lane.fd, buffer, m_refill);
             if (n < 0) {
                 endLane(lane, finished,
                         FileHashResult::failedWith(RunFailure::Read, systemErrorText(errno)));
@@ -423,7 +411,7 @@ void LaneHasher::finishAlone(Lane &lane, int index, const Finished &finished,
             Traits::update(context, buffer, static_cast<std::size_t>(n));
             if (lane.job.control.bytesRead)
                 lane.job.control.bytesRead->store(lane.total, std::memory_order_relaxed);
-            if (cancelled(lane.job.control)) {
+            if (lane.job.control.canceled()) {
                 endLane(lane, finished, FileHashResult::canceled());
                 return;
             }
@@ -471,7 +459,7 @@ void LaneHasher::finishTogether(const int *indices, int count, const Finished &f
                 MD5Final(digest, contexts[j]);
                 endLane(lane, finished, FileHashResult::digestOf(Md5Kind, digest));
             } else {
-                const ssize_t n = readSome(lane.fd, m_buffers.lane(held[j]), m_refill);
+                const ssize_t n = readRetried(lane.fd, m_buffers.lane(held[j]), m_refill);
                 goesOn = tookChunk(lane, static_cast<long>(n), n < 0 ? errno : 0, finished);
             }
             if (goesOn) {
