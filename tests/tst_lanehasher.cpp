@@ -181,6 +181,8 @@ private slots:
     void blake3InLanes();
     void fewFilesTogether_data();
     void fewFilesTogether();
+    void fewLeftInHighLanes_data();
+    void fewLeftInHighLanes();
 
 private:
     // Files of mixed sizes, some beyond a chunk, with md5sum's digests.
@@ -814,6 +816,41 @@ void TestLaneHasher::blake3InLanes() {
             QCOMPARE(feeder.outcomes[file].begunSize, QFileInfo(file).size());
             QCOMPARE(feeder.progress[file]->load(), QFileInfo(file).size());
         }
+    }
+}
+
+void TestLaneHasher::fewLeftInHighLanes_data() {
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<int>("small");
+    QTest::addColumn<int>("large");
+    for (LaneVariant v : variantsHere())
+        for (const auto &[small, large] : {std::pair{6, 6}, {10, 5}, {12, 3}, {3, 13}})
+            QTest::addRow("%s, %d small then %d large", laneVariantName(v), small, large)
+                << int(v) << small << large;
+}
+
+// Small files in the low lanes end first and nothing more waits: the large
+// ones left in the high lanes go on (gathered into the low lanes where a
+// narrow kernel serves them) and each gets md5sum's digest and its progress.
+void TestLaneHasher::fewLeftInHighLanes() {
+    QFETCH(int, variant);
+    QFETCH(int, small);
+    QFETCH(int, large);
+    QStringList files;
+    for (int i = 0; i < small + large; ++i) {
+        const qint64 size = i < small ? 100 + 37 * i : 150000 + 9001 * (i - small);
+        files.append(path(u"high-%1.bin"_s.arg(i)));
+        QVERIFY(writeFile(files.last(), size, 70 + i));
+    }
+    const QMap<QString, QString> expected = md5sumsOf(files);
+    QCOMPARE(expected.size(), files.size());
+    LaneHasher hasher{static_cast<LaneVariant>(variant), 4096, LaneHasher::DefaultOpenBatch};
+    Feeder feeder(files);
+    feeder.run(hasher);
+    for (const QString &file : std::as_const(files)) {
+        QCOMPARE(feeder.outcomes[file].calls, 1);
+        QCOMPARE(feeder.outcomes[file].result.runResultText(), expected.value(file));
+        QCOMPARE(feeder.progress[file]->load(), QFileInfo(file).size());
     }
 }
 

@@ -209,6 +209,12 @@ void LaneHasher::run(const Next &next, const Finished &finished, const std::func
                 continue;
             }
 
+            // With no file waiting, a few busy lanes left among the high ones
+            // are gathered into the low ones, which a narrow kernel serves.
+            if (noMore && m_algorithm == DigestAlgorithm::Md5 && busy <= 8 &&
+                last >= (busy <= 4 ? 4 : 8) && Md5LaneTraits::narrowLanes(variant()))
+                gatherLanes(busy <= 4 ? 4 : 8);
+
             std::size_t blocks = SIZE_MAX;
             const unsigned char *data[MaxLanes] = {};
             for (int i = 0; i < lanes; ++i) {
@@ -235,6 +241,26 @@ void LaneHasher::run(const Next &next, const Finished &finished, const std::func
     }
     if (m_opener)
         m_opener->flush();
+}
+
+void LaneHasher::gatherLanes(int width) {
+    auto &engine = std::get<MD5Lanes>(m_engines);
+    int to = 0;
+    for (int from = width; from < laneCount(); ++from) {
+        Lane &lane = m_lanes[static_cast<std::size_t>(from)];
+        if (!lane.busy)
+            continue;
+        while (m_lanes[static_cast<std::size_t>(to)].busy)
+            ++to;
+        const std::size_t left = lane.filled - lane.used;
+        std::memcpy(m_buffers.lane(to), m_buffers.lane(from) + lane.used, left);
+        engine.moveLane(from, to);
+        Lane &target = m_lanes[static_cast<std::size_t>(to)];
+        target = std::move(lane);
+        target.used = 0;
+        target.filled = left;
+        lane = Lane();
+    }
 }
 
 void LaneHasher::endEverything(const Finished &finished, const QString &text) {

@@ -147,6 +147,10 @@ private:
     void finishTogether(const int *indices, int count, const Finished &finished,
                         const std::function<void()> &tick);
 
+    // Moves the busy MD5 lanes at or above width (at most width lanes are
+    // busy) into the free ones below it, their unabsorbed bytes with them.
+    void gatherLanes(int width);
+
     // Calls f with the engine of this run's algorithm.
     template <class F> void withRunLanes(F &&f) { withLanesOf(m_algorithm, m_engines, f); }
 
