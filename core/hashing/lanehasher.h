@@ -5,7 +5,8 @@
 // file left alone in the lanes goes on with the one-stream engine, which
 // hashes one message faster than a lane does; the last two to four MD5 files
 // go on together through the interleaved engine (md5multi.h) where that
-// beats their lanes.
+// beats their lanes, and a few MD5 files left in the high lanes are moved
+// to the low ones, which narrow registers serve faster.
 //
 // Every file gets exactly the result FileHasher would give it: the digest, a
 // "Cannot open file" failure, a read failure, or "User canceled" when its
