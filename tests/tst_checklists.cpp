@@ -233,9 +233,14 @@ void TestChecklists::bigImportKeepsWindowAnswering() {
         QCOMPARE(form.files()->entry(row).path(), "missing/" + QByteArray::number(row) + ".bin");
     }
     QVERIFY(answers.errors.isEmpty());
-    QCOMPARE(started.size(), 1);
+    // The last file first. Its run on a missing file may already have ended
+    // and handed over to the top of the list before the import's end is seen
+    // here.
+    QVERIFY(!started.isEmpty());
     QCOMPARE(started.at(0).at(0).toByteArray(),
              "missing/" + QByteArray::number(Lines - 1) + ".bin");
+    if (started.size() > 1)
+        QCOMPARE(started.at(1).at(0).toByteArray(), QByteArray("missing/0.bin"));
 }
 
 // The window closed while a long list still comes in: its reading stops

@@ -2,6 +2,7 @@
 #include "model/status.h"
 
 #include <QAbstractItemModelTester>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
@@ -106,6 +107,8 @@ private slots:
     void firstPending();
     void removalKeepsIndexAndQueue();
     void removeRowsRefusesBadRanges();
+    void manyRemovalsKeepEveryEntry_data();
+    void manyRemovalsKeepEveryEntry();
     void cellsAndHeaders();
     void folderAndFullPath_data();
     void folderAndFullPath();
@@ -561,6 +564,96 @@ void TestFileListModel::removalKeepsIndexAndQueue() {
     QVERIFY(model.removeRows(0, model.count()));
     QCOMPARE(model.firstPendingRow(), -1);
     QCOMPARE(model.rowOfPath("C:\\b"_ba), -1);
+}
+
+void TestFileListModel::manyRemovalsKeepEveryEntry_data() {
+    QTest::addColumn<PathSyntax>("syntax");
+    QTest::newRow("posix") << PathSyntax::Posix;
+    QTest::newRow("windows") << PathSyntax::Windows;
+}
+
+// Enough entries, with paths long enough, that scattered removals leave the
+// list's blocks mostly holding removed paths and its index full of gaps:
+// every entry left is still found under its key, with its own texts, and
+// removed ones come back as new entries.
+void TestFileListModel::manyRemovalsKeepEveryEntry() {
+    QFETCH(PathSyntax, syntax);
+    FileListModel model(syntax);
+    constexpr int Entries = 80000;
+    const auto pathOf = [syntax](int i) {
+        const QString text =
+            syntax == PathSyntax::Windows
+                ? u"C:\\Data\\Folder-%1\\A-rather-long-name-to-fill-blocks-%2.bin"_s
+                : u"/data/folder-%1/a-rather-long-name-to-fill-blocks-%2.bin"_s;
+        return text.arg(i % 97).arg(i, 8, 10, QLatin1Char('0')).toUtf8();
+    };
+    const auto digestOf = [](int i) {
+        return QString::fromLatin1(
+            QCryptographicHash::hash(QByteArray::number(i), QCryptographicHash::Md5).toHex());
+    };
+    model.beginBatch();
+    for (int i = 0; i < Entries; ++i)
+        model.UpdateFileEntry(pathOf(i), i % 3 == 0 ? digestOf(i) : QString(), digestOf(i),
+                              Md5Kind);
+    model.endBatch();
+    QCOMPARE(model.count(), Entries);
+
+    // Six of every ten, from the bottom up, a few rows at a time.
+    std::vector<bool> kept(Entries, true);
+    for (int first = Entries - 10; first >= 0; first -= 10) {
+        QVERIFY(model.removeRows(first + 2, 6));
+        std::fill_n(kept.begin() + first + 2, 6, false);
+    }
+    QCOMPARE(model.count(), Entries / 10 * 4);
+
+    const auto lookUp = [syntax](const QByteArray &path) {
+        return syntax == PathSyntax::Windows ? path.toUpper() : path;
+    };
+    const auto check = [&] {
+        int row = 0;
+        for (int i = 0; i < Entries; ++i) {
+            if (!kept[static_cast<size_t>(i)]) {
+                QCOMPARE(model.findEntry(lookUp(pathOf(i))), nullptr);
+                continue;
+            }
+            const FileEntry &e = model.entry(row);
+            QCOMPARE(e.path(), pathOf(i));
+            QCOMPARE(model.findEntry(lookUp(pathOf(i))), &e);
+            QCOMPARE(model.rowOfPath(pathOf(i)), row);
+            QCOMPARE(e.reference(), digestOf(i));
+            QCOMPARE(e.digestText(), i % 3 == 0 ? digestOf(i) : QString());
+            QVERIFY(e.displayPath().endsWith(e.name()));
+            ++row;
+        }
+        QCOMPARE(row, model.count());
+    };
+    check();
+    if (QTest::currentTestFailed())
+        return;
+
+    // The removed ones come back at the bottom, in the order given.
+    const int before = model.count();
+    for (int i = 0; i < Entries; ++i) {
+        if (kept[static_cast<size_t>(i)])
+            continue;
+        const int row = model.UpdateFileEntry(pathOf(i), QString(), QString(), Md5Kind).row();
+        QCOMPARE(row, model.count() - 1);
+    }
+    QCOMPARE(model.count(), Entries);
+    for (int row = before, i = 0; i < Entries; ++i) {
+        if (!kept[static_cast<size_t>(i)]) {
+            QCOMPARE(model.findEntry(lookUp(pathOf(i))), &model.entry(row));
+            QCOMPARE(model.entry(row).path(), pathOf(i));
+            ++row;
+        }
+    }
+
+    // Emptied and filled again.
+    QVERIFY(model.removeRows(0, model.count()));
+    QCOMPARE(model.findEntry(lookUp(pathOf(0))), nullptr);
+    model.UpdateFileEntry(pathOf(5), DigestA, QString(), Md5Kind);
+    QCOMPARE(model.rowOfPath(lookUp(pathOf(5))), 0);
+    QCOMPARE(model.entry(0).digestText(), DigestA);
 }
 
 void TestFileListModel::removeRowsRefusesBadRanges() {

@@ -5,6 +5,7 @@
 #include "base/filepath.h"
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -30,10 +31,10 @@ int hexValue(char16_t c) {
 
 void CompactDigestText::release() {
     if (m_kind == Text)
-        delete m_more.text;
+        delete pointer<QString>();
     else if (m_kind != Shared && m_length > InlineBytes)
-        delete[] m_more.bytes;
-    m_more.bytes = nullptr;
+        delete[] pointer<std::uint8_t>();
+    m_data = {};
     m_kind = Empty;
     m_length = 0;
 }
@@ -41,7 +42,7 @@ void CompactDigestText::release() {
 void CompactDigestText::setShared(const QString *text) {
     release();
     m_kind = Shared;
-    m_more.shared = text;
+    setPointer(text);
 }
 
 void CompactDigestText::set(const QString &text) {
@@ -60,14 +61,14 @@ void CompactDigestText::set(const QString &text) {
     }
     if (!hex || (lower && upper)) {
         m_kind = Text;
-        m_more.text = new QString(text);
+        setPointer(new QString(text));
         return;
     }
     m_kind = upper ? UpperHex : LowerHex;
     m_length = static_cast<std::uint8_t>(digits / 2);
-    std::uint8_t *bytes = m_inline.data();
+    std::uint8_t *bytes = m_data.data();
     if (m_length > InlineBytes)
-        bytes = m_more.bytes = new std::uint8_t[m_length];
+        setPointer(bytes = new std::uint8_t[m_length]);
     for (int i = 0; i < m_length; ++i) {
         bytes[i] = static_cast<std::uint8_t>(hexValue(text.at(2 * i).unicode()) << 4 |
                                              hexValue(text.at(2 * i + 1).unicode()));
@@ -80,16 +81,16 @@ void CompactDigestText::setBytes(std::span<const unsigned char> bytes) {
         return;
     m_kind = LowerHex;
     m_length = static_cast<std::uint8_t>(bytes.size());
-    std::uint8_t *to = m_inline.data();
+    std::uint8_t *to = m_data.data();
     if (m_length > InlineBytes)
-        to = m_more.bytes = new std::uint8_t[m_length];
+        setPointer(to = new std::uint8_t[m_length]);
     std::copy(bytes.begin(), bytes.end(), to);
 }
 
 std::span<const std::uint8_t> CompactDigestText::hexBytes() const {
     if (m_kind != LowerHex && m_kind != UpperHex)
         return {};
-    return {m_length > InlineBytes ? m_more.bytes : m_inline.data(), m_length};
+    return {digestBytes(), m_length};
 }
 
 QString CompactDigestText::text() const {
@@ -97,15 +98,15 @@ QString CompactDigestText::text() const {
     case Empty:
         return {};
     case Text:
-        return *m_more.text;
+        return *pointer<QString>();
     case Shared:
-        return *m_more.shared;
+        return *pointer<const QString>();
     case LowerHex:
     case UpperHex:
         break;
     }
     const char *const digitsOf = m_kind == UpperHex ? "0123456789ABCDEF" : "0123456789abcdef";
-    const std::uint8_t *bytes = m_length > InlineBytes ? m_more.bytes : m_inline.data();
+    const std::uint8_t *bytes = digestBytes();
     QString text(2 * m_length, Qt::Uninitialized);
     QChar *out = text.data();
     for (int i = 0; i < m_length; ++i) {
@@ -123,8 +124,145 @@ const QString *FailureTexts::find(const QString &text) {
     return &m_texts.back();
 }
 
+FileEntry *EntryPool::create() {
+    Slot *slot = m_free;
+    std::uint32_t id = 0;
+    if (slot != nullptr) {
+        m_free = slot->free.next;
+        id = slot->free.id;
+    } else {
+        if (m_usedInLast == BlockEntries) {
+            m_blocks.push_back(std::make_unique_for_overwrite<Slot[]>(BlockEntries));
+            m_usedInLast = 0;
+        }
+        id = static_cast<std::uint32_t>((m_blocks.size() - 1) * BlockEntries + m_usedInLast);
+        slot = &m_blocks.back()[m_usedInLast++];
+    }
+    ++m_live;
+    auto *e = new (slot->storage) FileEntry;
+    e->m_id = id;
+    return e;
+}
+
+void EntryPool::destroy(FileEntry *e) {
+    const std::uint32_t id = e->m_id;
+    e->~FileEntry();
+    Slot *slot = reinterpret_cast<Slot *>(e);
+    slot->free.next = m_free;
+    slot->free.id = id;
+    m_free = slot;
+    // The last one gone, the blocks go back.
+    if (--m_live == 0) {
+        m_blocks.clear();
+        m_free = nullptr;
+        m_usedInLast = BlockEntries;
+    }
+}
+
+const char *PathStore::add(QByteArrayView bytes) {
+    const auto size = static_cast<std::size_t>(bytes.size());
+    if (size == 0)
+        return nullptr;
+    if (m_current == nullptr || m_current->size - m_current->used < size) {
+        // A long path takes a block of its own; the current one stays open
+        // for the next short ones.
+        const std::size_t blockSize = std::max(BlockBytes, size);
+        Block block{std::make_unique_for_overwrite<char[]>(blockSize), blockSize, 0, 0};
+        const char *start = block.bytes.get();
+        Block &placed = m_blocks.emplace(start, std::move(block)).first->second;
+        m_held += blockSize;
+        if (size <= BlockBytes / 4 || m_current == nullptr)
+            m_current = &placed;
+        if (m_current != &placed) {
+            std::copy_n(bytes.data(), size, placed.bytes.get());
+            placed.used = size;
+            ++placed.live;
+            m_liveBytes += size;
+            return placed.bytes.get();
+        }
+    }
+    char *to = m_current->bytes.get() + m_current->used;
+    std::copy_n(bytes.data(), size, to);
+    m_current->used += size;
+    ++m_current->live;
+    m_liveBytes += size;
+    return to;
+}
+
+void PathStore::release(const char *data, std::size_t size) {
+    if (data == nullptr)
+        return;
+    auto it = m_blocks.upper_bound(data);
+    Q_ASSERT(it != m_blocks.begin());
+    --it;
+    Block &block = it->second;
+    m_liveBytes -= size;
+    if (--block.live > 0)
+        return;
+    if (&block == m_current) {
+        block.used = 0;
+        return;
+    }
+    m_held -= block.size;
+    m_blocks.erase(it);
+}
+
+void EntryIndex::insert(const FileEntry *e) {
+    // At most half full: a key not listed (every line of a new list) ends its
+    // probe within a few slots, each of which reads an entry.
+    if ((m_count + 1) * 2 > m_slots.size())
+        resize(std::max<std::size_t>(64, m_slots.size() * 2));
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = e->m_keyHash & mask;
+    while (m_slots[i] != Empty)
+        i = (i + 1) & mask;
+    m_slots[i] = e->m_id;
+    ++m_count;
+}
+
+void EntryIndex::remove(const FileEntry *e) {
+    if (m_slots.empty())
+        return;
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = e->m_keyHash & mask;
+    while (m_slots[i] != e->m_id) {
+        if (m_slots[i] == Empty)
+            return;
+        i = (i + 1) & mask;
+    }
+    // Entries after the gap that would no longer be reached move into it.
+    for (std::size_t j = (i + 1) & mask; m_slots[j] != Empty; j = (j + 1) & mask) {
+        const std::size_t home = hashAt(j) & mask;
+        const bool reachable = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+        if (!reachable) {
+            m_slots[i] = m_slots[j];
+            i = j;
+        }
+    }
+    m_slots[i] = Empty;
+    --m_count;
+    if (m_count == 0)
+        clear();
+    else if (m_slots.size() > 64 && m_count * 8 < m_slots.size())
+        resize(m_slots.size() / 4);
+}
+
+void EntryIndex::resize(std::size_t size) {
+    std::vector<std::uint32_t> old =
+        std::exchange(m_slots, std::vector<std::uint32_t>(size, Empty));
+    const std::size_t mask = size - 1;
+    for (const std::uint32_t id : old) {
+        if (id == Empty)
+            continue;
+        std::size_t i = m_entries.at(id)->m_keyHash & mask;
+        while (m_slots[i] != Empty)
+            i = (i + 1) & mask;
+        m_slots[i] = id;
+    }
+}
+
 QString FileEntry::displayPath() const {
-    return pathDisplayText(m_path);
+    return pathDisplayText(pathView());
 }
 
 QString FileEntry::name() const {
@@ -132,7 +270,7 @@ QString FileEntry::name() const {
 }
 
 QString FileEntry::fullPath() const {
-    return pathDisplayText(absolutePath(m_path));
+    return pathDisplayText(absolutePath(path()));
 }
 
 QString FileEntry::folderText(PathSyntax syntax) const {
@@ -215,7 +353,45 @@ int FileEntry::derivedStatus() const {
 FileListModel::FileListModel(PathSyntax syntax, QObject *parent)
     : QAbstractTableModel(parent), m_syntax(syntax) {}
 
-FileListModel::~FileListModel() = default;
+FileListModel::~FileListModel() {
+    for (FileEntry *e : m_rows)
+        m_entries.destroy(e);
+    for (FileEntry *e : m_staged)
+        m_entries.destroy(e);
+}
+
+std::uint32_t FileListModel::keyHash(QByteArrayView path) const {
+    const QByteArray key = m_syntax == PathSyntax::Windows
+                               ? pathKey(path.toByteArray(), m_syntax)
+                               : QByteArray::fromRawData(path.data(), path.size());
+    return static_cast<std::uint32_t>(qHash(QByteArrayView(key), QHashSeed::globalSeed()));
+}
+
+FileEntry *FileListModel::lookUp(QByteArrayView path) const {
+    if (m_syntax != PathSyntax::Windows) {
+        return m_index.find(keyHash(path),
+                            [path](const FileEntry &e) { return e.pathView() == path; });
+    }
+    const QByteArray key = pathKey(path.toByteArray(), m_syntax);
+    return m_index.find(keyHash(path),
+                        [&](const FileEntry &e) { return pathKey(e.path(), m_syntax) == key; });
+}
+
+void FileListModel::setPath(FileEntry &e, QByteArrayView path) {
+    // Copied before the old one goes, which the new one may be a view of.
+    const char *old = std::exchange(e.m_pathData, m_paths.add(path));
+    m_paths.release(old, e.m_pathSize);
+    e.m_pathSize = static_cast<std::uint32_t>(path.size());
+    e.m_nameStart = static_cast<int>(fileNameStart(QStringView(e.displayPath()), m_syntax));
+}
+
+void FileListModel::packPaths() {
+    PathStore packed;
+    const auto move = [&packed](FileEntry *e) { e->m_pathData = packed.add(e->pathView()); };
+    std::ranges::for_each(m_rows, move);
+    std::ranges::for_each(m_staged, move);
+    m_paths = std::move(packed);
+}
 
 QModelIndex FileListModel::UpdateFileEntry(const QByteArray &path, const QString &digestText,
                                            const QString &reference, DigestKind kind) {
@@ -257,7 +433,7 @@ QModelIndex FileListModel::update(const QByteArray &path, const DigestUpdate &di
         m_lastUpdated = nullptr;
         return {};
     }
-    return updateFound(m_index.value(pathKey(path, m_syntax)), path, digest, reference, kind);
+    return updateFound(lookUp(path), path, digest, reference, kind);
 }
 
 QModelIndex FileListModel::updateFound(FileEntry *found, const QByteArray &path,
@@ -283,11 +459,10 @@ QModelIndex FileListModel::updateFound(FileEntry *found, const QByteArray &path,
         }
         const int oldKind = kindOfEntry(e);
         countKind(e, -1);
-        if (!e.m_path.isSharedWith(path) && e.m_path != path) {
+        if (e.pathView() != path) {
             // A path that differs only in letter case replaces the old one;
             // the key stays the same.
-            e.m_path = path;
-            e.m_nameStart = static_cast<int>(fileNameStart(QStringView(e.displayPath()), m_syntax));
+            setPath(e, path);
         }
         digest.applyTo(e, m_messages);
         if (!reference.isEmpty())
@@ -310,14 +485,13 @@ QModelIndex FileListModel::updateFound(FileEntry *found, const QByteArray &path,
         return row < 0 ? QModelIndex() : index(row, 0);
     }
 
-    auto created = std::make_unique<FileEntry>();
+    FileEntry *created = m_entries.create();
     FileEntry &e = *created;
     m_lastUpdated = &e;
-    // A block of its own, made here beside the entry: a path shared with a
-    // list's line lives in the reading thread's heap, among what that
-    // thread freed, and would keep that heap from being given back.
-    e.m_path = QByteArray(path.constData(), path.size());
-    e.m_nameStart = static_cast<int>(fileNameStart(QStringView(e.displayPath()), m_syntax));
+    // Copied into the list's own blocks: a path shared with a list's line
+    // lives in the reading thread's heap, among what that thread freed, and
+    // would keep that heap from being given back.
+    setPath(e, path);
     digest.applyTo(e, m_messages);
     e.m_reference.set(reference);
     e.m_kind = kind;
@@ -325,16 +499,17 @@ QModelIndex FileListModel::updateFound(FileEntry *found, const QByteArray &path,
     e.m_order = ++m_nextOrder;
     e.m_stamp = ++m_nextStamp;
     e.m_status = -1;
-    m_index.insert(pathKey(e.m_path, m_syntax), &e);
+    e.m_keyHash = keyHash(path);
+    m_index.insert(&e);
     if (m_batching) {
         setStatus(e, e.derivedStatus());
         countKind(e, +1);
-        m_staged.push_back(std::move(created));
+        m_staged.push_back(created);
         return {};
     }
     const int row = count();
     beginInsertRows({}, row, row);
-    m_rows.push_back(std::move(created));
+    m_rows.push_back(created);
     setStatus(e, e.derivedStatus());
     countKind(e, +1);
     endInsertRows();
@@ -412,9 +587,8 @@ void FileListModel::flushBatch() {
         return;
     const int first = count();
     beginInsertRows({}, first, first + static_cast<int>(m_staged.size()) - 1);
-    m_rows.insert(m_rows.end(), std::make_move_iterator(m_staged.begin()),
-                  std::make_move_iterator(m_staged.end()));
-    m_staged.clear();
+    m_rows.insert(m_rows.end(), m_staged.begin(), m_staged.end());
+    std::vector<FileEntry *>().swap(m_staged);
     endInsertRows();
 }
 
@@ -466,10 +640,10 @@ int FileListModel::kindCount(int kind) const {
 // Rows are in order of their entries' order numbers, so a row is found by
 // bisection; an entry still staged in a batch has none.
 int FileListModel::rowOf(const FileEntry &e) const {
-    const auto it = std::lower_bound(m_rows.begin(), m_rows.end(), e.order(),
-                                     [](const std::unique_ptr<FileEntry> &row,
-                                        std::uint64_t order) { return row->order() < order; });
-    if (it == m_rows.end() || it->get() != &e)
+    const auto it = std::lower_bound(
+        m_rows.begin(), m_rows.end(), e.order(),
+        [](const FileEntry *row, std::uint64_t order) { return row->order() < order; });
+    if (it == m_rows.end() || *it != &e)
         return -1;
     return static_cast<int>(it - m_rows.begin());
 }
@@ -485,7 +659,7 @@ const FileEntry *FileListModel::firstPendingEntry() const {
 }
 
 const FileEntry *FileListModel::findEntry(const QByteArray &path) const {
-    return m_index.value(pathKey(path, m_syntax));
+    return lookUp(path);
 }
 
 const FileEntry *FileListModel::findRunEntry(const QByteArray &path, std::uint64_t stamp) const {
@@ -621,11 +795,20 @@ bool FileListModel::removeRows(int row, int count, const QModelIndex &parent) {
         countKind(e, -1);
         countOtherKind(e, -1);
         setStatus(e, -1);
-        m_index.remove(pathKey(e.path(), m_syntax));
+        m_index.remove(&e);
         if (&e == m_lastUpdated)
             m_lastUpdated = nullptr;
+        m_paths.release(e.m_pathData, e.m_pathSize);
+        m_entries.destroy(&e);
     }
     m_rows.erase(first, first + count);
+    if (m_rows.capacity() > 4096 && m_rows.size() < m_rows.capacity() / 4)
+        m_rows.shrink_to_fit();
+    // The blocks that still hold a listed path keep the removed ones' bytes
+    // too: once those are most of what is held, the rest moves together.
+    constexpr std::size_t PackAbove = 4 * 1024 * 1024;
+    if (m_paths.heldBytes() > PackAbove && m_paths.heldBytes() > 2 * m_paths.liveBytes())
+        packPaths();
     endRemoveRows();
     if (m_gathering > 0)
         m_countsChanged = true;

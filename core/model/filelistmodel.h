@@ -17,7 +17,9 @@
 #include <QString>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -49,20 +51,26 @@ public:
 private:
     enum Kind : std::uint8_t { Empty, LowerHex, UpperHex, Text, Shared };
     void release();
+    const std::uint8_t *digestBytes() const {
+        return m_length > InlineBytes ? pointer<std::uint8_t>() : m_data.data();
+    }
+    // Where a pointer is kept in place of the inline bytes, so that the
+    // text needs no alignment and two of them sit in an entry unpadded.
+    template <typename T> T *pointer() const {
+        T *p = nullptr;
+        std::memcpy(&p, m_data.data(), sizeof p);
+        return p;
+    }
+    template <typename T> void setPointer(T *p) { std::memcpy(m_data.data(), &p, sizeof p); }
 
-    // An MD5 digest fits in the entry itself; longer ones take a block.
+    // An MD5 digest fits in the text itself; longer ones take a block.
     static constexpr int InlineBytes = 16;
     static constexpr int MaxBytes = 64;
-    // A longer digest's bytes (new[]), the text (Text, owned) or the shared
-    // text (Shared, not owned).
-    union {
-        std::uint8_t *bytes;
-        QString *text;
-        const QString *shared;
-    } m_more{nullptr};
+    // The digest's bytes, or the pointer to a longer digest's bytes (new[]),
+    // to the text (Text, owned) or to the shared text (Shared, not owned).
+    std::array<std::uint8_t, InlineBytes> m_data{};
     Kind m_kind = Empty;
     std::uint8_t m_length = 0; // bytes of a hexadecimal digest
-    std::array<std::uint8_t, InlineBytes> m_inline{};
 };
 
 // Failure messages, each held once for all the entries of a list, at an
@@ -79,7 +87,9 @@ private:
 class FileEntry {
 public:
     // The system's bytes, exactly as given; its key identifies the entry.
-    const QByteArray &path() const { return m_path; }
+    QByteArray path() const { return QByteArray(m_pathData, m_pathSize); }
+    // The same bytes where the entry keeps them, valid while it is listed.
+    QByteArrayView pathView() const { return {m_pathData, m_pathSize}; }
     // The path as the window shows it.
     QString displayPath() const;
     // The path's file name; the row's caption.
@@ -106,6 +116,8 @@ public:
 
 private:
     friend class FileListModel;
+    friend class EntryIndex;
+    friend class EntryPool;
     void setDigestText(const QString &text, FailureTexts &messages);
     void setResult(const FileHashResult &result, FailureTexts &messages);
     void setFailure(QString message, FailureTexts &messages);
@@ -113,20 +125,117 @@ private:
     // that are no digest are compared as texts.
     int derivedStatus() const;
 
-    QByteArray m_path;
+    // In the list's PathStore, beside the paths of the other entries.
+    const char *m_pathData = nullptr;
+    std::uint64_t m_order = 0;
+    std::uint64_t m_stamp = 0;
+    std::uint32_t m_pathSize = 0;
+    std::uint32_t m_keyHash = 0;  // of its key, for the list's EntryIndex
+    std::uint32_t m_id = 0;       // its place in the list's EntryPool
+    std::int32_t m_nameStart = 0; // where the file name begins in displayPath()
     // The digest, or after a failure its message, shared with every entry
     // that failed alike: where it names the entry's path, the path is left
     // out and put back when the text is asked for.
     CompactDigestText m_digest;
     CompactDigestText m_reference;
-    std::uint64_t m_order = 0;
-    std::uint64_t m_stamp = 0;
-    std::int32_t m_nameStart = 0; // where the file name begins in displayPath()
     std::int8_t m_status = StatusPending;
-    bool m_failed = false;      // digestText() is "error: " and a message
-    bool m_pathInError = false; // that message names the path, kept as a mark
-    bool m_canceled = false;    // that message is a cancelled run's
+    bool m_failed : 1 = false;      // digestText() is "error: " and a message
+    bool m_pathInError : 1 = false; // that message names the path, kept as a mark
+    bool m_canceled : 1 = false;    // that message is a cancelled run's
     DigestKind m_kind = Md5Kind;
+};
+
+// The entries of a list, many to a block, so that a million of them lie
+// together rather than among the blocks an import or a queue passes through;
+// a removed entry's place is the next one's.
+class EntryPool {
+public:
+    EntryPool() = default;
+    EntryPool(const EntryPool &) = delete;
+    EntryPool &operator=(const EntryPool &) = delete;
+    // The caller destroys every entry it made before the pool goes.
+    FileEntry *create();
+    void destroy(FileEntry *e);
+    // The entry made with this id (FileEntry::m_id), which is small.
+    FileEntry *at(std::uint32_t id) const {
+        return reinterpret_cast<FileEntry *>(
+            m_blocks[id / BlockEntries][id % BlockEntries].storage);
+    }
+
+private:
+    static constexpr std::size_t BlockEntries = 4096;
+    union Slot {
+        struct {
+            Slot *next;
+            std::uint32_t id;
+        } free;
+        alignas(FileEntry) std::byte storage[sizeof(FileEntry)];
+    };
+    std::vector<std::unique_ptr<Slot[]>> m_blocks;
+    Slot *m_free = nullptr;
+    std::size_t m_usedInLast = BlockEntries; // slots handed out from the last block
+    std::size_t m_live = 0;
+};
+
+// The entries' paths, many to a block: a block goes back once none of its
+// paths is listed any more, and when most of the bytes held are of removed
+// entries, the list packs the rest anew (FileListModel::packPaths()).
+class PathStore {
+public:
+    PathStore() = default;
+    PathStore(const PathStore &) = delete;
+    PathStore &operator=(const PathStore &) = delete;
+    PathStore(PathStore &&) = default;
+    PathStore &operator=(PathStore &&) = default;
+    const char *add(QByteArrayView bytes);
+    void release(const char *data, std::size_t size);
+    std::size_t heldBytes() const { return m_held; }
+    std::size_t liveBytes() const { return m_liveBytes; }
+
+private:
+    static constexpr std::size_t BlockBytes = 256 * 1024;
+    struct Block {
+        std::unique_ptr<char[]> bytes;
+        std::size_t size = 0;
+        std::size_t used = 0;
+        std::size_t live = 0; // paths in it still listed
+    };
+    // By the address of their bytes.
+    std::map<const char *, Block> m_blocks;
+    Block *m_current = nullptr;
+    std::size_t m_held = 0;
+    std::size_t m_liveBytes = 0;
+};
+
+// The entries by their key: open addressing over the entries' ids, each
+// entry keeping its key's hash, rather than a node and a key per entry.
+class EntryIndex {
+public:
+    explicit EntryIndex(const EntryPool &entries) : m_entries(entries) {}
+    // equal(entry) tells whether entry's key is the one looked for.
+    template <typename Equal> FileEntry *find(std::uint32_t hash, Equal &&equal) const {
+        if (m_slots.empty())
+            return nullptr;
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            if (m_slots[i] == Empty)
+                return nullptr;
+            FileEntry *e = m_entries.at(m_slots[i]);
+            if (e->m_keyHash == hash && equal(*e))
+                return e;
+        }
+    }
+    void insert(const FileEntry *e);
+    void remove(const FileEntry *e);
+    void clear() { std::vector<std::uint32_t>().swap(m_slots), m_count = 0; }
+
+private:
+    static constexpr std::uint32_t Empty = ~std::uint32_t(0);
+    std::uint32_t hashAt(std::size_t slot) const { return m_entries.at(m_slots[slot])->m_keyHash; }
+    void resize(std::size_t size);
+    const EntryPool &m_entries;
+    std::vector<std::uint32_t> m_slots; // a power of two, or none
+    std::size_t m_count = 0;
 };
 
 class FileListModel : public QAbstractTableModel {
@@ -257,13 +366,23 @@ private:
     void countOtherKind(const FileEntry &e, int delta);
     int rowOf(const FileEntry &e) const;
     void flushBatch();
+    // The entry whose key is path's, its key's hash.
+    FileEntry *lookUp(QByteArrayView path) const;
+    std::uint32_t keyHash(QByteArrayView path) const;
+    void setPath(FileEntry &e, QByteArrayView path);
+    // Copies the listed paths into blocks of their own, leaving the removed
+    // ones' bytes behind.
+    void packPaths();
 
     PathSyntax m_syntax;
+    // Before the rows, which it outlives.
+    EntryPool m_entries;
+    PathStore m_paths;
     // Rows hold pointers, so that a removal moves pointers only, and the
     // index below never has to be rebuilt.
-    std::vector<std::unique_ptr<FileEntry>> m_rows;
+    std::vector<FileEntry *> m_rows;
     // Added within a batch, not yet rows.
-    std::vector<std::unique_ptr<FileEntry>> m_staged;
+    std::vector<FileEntry *> m_staged;
     bool m_batching = false;
     FileEntry *m_lastUpdated = nullptr;
     // Between beginChanges() and endChanges(): the rows changed, as runs
@@ -271,7 +390,7 @@ private:
     int m_gathering = 0; // depth
     bool m_countsChanged = false;
     std::vector<std::pair<int, int>> m_changedRows;
-    QHash<QByteArray, FileEntry *> m_index;
+    EntryIndex m_index{m_entries};
     // The pending entries by their order, which is also list order.
     std::map<std::uint64_t, FileEntry *> m_pending;
     std::array<int, StatusCount> m_statusCounts{};
