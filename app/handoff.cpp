@@ -342,6 +342,16 @@ HandoffOutcome handOffToFirstInstance(InstanceLock &lock, const QString &runtime
     for (;;) {
         HandoffSocket socket;
         if (socket.connectTo(socketPath, ConnectTimeoutMs)) {
+#ifndef Q_OS_WIN
+            // Only a window of this user, as the window takes launches of
+            // its user only.
+            if (!isOwnUserPeer(socket.descriptor())) {
+                sayNotHandedOver(cliTranslate("Handoff", "the socket's listener is not a window "
+                                                         "of this user"),
+                                 items, next);
+                return HandoffOutcome::Incomplete;
+            }
+#endif
             // A window in another mount namespace would open its own files
             // under these names.
             if (!(files.isEmpty() && lists.isEmpty()) && !seesSameFiles(socket.descriptor())) {

@@ -1,6 +1,8 @@
-// The installed command on Linux: it hands its arguments to a window that
-// runs already, without loading the window system's libraries, and starts
-// the window program in its own place when none runs.
+// The launch on Qt Core, beside the window program: the installed command
+// (plainlaunch_posix.cpp) goes on in it for whatever is more than handing
+// plain files over. It hands its arguments to a window that runs already,
+// without loading the window system's libraries, and starts the window
+// program in its own place when none runs.
 #include "launch.h"
 #include "translations.h"
 

@@ -2,15 +2,19 @@
 # Later launches handing files to a running window, against md5sum, in
 # rounds that alternate which side goes first.
 #   bench/handoff.sh [--pin CPU] [BUILD_DIR] [ROUNDS] [LAUNCHES]
-# BUILD_DIR holds app/kelvr8 (the installed command) and
-# tests/testhost/kelvr8testhost (default: build); the window is the test host
-# (offscreen), which reports what it holds in a state file.
+# BUILD_DIR holds app/kelvr8 (the installed command, plain C++ without Qt),
+# libexec/kelvr8/kelvr8-launch (the launch on Qt Core that the command goes on
+# in for anything but plain files) and tests/testhost/kelvr8testhost
+# (default: build); the window is the test host (offscreen), which reports
+# what it holds in a state file.
 #
 # 1. One file: `kelvr8 FILE` handing one file to the running window against
 #    `md5sum FILE`, each LAUNCHES times a round (default 20) under hyperfine,
-#    as the mean of a launch; beside them the test host as the later launch, a program that
-#    loads the window's libraries before it hands over (as the command did
-#    when it was one program). Run once as it comes and once with the window
+#    as the mean of a launch; beside them the launch on Qt Core handing the
+#    same file over (what the command was before it dropped Qt), and the
+#    test host as the later launch, a program that loads the window's
+#    libraries before it hands over (as the command did when it was one
+#    program). Run once as it comes and once with the window
 #    and every launch pinned to one CPU (--pin, default CPU 0).
 # 2. 10,000 files on one command line, `kelvr8 f*` against `md5sum f*`;
 #    each round waits until the window has hashed what it was given.
@@ -29,6 +33,7 @@ build=$(realpath "${1:-build}")
 rounds=${2:-5}
 launches=${3:-20}
 command=$build/app/kelvr8
+qtLaunch=$build/libexec/kelvr8/kelvr8-launch
 host=$build/tests/testhost/kelvr8testhost
 work=$(mktemp -d /tmp/kelvr8-bench-handoff.XXXXXX)
 first=
@@ -57,8 +62,9 @@ for i in $(seq -w 0 9999); do printf '%s' "$i" > "f$i"; done
 # Resident for the whole run: this machine pages idle cache out.
 libraries() { ldd "$1" | awk '$3 ~ /^\// { print $3 } $1 ~ /^\// { print $1 }'; }
 mapfile -t resident < <({
-    printf '%s\n' "$command" "$host" "$(command -v md5sum)" "$work/files"
+    printf '%s\n' "$command" "$qtLaunch" "$host" "$(command -v md5sum)" "$work/files"
     libraries "$command"
+    libraries "$qtLaunch"
     libraries "$host"
     libraries "$(command -v md5sum)"
 } | sort -u)
@@ -68,7 +74,8 @@ machine() { printf 'load:%s; %s cores\n' "$(uptime | sed 's/.*load average://')"
 now() { date +%s%N; }
 startWindow() {
     rm -f "$work/state"
-    "${pin[@]}" "$host" & first=$!
+    # Its platform plugin's notes would drown the rounds.
+    "${pin[@]}" "$host" 2>/dev/null & first=$!
     until [ -S "$work/run/kelvr8/kelvr8sum.sock" ] && grep -q "^pid $first\$" "$work/state" 2>/dev/null; do
         sleep 0.1
     done
@@ -86,6 +93,7 @@ oneFileSide() {
     local program
     case $1 in
     kelvr8) program="$command one.txt" ;;
+    qtLaunch) program="$qtLaunch one.txt" ;;
     oneProgram) program="$host one.txt" ;;
     md5sum) program="md5sum one.txt" ;;
     esac
@@ -97,17 +105,20 @@ oneFileSide() {
 
 oneFile() { # the label of the run
     startWindow
-    local ours=() before=() round side sides
+    local ours=() qt=() before=() round side sides
     declare -A t
     for round in $(seq 1 "$rounds"); do
-        ((round % 2)) && sides="kelvr8 md5sum oneProgram" || sides="md5sum oneProgram kelvr8"
+        ((round % 2)) && sides="kelvr8 md5sum qtLaunch oneProgram" ||
+            sides="oneProgram qtLaunch md5sum kelvr8"
         for side in $sides; do t[$side]=$(oneFileSide "$side"); done
         ours+=("$(echo "${t[kelvr8]} / ${t[md5sum]}" | bc -l)")
+        qt+=("$(echo "${t[qtLaunch]} / ${t[md5sum]}" | bc -l)")
         before+=("$(echo "${t[oneProgram]} / ${t[md5sum]}" | bc -l)")
-        printf 'round %d: kelvr8 FILE %.2f ms, md5sum FILE %.2f ms, one program %.2f ms\n' \
-            "$round" "${t[kelvr8]}" "${t[md5sum]}" "${t[oneProgram]}"
+        printf 'round %d: kelvr8 FILE %.2f ms, md5sum FILE %.2f ms, on Qt Core %.2f ms, one program %.2f ms\n' \
+            "$round" "${t[kelvr8]}" "${t[md5sum]}" "${t[qtLaunch]}" "${t[oneProgram]}"
     done
     summary "$1: kelvr8 FILE / md5sum FILE" "${ours[@]}"
+    summary "$1: the launch on Qt Core / md5sum FILE" "${qt[@]}"
     summary "$1: one program loading the window's libraries / md5sum FILE" "${before[@]}"
     stopWindow
 }

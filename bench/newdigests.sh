@@ -11,11 +11,16 @@
 #   bench/newdigests.sh [--rounds N] [--size MiB] [--only blake3|split|crc32|sha3|xxh|lists|check]
 #
 # split: the file hasher the window's runs use (kelvr8_hashfiles), BLAKE3 of
-# the big file split across N threads, against b3sum --num-threads N. check:
+# the big file split across N threads, against b3sum --num-threads N, and
+# on one thread pinned to one CPU (both sides); with KELVR8_HASHFILES_BEFORE
+# (an earlier build's kelvr8_hashfiles) also this build against that one in
+# the same rounds, 1 thread pinned and all threads, for a before-and-after
+# figure. check:
 # `kelvr8 --check LIST` through an X server, from the launch to the last
 # icon (checklaunch.sh), against b3sum -c, rhash -c and cksfv -f, xxhsum -c
-# on lists of the big file; run under xvfb-run -a (a few tenths of a second
-# of it are the window's start).
+# on lists of the big file, and against b3sum -c on a list of 8 x 128 MiB;
+# run under xvfb-run -a (a few tenths of a second of it are the window's
+# start).
 #
 # Every pair runs in N rounds (default 5), the side that goes first
 # alternating; each round gives the ratio of the peer's wall time to ours (a
@@ -147,6 +152,14 @@ if want split; then
   pair "BLAKE3 ${size_mib} MiB, file hasher 1 thread vs b3sum --num-threads 1" -- "$hashfiles" --kind BLAKE3 --threads 1 "$big" -- b3sum --num-threads 1 "$big"
   pair "BLAKE3 ${size_mib} MiB, file hasher $cores threads vs b3sum --num-threads $cores" -- "$hashfiles" --kind BLAKE3 --threads "$cores" "$big" -- b3sum --num-threads "$cores" "$big"
   pair "BLAKE3 ${size_mib} MiB, file hasher pinned to CPU 0, $cores threads each" -- taskset -c 0 "$hashfiles" --kind BLAKE3 --threads "$cores" "$big" -- taskset -c 0 b3sum --num-threads "$cores" "$big"
+  pin=$((cores - 1))
+  pair "BLAKE3 ${size_mib} MiB, file hasher 1 thread pinned to CPU $pin, b3sum too" -- taskset -c "$pin" "$hashfiles" --kind BLAKE3 --threads 1 "$big" -- taskset -c "$pin" b3sum --num-threads 1 "$big"
+  if [ -n "${KELVR8_HASHFILES_BEFORE:-}" ]; then
+    # This build against an earlier one: the ratio is the earlier one's time
+    # over this one's.
+    pair "BLAKE3 ${size_mib} MiB, file hasher 1 thread on CPU $pin vs the earlier build" -- taskset -c "$pin" "$hashfiles" --kind BLAKE3 --threads 1 "$big" -- taskset -c "$pin" "$KELVR8_HASHFILES_BEFORE" --kind BLAKE3 --threads 1 "$big"
+    pair "BLAKE3 ${size_mib} MiB, file hasher $cores threads vs the earlier build" -- "$hashfiles" --kind BLAKE3 --threads "$cores" "$big" -- "$KELVR8_HASHFILES_BEFORE" --kind BLAKE3 --threads "$cores" "$big"
+  fi
   pair "CRC32 ${size_mib} MiB, file hasher vs rhash --crc32" -- "$hashfiles" --kind CRC32 "$big" -- rhash --crc32 "$big"
   pair "CRC32 ${size_mib} MiB, file hasher vs dd bs=1M of=/dev/null" -- "$hashfiles" --kind CRC32 "$big" -- dd if="$big" bs=1M of=/dev/null
   pair "XXH64 ${size_mib} MiB, file hasher vs xxhsum -H1" -- "$hashfiles" --kind XXH64 "$big" -- xxhsum -H1 "$big"
@@ -163,6 +176,13 @@ if want check; then
   bench/checklaunch.sh --peer 'rhash -c "$LIST"' "$rounds" "$work/big.sfv" "$kelvr8" | tail -n 4
   echo "kelvr8 --check vs xxhsum -c:"
   bench/checklaunch.sh --peer 'xxhsum -c -q "$LIST"' "$rounds" "$work/big.xxh64" "$kelvr8" | tail -n 4
+  # A few big files: 8 x 128 MiB.
+  mkdir -p "$work/eight"
+  for i in $(seq 8); do head -c $((128 << 20)) /dev/urandom >"$work/eight/f$i"; done
+  (cd "$work/eight" && b3sum f* >B3SUMS)
+  resident "$work/eight"
+  echo "kelvr8 --check vs b3sum -c, 8 x 128 MiB, $cores cores:"
+  bench/checklaunch.sh --peer 'b3sum -c --quiet "$LIST"' "$rounds" "$work/eight/B3SUMS" "$kelvr8" | tail -n 4
 fi
 if want crc32; then
   pair "CRC32 ${size_mib} MiB vs rhash --crc32" -- "$ours" crc32 "$big" -- rhash --crc32 "$big"

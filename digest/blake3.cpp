@@ -194,12 +194,6 @@ __attribute__((always_inline)) inline void prefetchAhead(const unsigned char *co
         _mm_prefetch(reinterpret_cast<const char *>(rows[l] + ahead), _MM_HINT_T0);
 }
 
-// 16 inputs; the chaining values come out word-major: out[w][lane].
-__attribute__((target("avx512f"))) void
-hashMany16(const unsigned char *const rows[Avx512Width], std::size_t blocks,
-           const std::uint32_t counterLow[Avx512Width],
-           const std::uint32_t counterHigh[Avx512Width], unsigned flags, unsigned flagsStart,
-           unsigned flagsEnd, std::uint32_t out[8][Avx512Width]) {
 #define A5_ADD(x, y) _mm512_add_epi32(x, y)
 #define A5_XOR(x, y) _mm512_xor_si512(x, y)
 #define A5_R16(x) _mm512_ror_epi32(x, 16)
@@ -208,6 +202,13 @@ hashMany16(const unsigned char *const rows[Avx512Width], std::size_t blocks,
 #define A5_R7(x) _mm512_ror_epi32(x, 7)
 #define A5_G(a, b, c, d, x, y)                                                                     \
     BLAKE3_VG(A5_ADD, A5_XOR, A5_R16, A5_R12, A5_R8, A5_R7, a, b, c, d, x, y)
+
+// 16 inputs; the chaining values come out word-major: out[w][lane].
+__attribute__((target("avx512f"))) void
+hashMany16(const unsigned char *const rows[Avx512Width], std::size_t blocks,
+           const std::uint32_t counterLow[Avx512Width],
+           const std::uint32_t counterHigh[Avx512Width], unsigned flags, unsigned flagsStart,
+           unsigned flagsEnd, std::uint32_t out[8][Avx512Width]) {
     __m512i h[8];
     for (int i = 0; i < 8; ++i)
         h[i] = _mm512_set1_epi32(int(Iv[i]));
@@ -244,6 +245,62 @@ hashMany16(const unsigned char *const rows[Avx512Width], std::size_t blocks,
     }
     for (int i = 0; i < 8; ++i)
         _mm512_storeu_si512(out[i], h[i]);
+}
+
+// The chaining values of 16 neighbouring subtrees, word-major as hashMany16
+// writes them: group[w][i] is word w of subtree i (hashMany8 fills the
+// first 8 of each row).
+using ValueGroup = std::uint32_t[8][Avx512Width];
+
+// The 16 parents of two neighbouring groups' values, word-major again:
+// parent i of left's values 2i and 2i + 1 for i < 8, then right's. Pairing
+// them is one permutation a word, where values laid out one after another
+// (a parent's block as they lie) cost a 16 x 16 transposition in, a word
+// at a time out, and the call around it: a tenth of a subtree's time.
+// left and right may be out.
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC 12 takes the rotation's deliberately undefined vector for an
+// uninitialised one here (GCC bug 105593).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+__attribute__((target("avx512f"))) void parentGroup(const ValueGroup &left, const ValueGroup &right,
+                                                    ValueGroup &out) {
+    const __m512i even =
+        _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const __m512i odd = _mm512_add_epi32(even, _mm512_set1_epi32(1));
+    alignas(64) __m512i m[16];
+    for (int w = 0; w < 8; ++w) {
+        const __m512i l = _mm512_load_si512(left[w]);
+        const __m512i r = _mm512_load_si512(right[w]);
+        m[w] = _mm512_permutex2var_epi32(l, even, r);
+        m[8 + w] = _mm512_permutex2var_epi32(l, odd, r);
+    }
+    asm volatile("" : : "r"(m) : "memory");
+    __m512i v[16] = {_mm512_set1_epi32(int(Iv[0])),
+                     _mm512_set1_epi32(int(Iv[1])),
+                     _mm512_set1_epi32(int(Iv[2])),
+                     _mm512_set1_epi32(int(Iv[3])),
+                     _mm512_set1_epi32(int(Iv[4])),
+                     _mm512_set1_epi32(int(Iv[5])),
+                     _mm512_set1_epi32(int(Iv[6])),
+                     _mm512_set1_epi32(int(Iv[7])),
+                     _mm512_set1_epi32(int(Iv[0])),
+                     _mm512_set1_epi32(int(Iv[1])),
+                     _mm512_set1_epi32(int(Iv[2])),
+                     _mm512_set1_epi32(int(Iv[3])),
+                     _mm512_setzero_si512(),
+                     _mm512_setzero_si512(),
+                     _mm512_set1_epi32(int(BlockBytes)),
+                     _mm512_set1_epi32(int(Parent))};
+    BLAKE3_SEVEN_ROUNDS(A5_G);
+    for (int i = 0; i < 8; ++i)
+        _mm512_store_si512(out[i], _mm512_xor_si512(v[i], v[i + 8]));
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #undef A5_G
 #undef A5_R7
 #undef A5_R8
@@ -251,7 +308,23 @@ hashMany16(const unsigned char *const rows[Avx512Width], std::size_t blocks,
 #undef A5_R16
 #undef A5_XOR
 #undef A5_ADD
+
+// The byte orders of a rotation by 16 and by 8 within each 32-bit word.
+__attribute__((target("avx2"), always_inline)) inline __m128i rotate16Bytes() {
+    return _mm_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13);
 }
+__attribute__((target("avx2"), always_inline)) inline __m128i rotate8Bytes() {
+    return _mm_setr_epi8(1, 2, 3, 0, 5, 6, 7, 4, 9, 10, 11, 8, 13, 14, 15, 12);
+}
+
+#define A2_ADD(x, y) _mm256_add_epi32(x, y)
+#define A2_XOR(x, y) _mm256_xor_si256(x, y)
+#define A2_R16(x) _mm256_shuffle_epi8(x, rot16)
+#define A2_R12(x) _mm256_or_si256(_mm256_srli_epi32(x, 12), _mm256_slli_epi32(x, 20))
+#define A2_R8(x) _mm256_shuffle_epi8(x, rot8)
+#define A2_R7(x) _mm256_or_si256(_mm256_srli_epi32(x, 7), _mm256_slli_epi32(x, 25))
+#define A2_G(a, b, c, d, x, y)                                                                     \
+    BLAKE3_VG(A2_ADD, A2_XOR, A2_R16, A2_R12, A2_R8, A2_R7, a, b, c, d, x, y)
 
 // 8 inputs, as hashMany16 with two halves of the AVX-512 width. The state
 // and the message do not both fit the sixteen registers: the message words
@@ -261,18 +334,8 @@ hashMany8(const unsigned char *const rows[Avx2Width], std::size_t blocks,
           const std::uint32_t counterLow[Avx2Width], const std::uint32_t counterHigh[Avx2Width],
           unsigned flags, unsigned flagsStart, unsigned flagsEnd,
           std::uint32_t out[8][Avx512Width]) {
-    const __m256i rot16 = _mm256_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13, 2,
-                                           3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13);
-    const __m256i rot8 = _mm256_setr_epi8(1, 2, 3, 0, 5, 6, 7, 4, 9, 10, 11, 8, 13, 14, 15, 12, 1,
-                                          2, 3, 0, 5, 6, 7, 4, 9, 10, 11, 8, 13, 14, 15, 12);
-#define A2_ADD(x, y) _mm256_add_epi32(x, y)
-#define A2_XOR(x, y) _mm256_xor_si256(x, y)
-#define A2_R16(x) _mm256_shuffle_epi8(x, rot16)
-#define A2_R12(x) _mm256_or_si256(_mm256_srli_epi32(x, 12), _mm256_slli_epi32(x, 20))
-#define A2_R8(x) _mm256_shuffle_epi8(x, rot8)
-#define A2_R7(x) _mm256_or_si256(_mm256_srli_epi32(x, 7), _mm256_slli_epi32(x, 25))
-#define A2_G(a, b, c, d, x, y)                                                                     \
-    BLAKE3_VG(A2_ADD, A2_XOR, A2_R16, A2_R12, A2_R8, A2_R7, a, b, c, d, x, y)
+    const __m256i rot16 = _mm256_broadcastsi128_si256(rotate16Bytes());
+    const __m256i rot8 = _mm256_broadcastsi128_si256(rotate8Bytes());
     __m256i h[8];
     for (int i = 0; i < 8; ++i)
         h[i] = _mm256_set1_epi32(int(Iv[i]));
@@ -305,6 +368,46 @@ hashMany8(const unsigned char *const rows[Avx2Width], std::size_t blocks,
     }
     for (int i = 0; i < 8; ++i)
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(out[i]), h[i]);
+}
+
+// parentGroup on 8 lanes: the first 8 values of each row are the group's.
+__attribute__((target("avx2"))) void parentGroup8(const ValueGroup &left, const ValueGroup &right,
+                                                  ValueGroup &out) {
+    const __m256i rot16 = _mm256_broadcastsi128_si256(rotate16Bytes());
+    const __m256i rot8 = _mm256_broadcastsi128_si256(rotate8Bytes());
+    alignas(32) __m256i m[16];
+    for (int w = 0; w < 8; ++w) {
+        const __m256 l =
+            _mm256_castsi256_ps(_mm256_load_si256(reinterpret_cast<const __m256i *>(left[w])));
+        const __m256 r =
+            _mm256_castsi256_ps(_mm256_load_si256(reinterpret_cast<const __m256i *>(right[w])));
+        // Within each half l0 l2 r0 r2 | l4 l6 r4 r6, then the middle
+        // quarters swapped: l0 l2 l4 l6 r0 r2 r4 r6; the odd ones likewise.
+        const __m256i even = _mm256_castps_si256(_mm256_shuffle_ps(l, r, _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m256i odd = _mm256_castps_si256(_mm256_shuffle_ps(l, r, _MM_SHUFFLE(3, 1, 3, 1)));
+        m[w] = _mm256_permute4x64_epi64(even, _MM_SHUFFLE(3, 1, 2, 0));
+        m[8 + w] = _mm256_permute4x64_epi64(odd, _MM_SHUFFLE(3, 1, 2, 0));
+    }
+    __m256i v[16] = {_mm256_set1_epi32(int(Iv[0])),
+                     _mm256_set1_epi32(int(Iv[1])),
+                     _mm256_set1_epi32(int(Iv[2])),
+                     _mm256_set1_epi32(int(Iv[3])),
+                     _mm256_set1_epi32(int(Iv[4])),
+                     _mm256_set1_epi32(int(Iv[5])),
+                     _mm256_set1_epi32(int(Iv[6])),
+                     _mm256_set1_epi32(int(Iv[7])),
+                     _mm256_set1_epi32(int(Iv[0])),
+                     _mm256_set1_epi32(int(Iv[1])),
+                     _mm256_set1_epi32(int(Iv[2])),
+                     _mm256_set1_epi32(int(Iv[3])),
+                     _mm256_setzero_si256(),
+                     _mm256_setzero_si256(),
+                     _mm256_set1_epi32(int(BlockBytes)),
+                     _mm256_set1_epi32(int(Parent))};
+    BLAKE3_SEVEN_ROUNDS(A2_G);
+    for (int i = 0; i < 8; ++i)
+        _mm256_store_si256(reinterpret_cast<__m256i *>(out[i]), _mm256_xor_si256(v[i], v[i + 8]));
+}
 #undef A2_G
 #undef A2_R7
 #undef A2_R8
@@ -312,7 +415,6 @@ hashMany8(const unsigned char *const rows[Avx2Width], std::size_t blocks,
 #undef A2_R16
 #undef A2_XOR
 #undef A2_ADD
-}
 
 #undef BLAKE3_SEVEN_ROUNDS
 #undef BLAKE3_VROUND
@@ -360,10 +462,70 @@ void loadWords(const unsigned char *bytes, std::uint32_t words[8]) {
 // and every level above the lanes' width still fills the lanes.
 constexpr std::size_t MaxFlatSubtreeChunks = 256;
 
+#if LANETRANSPOSE_X86
+// The `width` values (16 on AVX-512, 8 on AVX2) of the equal subtrees that
+// `chunks` whole chunks (width times a power of two) starting at chunk
+// `counter` divide into: a level of parents over the two halves' groups,
+// down to `width` chunks in the lanes.
+template <int width>
+void subtreeGroup(const unsigned char *data, std::uint64_t chunks, std::uint64_t counter,
+                  ValueGroup &out) {
+    if (chunks == std::uint64_t(width)) {
+        const unsigned char *rows[width];
+        alignas(64) std::uint32_t low[width], high[width];
+        for (int l = 0; l < width; ++l) {
+            rows[l] = data + std::size_t(l) * Blake3ChunkBytes;
+            low[l] = static_cast<std::uint32_t>(counter + std::uint64_t(l));
+            high[l] = static_cast<std::uint32_t>((counter + std::uint64_t(l)) >> 32);
+        }
+        if constexpr (width == Avx512Width)
+            hashMany16(rows, BlocksPerChunk, low, high, 0, ChunkStart, ChunkEnd, out);
+        else
+            hashMany8(rows, BlocksPerChunk, low, high, 0, ChunkStart, ChunkEnd, out);
+        return;
+    }
+    const std::uint64_t half = chunks / 2;
+    alignas(64) ValueGroup left, right;
+    subtreeGroup<width>(data, half, counter, left);
+    subtreeGroup<width>(data + half * Blake3ChunkBytes, half, counter + half, right);
+    if constexpr (width == Avx512Width)
+        parentGroup(left, right, out);
+    else
+        parentGroup8(left, right, out);
+}
+
+// subtreeValue in lanes for `width` chunks or more: the group's values pair
+// up in its own lanes, half of them idle at each level.
+template <int width>
+void subtreeValueInGroups(const unsigned char *data, std::uint64_t chunks, std::uint64_t counter,
+                          std::uint32_t cv[8]) {
+    alignas(64) ValueGroup group;
+    subtreeGroup<width>(data, chunks, counter, group);
+    for (int n = width; n > 1; n /= 2) {
+        if constexpr (width == Avx512Width)
+            parentGroup(group, group, group);
+        else
+            parentGroup8(group, group, group);
+    }
+    for (int w = 0; w < 8; ++w)
+        cv[w] = group[w][0];
+}
+#endif
+
 // The chaining value of `chunks` whole chunks (a power of two) that begin at
 // chunk `counter`, a multiple of `chunks`: a complete subtree, never the root.
 void subtreeValue(LaneVariant variant, const unsigned char *data, std::uint64_t chunks,
                   std::uint64_t counter, std::uint32_t cv[8]) {
+#if LANETRANSPOSE_X86
+    if (variant == LaneVariant::Avx512 && chunks >= std::uint64_t(Avx512Width)) {
+        subtreeValueInGroups<Avx512Width>(data, chunks, counter, cv);
+        return;
+    }
+    if (variant == LaneVariant::Avx2 && chunks >= std::uint64_t(Avx2Width)) {
+        subtreeValueInGroups<Avx2Width>(data, chunks, counter, cv);
+        return;
+    }
+#endif
     if (chunks > MaxFlatSubtreeChunks) {
         const std::uint64_t half = chunks / 2;
         std::uint32_t left[8], right[8];

@@ -71,6 +71,8 @@ private slots:
     void lanesMatchPortable();
     void threadsMatchOneStream_data();
     void threadsMatchOneStream();
+    void groupValuesMatchPortable_data();
+    void groupValuesMatchPortable();
     void manyMatchOneStream_data();
     void manyMatchOneStream();
     void matchesB3sum_data();
@@ -208,6 +210,41 @@ void TestBlake3::threadsMatchOneStream() {
     }
 }
 
+void TestBlake3::groupValuesMatchPortable_data() {
+    QTest::addColumn<int>("chunks");
+    QTest::addColumn<quint64>("firstChunk");
+    // Subtrees from one lane group of 16 chunks up to many, whose parents
+    // pair in the lanes (at a multiple of their size, as groups lie);
+    // counters up to the low word's end and past it; a part group that
+    // takes the stream's path.
+    QTest::addRow("16 chunks") << 16 << quint64(0);
+    QTest::addRow("32 chunks at 32") << 32 << quint64(32);
+    QTest::addRow("256 chunks") << 256 << quint64(256);
+    QTest::addRow("2048 chunks") << 2048 << quint64(2048);
+    QTest::addRow("low word's end") << 64 << quint64(0x100000000) - 64;
+    QTest::addRow("past the low word") << 64 << quint64(0x100000000);
+    QTest::addRow("high counter") << 512 << (quint64(3) << 40);
+    QTest::addRow("17 chunks") << 17 << quint64(32);
+}
+
+// A group's chaining value, as the threads hash groups apart, in the lanes
+// against the portable compression.
+void TestBlake3::groupValuesMatchPortable() {
+    QFETCH(int, chunks);
+    QFETCH(quint64, firstChunk);
+    const QByteArray bytes = messageBytes(qsizetype(chunks) * 1024, 5);
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
+    std::uint32_t expected[8], actual[8];
+    blake3GroupValue(data, std::size_t(bytes.size()), firstChunk, expected, LaneVariant::Portable);
+    for (LaneVariant variant : {LaneVariant::Avx2, LaneVariant::Avx512}) {
+        if (!laneVariantSupported(variant))
+            continue;
+        blake3GroupValue(data, std::size_t(bytes.size()), firstChunk, actual, variant);
+        QCOMPARE(hexOf(reinterpret_cast<const unsigned char *>(actual)),
+                 hexOf(reinterpret_cast<const unsigned char *>(expected)));
+    }
+}
+
 void TestBlake3::manyMatchOneStream_data() {
     QTest::addColumn<QList<qsizetype>>("lengths");
     // Small files side by side: one chunk or less (their own root), whole
@@ -252,10 +289,14 @@ void TestBlake3::manyMatchOneStream() {
 void TestBlake3::matchesB3sum_data() {
     QTest::addColumn<qsizetype>("length");
     // Every size class: empty, below a block, one chunk, a few, a lane
-    // group's worth, many subtrees, and one large enough for threads.
+    // group's worth, many subtrees, and one large enough for threads; and
+    // around the edges of the lanes' groups of 16 chunks and their pairs.
     for (qsizetype length :
-         {qsizetype(0), qsizetype(3), qsizetype(1024), qsizetype(1025), qsizetype(16 * 1024 + 1),
-          qsizetype(300 * 1024 + 7), qsizetype(4 << 20), qsizetype((24 << 20) + 4097)})
+         {qsizetype(0), qsizetype(3), qsizetype(1023), qsizetype(1024), qsizetype(1025),
+          qsizetype(16 * 1024 - 1), qsizetype(16 * 1024), qsizetype(16 * 1024 + 1),
+          qsizetype(31 * 1024), qsizetype(32 * 1024 + 1024), qsizetype(256 * 1024),
+          qsizetype(256 * 1024 + 1), qsizetype(300 * 1024 + 7), qsizetype(4 << 20),
+          qsizetype((24 << 20) + 4097)})
         QTest::addRow("%lld bytes", qlonglong(length)) << length;
 }
 
@@ -283,6 +324,9 @@ void TestBlake3::matchesB3sum() {
     // window's file hasher reads.
     QCOMPARE(streamed(bestLaneVariant(), message, 1 << 20), expected);
     QCOMPARE(streamed(bestLaneVariant(), message, 256 << 10), expected);
+    // And in pieces of one lane group and of a few.
+    QCOMPARE(streamed(bestLaneVariant(), message, 16 << 10), expected);
+    QCOMPARE(streamed(bestLaneVariant(), message, 64 << 10), expected);
 }
 
 QTEST_APPLESS_MAIN(TestBlake3)

@@ -663,13 +663,19 @@ void TestFileHasher::blake3AcrossThreads_data() {
                               group + 1, 2 * group - 1, 2 * group, 2 * group + 1, 3 * group,
                               3 * group + 64, 8 * group, 8 * group + 1, 13 * group + 1000})
         QTest::addRow("%lld bytes, 3 threads", size) << size << 3 << int(group);
-    // The window of values (4 a thread) wraps many times; an odd count of groups.
+    // The window of values (16 a thread) wraps many times; an odd count of groups.
     QTest::newRow("257 groups, 2 threads") << 257 * group - 5 << 2 << int(group);
     QTest::newRow("1000 groups, 8 threads") << 1000 * group + 3 << 8 << int(group);
     // Groups of many subtrees, a file a little over a power of two of them.
     const qint64 big = 64 * 1024;
     QTest::newRow("64 KiB groups, 33 of them") << 32 * big + 4097 << 4 << int(big);
     QTest::newRow("64 KiB groups, exactly 16") << 16 * big << 4 << int(big);
+    // Groups read in pieces of 256 KiB: the file ends on a piece's edge
+    // inside a group, inside a piece, and a byte into a group.
+    const qint64 mib = 1024 * 1024;
+    QTest::newRow("1 MiB groups, ends on a piece") << 2 * mib + 256 * 1024 << 3 << int(mib);
+    QTest::newRow("1 MiB groups, ends in a piece") << 3 * mib + 300 * 1024 + 7 << 4 << int(mib);
+    QTest::newRow("1 MiB groups, a byte over") << 4 * mib + 1 << 2 << int(mib);
 }
 
 // The digest of a file read and hashed in groups on several threads is

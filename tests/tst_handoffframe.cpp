@@ -1,4 +1,5 @@
 #include "desktop/handoffframe.h"
+#include "handoffwire.h"
 
 #include <QTest>
 
@@ -53,6 +54,8 @@ private slots:
     void stream();
     void reply_data();
     void reply();
+    void plainEncoderAgrees_data();
+    void plainEncoderAgrees();
 };
 
 void TestHandoffFrame::encode() {
@@ -355,6 +358,29 @@ void TestHandoffFrame::reply() {
     QFETCH(QByteArray, buffer);
     QFETCH(HandoffStatus, status);
     QCOMPARE(decodeHandoffReply(buffer), status);
+}
+
+// The command's own encoder, in plain C++, writes the very bytes of this one,
+// and refuses the same paths.
+void TestHandoffFrame::plainEncoderAgrees_data() {
+    QTest::addColumn<QByteArray>("path");
+    QTest::newRow("spaces") << QByteArray("/tmp/a b");
+    QTest::newRow("UTF-8") << QByteArray("/\xc3\xa4");
+    QTest::newRow("not UTF-8") << QByteArray("/caf\xe9 \xff.txt");
+    QTest::newRow("a newline") << QByteArray("/a\nb");
+    QTest::newRow("the longest") << QByteArray(65535, '\xe9');
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("zero inside") << QByteArray("/tmp/a\0b", 8);
+    QTest::newRow("one byte too long") << QByteArray(65536, 'a');
+}
+
+void TestHandoffFrame::plainEncoderAgrees() {
+    QFETCH(QByteArray, path);
+    const std::string plain =
+        handoffWire::fileFrame(std::string_view(path.constData(), path.size()));
+    QCOMPARE(QByteArray::fromStdString(plain), encodeHandoffFile(path));
+    QCOMPARE(QByteArray::fromStdString(handoffWire::activateFrame()), encodeHandoffActivate());
+    QCOMPARE(handoffWire::replySize, std::size_t(HandoffReplySize));
 }
 
 QTEST_GUILESS_MAIN(TestHandoffFrame)

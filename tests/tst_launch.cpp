@@ -1,8 +1,9 @@
 // The installed command as a user starts it: bin/kelvr8 beside
-// libexec/kelvr8/kelvr8-window. A later launch hands its arguments to the
-// running window without a display and without the window's libraries; a
-// first launch becomes the window program in its own process, keeping the
-// lock throughout.
+// libexec/kelvr8/kelvr8-window and libexec/kelvr8/kelvr8-launch (the launch
+// on Qt Core). A later launch hands its arguments to the running window
+// without a display and without Qt; a first launch becomes the window
+// program in its own process, keeping the lock throughout.
+#include "desktop/handoffframe.h"
 #include "model/status.h"
 #include "testhost/hoststate.h"
 #include "testutil.h"
@@ -16,10 +17,17 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <memory>
+#include <pwd.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -68,6 +76,12 @@ private slots:
     void handsToRunningWindow_data();
     void handsToRunningWindow();
     void laterLaunchLoadsNoWindowLibraries();
+    void commandLinksNoQt();
+    void namesTravelAsBytes();
+    void refusesListenerOfAnotherUser();
+    void staleSocketGivesWayToWindow();
+    void holderEndingLetsLaunchBecomeWindow();
+    void twoFirstLaunchesMakeOneWindow();
     void firstLaunchBecomesWindow();
     void questionAskedByWindowProgram();
     void missingWindowProgramSaid();
@@ -106,6 +120,8 @@ void TestLaunch::initTestCase() {
     QVERIFY(window.startsWith(root.path() + u'/'));
     QVERIFY(root.mkpath(QFileInfo(window).absolutePath()));
     QVERIFY(QFile::link(QStringLiteral(KELVR8_TEST_HOST), window));
+    QVERIFY(QFile::copy(QStringLiteral(KELVR8_QT_LAUNCH_EXE),
+                        QFileInfo(window).absolutePath() + u"/kelvr8-launch"_s));
 }
 
 void TestLaunch::init() {
@@ -269,12 +285,234 @@ void TestLaunch::laterLaunchLoadsNoWindowLibraries() {
     const QStringList libraries = loadedLibraries(reportPrefix);
     if (libraries.isEmpty())
         QSKIP("the dynamic loader writes no LD_DEBUG report here");
-    // The report is the loader's own: Qt Core is in it.
-    QVERIFY2(libraries.filter(u"libQt6Core"_s).size() == 1, qPrintable(libraries.join(u' ')));
-    // Nor the hashing engines' libraries: the launch hashes nothing.
-    for (const QString &windowLibrary : {u"libQt6Widgets"_s, u"libQt6Gui"_s, u"libQt6Network"_s,
-                                         u"libxcb"_s, u"libGL"_s, u"libcrypto"_s, u"libxxhash"_s})
+    // The report is the loader's own: the C library is in it.
+    QVERIFY2(!libraries.filter(u"libc.so"_s).isEmpty(), qPrintable(libraries.join(u' ')));
+    // No Qt at all, nor the hashing engines' libraries: the launch hashes
+    // nothing.
+    for (const QString &windowLibrary :
+         {u"libQt6"_s, u"libicu"_s, u"libxcb"_s, u"libGL"_s, u"libcrypto"_s, u"libxxhash"_s})
         QVERIFY2(libraries.filter(windowLibrary).isEmpty(), qPrintable(libraries.join(u' ')));
+}
+
+// The command as built and installed links no Qt library: only the launch
+// on Qt Core, which it starts for the rare rest, does.
+void TestLaunch::commandLinksNoQt() {
+    QProcess ldd;
+    ldd.start(u"ldd"_s, {m_command});
+    if (!ldd.waitForStarted(30000))
+        QSKIP("no ldd here");
+    QVERIFY(ldd.waitForFinished(30000));
+    const QString linked = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+    QVERIFY2(linked.contains(u"libc.so"_s), qPrintable(linked));
+    QVERIFY2(!linked.contains(u"libQt6"_s), qPrintable(linked));
+}
+
+// A name reaches the window as the very bytes it was typed in: not UTF-8,
+// with spaces and a newline. A listener of the test's own takes the frames
+// in the window's place, held lock and all, and answers each one.
+void TestLaunch::namesTravelAsBytes() {
+    const QByteArray folder = QFile::encodeName(canonical(m_files->path()));
+    const QList<QByteArray> names{"caf\xe9 \xff.txt", "two words\nand a line.txt",
+                                  "./sub//plain.txt"};
+    QVERIFY(QDir(m_files->path()).mkdir(u"sub"_s));
+    for (const QByteArray &name : names) {
+        const QByteArray path = folder + '/' + name;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "x", 1), 1);
+        ::close(fd);
+    }
+    const QByteArray privateFolder = QFile::encodeName(m_runtime->path()) + "/kelvr8";
+    QVERIFY(::mkdir(privateFolder.constData(), 0700) == 0);
+    const QByteArray lockPath = privateFolder + "/kelvr8sum.lock";
+    const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(lock >= 0);
+    QCOMPARE(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketName = QFile::encodeName(socketPath());
+    std::memcpy(address.sun_path, socketName.constData(), size_t(socketName.size()));
+    QVERIFY(::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0);
+    QVERIFY(::listen(listener, 16) == 0);
+
+    QProcess *sender = launch(names, environment());
+    const int peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    QVERIFY(peer >= 0);
+    timeval patience{30, 0};
+    ::setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    QList<QByteArray> received;
+    QByteArray buffer;
+    while (received.size() < names.size()) {
+        const HandoffDecoded decoded = decodeHandoffFrame(buffer);
+        QVERIFY2(decoded.status != HandoffStatus::Malformed, qPrintable(decoded.error));
+        if (decoded.status == HandoffStatus::Frame) {
+            QCOMPARE(decoded.kind, HandoffKind::File);
+            received << decoded.path;
+            buffer.remove(0, decoded.used);
+            QCOMPARE(::write(peer, encodeHandoffReply().constData(), HandoffReplySize),
+                     ssize_t(HandoffReplySize));
+            continue;
+        }
+        char bytes[4096];
+        const ssize_t got = ::recv(peer, bytes, sizeof bytes, 0);
+        QVERIFY(got > 0);
+        buffer.append(bytes, got);
+    }
+    QVERIFY(sender->waitForFinished(60000));
+    const QString stdErr = QString::fromLocal8Bit(sender->readAllStandardError());
+    QVERIFY2(sender->exitCode() == 0 && stdErr.isEmpty(), qPrintable(stdErr));
+    QCOMPARE(received,
+             (QList<QByteArray>{folder + "/caf\xe9 \xff.txt", folder + "/two words\nand a line.txt",
+                                folder + "/sub/plain.txt"}));
+    ::close(peer);
+    ::close(listener);
+    ::close(lock);
+}
+
+// A socket whose listener is another user's gets no frame: the launch says
+// so and hands nothing over. Needs root, to listen as one user in the
+// private folder of another.
+void TestLaunch::refusesListenerOfAnotherUser() {
+    if (::geteuid() != 0)
+        QSKIP("needs root to run the launch as another user");
+    const passwd *nobody = ::getpwnam("nobody");
+    if (nobody == nullptr)
+        QSKIP("no user nobody");
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    // The install, the file and the runtime folder as that user reaches them.
+    QVERIFY(QFile::setPermissions(m_installed.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                          QFile::ExeOwner | QFile::ReadOther |
+                                                          QFile::ExeOther));
+    QTemporaryDir files;
+    QVERIFY(files.isValid());
+    QVERIFY(::chmod(QFile::encodeName(files.path()).constData(), 0755) == 0);
+    QVERIFY(writeFile(files.path() + u"/a.txt"_s, "alpha"));
+    QVERIFY(::chmod(QFile::encodeName(files.path() + u"/a.txt"_s).constData(), 0644) == 0);
+    const QByteArray runtime = QFile::encodeName(files.path()) + "/run";
+    const QByteArray folder = runtime + "/kelvr8";
+    QVERIFY(::mkdir(runtime.constData(), 0700) == 0 && ::mkdir(folder.constData(), 0700) == 0);
+    QVERIFY(::chown(runtime.constData(), uid, gid) == 0 &&
+            ::chown(folder.constData(), uid, gid) == 0);
+    // The lock held, by a process of that user in the eyes of the launch.
+    const QByteArray lockPath = folder + "/kelvr8sum.lock";
+    const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(lock >= 0);
+    QVERIFY(::fchown(lock, uid, gid) == 0);
+    QCOMPARE(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    // The listener is root's.
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    QVERIFY(listener >= 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketName = folder + "/kelvr8sum.sock";
+    std::memcpy(address.sun_path, socketName.constData(), size_t(socketName.size()));
+    QVERIFY(::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0);
+    QVERIFY(::listen(listener, 16) == 0);
+    // Open to everyone: the folder is what keeps others out.
+    QVERIFY(::chmod(socketName.constData(), 0777) == 0);
+
+    QProcessEnvironment asNobody = environment();
+    asNobody.insert(u"XDG_RUNTIME_DIR"_s, QFile::decodeName(runtime));
+    asNobody.insert(u"HOME"_s, files.path());
+    QProcess sender;
+    sender.setProcessEnvironment(asNobody);
+    sender.setWorkingDirectory(files.path());
+    sender.setChildProcessModifier([uid, gid] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+            ::_exit(125);
+    });
+    sender.start(m_command, {u"a.txt"_s});
+    QVERIFY(sender.waitForFinished(60000));
+    const QString stdErr = QString::fromLocal8Bit(sender.readAllStandardError());
+    QVERIFY2(sender.exitCode() == 1, qPrintable(stdErr));
+    QVERIFY2(stdErr.startsWith(u"kelvr8: "_s) && stdErr.contains(u"\n  a.txt\n"_s),
+             qPrintable(stdErr));
+    // It connected, and sent nothing.
+    int connections = 0;
+    for (int peer; (peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+        ++connections;
+        char byte = 0;
+        QCOMPARE(::recv(peer, &byte, 1, MSG_DONTWAIT), ssize_t(0));
+        ::close(peer);
+    }
+    QVERIFY(connections >= 1);
+    ::close(listener);
+    ::close(lock);
+}
+
+// A socket left behind by a window that crashed: the lock is free, so the
+// launch becomes the window, which listens in its place.
+void TestLaunch::staleSocketGivesWayToWindow() {
+    const QString a = makeFile(u"a.txt"_s, "alpha");
+    QVERIFY(QDir(m_runtime->path()).mkdir(u"kelvr8"_s));
+    QVERIFY(QFile::setPermissions(m_runtime->path() + u"/kelvr8"_s,
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(socketPath());
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    QVERIFY(::bind(stale, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0);
+    ::close(stale);
+
+    QProcess *first = launch({"a.txt"}, environment());
+    const auto serving = [&] {
+        return state().pid == first->processId() && QFileInfo::exists(socketPath());
+    };
+    QVERIFY(eventually(serving, 30000));
+    QTRY_COMPARE_WITH_TIMEOUT(state().paths(), QList<QByteArray>{"a.txt"}, 10000);
+    QProcess *second = launch({"a.txt"}, environment());
+    QVERIFY(second->waitForFinished(60000));
+    QCOMPARE(second->exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(state().paths(), (QList<QByteArray>{"a.txt", QFile::encodeName(a)}),
+                              10000);
+}
+
+// The lock is held but nobody listens yet (a window starting, or ending):
+// the launch keeps trying, and when the holder goes, it becomes the window
+// with its files.
+void TestLaunch::holderEndingLetsLaunchBecomeWindow() {
+    QVERIFY(!makeFile(u"a.txt"_s, "alpha").isEmpty());
+    QVERIFY(QDir(m_runtime->path()).mkdir(u"kelvr8"_s));
+    QVERIFY(QFile::setPermissions(m_runtime->path() + u"/kelvr8"_s,
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray lockPath = QFile::encodeName(m_runtime->path() + u"/kelvr8/kelvr8sum.lock"_s);
+    const int holder = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(holder >= 0);
+    QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    QProcess *sender = launch({"a.txt"}, environment());
+    QTest::qWait(1000);
+    QCOMPARE(sender->state(), QProcess::Running);
+    ::close(holder);
+    const auto serving = [&] {
+        return state().pid == sender->processId() && QFileInfo::exists(socketPath());
+    };
+    QVERIFY(eventually(serving, 30000));
+    QTRY_COMPARE_WITH_TIMEOUT(state().paths(), QList<QByteArray>{"a.txt"}, 10000);
+}
+
+// Two launches at once with no window, as a file manager starts one per
+// file: one becomes the window, the other hands its file to it.
+void TestLaunch::twoFirstLaunchesMakeOneWindow() {
+    QVERIFY(!makeFile(u"a.txt"_s, "alpha").isEmpty());
+    QVERIFY(!makeFile(u"b.txt"_s, "beta").isEmpty());
+    QProcess *one = launch({"a.txt"}, environment());
+    QProcess *other = launch({"b.txt"}, environment());
+    QVERIFY(eventually([&] { return state().paths().size() == 2; }, 30000));
+    const qint64 window = state().pid;
+    QVERIFY(window == one->processId() || window == other->processId());
+    QProcess *sender = window == one->processId() ? other : one;
+    // It may have ended while the window was awaited.
+    QVERIFY(sender->state() == QProcess::NotRunning || sender->waitForFinished(60000));
+    QCOMPARE(sender->exitCode(), 0);
+    QList<QByteArray> names;
+    for (const QByteArray &path : state().paths())
+        names << path.mid(path.lastIndexOf('/') + 1);
+    std::sort(names.begin(), names.end());
+    QCOMPARE(names, (QList<QByteArray>{"a.txt", "b.txt"}));
+    QCOMPARE((window == one->processId() ? one : other)->state(), QProcess::Running);
 }
 
 // With no window running, the command becomes the window program: the same

@@ -334,6 +334,10 @@ bereits, gehen die Dateien an sein Fenster, und dieser Aufruf endet.</translatio
         <source>the running window sees other files (another mount namespace)</source>
         <translation>das laufende Fenster sieht andere Dateien (ein anderer Mount-Namensraum)</translation>
     </message>
+    <message>
+        <source>the socket&apos;s listener is not a window of this user</source>
+        <translation>der Empfänger am Socket ist kein Fenster dieses Benutzers</translation>
+    </message>
 </context>
 <context>
     <name>ListFile</name>

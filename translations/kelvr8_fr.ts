@@ -334,6 +334,10 @@ Chaque FILE est listé et calculé. Si kelVR8 tourne déjà, les fichiers vont
         <source>the running window sees other files (another mount namespace)</source>
         <translation>la fenêtre ouverte voit d&apos;autres fichiers (un autre espace de noms de montage)</translation>
     </message>
+    <message>
+        <source>the socket&apos;s listener is not a window of this user</source>
+        <translation>le socket n&apos;est pas écouté par une fenêtre de cet utilisateur</translation>
+    </message>
 </context>
 <context>
     <name>ListFile</name>

@@ -34,17 +34,47 @@ qint64 readGroup(int fd, unsigned char *buffer, qint64 bytes, qint64 offset) {
     return total;
 }
 
+// A group is read and hashed a piece at a time, so that each piece is still
+// in the L2 cache when the lanes read it after the kernel's copy: a whole
+// group of 2 MiB went out to the L3 cache and came back.
+constexpr std::size_t PieceBytes = 256 * 1024;
+
+// Reads group bytes at offset into buffer a piece at a time, each piece
+// hashed as the chunks from firstChunk on; the group's chaining value goes
+// to value when any byte was read. Returns the bytes read, -1 on an error.
+qint64 readAndHashGroup(int fd, unsigned char *buffer, std::size_t pieceBytes, qint64 bytes,
+                        qint64 offset, std::uint64_t firstChunk, Blake3 &hasher,
+                        std::uint32_t value[8]) {
+    hasher.resetAt(firstChunk);
+    qint64 total = 0;
+    while (total < bytes) {
+        const qint64 want = std::min<qint64>(qint64(pieceBytes), bytes - total);
+        const qint64 got = readGroup(fd, buffer, want, offset + total);
+        if (got < 0)
+            return -1;
+        hasher.update(buffer, std::size_t(got));
+        total += got;
+        if (got < want)
+            break;
+    }
+    if (total > 0)
+        hasher.finishSubtree(value);
+    return total;
+}
+
 } // namespace
 
 Blake3FileThreads::Blake3FileThreads(int threads, std::size_t groupBytes, LaneVariant variant)
     : m_groupBytes(wholeGroupBytes(groupBytes)), m_variant(variant) {
     threads = std::max(threads, 1);
-    // Enough room that a thread slowed by other work holds nobody up.
-    m_window.resize(std::size_t(4 * threads));
+    // Enough room that a thread slowed by other work holds nobody up (on a
+    // busy machine a thread waits out others' time slices): a slot is a few
+    // words, the buffers do not grow with it.
+    m_window.resize(std::size_t(16 * threads));
     m_firstGroup = std::make_unique_for_overwrite<unsigned char[]>(m_groupBytes + BufferSkew);
     for (int i = 0; i < threads; ++i)
-        m_buffers.push_back(
-            std::make_unique_for_overwrite<unsigned char[]>(m_groupBytes + BufferSkew));
+        m_buffers.push_back(std::make_unique_for_overwrite<unsigned char[]>(
+            std::min(m_groupBytes, PieceBytes) + BufferSkew));
     m_helpers.reserve(std::size_t(threads - 1));
     for (int i = 1; i < threads; ++i)
         m_helpers.emplace_back([this, i] { helperLoop(std::size_t(i)); });
@@ -83,11 +113,17 @@ void Blake3FileThreads::work(std::unique_lock<std::mutex> &lock, unsigned char *
         return;
     ++m_working;
     const auto window = std::uint64_t(m_window.size());
+    Blake3 hasher(m_variant);
     for (;;) {
         // A group only as far ahead of the merged ones as the window holds.
-        m_changed.wait(lock, [&] {
+        const auto mayClaim = [&] {
             return finished() || m_nextGroup >= m_endGroup || m_nextGroup < m_merged + window;
-        });
+        };
+        if (!mayClaim()) {
+            ++m_roomWaiters;
+            m_room.wait(lock, mayClaim);
+            --m_roomWaiters;
+        }
         if (finished() || m_nextGroup >= m_endGroup)
             break;
         const std::uint64_t group = m_nextGroup++;
@@ -95,15 +131,23 @@ void Blake3FileThreads::work(std::unique_lock<std::mutex> &lock, unsigned char *
         const FileHashControl &control = *m_control;
         lock.unlock();
 
-        unsigned char *const bytes = group == 0 ? m_firstGroup.get() + BufferSkew : buffer;
-        const qint64 read =
-            readGroup(fd, bytes, qint64(m_fileGroupBytes), qint64(group * m_fileGroupBytes));
-        const int error = read < 0 ? errno : 0;
+        // Group 0 is kept whole: when it is the file's only one, it is hashed
+        // again as the root.
+        const std::uint64_t firstChunk = group * (m_fileGroupBytes / Blake3ChunkBytes);
+        const auto offset = qint64(group * m_fileGroupBytes);
         Slot slot;
+        qint64 read = 0;
+        if (group == 0) {
+            unsigned char *const bytes = m_firstGroup.get() + BufferSkew;
+            read = readGroup(fd, bytes, qint64(m_fileGroupBytes), offset);
+            if (read > 0)
+                blake3GroupValue(bytes, std::size_t(read), firstChunk, slot.value, m_variant);
+        } else {
+            read = readAndHashGroup(fd, buffer, PieceBytes, qint64(m_fileGroupBytes), offset,
+                                    firstChunk, hasher, slot.value);
+        }
+        const int error = read < 0 ? errno : 0;
         slot.bytes = read;
-        if (read > 0)
-            blake3GroupValue(bytes, std::size_t(read),
-                             group * (m_fileGroupBytes / Blake3ChunkBytes), slot.value, m_variant);
         const bool canceled = control.canceled();
         if (afterGroup != nullptr && *afterGroup)
             (*afterGroup)();
@@ -133,10 +177,15 @@ void Blake3FileThreads::work(std::unique_lock<std::mutex> &lock, unsigned char *
             if (control.bytesRead)
                 control.bytesRead->store(m_total, std::memory_order_relaxed);
         }
-        m_changed.notify_all();
+        // Only the threads held by the window wait here, rarely: waking all
+        // of them at every group cost a fifth of a 15-thread run in futex
+        // calls and task switches.
+        if (m_roomWaiters > 0)
+            m_room.notify_all();
     }
     --m_working;
-    m_changed.notify_all();
+    if (m_working == 0)
+        m_done.notify_one();
 }
 
 std::size_t Blake3FileThreads::groupBytesFor(qint64 size) const {
@@ -170,7 +219,7 @@ FileHashResult Blake3FileThreads::hash(int fd, const FileHashControl &control,
 
     work(lock, m_buffers[0].get() + BufferSkew, &afterGroup);
     // Nobody may still read fd or write here once the run has returned.
-    m_changed.wait(lock, [this] { return finished() && m_working == 0; });
+    m_done.wait(lock, [this] { return finished() && m_working == 0; });
     m_active = false;
     m_control = nullptr;
     m_fd = -1;

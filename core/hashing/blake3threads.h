@@ -1,10 +1,11 @@
 // One big BLAKE3 file across cores, as b3sum splits it: the file is cut into
 // groups of chunks (a complete subtree each), and a small pool of threads
-// (the run's own among them) each reads a group at its offset into a buffer
-// of its own and hashes it to a chaining value; the tree above the groups is
-// built in file order as they come in. Streaming: memory is a buffer a thread
-// and a window of chaining values, whatever the file's size. Plain threads,
-// no Qt: the pool waits on a condition variable between files.
+// (the run's own among them) each reads a group at its offset, a piece at a
+// time into a buffer of its own, and hashes it to a chaining value; the tree
+// above the groups is built in file order as they come in. Streaming: memory
+// is a buffer a thread, group 0 and a window of chaining values, whatever
+// the file's size. Plain threads, no Qt: the pool waits on a condition
+// variable between files.
 #pragma once
 
 #include "base/runresult.h"
@@ -75,7 +76,10 @@ private:
         m_firstGroup; // group 0's bytes: a file of one group is its root
 
     std::mutex m_mutex;
-    std::condition_variable m_changed; // a file posted, a group claimed or merged, a helper done
+    std::condition_variable m_changed; // a file posted, or the pool stopping
+    std::condition_variable m_room;    // a group merged while m_roomWaiters wait for the window
+    std::condition_variable m_done;    // the last thread left work()
+    int m_roomWaiters = 0;
     bool m_stopping = false;
     std::uint64_t m_generation = 0; // counts the files posted
 
