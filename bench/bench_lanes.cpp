@@ -12,6 +12,7 @@
 // --aligned puts the messages at a power-of-two stride (64 MiB apart)
 // instead of LaneBuffers' staggered one, to show what the stagger is for.
 #include "alllanes.h"
+#include "md5multi.h"
 #include "median.h"
 
 #include <openssl/evp.h>
@@ -75,12 +76,14 @@ void fill(unsigned char *p, std::size_t size, std::uint64_t seed) {
     }
 }
 
-// Messages go to the lanes in groups of laneCount; the group's lanes absorb
-// one chunk each per call.
+// Messages go to the lanes in groups of laneCount (or of `busy`, to time
+// lanes that run partly idle, as a thread's last few files do); the group's
+// lanes absorb one chunk each per call.
 template <class Traits>
-Digests inLanes(LaneVariant variant, const Pointers &messages, std::size_t size) {
+Digests inLanes(LaneVariant variant, const Pointers &messages, std::size_t size,
+                int busyAtOnce = 0) {
     DigestLanes<Traits> lanes(variant);
-    const int n = lanes.laneCount();
+    const int n = busyAtOnce > 0 ? std::min(busyAtOnce, lanes.laneCount()) : lanes.laneCount();
     Digests digests(messages.size());
     for (std::size_t first = 0; first < messages.size(); first += std::size_t(n)) {
         const int busy = int(std::min<std::size_t>(std::size_t(n), messages.size() - first));
@@ -140,10 +143,45 @@ struct Side {
 };
 
 // The one-stream sides of each algorithm, the peer first.
+// Messages in groups of `group` on one core through the interleaved engine,
+// a chunk of each per call as the hashing thread feeds it.
+Digests md5Interleaved(const Pointers &messages, std::size_t size, int group) {
+    Digests digests(messages.size());
+    for (std::size_t first = 0; first < messages.size(); first += std::size_t(group)) {
+        const int busy = int(std::min<std::size_t>(std::size_t(group), messages.size() - first));
+        TMD5Context contexts[MD5MultiMax];
+        TMD5Context *each[MD5MultiMax];
+        for (int i = 0; i < busy; ++i) {
+            MD5Init(contexts[i]);
+            each[i] = &contexts[i];
+        }
+        for (std::size_t at = 0; at < size; at += ChunkBytes) {
+            const unsigned char *data[MD5MultiMax];
+            std::size_t lengths[MD5MultiMax];
+            for (int i = 0; i < busy; ++i) {
+                data[i] = messages[first + std::size_t(i)] + at;
+                lengths[i] = std::min(ChunkBytes, size - at);
+            }
+            MD5UpdateMulti(each, data, lengths, busy);
+        }
+        for (int i = 0; i < busy; ++i)
+            MD5Final(digests[first + std::size_t(i)].data(), contexts[i]);
+    }
+    return digests;
+}
+
+// Our one stream, the peer, and the interleaved engine at 2 to 4 messages:
+// all on one core, so "lanes" counts the messages in flight.
 std::vector<Side> oneStreamSides(Md5LaneTraits) {
-    return {{"one-stream", 1, [](const Pointers &m, std::size_t s) {
-                 return traitsOneStream<Md5LaneTraits>(m, s, [](TMD5Context &c) { MD5Init(c); });
-             }}};
+    std::vector<Side> sides{{"one-stream", 1, [](const Pointers &m, std::size_t s) {
+                                 return traitsOneStream<Md5LaneTraits>(
+                                     m, s, [](TMD5Context &c) { MD5Init(c); });
+                             }}};
+    for (int group = 2; group <= MD5MultiMax; ++group)
+        sides.push_back(
+            {"interleave" + std::to_string(group), group,
+             [group](const Pointers &m, std::size_t s) { return md5Interleaved(m, s, group); }});
+    return sides;
 }
 
 std::vector<Side> oneStreamSides(Sha256LaneTraits) {
@@ -178,6 +216,16 @@ int benchmark(const Pointers &messages, std::size_t size, int rounds, const char
                 {laneVariantName(v), laneCountOf(v),
                  [v](const Pointers &m, std::size_t s) { return inLanes<Traits>(v, m, s); },
                  chosenHere(traits, v)});
+    // The same lanes with only a few busy: "lanes" is the busy ones, whose
+    // speed each is the side's over them.
+    for (LaneVariant v : {LaneVariant::Avx512, LaneVariant::Avx2})
+        if (laneVariantSupported(v))
+            for (int busy : {8, 4, 3, 2})
+                sides.push_back({std::string(laneVariantName(v)) + "/" + std::to_string(busy), busy,
+                                 [v, busy](const Pointers &m, std::size_t s) {
+                                     return inLanes<Traits>(v, m, s, busy);
+                                 },
+                                 ""});
 
     const std::string algorithm(algorithmInfo(Traits::Algorithm).name);
     // Every side must agree before its speed means anything.

@@ -8,10 +8,11 @@
 # figures.
 #
 #   xvfb-run -a bench/listfigure.sh [--pin | --cpus LIST] [--size KiB] [--kind md5|sha256]
-#       [--cold] [--peer CMD] [--floor CMD] [--first-only] [ROUNDS [FILES]] [KELVR8]
+#       [--cold] [--peer CMD] [--floor CMD] [--first-only] [ROUNDS [FILES]] [KELVR8 [EARLIER]]
 #
 # ROUNDS defaults to 7, FILES to 50000 (4 KiB each, or --size KiB),
-# KELVR8 to build/app/kelvr8. With --pin every side runs on one CPU
+# KELVR8 to build/app/kelvr8; EARLIER, an earlier build, runs in the same
+# rounds for a before-and-after figure. With --pin every side runs on one CPU
 # (taskset -c 0), with --cpus on those CPUs (taskset -c LIST); the
 # timing script's polling stays off them. --kind
 # sha256 makes sha256sum's list and times `sha256sum -c` as the peer.
@@ -39,6 +40,8 @@ rounds=${1:-7}
 files=${2:-50000}
 here=$(cd "$(dirname "$0")" && pwd)
 program=$(realpath "${3:-$here/../build/app/kelvr8}")
+programs=("$program")
+[[ -n ${4:-} ]] && programs+=("$(realpath "$4")")
 suffix=$([[ $size == 4 && $kind == md5 ]] || echo "-$size-$kind")
 dir=${KELVR8_BENCH_DIR:-/tmp/kelvr8-bench-listfigure}/$files$suffix
 list=$dir/files.$kind
@@ -92,8 +95,8 @@ fi
 echo "hashing threads: ${KELVR8_HASH_THREADS:-one per CPU the process may use, less one for the window from four on}"
 echo
 echo "== first launch: the window starts with the list"
-"$here/checklaunch.sh" "${launchOptions[@]}" "$rounds" "$list" "$program"
+"$here/checklaunch.sh" "${launchOptions[@]}" "$rounds" "$list" "${programs[@]}"
 $first && exit 0
 echo
 echo "== handed over: a later launch gives the list to the open window"
-"$here/checklaunch.sh" --running "${launchOptions[@]}" "$rounds" "$list" "$program"
+"$here/checklaunch.sh" --running "${launchOptions[@]}" "$rounds" "$list" "${programs[@]}"

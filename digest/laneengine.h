@@ -48,6 +48,15 @@ template <class TraitsType> void DigestLanes<TraitsType>::takeContext(int lane, 
     bytes_[lane] = 0;
 }
 
+template <class TraitsType> void DigestLanes<TraitsType>::moveLane(int from, int to) {
+    for (int w = 0; w < StateWords; ++w) {
+        state_[w][to] = state_[w][from];
+        state_[w][from] = 0;
+    }
+    bytes_[to] = bytes_[from];
+    bytes_[from] = 0;
+}
+
 template <class TraitsType>
 void DigestLanes<TraitsType>::finish(int lane, const unsigned char *tail, std::size_t tailLength,
                                      unsigned char digest[DigestBytes]) {

@@ -121,6 +121,11 @@ public:
     // on with it. The lane then needs a new begin().
     void takeContext(int lane, Context &context);
 
+    // Moves the message in lane `from` to lane `to`, which must be free (not
+    // begun, or finished); `from` then needs a new begin(). Lets a caller
+    // gather a few busy lanes into the low ones that a narrow kernel serves.
+    void moveLane(int from, int to);
+
 private:
     // Word-major, so that one register load takes a chaining word of every lane.
     alignas(64) std::uint32_t state_[StateWords][MaxLanes];

@@ -27,6 +27,28 @@
 
 namespace lanetranspose {
 
+// One block of 4 lanes, each four 128-bit rows of 4 words: 4 x 4
+// transposes of each quarter of the block.
+__attribute__((always_inline)) inline void loadBlockSse2(const unsigned char *const rows[],
+                                                         std::size_t offset, __m128i x[16]) {
+#pragma GCC unroll 4
+    for (int q = 0; q < 4; ++q) {
+        const std::size_t at = offset + 16 * std::size_t(q);
+        const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(rows[0] + at));
+        const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(rows[1] + at));
+        const __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(rows[2] + at));
+        const __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(rows[3] + at));
+        const __m128i t0 = _mm_unpacklo_epi32(r0, r1);
+        const __m128i t1 = _mm_unpackhi_epi32(r0, r1);
+        const __m128i t2 = _mm_unpacklo_epi32(r2, r3);
+        const __m128i t3 = _mm_unpackhi_epi32(r2, r3);
+        x[4 * q] = _mm_unpacklo_epi64(t0, t2);
+        x[4 * q + 1] = _mm_unpackhi_epi64(t0, t2);
+        x[4 * q + 2] = _mm_unpacklo_epi64(t1, t3);
+        x[4 * q + 3] = _mm_unpackhi_epi64(t1, t3);
+    }
+}
+
 // One block of 8 lanes, each two 256-bit rows of 8 words: x[k] holds word k
 // of every lane, as the bytes lie in memory.
 __attribute__((target("avx2"), always_inline)) inline void

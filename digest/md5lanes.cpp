@@ -330,6 +330,83 @@ __attribute__((target("avx512f"))) void absorbAvx512(std::uint32_t state[4][MaxL
     _mm512_mask_storeu_epi32(state[3], store, d);
 }
 
+// Few busy lanes: a 16-lane step costs as much with one lane busy as with
+// sixteen, and here (512-bit steps done as two 256-bit halves) about twice a
+// step of 8 lanes in a 256-bit register, whose chain of dependent steps then
+// bounds it instead. The same steps in AVX-512VL's 256- and 128-bit forms:
+// one lane's speed measured 0.51 GB/s in 16 lanes, 0.67 in 8, 0.70 in 4
+// (one stream 0.81). Lanes past the register's width must be idle.
+#define MD5LANES_NARROW_KERNEL(name, Vec, width, loadBlock, load, store)                           \
+    __attribute__((target("avx512f,avx512vl"))) void name(std::uint32_t state[4][MaxLanes],        \
+                                                          const unsigned char *const rows[],       \
+                                                          unsigned active, std::size_t blocks) {   \
+        Vec a = load(reinterpret_cast<const Vec *>(state[0]));                                     \
+        Vec b = load(reinterpret_cast<const Vec *>(state[1]));                                     \
+        Vec c = load(reinterpret_cast<const Vec *>(state[2]));                                     \
+        Vec d = load(reinterpret_cast<const Vec *>(state[3]));                                     \
+        const std::uint32_t *constants = T;                                                        \
+        MD5LANES_BARRIER_POINTER(constants);                                                       \
+        for (std::size_t offset = 0; offset < blocks * 64; offset += 64) {                         \
+            Vec x[16];                                                                             \
+            loadBlock(rows, offset, x);                                                            \
+            const Vec a0 = a, b0 = b, c0 = c, d0 = d;                                              \
+            MD5_ROUNDS(N_F, N_G, N_H, N_I);                                                        \
+            a = N_ADD(a, a0);                                                                      \
+            b = N_ADD(b, b0);                                                                      \
+            c = N_ADD(c, c0);                                                                      \
+            d = N_ADD(d, d0);                                                                      \
+        }                                                                                          \
+        const auto mask = static_cast<__mmask8>(active & ((1u << (width)) - 1));                   \
+        store(state[0], mask, a);                                                                  \
+        store(state[1], mask, b);                                                                  \
+        store(state[2], mask, c);                                                                  \
+        store(state[3], mask, d);                                                                  \
+    }
+#define N_STEP(a, b, c, d, k, s, t, table)                                                         \
+    do {                                                                                           \
+        a = N_ADD(a, N_ADD(x[k], N_SET1(int(constants[t]))));                                      \
+        MD5LANES_BARRIER(a);                                                                       \
+        a = N_ADD(a, N_TERNARY(b, c, d, table));                                                   \
+        a = N_ADD(N_ROL(a, s), b);                                                                 \
+    } while (0)
+#define N_F(a, b, c, d, k, s, t) N_STEP(a, b, c, d, k, s, t, 0xca)
+#define N_G(a, b, c, d, k, s, t) N_STEP(a, b, c, d, k, s, t, 0xe4)
+#define N_H(a, b, c, d, k, s, t) N_STEP(a, b, c, d, k, s, t, 0x96)
+#define N_I(a, b, c, d, k, s, t) N_STEP(a, b, c, d, k, s, t, 0x39)
+
+#define N_ADD _mm256_add_epi32
+#define N_SET1 _mm256_set1_epi32
+#define N_TERNARY _mm256_ternarylogic_epi32
+#define N_ROL _mm256_rol_epi32
+MD5LANES_NARROW_KERNEL(absorbAvx512Lanes8, __m256i, 8, lanetranspose::loadBlockAvx2,
+                       _mm256_load_si256, _mm256_mask_storeu_epi32)
+#undef N_ADD
+#undef N_SET1
+#undef N_TERNARY
+#undef N_ROL
+#define N_ADD _mm_add_epi32
+#define N_SET1 _mm_set1_epi32
+#define N_TERNARY _mm_ternarylogic_epi32
+#define N_ROL _mm_rol_epi32
+MD5LANES_NARROW_KERNEL(absorbAvx512Lanes4, __m128i, 4, lanetranspose::loadBlockSse2, _mm_load_si128,
+                       _mm_mask_storeu_epi32)
+#undef N_ADD
+#undef N_SET1
+#undef N_TERNARY
+#undef N_ROL
+#undef N_F
+#undef N_G
+#undef N_H
+#undef N_I
+#undef N_STEP
+#undef MD5LANES_NARROW_KERNEL
+
+// AVX-512F without VL (the first Xeon Phi) has only the 512-bit forms.
+bool narrowAvx512() {
+    static const bool supported = __builtin_cpu_supports("avx512vl");
+    return supported;
+}
+
 #undef MD5LANES_BARRIER
 #undef MD5LANES_BARRIER_POINTER
 
@@ -338,6 +415,15 @@ __attribute__((target("avx512f"))) void absorbAvx512(std::uint32_t state[4][MaxL
 #undef MD5_ROUNDS
 
 } // namespace
+
+bool Md5LaneTraits::narrowLanes(LaneVariant variant) {
+#if LANETRANSPOSE_X86
+    return variant == LaneVariant::Avx512 && narrowAvx512();
+#else
+    (void)variant;
+    return false;
+#endif
+}
 
 void Md5LaneTraits::initial(std::uint32_t words[StateWords]) {
     words[0] = 0x67452301;
@@ -351,7 +437,12 @@ void Md5LaneTraits::absorb(LaneVariant variant, std::uint32_t state[StateWords][
     switch (variant) {
 #if LANETRANSPOSE_X86
     case LaneVariant::Avx512:
-        absorbAvx512(state, rows, active, blocks);
+        if ((active & ~0xfu) == 0 && narrowAvx512())
+            absorbAvx512Lanes4(state, rows, active, blocks);
+        else if ((active & ~0xffu) == 0 && narrowAvx512())
+            absorbAvx512Lanes8(state, rows, active, blocks);
+        else
+            absorbAvx512(state, rows, active, blocks);
         break;
     case LaneVariant::Avx2:
         absorbAvx2(state, rows, active, blocks);

@@ -76,6 +76,7 @@ TMainForm::TMainForm(const QList<QByteArray> &commandLine, QWidget *parent)
 
     for (int status = 0; status < StatusCount; ++status)
         ImageList1.append(QIcon(QPixmap::fromImage(statusIconImage(status))));
+    m_jobHolder = new QObject(this);
     m_session = new Session(hostPathSyntax(), this);
     m_files = m_session->files();
     m_files->setStatusIcons(ImageList1);
@@ -462,7 +463,7 @@ void TMainForm::StartNextPending() {
 void TMainForm::runStarts(const QByteArray &path) {
     // No connection per run: a queue of small files starts thousands a
     // second. The window itself follows the job's show and end.
-    auto *job = new TMD5Thread(path, m_queue->current(), this);
+    auto *job = new TMD5Thread(path, m_queue->current(), m_jobHolder);
     m_jobs.push_back(job);
     Worker = job;
     if (ProgressForm != nullptr && m_cancelWired != ProgressForm) {

@@ -249,6 +249,9 @@ private:
     // The run objects of the runs started and not ended, in start order,
     // which is the order the runs end in.
     std::deque<TMD5Thread *> m_jobs;
+    // Their parent: a plain object, so that one coming and going a run
+    // costs the window no child events and no walk over its children.
+    QObject *m_jobHolder = nullptr;
     // The progress dialog whose Cancel reaches Worker.
     QPointer<QObject> m_cancelWired;
     static constexpr int PaneRefresh = 50; // ms

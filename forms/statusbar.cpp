@@ -235,12 +235,13 @@ void QueueStatusBar::onListImported(const QByteArray &listPath, const QList<QByt
                                     qsizetype notUnderstood, const QStringList &uncheckedKinds,
                                     qsizetype nameTooLong, qsizetype afterNul, bool outOfMemory,
                                     const QList<LengthKind> &lengthKinds,
-                                    const QList<ListLineCheck> &lines) {
+                                    const QList<ListLineCheck> &lines,
+                                    const QList<std::uint64_t> &orders) {
     QList<KindFound> kinds;
     for (const LengthKind &found : lengthKinds)
         kinds.append({QString::fromStdString(digestName(found.kind)), found.byDigests});
     m_status.listImported(listPath, paths, notUnderstood, uncheckedKinds, nameTooLong, afterNul,
-                          outOfMemory, kinds, lines);
+                          outOfMemory, kinds, lines, orders);
 }
 
 void QueueStatusBar::onRunStarted(const QByteArray &path) {

@@ -108,7 +108,8 @@ private:
     void onListImported(const QByteArray &listPath, const QList<QByteArray> &paths,
                         qsizetype notUnderstood, const QStringList &uncheckedKinds,
                         qsizetype nameTooLong, qsizetype afterNul, bool outOfMemory,
-                        const QList<LengthKind> &lengthKinds, const QList<ListLineCheck> &lines);
+                        const QList<LengthKind> &lengthKinds, const QList<ListLineCheck> &lines,
+                        const QList<std::uint64_t> &orders);
     void onRunStarted(const QByteArray &path);
     void onRunFinished(const QByteArray &path, qint64 bytes, const QModelIndex &entry);
     void tick();

@@ -179,6 +179,10 @@ private slots:
     void sha256InLanes();
     void blake3InLanes_data();
     void blake3InLanes();
+    void fewFilesTogether_data();
+    void fewFilesTogether();
+    void fewLeftInHighLanes_data();
+    void fewLeftInHighLanes();
 
 private:
     // Files of mixed sizes, some beyond a chunk, with md5sum's digests.
@@ -811,6 +815,131 @@ void TestLaneHasher::blake3InLanes() {
             QCOMPARE(feeder.outcomes[file].result.runResultText(), expected.value(file));
             QCOMPARE(feeder.outcomes[file].begunSize, QFileInfo(file).size());
             QCOMPARE(feeder.progress[file]->load(), QFileInfo(file).size());
+        }
+    }
+}
+
+void TestLaneHasher::fewLeftInHighLanes_data() {
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<int>("small");
+    QTest::addColumn<int>("large");
+    for (LaneVariant v : variantsHere())
+        for (const auto &[small, large] : {std::pair{6, 6}, {10, 5}, {12, 3}, {3, 13}})
+            QTest::addRow("%s, %d small then %d large", laneVariantName(v), small, large)
+                << int(v) << small << large;
+}
+
+// Small files in the low lanes end first and nothing more waits: the large
+// ones left in the high lanes go on (gathered into the low lanes where a
+// narrow kernel serves them) and each gets md5sum's digest and its progress.
+void TestLaneHasher::fewLeftInHighLanes() {
+    QFETCH(int, variant);
+    QFETCH(int, small);
+    QFETCH(int, large);
+    QStringList files;
+    for (int i = 0; i < small + large; ++i) {
+        const qint64 size = i < small ? 100 + 37 * i : 150000 + 9001 * (i - small);
+        files.append(path(u"high-%1.bin"_s.arg(i)));
+        QVERIFY(writeFile(files.last(), size, 70 + i));
+    }
+    const QMap<QString, QString> expected = md5sumsOf(files);
+    QCOMPARE(expected.size(), files.size());
+    LaneHasher hasher{static_cast<LaneVariant>(variant), 4096, LaneHasher::DefaultOpenBatch};
+    Feeder feeder(files);
+    feeder.run(hasher);
+    for (const QString &file : std::as_const(files)) {
+        QCOMPARE(feeder.outcomes[file].calls, 1);
+        QCOMPARE(feeder.outcomes[file].result.runResultText(), expected.value(file));
+        QCOMPARE(feeder.progress[file]->load(), QFileInfo(file).size());
+    }
+}
+
+void TestLaneHasher::fewFilesTogether_data() {
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("fault"); // of the second file: "", "missing", "emptied"
+    for (LaneVariant v : variantsHere())
+        for (int count = 2; count <= 8; ++count)
+            for (const QString &fault : {QString(), u"missing"_s, u"emptied"_s})
+                QTest::addRow("%s, %d files%s", laneVariantName(v), count,
+                              fault.isEmpty() ? "" : qPrintable(u", one "_s + fault))
+                    << int(v) << count << fault;
+}
+
+// Two to eight files of different sizes, the last ones in the lanes, so that
+// where the interleaved engine beats the lanes it finishes them, and where
+// narrow registers serve few busy lanes (AVX-512VL: 4 or 8) they do: each gets
+// md5sum's digest; a missing one its failure; one emptied while it is read
+// the digest of the bytes read before (as md5sum reading it would).
+void TestLaneHasher::fewFilesTogether() {
+    QFETCH(int, variant);
+    QFETCH(int, count);
+    QFETCH(QString, fault);
+    const std::size_t chunk = 4096;
+    const QList<qint64> sizes{300000, 4096 * 20 + 55, 70001, 129, 200003, 4096 * 7, 150017, 65536};
+    QStringList files;
+    for (int i = 0; i < count; ++i) {
+        files.append(path(u"together-%1-%2.bin"_s.arg(i).arg(sizes[i])));
+        QVERIFY(writeFile(files.last(), sizes[i], 40 + i));
+    }
+    QMap<QString, QString> expected = md5sumsOf(files);
+    QCOMPARE(expected.size(), files.size());
+    const QString faulty = files[1];
+    QByteArray faultyBytes;
+    {
+        QFile file(faulty);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        faultyBytes = file.readAll();
+    }
+    if (fault == u"missing"_s)
+        QVERIFY(QFile::remove(faulty));
+
+    LaneHasher hasher{static_cast<LaneVariant>(variant), chunk, LaneHasher::DefaultOpenBatch};
+    QStringList waiting = files;
+    std::deque<QString> names;
+    std::map<QString, FileHashResult> results;
+    std::map<QString, int> calls;
+    std::deque<std::atomic<qint64>> progress;
+    std::atomic<qint64> *faultyProgress = nullptr;
+    bool emptied = false;
+    hasher.run(
+        [&](LaneJob &job) {
+            if (waiting.isEmpty())
+                return false;
+            names.push_back(waiting.takeFirst());
+            progress.emplace_back(0);
+            job.path = names.back().toUtf8();
+            job.tag = &names.back();
+            job.control.bytesRead = &progress.back();
+            if (names.back() == faulty)
+                faultyProgress = &progress.back();
+            return true;
+        },
+        [&](void *tag, FileHashResult &&result) {
+            const QString &name = *static_cast<QString *>(tag);
+            results[name] = std::move(result);
+            ++calls[name];
+        },
+        [&] {
+            if (fault == u"emptied"_s && !emptied && faultyProgress &&
+                faultyProgress->load() >= qint64(2 * chunk))
+                emptied = ::truncate(QFile::encodeName(faulty).constData(), 0) == 0;
+        });
+
+    for (const QString &file : std::as_const(files)) {
+        QCOMPARE(calls[file], 1);
+        const FileHashResult &result = results[file];
+        if (file == faulty && fault == u"missing"_s) {
+            QVERIFY(result.failed());
+            QCOMPARE(result.runResultText(), FileHasher().hash(file.toUtf8()).runResultText());
+        } else if (file == faulty && fault == u"emptied"_s) {
+            QVERIFY(emptied);
+            QVERIFY(faultyProgress);
+            const qint64 read = faultyProgress->load();
+            QVERIFY(read >= qint64(2 * chunk) && read < faultyBytes.size());
+            QCOMPARE(result.runResultText(), md5sumOfBytes(faultyBytes.left(read)));
+        } else {
+            QCOMPARE(result.runResultText(), expected.value(file));
         }
     }
 }

@@ -250,6 +250,8 @@ private slots:
     void bitCountBeyond32Bits();
     void messageOver4GiB_data();
     void messageOver4GiB();
+    void busyLaneSets_data();
+    void busyLaneSets();
     void buffersInDistinctCacheSets();
 };
 
@@ -635,6 +637,63 @@ void TestLanes::messageOver4GiB() {
         unsigned char expected[MaxDigestBytes];
         reference.finish(expected);
         QCOMPARE(hexOf(digest, kind.bytes), hexOf(expected, kind.bytes));
+    });
+}
+
+void TestLanes::busyLaneSets_data() {
+    QTest::addColumn<DigestAlgorithm>("algorithm");
+    QTest::addColumn<LaneVariant>("variant");
+    QTest::addColumn<unsigned>("busy");
+    // Sets that fit 4, 8 or 16 lanes, from the low lanes and elsewhere: a
+    // kernel narrower than 16 lanes serves a few busy lanes.
+    const unsigned sets[] = {0x1,  0x8,   0x6,    0xf,    0x10,   0x81,  0xf0,
+                             0xff, 0x100, 0x8000, 0x8001, 0x7ffe, 0xffff};
+    forEveryTraits([&](auto traits) {
+        const DigestAlgorithm algorithm = decltype(traits)::Algorithm;
+        for (const LaneVariant variant : allVariants) {
+            if (!laneVariantSupported(variant))
+                continue;
+            for (const unsigned set : sets)
+                QTest::addRow("%s %s: lanes %04x", qPrintable(nameOf(algorithm)),
+                              laneVariantName(variant), set)
+                    << algorithm << variant << set;
+        }
+    });
+}
+
+// Every lane starts a message and absorbs some blocks with all lanes busy;
+// then only the lanes of the set absorb, then all again: the busy lanes'
+// digests and the idle lanes' ones are each their message's.
+void TestLanes::busyLaneSets() {
+    QFETCH(DigestAlgorithm, algorithm);
+    QFETCH(LaneVariant, variant);
+    QFETCH(unsigned, busy);
+    withTraits(algorithm, [&](auto traits) {
+        using Traits = decltype(traits);
+        DigestLanes<Traits> lanes(variant);
+        const int n = lanes.laneCount();
+        QList<QByteArray> messages;
+        for (int i = 0; i < n; ++i)
+            messages.append(messageBytes(200 + i, 64 * ((busy >> i & 1) ? 12 : 5) + i));
+        const unsigned char *data[MaxLanes] = {};
+        for (int i = 0; i < n; ++i) {
+            lanes.begin(i);
+            data[i] = bytesOf(messages[i]);
+        }
+        lanes.absorb(data, 2);
+        for (int i = 0; i < n; ++i)
+            data[i] = (busy >> i & 1) ? bytesOf(messages[i]) + 2 * 64 : nullptr;
+        lanes.absorb(data, 7);
+        for (int i = 0; i < n; ++i)
+            data[i] = bytesOf(messages[i]) + ((busy >> i & 1) ? 9 : 2) * 64;
+        lanes.absorb(data, 3);
+        for (int i = 0; i < n; ++i) {
+            const std::size_t done = ((busy >> i & 1) ? 12 : 5) * 64;
+            unsigned char digest[Traits::DigestBytes];
+            lanes.finish(i, bytesOf(messages[i]) + done, std::size_t(messages[i].size()) - done,
+                         digest);
+            QCOMPARE(hexOf(digest, Traits::DigestBytes), oneStreamHex(algorithm, messages[i]));
+        }
     });
 }
 

@@ -1,4 +1,5 @@
 #include "md5.h"
+#include "md5multi.h"
 #include "testutil.h"
 
 #include <QProcess>
@@ -67,6 +68,8 @@ private slots:
     void longerThan2To29Bytes();
     void finalWipesContext();
     void digestToHex();
+    void interleaved_data();
+    void interleaved();
 };
 
 void TestMd5::rfcSuite_data() {
@@ -194,6 +197,72 @@ void TestMd5::digestToHex() {
     digest[15] = 0xff;
     QCOMPARE(DigestToHex(digest),
              std::string("0A000000000000000000000000000000").replace(30, 2, "FF"));
+}
+
+// Messages of a group differ in length and bytes; each is fed in pieces of
+// its own size, so heads, whole blocks and tails fall at different places.
+void TestMd5::interleaved_data() {
+    QTest::addColumn<QList<int>>("lengths");
+    QTest::addColumn<int>("piece");
+    const QList<QList<int>> groups = {{55, 56},
+                                      {55, 56, 63},
+                                      {63, 64, 65, 0},
+                                      {119, 120, 127, 128},
+                                      {129, 191, 192, 1},
+                                      {64 * 40 + 55, 64 * 40 + 56, 64 * 3},
+                                      {100000, 4096, 4095, 65},
+                                      {70000, 130000},
+                                      {0, 0, 64},
+                                      {64 * 1024 + 56, 64 * 1024 - 1, 64 * 1024 + 64}};
+    for (const QList<int> &lengths : groups)
+        for (int piece : {1, 13, 64, 4096, 1 << 30}) {
+            QStringList name;
+            for (int length : lengths)
+                name << QString::number(length);
+            QTest::addRow("%s by %d", qPrintable(name.join(QLatin1Char(','))), piece)
+                << lengths << piece;
+        }
+}
+
+void TestMd5::interleaved() {
+    QFETCH(QList<int>, lengths);
+    QFETCH(int, piece);
+    const int count = int(lengths.size());
+    QList<QByteArray> messages;
+    QList<TMD5Context> contexts(count);
+    for (int i = 0; i < count; ++i) {
+        QByteArray message = patterned(lengths[i]);
+        for (char &byte : message)
+            byte = static_cast<char>(byte ^ (0x5a * (i + 1)));
+        messages << message;
+        MD5Init(contexts[i]);
+    }
+
+    std::vector<qsizetype> at(count, 0);
+    for (bool more = true; more;) {
+        more = false;
+        TMD5Context *group[MD5MultiMax];
+        const unsigned char *inputs[MD5MultiMax];
+        std::size_t sizes[MD5MultiMax];
+        for (int i = 0; i < count; ++i) {
+            const qsizetype size =
+                std::min<qsizetype>(qsizetype(piece) + 7 * i, messages[i].size() - at[i]);
+            group[i] = &contexts[i];
+            inputs[i] = reinterpret_cast<const unsigned char *>(messages[i].constData() + at[i]);
+            sizes[i] = std::size_t(size);
+            at[i] += size;
+            more = more || at[i] < messages[i].size();
+        }
+        MD5UpdateMulti(group, inputs, sizes, count);
+    }
+
+    for (int i = 0; i < count; ++i) {
+        unsigned char digest[16];
+        MD5Final(digest, contexts[i]);
+        const QString expected = md5sumOfBytes(messages[i]);
+        QVERIFY2(expected.size() == 32, "md5sum is needed as the independent source");
+        QCOMPARE(QByteArray::fromStdString(DigestToHex(digest)), expected.toUpper().toLatin1());
+    }
 }
 
 QTEST_APPLESS_MAIN(TestMd5)

@@ -47,6 +47,8 @@ private slots:
     void newQueueAfterIdle();
     void summaryOfImport();
     void summaryWithRemovedEntries();
+    void entriesGoneOrListedAgain_data();
+    void entriesGoneOrListedAgain();
     void emptyImportAndNextImport();
 };
 
@@ -415,6 +417,62 @@ void TestQueueStatus::summaryWithRemovedEntries() {
     QVERIFY(!status.summaryReady());
     status.queueEnded();
     QCOMPARE(status.summary(), u"x.md5: 1 match, 0 no match, 0 errors"_s);
+}
+
+// A line follows its file's entry; once the entry goes, the path: a run of
+// it that ends anyway, or of the entry listed anew, judges the line. The
+// import's orders and the paths alone give the same.
+enum GoneStep { RemovedRunEnds, ListedAgain, DoneBeforeImport, GoneBeforeImport };
+
+void TestQueueStatus::entriesGoneOrListedAgain_data() {
+    QTest::addColumn<bool>("withOrders");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("summary");
+    for (const bool withOrders : {false, true}) {
+        const char *how = withOrders ? "orders" : "paths";
+        QTest::addRow("%s: removed, its run ends", how)
+            << withOrders << int(RemovedRunEnds) << u"x.md5: 1 match, 0 no match, 1 error"_s;
+        QTest::addRow("%s: removed, listed again", how)
+            << withOrders << int(ListedAgain) << u"x.md5: 1 match, 1 no match, 0 errors"_s;
+        QTest::addRow("%s: result in before the list's end", how)
+            << withOrders << int(DoneBeforeImport) << u"x.md5: 1 match, 1 no match, 0 errors"_s;
+        QTest::addRow("%s: gone and listed again before the list's end", how)
+            << withOrders << int(GoneBeforeImport) << u"x.md5: 2 match, 0 no match, 0 errors"_s;
+    }
+}
+
+void TestQueueStatus::entriesGoneOrListedAgain() {
+    QFETCH(bool, withOrders);
+    QFETCH(int, step);
+    QFETCH(QString, summary);
+    FileListModel files(PathSyntax::Posix);
+    QueueStatus status(&files);
+    const QList<QByteArray> paths{"/d/a", "/d/b"};
+    QList<std::uint64_t> orders;
+    for (const QByteArray &path : paths) {
+        files.UpdateFileEntry(path, QString(), Digest, Md5Kind);
+        orders.append(files.lastUpdated()->order());
+    }
+    if (step == DoneBeforeImport) // the first queue's run of /d/a ends while the list comes in
+        files.UpdateFileEntry("/d/a", Other, QString(), Md5Kind);
+    if (step == GoneBeforeImport) {
+        files.removeRows(files.rowOfPath("/d/a"), 1);
+        files.UpdateFileEntry("/d/a", Digest, Digest, Md5Kind);
+    }
+    status.listImported("/l/x.md5", paths, 0, {}, 0, 0, false, {}, {},
+                        withOrders ? orders : QList<std::uint64_t>());
+    if (step == RemovedRunEnds) {
+        files.removeRows(files.rowOfPath("/d/a"), 1);
+        status.runFinished("/d/a", 0);
+    } else if (step == ListedAgain) {
+        files.removeRows(files.rowOfPath("/d/a"), 1);
+        files.UpdateFileEntry("/d/a", QString(), Digest, Md5Kind);
+        finish(files, status, "/d/a", Other, 1);
+    }
+    QVERIFY(!status.summaryReady());
+    finish(files, status, "/d/b", Digest, 1);
+    QVERIFY(status.summaryReady());
+    QCOMPARE(status.summary(), summary);
 }
 
 void TestQueueStatus::emptyImportAndNextImport() {

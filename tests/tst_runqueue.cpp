@@ -549,6 +549,55 @@ private slots:
         QCOMPARE(driver.faults, QStringList());
     }
 
+    // Files queued below every pending one are handed after those handed
+    // already, which stay; the last one queued again (a new stamp) is
+    // handed anew, and so is one queued again above it.
+    void handAheadGrowsAtTheBottom() {
+        const QByteArray huge = makeHuge(QStringLiteral("grow-huge"));
+        QList<QByteArray> files;
+        for (int i = 0; i < 5; ++i)
+            files.append(makeFile(QStringLiteral("grow-%1").arg(i), 200 + i, quint32(80 + i)));
+        Driver driver(8);
+        driver.add(huge);
+        driver.add(files[0]);
+        driver.add(files[1]);
+        driver.startNextPending();
+        const auto handed = [&] {
+            QList<PendingFile> ahead;
+            for (const RunPtr &run : driver.queue->runQueue().handedAhead())
+                ahead.append({run->path(), run->stamp()});
+            return ahead;
+        };
+        const auto pending = [&] { return driver.model.pendingFiles(huge, 8); };
+        QTRY_COMPARE_WITH_TIMEOUT(handed(), pending(), Long);
+        const RunPtr first = driver.queue->runQueue().handedAhead().front();
+
+        driver.add(files[2]);
+        driver.add(files[3]);
+        QTRY_COMPARE_WITH_TIMEOUT(handed(), pending(), Long);
+        QCOMPARE(handed().size(), 4);
+        QVERIFY(driver.queue->runQueue().handedAhead().front() == first);
+
+        const RunPtr last = driver.queue->runQueue().handedAhead().back();
+        driver.model.UpdateFileEntry(files[3], QString(), QString(), Md5Kind);
+        QTRY_COMPARE_WITH_TIMEOUT(handed(), pending(), Long);
+        QVERIFY(driver.queue->runQueue().handedAhead().back() != last);
+        QVERIFY(driver.queue->runQueue().handedAhead().front() == first);
+
+        driver.model.UpdateFileEntry(files[1], QString(), QString(), Md5Kind);
+        driver.add(files[4]);
+        QTRY_COMPARE_WITH_TIMEOUT(handed(), pending(), Long);
+
+        driver.worker->cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(driver.idle(), Long);
+        const auto sums = md5sums(files);
+        for (const QByteArray &path : std::as_const(files))
+            QCOMPARE(driver.digestOf(path), sums.value(path));
+        QCOMPARE(driver.endedPaths(),
+                 (QList<QByteArray>{huge, files[0], files[1], files[2], files[3], files[4]}));
+        QCOMPARE(driver.faults, QStringList());
+    }
+
     // Closing the window: the current run is stopped and waited for, and no
     // end is handled after that.
     void closeDuringRun_data() {

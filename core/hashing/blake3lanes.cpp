@@ -26,7 +26,7 @@ constexpr qint64 SplitFrom = qint64(1) << 20;
 
 bool LaneHasher::readWhole(Lane &lane, int index, const Finished &finished) {
     unsigned char *buffer = m_buffers.lane(index);
-    const std::size_t asked = m_buffers.bytesPerLane() - lane.filled;
+    const std::size_t asked = firstChunkRoom() - lane.filled;
     const ssize_t n = readRetried(lane.fd, buffer + lane.filled, asked);
     if (n < 0) {
         endLane(lane, finished,
@@ -88,7 +88,7 @@ void LaneHasher::runBlake3(const Next &next, const Finished &finished,
                            const std::function<void()> &tick) {
     try {
         const int lanes = laneCount();
-        const std::size_t room = m_buffers.bytesPerLane();
+        const std::size_t room = firstChunkRoom();
         for (;;) {
             bool noMore = false;
             m_deferred = false;

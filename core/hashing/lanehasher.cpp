@@ -7,6 +7,7 @@
 #include "base/filepath.h"
 #include "base/sysfile.h"
 #include "md5.h"
+#include "md5multi.h"
 #include "sha256.h"
 
 #include <algorithm>
@@ -25,8 +26,9 @@ constexpr std::size_t Block = 64;
 
 LaneHasher::LaneHasher(LaneVariant variant, std::size_t chunk, int openBatch)
     : m_engines(makeAllLanes(variant)), m_chunk(std::max(Block, chunk / Block * Block)),
-      // Room for the bytes of a block that a chunk left over, ahead of the next chunk.
-      m_buffers(MaxLanes, m_chunk + Block) {
+      m_refill(m_chunk * RefillChunks),
+      // Room for the bytes of a block that a read left over, ahead of the next read.
+      m_buffers(MaxLanes, m_refill + Block) {
     if (openBatch > 0) {
         m_opener = std::make_unique<BatchOpener>(m_chunk, openBatch);
         if (!m_opener->available())
@@ -195,6 +197,23 @@ void LaneHasher::run(const Next &next, const Finished &finished, const std::func
                 finishAlone(m_lanes[static_cast<std::size_t>(last)], last, finished, tick);
                 continue;
             }
+            if (noMore && m_algorithm == DigestAlgorithm::Md5 &&
+                Md5LaneTraits::interleaveBeatsLanes(variant(), busy)) {
+                int indices[MD5MultiMax];
+                int count = 0;
+                for (int i = 0; i < lanes && count < MD5MultiMax; ++i) {
+                    if (m_lanes[static_cast<std::size_t>(i)].busy)
+                        indices[count++] = i;
+                }
+                finishTogether(indices, count, finished, tick);
+                continue;
+            }
+
+            // With no file waiting, a few busy lanes left among the high ones
+            // are gathered into the low ones, which a narrow kernel serves.
+            if (noMore && m_algorithm == DigestAlgorithm::Md5 && busy <= 8 &&
+                last >= (busy <= 4 ? 4 : 8) && Md5LaneTraits::narrowLanes(variant()))
+                gatherLanes(busy <= 4 ? 4 : 8);
 
             std::size_t blocks = SIZE_MAX;
             const unsigned char *data[MaxLanes] = {};
@@ -222,6 +241,26 @@ void LaneHasher::run(const Next &next, const Finished &finished, const std::func
     }
     if (m_opener)
         m_opener->flush();
+}
+
+void LaneHasher::gatherLanes(int width) {
+    auto &engine = std::get<MD5Lanes>(m_engines);
+    int to = 0;
+    for (int from = width; from < laneCount(); ++from) {
+        Lane &lane = m_lanes[static_cast<std::size_t>(from)];
+        if (!lane.busy)
+            continue;
+        while (m_lanes[static_cast<std::size_t>(to)].busy)
+            ++to;
+        const std::size_t left = lane.filled - lane.used;
+        std::memcpy(m_buffers.lane(to), m_buffers.lane(from) + lane.used, left);
+        engine.moveLane(from, to);
+        Lane &target = m_lanes[static_cast<std::size_t>(to)];
+        target = std::move(lane);
+        target.used = 0;
+        target.filled = left;
+        lane = Lane();
+    }
 }
 
 void LaneHasher::endEverything(const Finished &finished, const QString &text) {
@@ -323,7 +362,7 @@ BatchOpener::ChunkRead LaneHasher::roomForChunk(Lane &lane, int index) {
     BatchOpener::ChunkRead read;
     read.fd = lane.fd;
     read.buffer = buffer + left;
-    read.length = m_chunk;
+    read.length = m_refill;
     return read;
 }
 
@@ -349,7 +388,7 @@ bool LaneHasher::tookChunk(Lane &lane, long n, int error, const Finished &finish
         endLane(lane, finished, FileHashResult::canceled());
         return false;
     }
-    lane.atEnd = readAtEndOfFile(n, m_chunk, lane.total, lane.size);
+    lane.atEnd = readAtEndOfFile(n, m_refill, lane.total, lane.size);
     return true;
 }
 
@@ -388,7 +427,7 @@ void LaneHasher::finishAlone(Lane &lane, int index, const Finished &finished,
         Traits::update(context, buffer + lane.used, lane.filled - lane.used);
         lane.used = lane.filled = 0;
         while (!lane.atEnd) {
-            const ssize_t n = readRetried(lane.fd, buffer, m_chunk);
+            const ssize_t n = readRetried(lane.fd, buffer, m_refill);
             if (n < 0) {
                 endLane(lane, finished,
                         FileHashResult::failedWith(RunFailure::Read, systemErrorText(errno)));
@@ -402,7 +441,7 @@ void LaneHasher::finishAlone(Lane &lane, int index, const Finished &finished,
                 endLane(lane, finished, FileHashResult::canceled());
                 return;
             }
-            lane.atEnd = readAtEndOfFile(n, m_chunk, lane.total, lane.size);
+            lane.atEnd = readAtEndOfFile(n, m_refill, lane.total, lane.size);
             if (tick)
                 tick();
         }
@@ -411,4 +450,52 @@ void LaneHasher::finishAlone(Lane &lane, int index, const Finished &finished,
         endLane(lane, finished,
                 FileHashResult::digestOf(DigestKind::of(Traits::Algorithm), digest));
     });
+}
+
+void LaneHasher::finishTogether(const int *indices, int count, const Finished &finished,
+                                const std::function<void()> &tick) {
+    auto &engine = std::get<MD5Lanes>(m_engines);
+    TMD5Context contexts[MD5MultiMax];
+    int held[MD5MultiMax];
+    for (int j = 0; j < count; ++j) {
+        held[j] = indices[j];
+        engine.takeContext(held[j], contexts[j]);
+    }
+    while (count != 0) {
+        TMD5Context *group[MD5MultiMax] = {};
+        const unsigned char *inputs[MD5MultiMax] = {};
+        std::size_t lengths[MD5MultiMax] = {};
+        for (int j = 0; j < count; ++j) {
+            Lane &lane = m_lanes[static_cast<std::size_t>(held[j])];
+            group[j] = &contexts[j];
+            inputs[j] = m_buffers.lane(held[j]) + lane.used;
+            lengths[j] = lane.filled - lane.used;
+            lane.used = lane.filled = 0;
+        }
+        MD5UpdateMulti(group, inputs, lengths, count);
+
+        // Each file reads its next chunk; one that has ended, or whose read
+        // ended its run, drops out.
+        int kept = 0;
+        for (int j = 0; j < count; ++j) {
+            Lane &lane = m_lanes[static_cast<std::size_t>(held[j])];
+            bool goesOn = false;
+            if (lane.atEnd) {
+                unsigned char digest[16];
+                MD5Final(digest, contexts[j]);
+                endLane(lane, finished, FileHashResult::digestOf(Md5Kind, digest));
+            } else {
+                const ssize_t n = readRetried(lane.fd, m_buffers.lane(held[j]), m_refill);
+                goesOn = tookChunk(lane, static_cast<long>(n), n < 0 ? errno : 0, finished);
+            }
+            if (goesOn) {
+                held[kept] = held[j];
+                contexts[kept] = contexts[j];
+                ++kept;
+            }
+        }
+        count = kept;
+        if (tick)
+            tick();
+    }
 }

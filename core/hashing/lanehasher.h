@@ -3,7 +3,10 @@
 // buffer, and all lanes advance together by the whole blocks they have. A
 // lane whose file has ended takes the next file while the others go on. A
 // file left alone in the lanes goes on with the one-stream engine, which
-// hashes one message faster than a lane does.
+// hashes one message faster than a lane does; the last two to four MD5 files
+// go on together through the interleaved engine (md5multi.h) where that
+// beats their lanes, and a few MD5 files left in the high lanes are moved
+// to the low ones, which narrow registers serve faster.
 //
 // Every file gets exactly the result FileHasher would give it: the digest, a
 // "Cannot open file" failure, a read failure, or "User canceled" when its
@@ -39,6 +42,12 @@ public:
     // Per lane: small enough that the lanes' buffers stay in the core's
     // cache together, large enough that reads cost little.
     static constexpr std::size_t DefaultChunk = 64 * 1024;
+    // A file past its first chunk is read this many chunks at a time: a read
+    // from the page cache costs a fixed part besides the copy (here 64 KiB
+    // came at 9.6 GB/s, 256 KiB at 11.1), a fair part of a lane's step when
+    // few lanes are busy. The first chunk stays small: it is read for every
+    // file of a batch ahead.
+    static constexpr std::size_t RefillChunks = 4;
 
     // How many files are opened together when the system allows it (see
     // BatchOpener); 0 opens one file at a time.
@@ -117,7 +126,7 @@ private:
     // that ended the file's run (a failed read, a cancel).
     bool takeReadAhead(Lane &lane, int index, const BatchOpener::Opened &opened,
                        const Finished &finished);
-    // Reads the lane's next chunk behind what it has not absorbed. False
+    // Reads the lane's next m_refill bytes behind what it has not absorbed. False
     // when the file's run has ended (its result delivered).
     bool refill(Lane &lane, int index, const Finished &finished);
     // refill() in two halves, so that the reads of several lanes can be in
@@ -133,12 +142,26 @@ private:
     void finishAlone(Lane &lane, int index, const Finished &finished,
                      const std::function<void()> &tick);
 
+    // The last few busy MD5 lanes, where Md5LaneTraits::interleaveBeatsLanes
+    // says so, go on together through the interleaved engine, each read in
+    // turn; a file that ends drops out and the others go on.
+    void finishTogether(const int *indices, int count, const Finished &finished,
+                        const std::function<void()> &tick);
+
+    // Moves the busy MD5 lanes at or above width (at most width lanes are
+    // busy) into the free ones below it, their unabsorbed bytes with them.
+    void gatherLanes(int width);
+
     // Calls f with the engine of this run's algorithm.
     template <class F> void withRunLanes(F &&f) { withLanesOf(m_algorithm, m_engines, f); }
 
     AllLanes m_engines;                                 // one engine per algorithm with lanes
     DigestAlgorithm m_algorithm = DigestAlgorithm::Md5; // this run's files' algorithm
     std::size_t m_chunk;
+    std::size_t m_refill; // bytes asked by each later read of a file
+    // A first chunk and the bytes of a block left over: what BLAKE3 holds of
+    // a small file in a lane (the buffers are larger, for the later reads).
+    std::size_t firstChunkRoom() const { return m_chunk + 64; }
     LaneBuffers m_buffers;
     std::array<Lane, MaxLanes> m_lanes;
     std::unique_ptr<BatchOpener> m_opener;

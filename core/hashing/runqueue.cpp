@@ -359,16 +359,17 @@ RunQueue::RunPtr RunQueue::start(const QByteArray &path, std::uint64_t stamp, Di
         const auto taken = reuse ? m_ahead.begin() : prefetched;
         run = std::move(*taken);
         m_ahead.erase(taken);
-        m_recheck = m_recheck || !reuse;
+        // Taken from among them while prefetching: the others still follow
+        // the list as it is, the file in progress left out.
         std::lock_guard lock(m_mutex);
         if (run->m_queued) {
             eraseRun(m_todoAhead, run.get());
             m_todoStarted.push_back(run);
         }
     } else if (wasPrefetching && !m_noThread) {
-        // A file not hashed ahead goes first; what was, waits for its run.
+        // A file not hashed ahead goes first; what was, waits for its run,
+        // and still follows the list, the file in progress left out.
         run = std::make_shared<Run>(path, stamp, kind);
-        m_recheck = true;
         {
             std::lock_guard lock(m_mutex);
             run->m_queued = true;
@@ -424,6 +425,14 @@ void RunQueue::listChanged() {
         postDrain();
 }
 
+void RunQueue::listAppended() {
+    if (m_started.empty() && m_ahead.empty() && !m_prefetching)
+        return;
+    m_appended = true;
+    if (!m_draining && !(m_started.empty() && m_prefetching))
+        postDrain();
+}
+
 void RunQueue::stop() {
     m_beginTimer.stop();
     {
@@ -447,6 +456,7 @@ void RunQueue::stop() {
     m_started.clear();
     m_ahead.clear();
     m_recheck = false;
+    m_appended = false;
     m_prefetching = false;
     m_allAhead = false;
 }
@@ -530,8 +540,9 @@ void RunQueue::drain() {
 void RunQueue::prefetch() {
     if (!m_started.empty() || !m_lookahead || m_noThread)
         return;
-    m_prefetching = true;
-    m_recheck = true;
+    // The first look takes the list whole; later ones what it gained.
+    if (!std::exchange(m_prefetching, true))
+        m_recheck = true;
     topUp(true);
 }
 
@@ -549,6 +560,7 @@ void RunQueue::topUp(bool prefetchStep) {
         // The queue has ended: nothing handed ahead will be started.
         dropAhead(0, m_ahead.size());
         m_recheck = false;
+        m_appended = false;
         return;
     }
     // Prefetching, the list is looked at once a prefetch() (a list's piece),
@@ -562,9 +574,15 @@ void RunQueue::topUp(bool prefetchStep) {
     // is done when half of it is used up, or when the list changed; never
     // while every pending file is handed ahead already and the list is as
     // it was (the end of a queue).
-    if (!m_recheck && (m_allAhead || static_cast<qsizetype>(m_ahead.size()) > m_depth / 2))
+    if (!m_recheck && !m_appended &&
+        (m_allAhead || static_cast<qsizetype>(m_ahead.size()) > m_depth / 2))
+        return;
+    // The list as it was, or grown at its end: what follows the last file
+    // handed ahead is all there is to hand.
+    if (!m_recheck && handAheadMore())
         return;
     m_recheck = false;
+    m_appended = false;
     const QList<PendingFile> wanted =
         m_lookahead(m_started.empty() ? QByteArray() : m_started.back()->m_path, m_depth);
     const bool allAhead = wanted.size() < m_depth;
@@ -585,6 +603,38 @@ void RunQueue::topUp(bool prefetchStep) {
         handAhead(wanted, static_cast<qsizetype>(same));
     }
     m_wake.notify_all();
+}
+
+bool RunQueue::handAheadMore() {
+    // (A long line of runs in progress: a full look leaves them out cheaper.)
+    if (!m_lookaheadAfter || m_ahead.empty() || m_started.size() > 16)
+        return false;
+    m_appended = false;
+    const qsizetype room = m_depth - static_cast<qsizetype>(m_ahead.size());
+    if (room <= 0) {
+        m_allAhead = false;
+        return true;
+    }
+    const Run &last = *m_ahead.back();
+    std::optional<QList<PendingFile>> more = m_lookaheadAfter(last.m_path, last.m_stamp, room);
+    if (!more)
+        return false;
+    m_allAhead = more->size() < room;
+    // Runs in progress are not handed again: a file taken from among those
+    // read ahead can follow the last of them in the list.
+    if (!m_started.empty())
+        more->removeIf([this](const PendingFile &file) {
+            return std::any_of(m_started.cbegin(), m_started.cend(),
+                               [&file](const RunPtr &run) { return sameFile(*run, file); });
+        });
+    if (more->isEmpty())
+        return true;
+    {
+        std::lock_guard lock(m_mutex);
+        handAhead(*more, 0);
+    }
+    m_wake.notify_all();
+    return true;
 }
 
 void RunQueue::handAhead(const QList<PendingFile> &wanted, qsizetype from) {

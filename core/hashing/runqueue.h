@@ -155,6 +155,14 @@ public:
     // nothing is read ahead.
     using Lookahead = std::function<QList<PendingFile>(const QByteArray &current, qsizetype max)>;
     void setLookahead(Lookahead lookahead) { m_lookahead = std::move(lookahead); }
+    // The pending files after the one of path and stamp, in list order, at
+    // most max of them; none (nullopt) when that one is pending no more.
+    // With it, a look at the list while it is as it was (or only grew at its
+    // end) asks for what follows the last file handed ahead, rather than
+    // for the whole hand-ahead again.
+    using LookaheadAfter = std::function<std::optional<QList<PendingFile>>(
+        const QByteArray &path, std::uint64_t stamp, qsizetype max)>;
+    void setLookaheadAfter(LookaheadAfter after) { m_lookaheadAfter = std::move(after); }
     void setDepth(qsizetype depth) { m_depth = depth < 1 ? 1 : depth; }
     qsizetype depth() const { return m_depth; }
 
@@ -205,6 +213,10 @@ public:
     // longer matches the list from the top is dropped. Cheap: call it after
     // every change.
     void listChanged();
+    // Pending files came after every other one (new entries, or a list's
+    // lines queued in list order): what was handed ahead stays as it is,
+    // and more may follow it.
+    void listAppended();
 
     // Several files waiting are hashed together in the lanes of this
     // variant (the processor's best unless set); none hashes one file after
@@ -263,9 +275,13 @@ private:
     void handAhead(const QList<PendingFile> &wanted, qsizetype from);
     // Drops the runs handed ahead in [first, last) of m_ahead.
     void dropAhead(std::size_t first, std::size_t last);
+    // Hands ahead what follows the last file handed ahead; false when a
+    // full look is needed.
+    bool handAheadMore();
     void armBeginTimer(std::chrono::steady_clock::duration after);
 
     Lookahead m_lookahead;
+    LookaheadAfter m_lookaheadAfter;
     std::function<void(const RunPtr &)> m_beginHandler;
     std::function<void(const RunPtr &)> m_endHandler;
     std::function<void()> m_drainedHandler;
@@ -276,6 +292,7 @@ private:
     std::deque<RunPtr> m_ahead;   // handed ahead, not started; in list order
     std::vector<RunPtr> m_taken;  // reused by takeFinished()
     bool m_recheck = false;
+    bool m_appended = false; // pending files came after every other one
     bool m_prefetching = false;
     // The last look at the list handed ahead every pending file.
     bool m_allAhead = false;

@@ -684,6 +684,42 @@ QList<PendingFile> FileListModel::pendingFiles(const QByteArray &skip, qsizetype
     return files;
 }
 
+std::optional<QList<PendingFile>>
+FileListModel::pendingFilesAfter(const QByteArray &path, std::uint64_t stamp, qsizetype max) const {
+    const FileEntry *last = findEntry(path);
+    if (last == nullptr || last->status() != StatusPending || last->stamp() != stamp)
+        return std::nullopt;
+    QList<PendingFile> files;
+    for (auto it = m_pending.upper_bound(last->order());
+         it != m_pending.end() && files.size() < max; ++it)
+        files.append(PendingFile{it->second->path(), it->second->stamp(), it->second->kind()});
+    return files;
+}
+
+const FileEntry *FileListModel::lastPendingEntry() const {
+    return m_pending.empty() ? nullptr : m_pending.rbegin()->second;
+}
+
+std::vector<std::uint64_t> FileListModel::notPending(std::span<const std::uint64_t> orders) const {
+    std::vector<std::uint64_t> found;
+    auto it = m_pending.begin();
+    std::uint64_t previous = 0;
+    for (const std::uint64_t order : orders) {
+        // A few steps along the pending entries, which a list's own mostly
+        // are; a look-up where the orders skip far or go back.
+        if (order < previous)
+            it = m_pending.lower_bound(order);
+        previous = order;
+        for (int steps = 0; it != m_pending.end() && it->first < order && steps < 8; ++steps)
+            ++it;
+        if (it != m_pending.end() && it->first < order)
+            it = m_pending.lower_bound(order);
+        if (it == m_pending.end() || it->first != order)
+            found.push_back(order);
+    }
+    return found;
+}
+
 void FileListModel::setStatusIcons(const QList<QIcon> &icons) {
     m_icons = icons;
     if (!m_rows.empty())

@@ -23,6 +23,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -312,6 +313,16 @@ public:
     // Up to max pending entries in list order, leaving out the one whose
     // key matches skip (the file being hashed).
     QList<PendingFile> pendingFiles(const QByteArray &skip, qsizetype max) const;
+    // Up to max pending entries in list order after the pending entry of
+    // path and stamp; nullopt when that one is pending no more.
+    std::optional<QList<PendingFile>> pendingFilesAfter(const QByteArray &path, std::uint64_t stamp,
+                                                        qsizetype max) const;
+    // The last pending entry in list order, or null.
+    const FileEntry *lastPendingEntry() const;
+    // Those of orders (entries' orders; fastest ascending, as a list's new
+    // entries are) that name no pending entry: entries that hold a result,
+    // or that are gone; in their order, as often as given.
+    std::vector<std::uint64_t> notPending(std::span<const std::uint64_t> orders) const;
 
     int count() const { return static_cast<int>(m_rows.size()); }
     const FileEntry &entry(int row) const { return *m_rows[static_cast<size_t>(row)]; }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace {
 
@@ -294,7 +295,10 @@ QString summaryText(const ListSummary &summary) {
 }
 
 QueueStatus::QueueStatus(const FileListModel *files, QObject *parent)
-    : QObject(parent), m_files(files) {}
+    : QObject(parent), m_files(files) {
+    connect(files, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex &, int first, int last) { entriesRemoved(first, last); });
+}
 
 void QueueStatus::runStarted(const QByteArray &path, qint64 now) {
     if (!m_running) {
@@ -319,11 +323,8 @@ void QueueStatus::runFinished(const QByteArray &path, qint64 bytes, const FileEn
         ++m_done;
         m_doneBytes += std::max<qint64>(bytes, 0);
     }
-    if (m_open.empty())
-        return;
-    const QByteArray key = pathKey(path, m_files->pathSyntax());
     for (auto it = m_open.begin(); it != m_open.end();) {
-        if (judge(*it, key, entry)) {
+        if (judge(*it, path, entry)) {
             finishList(*it);
             it = m_open.erase(it);
         } else {
@@ -332,15 +333,66 @@ void QueueStatus::runFinished(const QByteArray &path, qint64 bytes, const FileEn
     }
 }
 
-bool QueueStatus::judge(OpenList &list, const QByteArray &key, const FileEntry *entry) {
-    const auto byStatus = list.byStatus.find(key);
-    const auto byDigest = list.byDigest.find(key);
-    if (byStatus == list.byStatus.end() && byDigest == list.byDigest.end())
-        return false;
+bool QueueStatus::judge(OpenList &list, const QByteArray &path, const FileEntry *entry) {
+    if (entry != nullptr && !list.byEntry.isEmpty())
+        judgeLines(list, list.byEntry, entry->order(), entry);
+    // Rare: lines whose entry went, or that named no entry.
+    if (!list.byPath.isEmpty())
+        judgeLines(list, list.byPath, pathKey(path, m_files->pathSyntax()), entry);
+    return list.done();
+}
+
+void QueueStatus::CountsByOrder::assign(std::vector<std::uint64_t> orders) {
+    std::sort(orders.begin(), orders.end());
+    m_counts.clear();
+    for (const std::uint64_t order : orders) {
+        if (!m_counts.empty() && m_counts.back().first == order)
+            ++m_counts.back().second;
+        else
+            m_counts.emplace_back(order, 1);
+    }
+    m_counts.shrink_to_fit();
+    m_at = 0;
+    m_left = m_counts.size();
+}
+
+qint32 *QueueStatus::CountsByOrder::find(std::uint64_t order) {
+    if (m_left == 0)
+        return nullptr;
+    // The next result is mostly the next line's.
+    std::size_t at = m_at;
+    const std::size_t near = std::min(m_at + 4, m_counts.size());
+    while (at < near && m_counts[at].first != order)
+        ++at;
+    if (at == near) {
+        const auto it = std::lower_bound(
+            m_counts.begin(), m_counts.end(), order,
+            [](const std::pair<std::uint64_t, qint32> &c, std::uint64_t o) { return c.first < o; });
+        if (it == m_counts.end() || it->first != order)
+            return nullptr;
+        at = std::size_t(it - m_counts.begin());
+    }
+    m_at = at;
+    return m_counts[at].second > 0 ? &m_counts[at].second : nullptr;
+}
+
+void QueueStatus::CountsByOrder::erase(qint32 *count) {
+    *count = 0;
+    --m_left;
+}
+
+template <typename LinesOf>
+void QueueStatus::judgeLines(OpenList &list, LinesOf &lines, const typename LinesOf::KeyType &key,
+                             const FileEntry *entry) {
+    const auto byStatus = lines.byStatus.find(key);
+    const auto byDigest =
+        lines.byDigest.isEmpty() ? lines.byDigest.end() : lines.byDigest.find(key);
+    if (byStatus == lines.byStatus.end() && byDigest == lines.byDigest.end())
+        return;
     const int status = entry != nullptr ? entry->status() : StatusError;
     // Queued again meanwhile: its result is still to come.
     if (status == StatusPending)
-        return false;
+        return;
     ListSummary &summary = list.summary;
     const bool failed = status != StatusMatch && status != StatusNoMatch;
     const auto countFailed = [&](qsizetype n) {
@@ -349,18 +401,18 @@ bool QueueStatus::judge(OpenList &list, const QByteArray &key, const FileEntry *
         else
             summary.errors += n;
     };
-    if (byStatus != list.byStatus.end()) {
+    if (byStatus != lines.byStatus.end()) {
         const qint32 n = *byStatus;
         if (failed)
             countFailed(n);
         else
             (status == StatusMatch ? summary.match : summary.noMatch) += n;
-        list.byStatus.erase(byStatus);
+        lines.byStatus.erase(byStatus);
     }
-    if (byDigest != list.byDigest.end()) {
-        QList<ListLineCheck> &lines = *byDigest;
+    if (byDigest != lines.byDigest.end()) {
+        QList<ListLineCheck> &checks = *byDigest;
         const QByteArray digest = entry != nullptr ? entry->digestText().toLatin1() : QByteArray();
-        for (auto line = lines.begin(); line != lines.end();) {
+        for (auto line = checks.begin(); line != checks.end();) {
             if (failed) {
                 countFailed(1);
             } else if (line->kind != entry->kind()) {
@@ -372,19 +424,46 @@ bool QueueStatus::judge(OpenList &list, const QByteArray &key, const FileEntry *
                     QByteArrayView(line->digest).compare(digest, Qt::CaseInsensitive) == 0;
                 ++(same ? summary.match : summary.noMatch);
             }
-            line = lines.erase(line);
+            line = checks.erase(line);
         }
-        if (lines.isEmpty())
-            list.byDigest.erase(byDigest);
+        if (checks.isEmpty())
+            lines.byDigest.erase(byDigest);
     }
-    return list.done();
+}
+
+void QueueStatus::entriesRemoved(int first, int last) {
+    if (m_open.empty())
+        return;
+    const PathSyntax syntax = m_files->pathSyntax();
+    for (int row = first; row <= last; ++row) {
+        const FileEntry &entry = m_files->entry(row);
+        for (OpenList &list : m_open) {
+            auto &byEntry = list.byEntry;
+            qint32 *const byStatus = byEntry.byStatus.find(entry.order());
+            const auto byDigest = byEntry.byDigest.isEmpty()
+                                      ? byEntry.byDigest.cend()
+                                      : byEntry.byDigest.constFind(entry.order());
+            if (byStatus == byEntry.byStatus.end() && byDigest == byEntry.byDigest.cend())
+                continue;
+            const QByteArray key = pathKey(entry.path(), syntax);
+            if (byStatus != byEntry.byStatus.end()) {
+                list.byPath.byStatus[key] += *byStatus;
+                byEntry.byStatus.erase(byStatus);
+            }
+            if (byDigest != byEntry.byDigest.cend()) {
+                list.byPath.byDigest[key] += *byDigest;
+                byEntry.byDigest.erase(byDigest);
+            }
+        }
+    }
 }
 
 void QueueStatus::listImported(const QByteArray &listPath, const QList<QByteArray> &paths,
                                qsizetype notUnderstood, const QStringList &uncheckedKinds,
                                qsizetype nameTooLong, qsizetype afterNul, bool outOfMemory,
                                const QList<KindFound> &kindsFound,
-                               const QList<ListLineCheck> &lines) {
+                               const QList<ListLineCheck> &lines,
+                               const QList<std::uint64_t> &orders) {
     const PathSyntax syntax = m_files->pathSyntax();
     OpenList list;
     ListSummary &summary = list.summary;
@@ -397,21 +476,56 @@ void QueueStatus::listImported(const QByteArray &listPath, const QList<QByteArra
     summary.outOfMemory = outOfMemory;
     summary.kindsFound = kindsFound;
     summary.nothingChecked = paths.isEmpty() && !outOfMemory;
-    for (const ListLineCheck &line : lines)
-        list.byDigest[pathKey(line.path, syntax)].append(line);
+    const auto orderOf = [this](const QByteArray &path) -> std::uint64_t {
+        const FileEntry *entry = m_files->findEntry(path);
+        return entry != nullptr ? entry->order() : 0;
+    };
+    // Each line's entry as the import found it, else looked up now.
+    QList<std::uint64_t> found = orders;
+    if (found.size() != paths.size()) {
+        found.clear();
+        found.reserve(paths.size());
+        for (const QByteArray &path : paths)
+            found.append(orderOf(path));
+    }
+    for (const ListLineCheck &line : lines) {
+        const std::uint64_t order = line.order != 0 ? line.order : orderOf(line.path);
+        if (order != 0) {
+            QList<ListLineCheck> &checks = list.byEntry.byDigest[order];
+            checks.append(line);
+            checks.last().order = order;
+        } else
+            list.byPath.byDigest[pathKey(line.path, syntax)].append(line);
+    }
     // The lines judged on their digests are among paths: the rest take
     // their entry's status.
-    QHash<QByteArray, qsizetype> covered;
-    for (auto it = list.byDigest.cbegin(); it != list.byDigest.cend(); ++it)
-        covered.insert(it.key(), it.value().size());
-    list.byStatus.reserve(paths.size());
-    for (const QByteArray &path : paths) {
-        const QByteArray key = pathKey(path, syntax);
-        if (const auto c = covered.find(key); c != covered.end() && *c > 0)
+    QHash<std::uint64_t, qsizetype> coveredEntries;
+    for (auto it = list.byEntry.byDigest.cbegin(); it != list.byEntry.byDigest.cend(); ++it)
+        coveredEntries.insert(it.key(), it.value().size());
+    QHash<QByteArray, qsizetype> coveredPaths;
+    for (auto it = list.byPath.byDigest.cbegin(); it != list.byPath.byDigest.cend(); ++it)
+        coveredPaths.insert(it.key(), it.value().size());
+    std::vector<std::uint64_t> byStatus;
+    byStatus.reserve(std::size_t(paths.size()));
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (const std::uint64_t order = found[i]; order != 0) {
+            if (!coveredEntries.isEmpty()) {
+                if (const auto c = coveredEntries.find(order);
+                    c != coveredEntries.end() && *c > 0) {
+                    --*c;
+                    continue;
+                }
+            }
+            byStatus.push_back(order);
+            continue;
+        }
+        const QByteArray key = pathKey(paths[i], syntax);
+        if (const auto c = coveredPaths.find(key); c != coveredPaths.end() && *c > 0)
             --*c;
         else
-            ++list.byStatus[key];
+            ++list.byPath.byStatus[key];
     }
+    list.byEntry.byStatus.assign(std::move(byStatus));
     for (OpenList &open : m_open)
         open.last = false;
     list.last = true;
@@ -420,12 +534,46 @@ void QueueStatus::listImported(const QByteArray &listPath, const QList<QByteArra
     emit summaryChanged();
     // Runs of the queue that was running go on while a list comes in: a file
     // of it may have its result already, and no other will come for it.
-    QList<QByteArray> keys = list.byStatus.keys();
-    keys += list.byDigest.keys();
-    for (const QByteArray &key : std::as_const(keys)) {
-        const FileEntry *entry = m_files->findEntry(key);
-        if (entry != nullptr && entry->status() != StatusPending)
-            judge(list, key, entry);
+    // The model tells which entries are no longer pending, without a look-up
+    // by path for the rest.
+    const std::vector<std::uint64_t> settled =
+        m_files->notPending(std::span(found.constData(), found.size()));
+    if (!settled.empty()) {
+        QSet<std::uint64_t> left(settled.cbegin(), settled.cend());
+        for (qsizetype i = 0; i < paths.size() && !left.isEmpty(); ++i) {
+            const std::uint64_t order = found[i];
+            if (order == 0 || !left.remove(order))
+                continue;
+            const FileEntry *entry = m_files->findEntry(paths[i]);
+            if (entry == nullptr || entry->order() != order) {
+                // Its entry went while the list came in: its lines are the
+                // path's now.
+                const QByteArray key = pathKey(paths[i], syntax);
+                if (qint32 *const n = list.byEntry.byStatus.find(order);
+                    n != list.byEntry.byStatus.end()) {
+                    list.byPath.byStatus[key] += *n;
+                    list.byEntry.byStatus.erase(n);
+                }
+                if (const auto checks = list.byEntry.byDigest.constFind(order);
+                    checks != list.byEntry.byDigest.cend()) {
+                    list.byPath.byDigest[key] += *checks;
+                    list.byEntry.byDigest.erase(checks);
+                }
+            }
+            if (entry != nullptr && entry->status() != StatusPending)
+                judge(list, paths[i], entry);
+        }
+    }
+    if (!list.byPath.isEmpty()) {
+        // Lines that named no entry when taken: a path listed since may
+        // hold a result.
+        QList<QByteArray> keys = list.byPath.byStatus.keys();
+        keys += list.byPath.byDigest.keys();
+        for (const QByteArray &key : std::as_const(keys)) {
+            const FileEntry *entry = m_files->findEntry(key);
+            if (entry != nullptr && entry->status() != StatusPending)
+                judgeLines(list, list.byPath, key, entry);
+        }
     }
     if (list.done()) {
         finishList(list);
@@ -435,17 +583,34 @@ void QueueStatus::listImported(const QByteArray &listPath, const QList<QByteArra
 }
 
 void QueueStatus::referenceReplaced(const QByteArray &path, const QByteArray &digest,
-                                    DigestKind kind) {
-    const QByteArray key = pathKey(path, m_files->pathSyntax());
+                                    DigestKind kind, std::uint64_t order) {
+    if (order == 0) {
+        const FileEntry *entry = m_files->findEntry(path);
+        order = entry != nullptr ? entry->order() : 0;
+    }
+    QByteArray key;
     // The newest list that judges the file by its entry's status.
     for (auto it = m_open.rbegin(); it != m_open.rend(); ++it) {
-        const auto count = it->byStatus.find(key);
-        if (count == it->byStatus.end())
+        if (order != 0) {
+            auto &lines = it->byEntry;
+            if (const auto count = lines.byStatus.find(order); count != lines.byStatus.end()) {
+                if (--*count == 0)
+                    lines.byStatus.erase(count);
+                lines.byDigest[order].append(ListLineCheck{path, digest, kind, order});
+                return;
+            }
+        }
+        if (it->byPath.byStatus.isEmpty())
             continue;
-        if (--*count == 0)
-            it->byStatus.erase(count);
-        it->byDigest[key].append(ListLineCheck{path, digest, kind});
-        return;
+        if (key.isEmpty())
+            key = pathKey(path, m_files->pathSyntax());
+        Lines<QByteArray> &lines = it->byPath;
+        if (const auto count = lines.byStatus.find(key); count != lines.byStatus.end()) {
+            if (--*count == 0)
+                lines.byStatus.erase(count);
+            lines.byDigest[key].append(ListLineCheck{path, digest, kind});
+            return;
+        }
     }
 }
 

@@ -14,8 +14,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <utility>
+#include <vector>
 
 class FileEntry;
 class FileListModel;
@@ -66,6 +69,8 @@ struct ListLineCheck {
     QByteArray path;
     QByteArray digest = {};
     DigestKind kind = Md5Kind;
+    // The order of path's entry as the line found it; 0: looked up by path.
+    std::uint64_t order = 0;
 };
 
 // One count of the status bar: "2 no match".
@@ -150,10 +155,16 @@ public:
                       qsizetype notUnderstood, const QStringList &uncheckedKinds = {},
                       qsizetype nameTooLong = 0, qsizetype afterNul = 0, bool outOfMemory = false,
                       const QList<KindFound> &kindsFound = {},
-                      const QList<ListLineCheck> &lines = {});
-    // A line of a list still followed gave path's entry this digest as its
-    // reference, which a later line replaced: that line is judged on it.
-    void referenceReplaced(const QByteArray &path, const QByteArray &digest, DigestKind kind);
+                      const QList<ListLineCheck> &lines = {},
+                      const QList<std::uint64_t> &orders = {});
+    // (orders: for each of paths, the order of the entry its line updated,
+    // 0 for none, as the import found them; without them each path's entry
+    // is looked up.)
+    // A line of a list still followed gave path's entry (of order, 0: looked
+    // up) this digest as its reference, which a later line replaced: that
+    // line is judged on it.
+    void referenceReplaced(const QByteArray &path, const QByteArray &digest, DigestKind kind,
+                           std::uint64_t order = 0);
     // No run is in progress any more and none was started: the queue has
     // ended. What the last list left unrun (entries removed) is left out of
     // its summary.
@@ -179,19 +190,54 @@ signals:
     void summaryChanged();
 
 private:
-    // A list whose runs are still followed: its lines not judged yet, by
-    // key: how many take their entry's status, and those judged on their
-    // own digests (the lines of a file that several lines name).
+    // Lines not judged yet: how many take their entry's status, and those
+    // judged on their own digests (the lines of a file that several lines
+    // name), by Key.
+    template <typename Key, typename StatusCounts = QHash<Key, qint32>> struct Lines {
+        using KeyType = Key;
+        StatusCounts byStatus;
+        QHash<Key, QList<ListLineCheck>> byDigest;
+        bool isEmpty() const { return byStatus.isEmpty() && byDigest.isEmpty(); }
+    };
+    // How many lines take the status of each entry, by its order, sorted:
+    // a look starts where the last one ended, as results come in list
+    // order. Counts are found (null: none left), lowered, and erased once
+    // at 0, as in a hash.
+    class CountsByOrder {
+    public:
+        // One order a line, in any order.
+        void assign(std::vector<std::uint64_t> orders);
+        qint32 *find(std::uint64_t order);
+        qint32 *end() const { return nullptr; }
+        // The lines of that count are judged, or kept elsewhere.
+        void erase(qint32 *count);
+        bool isEmpty() const { return m_left == 0; }
+
+    private:
+        std::vector<std::pair<std::uint64_t, qint32>> m_counts;
+        std::size_t m_at = 0;
+        std::size_t m_left = 0; // counts not erased
+    };
+    // A list whose runs are still followed: its lines by their entry's
+    // order, which a result finds without comparing paths; those whose
+    // entry went (or was never listed) by path key, judged on whatever run
+    // of the path ends.
     struct OpenList {
         ListSummary summary;
-        QHash<QByteArray, qint32> byStatus;
-        QHash<QByteArray, QList<ListLineCheck>> byDigest;
+        Lines<std::uint64_t, CountsByOrder> byEntry;
+        Lines<QByteArray> byPath;
         bool last = false; // the list imported last
-        bool done() const { return byStatus.isEmpty() && byDigest.isEmpty(); }
+        bool done() const { return byEntry.isEmpty() && byPath.isEmpty(); }
     };
     void finishList(OpenList &list);
-    // Judges the lines of list that name the entry of key; true when none is left.
-    bool judge(OpenList &list, const QByteArray &key, const FileEntry *entry);
+    // Judges the lines of list that name entry (null: path's entry is gone);
+    // true when none is left.
+    bool judge(OpenList &list, const QByteArray &path, const FileEntry *entry);
+    template <typename LinesOf>
+    void judgeLines(OpenList &list, LinesOf &lines, const typename LinesOf::KeyType &key,
+                    const FileEntry *entry);
+    // Rows are about to go: their entries' lines are kept by path.
+    void entriesRemoved(int first, int last);
 
     const FileListModel *m_files;
 

@@ -97,8 +97,9 @@ void Session::stopImports() {
     m_importTaken = false;
     m_importLast = QByteArray();
     m_importQueued = QList<QByteArray>();
+    m_importOrders = QList<std::uint64_t>();
     m_importLines = QList<ListLineCheck>();
-    m_importEntries = QSet<std::uint64_t>();
+    m_importEntries = std::vector<bool>();
     m_importMulti = QSet<QByteArray>();
     m_importSettled.clear();
     emit importsFinished();
@@ -128,8 +129,9 @@ void Session::startNextImport() {
     m_prefetchedAt = 0;
     m_importLast = QByteArray();
     m_importQueued = QList<QByteArray>();
+    m_importOrders = QList<std::uint64_t>();
     m_importLines = QList<ListLineCheck>();
-    m_importEntries = QSet<std::uint64_t>();
+    m_importEntries = std::vector<bool>();
     m_importMulti = QSet<QByteArray>();
     m_importSettled.clear();
     // Read and resolved on a thread of its own; the entries come in pieces.
@@ -161,6 +163,8 @@ void Session::startNextImport() {
                             m_files->UpdateFileEntry(line.path, result,
                                                      QString::fromLatin1(line.digest), line.kind);
                             m_importQueued.append(line.path);
+                            const FileEntry *updated = m_files->lastUpdated();
+                            m_importOrders.append(updated != nullptr ? updated->order() : 0);
                             m_importSettled.append({line.path, result});
                             continue;
                         }
@@ -169,9 +173,16 @@ void Session::startNextImport() {
                         noteLine(line.path, line.digest, line.kind, entry);
                         m_files->UpdateFileEntry(entry, line.path, QString(),
                                                  QString::fromLatin1(line.digest), line.kind);
-                        if (const FileEntry *updated = m_files->lastUpdated())
-                            m_importEntries.insert(updated->order());
+                        const FileEntry *updated = m_files->lastUpdated();
+                        if (updated != nullptr) {
+                            const std::size_t order = updated->order();
+                            if (order >= m_importEntries.size())
+                                m_importEntries.resize(
+                                    std::max(order + 1, 2 * m_importEntries.size()));
+                            m_importEntries[order] = true;
+                        }
                         m_importQueued.append(line.path);
+                        m_importOrders.append(updated != nullptr ? updated->order() : 0);
                         m_importTaken = true;
                         m_importLast = line.path;
                     }
@@ -200,9 +211,10 @@ void Session::finishImport(const QString &failure, const ChecksumListReport &rep
     m_import->deleteLater();
     m_import = nullptr;
     const QList<QByteArray> queued = std::exchange(m_importQueued, {});
+    const QList<std::uint64_t> orders = std::exchange(m_importOrders, {});
     m_giveBackDue = true;
     const QList<ListLineCheck> lines = std::exchange(m_importLines, {});
-    m_importEntries = QSet<std::uint64_t>();
+    m_importEntries = std::vector<bool>();
     m_importMulti = QSet<QByteArray>();
     // The next list goes on once this one's end has been shown.
     const auto next = qScopeGuard([this] { startNextImport(); });
@@ -216,7 +228,7 @@ void Session::finishImport(const QString &failure, const ChecksumListReport &rep
     for (const QByteArray &kind : std::as_const(report.uncheckedKinds))
         uncheckedKinds.append(QString::fromLatin1(kind));
     emit listImported(listPath, queued, report.notUnderstood, uncheckedKinds, report.nameTooLong,
-                      report.afterNul, report.outOfMemory, report.lengthKinds, lines);
+                      report.afterNul, report.outOfMemory, report.lengthKinds, lines, orders);
     for (const auto &[path, result] : std::exchange(m_importSettled, {}))
         emit lineSettled(path, result);
     // Read only now: a run may have ended while the list was read.
@@ -240,6 +252,11 @@ bool sameDigest(const QByteArray &a, const QByteArray &b) {
 
 } // namespace
 
+bool Session::importNamed(const FileEntry &entry) const {
+    const std::size_t order = entry.order();
+    return order < m_importEntries.size() && m_importEntries[order];
+}
+
 void Session::noteLine(const QByteArray &path, const QByteArray &digest, DigestKind kind,
                        const FileEntry *entry) {
     const QByteArray key = pathKey(path, m_syntax);
@@ -254,10 +271,10 @@ void Session::noteLine(const QByteArray &path, const QByteArray &digest, DigestK
         if (entry->kind() != kind)
             waitForOtherKind(key, entry->kind(), reference, kind, digest);
         // That line is judged on its own digest from now on, as this one.
-        if (!m_importEntries.contains(entry->order()))
-            emit referenceReplaced(path, reference, entry->kind());
+        if (!importNamed(*entry))
+            emit referenceReplaced(path, reference, entry->kind(), entry->order());
         else if (!m_importMulti.contains(key))
-            m_importLines.append(ListLineCheck{path, reference, entry->kind()});
+            m_importLines.append(ListLineCheck{path, reference, entry->kind(), entry->order()});
         m_importMulti.insert(key);
         byDigest = true;
     } else if (m_lineFailed.contains(key) && entry != nullptr && entry->kind() == kind &&
@@ -273,7 +290,7 @@ void Session::noteLine(const QByteArray &path, const QByteArray &digest, DigestK
         m_kindFailures.insert(key, {entry->kind(), entry->digestText(), entry->reference()});
     }
     if (byDigest)
-        m_importLines.append(ListLineCheck{path, digest, kind});
+        m_importLines.append(ListLineCheck{path, digest, kind, entry->order()});
 }
 
 void Session::resultRecorded(const QByteArray &path, const QModelIndex &recorded) {

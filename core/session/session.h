@@ -26,6 +26,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class ChecksumListImport;
 class FileEntry;
@@ -72,11 +73,14 @@ signals:
     // not checked (name too long, after a NUL byte); outOfMemory when memory
     // ran out before the list was read whole: paths holds what was taken;
     // the kinds taken for lines whose length says several; lines: each
-    // line's file and digest, to judge each on its own.
+    // line's file and digest, to judge each on its own; orders: for each of
+    // paths, the order of the entry its line updated (0: none), so that its
+    // result finds the line without a look-up by path.
     void listImported(const QByteArray &listPath, const QList<QByteArray> &paths,
                       qsizetype notUnderstood, const QStringList &uncheckedKinds,
                       qsizetype nameTooLong, qsizetype afterNul, bool outOfMemory,
-                      const QList<LengthKind> &lengthKinds, const QList<ListLineCheck> &lines);
+                      const QList<LengthKind> &lengthKinds, const QList<ListLineCheck> &lines,
+                      const QList<std::uint64_t> &orders);
     // Right after listImported, for each of its lines that could not be
     // checked at all: its entry holds the result (an error text) already
     // and no run comes for it.
@@ -85,7 +89,9 @@ signals:
     void importsFinished();
     // A line of an earlier list still running gave path's entry this
     // reference, which a later line replaced: that line is judged on it.
-    void referenceReplaced(const QByteArray &path, const QByteArray &digest, DigestKind kind);
+    // order: the entry's.
+    void referenceReplaced(const QByteArray &path, const QByteArray &digest, DigestKind kind,
+                           std::uint64_t order);
 
 private:
     void startNextImport();
@@ -126,11 +132,14 @@ private:
     qsizetype m_prefetchedAt = 0;
     QByteArray m_importLast;
     QList<QByteArray> m_importQueued;
+    QList<std::uint64_t> m_importOrders; // of m_importQueued's entries
     // The lines of the list being imported that name a file another of its
     // lines names, each with its digest; the entries it named so far, by
     // their order (an entry removed and listed anew is another).
     QList<ListLineCheck> m_importLines;
-    QSet<std::uint64_t> m_importEntries;
+    // One bit an order: set for an entry this import named.
+    std::vector<bool> m_importEntries;
+    bool importNamed(const FileEntry &entry) const;
     QSet<QByteArray> m_importMulti;
     // An entry holds one reference; where lines of its kind gave it another
     // before its result, a match with the last one must not hide a line that

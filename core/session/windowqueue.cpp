@@ -14,12 +14,22 @@ WindowQueue::WindowQueue(FileListModel *files, QObject *parent) : QObject(parent
     m_runs.setBeginHandler([this](const RunQueue::RunPtr &run) { runBegins(run); });
     m_runs.setEndHandler([this](const RunQueue::RunPtr &run) { runEnds(run); });
     m_runs.setDrainedHandler([this] { runsEnded(); });
-    // Entries added, removed or queued again: what was read ahead is checked
-    // against the list before it is used.
+    m_runs.setLookaheadAfter([this](const QByteArray &path, std::uint64_t stamp, qsizetype max) {
+        return m_files->pendingFilesAfter(path, stamp, max);
+    });
+    // Entries removed or queued again: what was read ahead is checked
+    // against the list before it is used. New entries, and an entry queued
+    // after every pending one (a list's lines in order), only add to it.
     const auto listChanged = [this] { m_runs.listChanged(); };
-    connect(m_files, &QAbstractItemModel::rowsInserted, this, listChanged);
+    connect(m_files, &QAbstractItemModel::rowsInserted, this, [this] { m_runs.listAppended(); });
     connect(m_files, &QAbstractItemModel::rowsRemoved, this, listChanged);
-    connect(m_files, &FileListModel::pendingChanged, this, listChanged);
+    connect(m_files, &FileListModel::pendingChanged, this, [this] {
+        const FileEntry *queued = m_files->lastUpdated();
+        if (queued != nullptr && queued == m_files->lastPendingEntry())
+            m_runs.listAppended();
+        else
+            m_runs.listChanged();
+    });
     connect(m_files, &QAbstractItemModel::modelReset, this, listChanged);
 }
 
