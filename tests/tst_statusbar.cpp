@@ -244,7 +244,7 @@ void TestStatusBar::summaryOfImportedList() {
     // With the list narrowed to its failures the filter's note and "Show
     // all" join the counts: the summary's counts still show whole.
     QToolButton *failures = statusBar->counts->button(KindFailures);
-    QVERIFY(failures->isVisible());
+    QTRY_VERIFY(failures->isVisible());
     QTest::mouseClick(failures, Qt::LeftButton);
     QTRY_VERIFY(statusBar->counts->filterNote()->isVisible());
     QApplication::processEvents();
