@@ -232,8 +232,8 @@ void TestMd5::interleaved() {
     QList<TMD5Context> contexts(count);
     for (int i = 0; i < count; ++i) {
         QByteArray message = patterned(lengths[i]);
-        for (char &byte : message)
-            byte = static_cast<char>(byte ^ (0x5a * (i + 1)));
+        for (char &c : message)
+            c = static_cast<char>(c ^ (0x5a * (i + 1)));
         messages << message;
         MD5Init(contexts[i]);
     }
