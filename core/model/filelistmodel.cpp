@@ -261,6 +261,133 @@ void EntryIndex::resize(std::size_t size) {
     }
 }
 
+std::size_t PendingEntries::sortedFind(std::uint64_t order) const {
+    // Results come from the top: mostly the front itself.
+    if (m_head < m_sorted.size() && m_sorted[m_head].order == order)
+        return m_head;
+    const auto it =
+        std::lower_bound(m_sorted.begin() + static_cast<std::ptrdiff_t>(m_head), m_sorted.end(),
+                         order, [](const Slot &s, std::uint64_t o) { return s.order < o; });
+    if (it == m_sorted.end() || it->order != order || it->entry == nullptr)
+        return m_sorted.size();
+    return static_cast<std::size_t>(it - m_sorted.begin());
+}
+
+void PendingEntries::insert(FileEntry *e) {
+    ++m_live;
+    if (m_head == m_sorted.size() || e->order() > m_sorted.back().order) {
+        m_sorted.push_back({e->order(), e});
+        return;
+    }
+    m_between.emplace(e->order(), e);
+    // Merged in once they are many, so that a walk stays mostly a scan.
+    if (m_between.size() > 64 && m_between.size() * 4 > m_sorted.size() - m_head)
+        pack();
+}
+
+void PendingEntries::erase(const FileEntry *e) {
+    if (!m_between.empty()) {
+        const auto it = m_between.find(e->order());
+        if (it != m_between.end() && it->second == e) {
+            m_between.erase(it);
+            --m_live;
+            return;
+        }
+    }
+    const std::size_t at = sortedFind(e->order());
+    if (at == m_sorted.size() || m_sorted[at].entry != e)
+        return;
+    m_sorted[at].entry = nullptr;
+    ++m_holes;
+    --m_live;
+    trim();
+}
+
+void PendingEntries::trim() {
+    while (m_head < m_sorted.size() && m_sorted[m_head].entry == nullptr)
+        ++m_head, --m_holes;
+    while (m_sorted.size() > m_head && m_sorted.back().entry == nullptr)
+        m_sorted.pop_back(), --m_holes;
+    if (m_head == m_sorted.size()) {
+        m_sorted.clear();
+        m_head = 0;
+        m_holes = 0;
+        if (m_sorted.capacity() > 4096)
+            std::vector<Slot>().swap(m_sorted);
+        if (!m_between.empty())
+            pack();
+        return;
+    }
+    // The slots passed over or emptied are dropped once they are most of the
+    // array, so that each is moved a few times at most.
+    const std::size_t dead = m_head + m_holes;
+    if (dead > 1024 && dead * 2 > m_sorted.size())
+        pack();
+}
+
+void PendingEntries::pack() {
+    std::vector<Slot> packed;
+    packed.reserve(m_live);
+    auto j = m_between.begin();
+    for (auto i = m_sorted.begin() + static_cast<std::ptrdiff_t>(m_head); i != m_sorted.end();
+         ++i) {
+        if (i->entry == nullptr)
+            continue;
+        for (; j != m_between.end() && j->first < i->order; ++j)
+            packed.push_back({j->first, j->second});
+        packed.push_back(*i);
+    }
+    for (; j != m_between.end(); ++j)
+        packed.push_back({j->first, j->second});
+    m_sorted = std::move(packed);
+    m_between.clear();
+    m_head = 0;
+    m_holes = 0;
+}
+
+FileEntry *PendingEntries::first() const {
+    FileEntry *sorted = m_head < m_sorted.size() ? m_sorted[m_head].entry : nullptr;
+    if (m_between.empty())
+        return sorted;
+    FileEntry *between = m_between.begin()->second;
+    return sorted != nullptr && sorted->order() < between->order() ? sorted : between;
+}
+
+FileEntry *PendingEntries::last() const {
+    FileEntry *sorted = m_head < m_sorted.size() ? m_sorted.back().entry : nullptr;
+    if (m_between.empty())
+        return sorted;
+    FileEntry *between = m_between.rbegin()->second;
+    return sorted != nullptr && sorted->order() > between->order() ? sorted : between;
+}
+
+bool PendingEntries::contains(std::uint64_t order) const {
+    return sortedFind(order) != m_sorted.size() || m_between.contains(order);
+}
+
+std::vector<std::uint64_t> PendingEntries::notPending(std::span<const std::uint64_t> orders) const {
+    std::vector<std::uint64_t> found;
+    const auto less = [](const Slot &s, std::uint64_t o) { return s.order < o; };
+    const auto begin = m_sorted.begin() + static_cast<std::ptrdiff_t>(m_head);
+    auto it = begin;
+    std::uint64_t previous = 0;
+    for (const std::uint64_t order : orders) {
+        // A few steps along the array, which a list's own orders mostly
+        // are; a bisection where they skip far or go back.
+        if (order < previous)
+            it = std::lower_bound(begin, m_sorted.end(), order, less);
+        previous = order;
+        for (int steps = 0; it != m_sorted.end() && it->order < order && steps < 8; ++steps)
+            ++it;
+        if (it != m_sorted.end() && it->order < order)
+            it = std::lower_bound(it, m_sorted.end(), order, less);
+        const bool inSorted = it != m_sorted.end() && it->order == order && it->entry != nullptr;
+        if (!inSorted && !m_between.contains(order))
+            found.push_back(order);
+    }
+    return found;
+}
+
 QString FileEntry::displayPath() const {
     return pathDisplayText(pathView());
 }
@@ -598,12 +725,12 @@ bool FileListModel::setStatus(FileEntry &e, int status) {
     if (e.m_status >= 0 && e.m_status < StatusCount)
         --m_statusCounts[static_cast<size_t>(e.m_status)];
     if (e.m_status == StatusPending)
-        m_pending.erase(e.m_order);
+        m_pending.erase(&e);
     e.m_status = static_cast<std::int8_t>(status);
     if (status >= 0 && status < StatusCount)
         ++m_statusCounts[static_cast<size_t>(status)];
     if (status == StatusPending)
-        m_pending.emplace(e.m_order, &e);
+        m_pending.insert(&e);
     return true;
 }
 
@@ -638,24 +765,33 @@ int FileListModel::kindCount(int kind) const {
 }
 
 // Rows are in order of their entries' order numbers, so a row is found by
-// bisection; an entry still staged in a batch has none.
+// bisection; an entry still staged in a batch has none. A list's lines and a
+// queue's results come in row order: the row found last and the one after it
+// are looked at first.
 int FileListModel::rowOf(const FileEntry &e) const {
+    const std::size_t rows = m_rows.size();
+    for (const std::size_t guess : {m_rowHint + 1, m_rowHint}) {
+        if (guess < rows && m_rows[guess] == &e) {
+            m_rowHint = guess;
+            return static_cast<int>(guess);
+        }
+    }
     const auto it = std::lower_bound(
         m_rows.begin(), m_rows.end(), e.order(),
         [](const FileEntry *row, std::uint64_t order) { return row->order() < order; });
     if (it == m_rows.end() || *it != &e)
         return -1;
-    return static_cast<int>(it - m_rows.begin());
+    m_rowHint = static_cast<std::size_t>(it - m_rows.begin());
+    return static_cast<int>(m_rowHint);
 }
 
 int FileListModel::firstPendingRow() const {
-    if (m_pending.empty())
-        return -1;
-    return rowOf(*m_pending.begin()->second);
+    const FileEntry *first = m_pending.first();
+    return first != nullptr ? rowOf(*first) : -1;
 }
 
 const FileEntry *FileListModel::firstPendingEntry() const {
-    return m_pending.empty() ? nullptr : m_pending.begin()->second;
+    return m_pending.first();
 }
 
 const FileEntry *FileListModel::findEntry(const QByteArray &path) const {
@@ -664,8 +800,9 @@ const FileEntry *FileListModel::findEntry(const QByteArray &path) const {
 
 const FileEntry *FileListModel::findRunEntry(const QByteArray &path, std::uint64_t stamp) const {
     // Stamps are never given twice, so the stamp alone names the entry.
-    if (stamp != 0 && !m_pending.empty() && m_pending.begin()->second->stamp() == stamp)
-        return m_pending.begin()->second;
+    const FileEntry *first = m_pending.first();
+    if (stamp != 0 && first != nullptr && first->stamp() == stamp)
+        return first;
     return findEntry(path);
 }
 
@@ -677,10 +814,13 @@ int FileListModel::rowOfPath(const QByteArray &path) const {
 QList<PendingFile> FileListModel::pendingFiles(const QByteArray &skip, qsizetype max) const {
     QList<PendingFile> files;
     const FileEntry *skipped = skip.isEmpty() ? nullptr : findEntry(skip);
-    for (auto it = m_pending.begin(); it != m_pending.end() && files.size() < max; ++it) {
-        if (it->second != skipped)
-            files.append(PendingFile{it->second->path(), it->second->stamp(), it->second->kind()});
-    }
+    if (max <= 0)
+        return files;
+    m_pending.forEachAfter(0, [&](const FileEntry &e) {
+        if (&e != skipped)
+            files.append(PendingFile{e.path(), e.stamp(), e.kind()});
+        return files.size() < max;
+    });
     return files;
 }
 
@@ -690,34 +830,21 @@ FileListModel::pendingFilesAfter(const QByteArray &path, std::uint64_t stamp, qs
     if (last == nullptr || last->status() != StatusPending || last->stamp() != stamp)
         return std::nullopt;
     QList<PendingFile> files;
-    for (auto it = m_pending.upper_bound(last->order());
-         it != m_pending.end() && files.size() < max; ++it)
-        files.append(PendingFile{it->second->path(), it->second->stamp(), it->second->kind()});
+    if (max <= 0)
+        return files;
+    m_pending.forEachAfter(last->order(), [&](const FileEntry &e) {
+        files.append(PendingFile{e.path(), e.stamp(), e.kind()});
+        return files.size() < max;
+    });
     return files;
 }
 
 const FileEntry *FileListModel::lastPendingEntry() const {
-    return m_pending.empty() ? nullptr : m_pending.rbegin()->second;
+    return m_pending.last();
 }
 
 std::vector<std::uint64_t> FileListModel::notPending(std::span<const std::uint64_t> orders) const {
-    std::vector<std::uint64_t> found;
-    auto it = m_pending.begin();
-    std::uint64_t previous = 0;
-    for (const std::uint64_t order : orders) {
-        // A few steps along the pending entries, which a list's own mostly
-        // are; a look-up where the orders skip far or go back.
-        if (order < previous)
-            it = m_pending.lower_bound(order);
-        previous = order;
-        for (int steps = 0; it != m_pending.end() && it->first < order && steps < 8; ++steps)
-            ++it;
-        if (it != m_pending.end() && it->first < order)
-            it = m_pending.lower_bound(order);
-        if (it == m_pending.end() || it->first != order)
-            found.push_back(order);
-    }
-    return found;
+    return m_pending.notPending(orders);
 }
 
 void FileListModel::setStatusIcons(const QList<QIcon> &icons) {

@@ -16,6 +16,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -239,6 +240,67 @@ private:
     std::size_t m_count = 0;
 };
 
+// The pending entries in list order. A list's entries become pending in
+// order and get their results from the top, so most of them sit in a sorted
+// array appended at its end and read from a front that moves on; one queued
+// again among earlier ones waits in a small map until the array is packed.
+class PendingEntries {
+public:
+    bool empty() const { return m_live == 0; }
+    void insert(FileEntry *e);
+    void erase(const FileEntry *e);
+    // The first and the last in list order; null when none is pending.
+    FileEntry *first() const;
+    FileEntry *last() const;
+    bool contains(std::uint64_t order) const;
+    // f(entry) for each pending entry after order in list order, for as long
+    // as f returns true.
+    template <typename F> void forEachAfter(std::uint64_t order, F &&f) const;
+    // Those of orders (fastest ascending) not pending, in their order.
+    std::vector<std::uint64_t> notPending(std::span<const std::uint64_t> orders) const;
+
+private:
+    // entry is null once its entry is pending no more.
+    struct Slot {
+        std::uint64_t order;
+        FileEntry *entry;
+    };
+    std::size_t sortedFind(std::uint64_t order) const;
+    void trim();
+    void pack();
+    // Sorted by order; m_sorted[m_head] and the last slot are live unless
+    // there is none from m_head on.
+    std::vector<Slot> m_sorted;
+    std::size_t m_head = 0;
+    std::size_t m_holes = 0; // null slots from m_head on
+    std::map<std::uint64_t, FileEntry *> m_between;
+    std::size_t m_live = 0;
+};
+
+template <typename F> void PendingEntries::forEachAfter(std::uint64_t order, F &&f) const {
+    auto i =
+        std::upper_bound(m_sorted.begin() + static_cast<std::ptrdiff_t>(m_head), m_sorted.end(),
+                         order, [](std::uint64_t o, const Slot &s) { return o < s.order; });
+    auto j = m_between.upper_bound(order);
+    for (;;) {
+        while (i != m_sorted.end() && i->entry == nullptr)
+            ++i;
+        const bool fromSorted = i != m_sorted.end();
+        const bool fromBetween = j != m_between.end();
+        if (!fromSorted && !fromBetween)
+            return;
+        if (fromSorted && (!fromBetween || i->order < j->first)) {
+            if (!f(*i->entry))
+                return;
+            ++i;
+        } else {
+            if (!f(*j->second))
+                return;
+            ++j;
+        }
+    }
+}
+
 class FileListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -392,6 +454,7 @@ private:
     // Rows hold pointers, so that a removal moves pointers only, and the
     // index below never has to be rebuilt.
     std::vector<FileEntry *> m_rows;
+    mutable std::size_t m_rowHint = 0; // the row rowOf() found last
     // Added within a batch, not yet rows.
     std::vector<FileEntry *> m_staged;
     bool m_batching = false;
@@ -403,7 +466,7 @@ private:
     std::vector<std::pair<int, int>> m_changedRows;
     EntryIndex m_index{m_entries};
     // The pending entries by their order, which is also list order.
-    std::map<std::uint64_t, FileEntry *> m_pending;
+    PendingEntries m_pending;
     std::array<int, StatusCount> m_statusCounts{};
     std::array<int, KindCount> m_kindCounts{};
     int m_otherKinds = 0; // entries of another kind than MD5
