@@ -107,6 +107,7 @@ private slots:
     void textsComeBackAsGiven();
     void failuresAlikeKeepTheirOwnPaths();
     void firstPending();
+    void lookUpThenAdd();
     void queueOrderUnderRequeues_data();
     void queueOrderUnderRequeues();
     void removalKeepsIndexAndQueue();
@@ -523,6 +524,35 @@ void TestFileListModel::firstPending() {
     // A new pending entry goes to the bottom.
     model.UpdateFileEntry("/6"_ba, QString(), QString(), Md5Kind);
     QCOMPARE(model.firstPendingRow(), 5);
+}
+
+void TestFileListModel::lookUpThenAdd() {
+    FileListModel model(PathSyntax::Posix);
+    // As a list's lines are: looked up, then added where nothing was found,
+    // across the index's growth.
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray path = "/l/" + QByteArray::number(i);
+        const FileEntry *found = model.findEntry(path);
+        QVERIFY(found == nullptr);
+        model.UpdateFileEntry(found, path, QString(), DigestA, Md5Kind);
+    }
+    // The index changed between the look-up and the addition.
+    QVERIFY(model.findEntry("/x"_ba) == nullptr);
+    model.UpdateFileEntry("/y"_ba, QString(), QString(), Md5Kind);
+    model.UpdateFileEntry(nullptr, "/x"_ba, QString(), QString(), Md5Kind);
+    // Another path added after a look-up that missed.
+    QVERIFY(model.findEntry("/z"_ba) == nullptr);
+    model.UpdateFileEntry(nullptr, "/w"_ba, QString(), QString(), Md5Kind);
+    // One removed between the look-up and the addition.
+    QVERIFY(model.findEntry("/v"_ba) == nullptr);
+    QVERIFY(model.removeRows(0, 1));
+    model.UpdateFileEntry(nullptr, "/v"_ba, QString(), QString(), Md5Kind);
+
+    QCOMPARE(model.count(), 303);
+    QCOMPARE(model.rowOfPath("/z"_ba), -1);
+    QCOMPARE(model.rowOfPath("/l/0"_ba), -1);
+    for (int row = 0; row < model.count(); ++row)
+        QCOMPARE(model.rowOfPath(model.entry(row).path()), row);
 }
 
 void TestFileListModel::queueOrderUnderRequeues_data() {

@@ -218,6 +218,17 @@ void EntryIndex::insert(const FileEntry *e) {
         i = (i + 1) & mask;
     m_slots[i] = e->m_id;
     ++m_count;
+    ++m_changes;
+}
+
+void EntryIndex::insertAt(const FileEntry *e, std::size_t slot) {
+    if ((m_count + 1) * 2 > m_slots.size() || slot >= m_slots.size() || m_slots[slot] != Empty) {
+        insert(e);
+        return;
+    }
+    m_slots[slot] = e->m_id;
+    ++m_count;
+    ++m_changes;
 }
 
 void EntryIndex::remove(const FileEntry *e) {
@@ -241,6 +252,7 @@ void EntryIndex::remove(const FileEntry *e) {
     }
     m_slots[i] = Empty;
     --m_count;
+    ++m_changes;
     if (m_count == 0)
         clear();
     else if (m_slots.size() > 64 && m_count * 8 < m_slots.size())
@@ -248,6 +260,7 @@ void EntryIndex::remove(const FileEntry *e) {
 }
 
 void EntryIndex::resize(std::size_t size) {
+    ++m_changes;
     std::vector<std::uint32_t> old =
         std::exchange(m_slots, std::vector<std::uint32_t>(size, Empty));
     const std::size_t mask = size - 1;
@@ -494,14 +507,18 @@ std::uint32_t FileListModel::keyHash(QByteArrayView path) const {
     return static_cast<std::uint32_t>(qHash(QByteArrayView(key), QHashSeed::globalSeed()));
 }
 
-FileEntry *FileListModel::lookUp(QByteArrayView path) const {
+FileEntry *FileListModel::lookUp(QByteArrayView path, std::uint32_t *hash,
+                                 std::size_t *freeSlot) const {
+    const std::uint32_t h = keyHash(path);
+    if (hash != nullptr)
+        *hash = h;
     if (m_syntax != PathSyntax::Windows) {
-        return m_index.find(keyHash(path),
-                            [path](const FileEntry &e) { return e.pathView() == path; });
+        return m_index.find(
+            h, [path](const FileEntry &e) { return e.pathView() == path; }, freeSlot);
     }
     const QByteArray key = pathKey(path.toByteArray(), m_syntax);
-    return m_index.find(keyHash(path),
-                        [&](const FileEntry &e) { return pathKey(e.path(), m_syntax) == key; });
+    return m_index.find(
+        h, [&](const FileEntry &e) { return pathKey(e.path(), m_syntax) == key; }, freeSlot);
 }
 
 void FileListModel::setPath(FileEntry &e, QByteArrayView path) {
@@ -560,7 +577,7 @@ QModelIndex FileListModel::update(const QByteArray &path, const DigestUpdate &di
         m_lastUpdated = nullptr;
         return {};
     }
-    return updateFound(lookUp(path), path, digest, reference, kind);
+    return updateFound(const_cast<FileEntry *>(findEntry(path)), path, digest, reference, kind);
 }
 
 QModelIndex FileListModel::updateFound(FileEntry *found, const QByteArray &path,
@@ -626,8 +643,15 @@ QModelIndex FileListModel::updateFound(FileEntry *found, const QByteArray &path,
     e.m_order = ++m_nextOrder;
     e.m_stamp = ++m_nextStamp;
     e.m_status = -1;
-    e.m_keyHash = keyHash(path);
-    m_index.insert(&e);
+    // Where the look-up that found no entry for it ended, if nothing moved since.
+    if (m_miss.changes == m_index.changes() && m_miss.path == path) {
+        e.m_keyHash = m_miss.hash;
+        m_index.insertAt(&e, m_miss.slot);
+    } else {
+        e.m_keyHash = keyHash(path);
+        m_index.insert(&e);
+    }
+    m_miss = Miss();
     if (m_batching) {
         setStatus(e, e.derivedStatus());
         countKind(e, +1);
@@ -795,7 +819,12 @@ const FileEntry *FileListModel::firstPendingEntry() const {
 }
 
 const FileEntry *FileListModel::findEntry(const QByteArray &path) const {
-    return lookUp(path);
+    std::uint32_t hash = 0;
+    std::size_t slot = 0;
+    FileEntry *found = lookUp(path, &hash, &slot);
+    if (found == nullptr && !path.isEmpty())
+        m_miss = Miss{path, hash, slot, m_index.changes()};
+    return found;
 }
 
 const FileEntry *FileListModel::findRunEntry(const QByteArray &path, std::uint64_t stamp) const {

@@ -214,30 +214,43 @@ private:
 class EntryIndex {
 public:
     explicit EntryIndex(const EntryPool &entries) : m_entries(entries) {}
-    // equal(entry) tells whether entry's key is the one looked for.
-    template <typename Equal> FileEntry *find(std::uint32_t hash, Equal &&equal) const {
-        if (m_slots.empty())
+    // equal(entry) tells whether entry's key is the one looked for. For a
+    // key not found, freeSlot gets the slot its entry would take, which
+    // insertAt() takes as long as changes() stays the same.
+    template <typename Equal>
+    FileEntry *find(std::uint32_t hash, Equal &&equal, std::size_t *freeSlot = nullptr) const {
+        if (m_slots.empty()) {
+            if (freeSlot != nullptr)
+                *freeSlot = NoSlot;
             return nullptr;
+        }
         const std::size_t mask = m_slots.size() - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            if (m_slots[i] == Empty)
+            if (m_slots[i] == Empty) {
+                if (freeSlot != nullptr)
+                    *freeSlot = i;
                 return nullptr;
+            }
             FileEntry *e = m_entries.at(m_slots[i]);
             if (e->m_keyHash == hash && equal(*e))
                 return e;
         }
     }
+    std::uint64_t changes() const { return m_changes; }
+    void insertAt(const FileEntry *e, std::size_t slot);
     void insert(const FileEntry *e);
     void remove(const FileEntry *e);
-    void clear() { std::vector<std::uint32_t>().swap(m_slots), m_count = 0; }
+    void clear() { std::vector<std::uint32_t>().swap(m_slots), m_count = 0, ++m_changes; }
 
 private:
     static constexpr std::uint32_t Empty = ~std::uint32_t(0);
+    static constexpr std::size_t NoSlot = ~std::size_t(0);
     std::uint32_t hashAt(std::size_t slot) const { return m_entries.at(m_slots[slot])->m_keyHash; }
     void resize(std::size_t size);
     const EntryPool &m_entries;
     std::vector<std::uint32_t> m_slots; // a power of two, or none
     std::size_t m_count = 0;
+    std::uint64_t m_changes = 0; // insertions, removals and resizes
 };
 
 // The pending entries in list order. A list's entries become pending in
@@ -440,7 +453,8 @@ private:
     int rowOf(const FileEntry &e) const;
     void flushBatch();
     // The entry whose key is path's, its key's hash.
-    FileEntry *lookUp(QByteArrayView path) const;
+    FileEntry *lookUp(QByteArrayView path, std::uint32_t *hash = nullptr,
+                      std::size_t *freeSlot = nullptr) const;
     std::uint32_t keyHash(QByteArrayView path) const;
     void setPath(FileEntry &e, QByteArrayView path);
     // Copies the listed paths into blocks of their own, leaving the removed
@@ -465,6 +479,16 @@ private:
     bool m_countsChanged = false;
     std::vector<std::pair<int, int>> m_changedRows;
     EntryIndex m_index{m_entries};
+    // The last findEntry() that found nothing: its path, its key's hash and
+    // the slot of the index its entry would take, so that a list's line
+    // looked up and then added costs one probe of the index.
+    struct Miss {
+        QByteArray path;
+        std::uint32_t hash = 0;
+        std::size_t slot = 0;
+        std::uint64_t changes = ~std::uint64_t(0);
+    };
+    mutable Miss m_miss;
     // The pending entries by their order, which is also list order.
     PendingEntries m_pending;
     std::array<int, StatusCount> m_statusCounts{};
