@@ -35,9 +35,10 @@
 
 namespace {
 
-// Reads that fit the L2 cache: the kernel copies into it faster than into
-// a buffer of 1 MiB (a fifth less system time, measured with xxhsum's 64 KiB).
-constexpr std::size_t ReadSize = std::size_t(128) << 10;
+// Reads of 1 MiB, as the window's file hasher reads: the copy-bound engines
+// (CRC32, xxHash) took a quarter less time than with 128 KiB reads on a
+// cached 4 GiB file, the buffer still in a 1 MiB L2 cache for the engine.
+constexpr std::size_t ReadSize = std::size_t(1) << 20;
 // Smaller files are read: a mapping costs more than copying a few pages.
 constexpr off_t MapFrom = 64 * 1024;
 

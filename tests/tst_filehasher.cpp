@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +23,8 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+Q_DECLARE_METATYPE(DigestKind)
 
 namespace {
 
@@ -62,6 +65,26 @@ QString md5sumOfPrefix(const QString &path, qint64 count) {
                         {QStringLiteral("-c"),
                          QStringLiteral("head -c %1 \"$1\" | md5sum").arg(count),
                          QStringLiteral("sh"), path});
+}
+
+const DigestKind Crc32Kind = DigestKind::of(DigestAlgorithm::Crc32);
+
+// The tool's digest of a file in lower-case hex: md5sum for MD5, rhash for
+// CRC32 (what cksfv writes too); empty when it fails.
+QString toolDigestOf(const DigestKind &kind, const QString &path) {
+    if (kind == Md5Kind)
+        return md5sumOf(path);
+    QProcess process;
+    process.start(QStringLiteral("rhash"),
+                  {QStringLiteral("--crc32"), QStringLiteral("--printf=%c"), path});
+    if (!process.waitForFinished(240000) || process.exitCode() != 0)
+        return {};
+    return QString::fromLatin1(process.readAllStandardOutput().trimmed().toLower());
+}
+
+// Skips a CRC32 case where rhash is missing.
+bool toolMissingFor(const DigestKind &kind) {
+    return kind != Md5Kind && QStandardPaths::findExecutable(QStringLiteral("rhash")).isEmpty();
 }
 
 QString strerrorText(int error) {
@@ -180,22 +203,34 @@ void TestFileHasher::initTestCase() {
 void TestFileHasher::digest_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<qint64>("size");
+    QTest::addColumn<DigestKind>("kind");
 
     const QString plain = QStringLiteral("data.bin");
-    QTest::newRow("empty") << plain << qint64(0);
-    QTest::newRow("1 byte") << plain << qint64(1);
-    QTest::newRow("4095") << plain << qint64(4095);
-    QTest::newRow("4096") << plain << qint64(4096);
-    QTest::newRow("4096 + 1") << plain << qint64(4097);
-    QTest::newRow("4096 * 3") << plain << qint64(3 * 4096);
-    QTest::newRow("4096 * 3 + 1000") << plain << qint64(3 * 4096 + 1000);
-    QTest::newRow("block - 1") << plain << Block - 1;
-    QTest::newRow("block") << plain << Block;
-    QTest::newRow("block + 1") << plain << Block + 1;
-    QTest::newRow("block * 3") << plain << 3 * Block;
-    QTest::newRow("block * 3 + 4096 * 2 + 7") << plain << 3 * Block + 2 * 4096 + 7;
-    QTest::newRow("non-ASCII name") << QStringLiteral("naïve файл ☃.bin") << qint64(5000);
-    QTest::newRow("spaces and quotes") << QStringLiteral("a \"b\" 'c'.bin") << qint64(10);
+    QTest::newRow("empty") << plain << qint64(0) << Md5Kind;
+    QTest::newRow("1 byte") << plain << qint64(1) << Md5Kind;
+    QTest::newRow("4095") << plain << qint64(4095) << Md5Kind;
+    QTest::newRow("4096") << plain << qint64(4096) << Md5Kind;
+    QTest::newRow("4096 + 1") << plain << qint64(4097) << Md5Kind;
+    QTest::newRow("4096 * 3") << plain << qint64(3 * 4096) << Md5Kind;
+    QTest::newRow("4096 * 3 + 1000") << plain << qint64(3 * 4096 + 1000) << Md5Kind;
+    QTest::newRow("block - 1") << plain << Block - 1 << Md5Kind;
+    QTest::newRow("block") << plain << Block << Md5Kind;
+    QTest::newRow("block + 1") << plain << Block + 1 << Md5Kind;
+    QTest::newRow("block * 3") << plain << 3 * Block << Md5Kind;
+    QTest::newRow("block * 3 + 4096 * 2 + 7") << plain << 3 * Block + 2 * 4096 + 7 << Md5Kind;
+    QTest::newRow("non-ASCII name")
+        << QStringLiteral("naïve файл ☃.bin") << qint64(5000) << Md5Kind;
+    QTest::newRow("spaces and quotes")
+        << QStringLiteral("a \"b\" 'c'.bin") << qint64(10) << Md5Kind;
+    // CRC32 is faster than the kernel's copy out of the page cache: the same
+    // reads and ends, against rhash, around the block's edges.
+    QTest::newRow("CRC32 empty") << plain << qint64(0) << Crc32Kind;
+    QTest::newRow("CRC32 4097") << plain << qint64(4097) << Crc32Kind;
+    QTest::newRow("CRC32 block - 1") << plain << Block - 1 << Crc32Kind;
+    QTest::newRow("CRC32 block") << plain << Block << Crc32Kind;
+    QTest::newRow("CRC32 block + 1") << plain << Block + 1 << Crc32Kind;
+    QTest::newRow("CRC32 block * 3 + 4096 * 2 + 7")
+        << plain << 3 * Block + 2 * 4096 + 7 << Crc32Kind;
 }
 
 // One read per block; the end found by a short read that reaches the size
@@ -204,15 +239,18 @@ void TestFileHasher::digest_data() {
 void TestFileHasher::digest() {
     QFETCH(QString, name);
     QFETCH(qint64, size);
+    QFETCH(DigestKind, kind);
+    if (toolMissingFor(kind))
+        QSKIP("rhash is not installed (scripts/install-deps.sh test)");
     const QString file = path(name);
     QVERIFY(writeFile(file, patterned(size)));
-    const QString expected = md5sumOf(file);
-    QCOMPARE(expected.size(), 32);
+    const QString expected = toolDigestOf(kind, file);
+    QCOMPARE(expected.size(), 2 * kind.bytes);
 
     ScriptedReader reader;
     Observed observed;
     FileHasher hasher(FileHasher::DefaultBlockSize, &reader);
-    const FileHashResult result = hasher.hash(file.toUtf8(), controlFor(observed, reader));
+    const FileHashResult result = hasher.hash(file.toUtf8(), controlFor(observed, reader), kind);
 
     QVERIFY2(!result.failed(), qPrintable(result.message));
     QCOMPARE(result.hexText(), expected);
@@ -231,15 +269,21 @@ void TestFileHasher::changingFile_data() {
     QTest::addColumn<qint64>("append");
     QTest::addColumn<qint64>("hashedBytes"); // -1: the whole file as it ends up
     QTest::addColumn<int>("reads");
+    QTest::addColumn<DigestKind>("kind");
 
     // Ends at the read of 0 bytes, with the digest of what was there.
-    QTest::newRow("shrinks") << 3 * Block << Block + 100 << qint64(0) << qint64(-1) << 3;
+    QTest::newRow("shrinks") << 3 * Block << Block + 100 << qint64(0) << qint64(-1) << 3 << Md5Kind;
     // Total reaches the size taken at the start with a whole block: not the
     // end, the file is read on to its new end, as md5sum reads it.
     QTest::newRow("grows, end at the size")
-        << 2 * Block << qint64(-1) << Block + 7 << qint64(-1) << 4;
+        << 2 * Block << qint64(-1) << Block + 7 << qint64(-1) << 4 << Md5Kind;
     // Total passes the size without meeting it: read on to the new end.
-    QTest::newRow("grows past the size") << Block + 5 << qint64(-1) << 2 * Block << qint64(-1) << 4;
+    QTest::newRow("grows past the size")
+        << Block + 5 << qint64(-1) << 2 * Block << qint64(-1) << 4 << Md5Kind;
+    QTest::newRow("CRC32 shrinks")
+        << 3 * Block << Block + 100 << qint64(0) << qint64(-1) << 3 << Crc32Kind;
+    QTest::newRow("CRC32 grows, end at the size")
+        << 2 * Block << qint64(-1) << Block + 7 << qint64(-1) << 4 << Crc32Kind;
 }
 
 void TestFileHasher::changingFile() {
@@ -248,6 +292,9 @@ void TestFileHasher::changingFile() {
     QFETCH(qint64, append);
     QFETCH(qint64, hashedBytes);
     QFETCH(int, reads);
+    QFETCH(DigestKind, kind);
+    if (toolMissingFor(kind))
+        QSKIP("rhash is not installed (scripts/install-deps.sh test)");
     const QString file = path(QStringLiteral("changing.bin"));
     QVERIFY(writeFile(file, patterned(size)));
 
@@ -263,12 +310,13 @@ void TestFileHasher::changingFile() {
     };
     Observed observed;
     FileHasher hasher(FileHasher::DefaultBlockSize, &reader);
-    const FileHashResult result = hasher.hash(file.toUtf8(), controlFor(observed, reader));
+    const FileHashResult result = hasher.hash(file.toUtf8(), controlFor(observed, reader), kind);
 
     QVERIFY(changed);
     QVERIFY2(!result.failed(), qPrintable(result.message));
-    const QString expected = hashedBytes < 0 ? md5sumOf(file) : md5sumOfPrefix(file, hashedBytes);
-    QCOMPARE(expected.size(), 32);
+    const QString expected =
+        hashedBytes < 0 ? toolDigestOf(kind, file) : md5sumOfPrefix(file, hashedBytes);
+    QCOMPARE(expected.size(), 2 * kind.bytes);
     QCOMPARE(result.hexText(), expected);
     QCOMPARE(reader.calls, reads);
     QCOMPARE(observed.bytesRead.load(), hashedBytes < 0 ? QFileInfo(file).size() : hashedBytes);

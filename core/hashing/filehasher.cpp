@@ -23,30 +23,10 @@ namespace {
 // MD5Update takes a 32-bit length.
 constexpr std::size_t MaxBlockSize = std::size_t{1} << 30;
 
-// The engines that hash faster than the kernel copies a file out of its
-// cache (CRC32, xxHash) are bound by that copy, which is cheapest into a
-// buffer the core's cache holds: 64 KiB reads of a cached 4 GiB file took a
-// fifth less system time than 256 KiB ones. The others keep the larger
-// block, which BLAKE3's subtrees and MD5 prefer.
-constexpr std::size_t CopyBoundReadSize = 64 * 1024;
-
 // A large buffer starts on a page boundary, as do the cached pages the kernel
 // copies into it; source and destination at the same offset in their pages
 // slow that copy (4 KiB aliasing), so reads land a few cache lines in.
 constexpr std::size_t BufferSkew = 5 * 64;
-
-std::size_t readSizeFor(DigestKind kind, std::size_t blockSize) {
-    switch (kind.algorithm) {
-    case DigestAlgorithm::Crc32:
-    case DigestAlgorithm::Xxh32:
-    case DigestAlgorithm::Xxh64:
-    case DigestAlgorithm::Xxh3:
-    case DigestAlgorithm::Xxh128:
-        return std::min(blockSize, CopyBoundReadSize);
-    default:
-        return blockSize;
-    }
-}
 
 class SystemReader final : public BlockReader {
 public:
@@ -225,12 +205,11 @@ FileHashResult FileHasher::run(const QByteArray &path, const FileHashControl &co
         control.begin(size);
 
     m_engine.begin(kind);
-    const std::size_t readSize = readSizeFor(kind, m_blockSize);
     qint64 total = 0;
     for (;;) {
         ssize_t n;
         do {
-            n = m_reader->read(fd, buffer, readSize);
+            n = m_reader->read(fd, buffer, m_blockSize);
         } while (n < 0 && errno == EINTR);
         // A failed read is not the end of the file: the digest of the bytes
         // read so far would be reported as the file's.
@@ -246,7 +225,7 @@ FileHashResult FileHasher::run(const QByteArray &path, const FileHashControl &co
         // still cancels the run.
         if (control.canceled())
             return FileHashResult::canceled();
-        if (readAtEndOfFile(n, readSize, total, size))
+        if (readAtEndOfFile(n, m_blockSize, total, size))
             break;
     }
 

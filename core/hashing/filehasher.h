@@ -77,11 +77,14 @@ struct Blake3Split {
 
 class FileHasher {
 public:
-    // Large enough that the system calls cost little next to the digest
-    // (4 KiB blocks cost a fifth more time), small enough to stay in the
-    // core's cache and to keep a cancel quick. 64 KiB to 1 MiB measure alike;
-    // 256 KiB came out best.
-    static constexpr std::size_t DefaultBlockSize = 256 * 1024;
+    // Large enough that the system calls cost little next to the digest,
+    // small enough to stay in the core's L2 cache, where the engine reads
+    // what the kernel has just copied, and to keep a cancel quick. The
+    // engines faster than that copy (CRC32, xxHash) are bound by it and by
+    // the call around it: on a cached 4 GiB file 1 MiB reads took a quarter
+    // less time than 64 KiB ones, and 2 MiB ones (past L2) more. The slower
+    // engines measure alike from 256 KiB to 1 MiB, BLAKE3 a tenth faster.
+    static constexpr std::size_t DefaultBlockSize = 1024 * 1024;
 
     // reader: null for read(2). It must outlive the hasher.
     explicit FileHasher(std::size_t blockSize = DefaultBlockSize, BlockReader *reader = nullptr);
