@@ -321,6 +321,7 @@ void TestFileListModel::textsComeBackAsGiven_data() {
     QTest::newRow("mixed case stays text") << QByteArray("/d/a") << md5 << u"0Cc175B9"_s;
     QTest::newRow("odd digits") << QByteArray("/d/a") << u"abc"_s << u"0123456789abcdef0"_s;
     QTest::newRow("not hexadecimal") << QByteArray("/d/a") << u"0cc1 75b9"_s << u"g0"_s;
+    QTest::newRow("beside the hexadecimal letters") << QByteArray("/d/a") << u"@`0/"_s << u"Gg:9"_s;
     QTest::newRow("SHA-512 length")
         << QByteArray("/d/a") << QString(128, u'e') << QString(128, u'E');
     QTest::newRow("longer than any digest")

@@ -17,16 +17,6 @@ const QString ErrorPrefix = QStringLiteral("error: ");
 // noncharacter, which no translation and no file name shown holds.
 constexpr char16_t PathMark = u'\uFFFF';
 
-int hexValue(char16_t c) {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 void CompactDigestText::release() {
@@ -50,29 +40,41 @@ void CompactDigestText::set(const QString &text) {
     if (text.isEmpty())
         return;
     // The digits of a digest in one letter case (digits alone count as
-    // lower case) become bytes; anything else stays text.
+    // lower case) become bytes, in one pass; anything else stays text.
     const qsizetype digits = text.size();
-    bool lower = false, upper = false, hex = digits % 2 == 0 && digits <= 2 * MaxBytes;
-    for (qsizetype i = 0; hex && i < digits; ++i) {
-        const char16_t c = text.at(i).unicode();
-        hex = hexValue(c) >= 0;
-        lower = lower || (c >= u'a' && c <= u'f');
-        upper = upper || (c >= u'A' && c <= u'F');
+    if (digits % 2 == 0 && digits <= 2 * MaxBytes) {
+        const char16_t *c = reinterpret_cast<const char16_t *>(text.utf16());
+        std::array<std::uint8_t, MaxBytes> bytes;
+        unsigned cases = 0; // 1: a lower-case letter met, 2: an upper-case one
+        const auto digit = [&cases](char16_t d) {
+            if (static_cast<unsigned>(d - u'0') < 10u)
+                return d - u'0';
+            const unsigned letter = static_cast<unsigned>((d | 0x20) - u'a');
+            if (letter >= 6u)
+                return -1;
+            cases |= (d & 0x20) != 0 ? 1u : 2u;
+            return static_cast<int>(letter) + 10;
+        };
+        qsizetype i = 0;
+        for (; i < digits; i += 2) {
+            const int high = digit(c[i]);
+            const int low = digit(c[i + 1]);
+            if (high < 0 || low < 0)
+                break;
+            bytes[static_cast<std::size_t>(i / 2)] = static_cast<std::uint8_t>(high << 4 | low);
+        }
+        if (i == digits && cases != 3) {
+            m_kind = cases == 2 ? UpperHex : LowerHex;
+            m_length = static_cast<std::uint8_t>(digits / 2);
+            std::uint8_t *to = m_data.data();
+            if (m_length > InlineBytes)
+                setPointer(to = new std::uint8_t[m_length]);
+            std::copy_n(bytes.data(), m_length, to);
+            return;
+        }
     }
-    if (!hex || (lower && upper)) {
-        m_kind = Text;
-        setPointer(new QString(text));
-        return;
-    }
-    m_kind = upper ? UpperHex : LowerHex;
-    m_length = static_cast<std::uint8_t>(digits / 2);
-    std::uint8_t *bytes = m_data.data();
-    if (m_length > InlineBytes)
-        setPointer(bytes = new std::uint8_t[m_length]);
-    for (int i = 0; i < m_length; ++i) {
-        bytes[i] = static_cast<std::uint8_t>(hexValue(text.at(2 * i).unicode()) << 4 |
-                                             hexValue(text.at(2 * i + 1).unicode()));
-    }
+    m_kind = Text;
+    setPointer(new QString(text));
 }
 
 void CompactDigestText::setBytes(std::span<const unsigned char> bytes) {
