@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+#include <random>
 #include <set>
 #include <utility>
 
@@ -105,6 +107,9 @@ private slots:
     void textsComeBackAsGiven();
     void failuresAlikeKeepTheirOwnPaths();
     void firstPending();
+    void lookUpThenAdd();
+    void queueOrderUnderRequeues_data();
+    void queueOrderUnderRequeues();
     void removalKeepsIndexAndQueue();
     void removeRowsRefusesBadRanges();
     void manyRemovalsKeepEveryEntry_data();
@@ -316,6 +321,7 @@ void TestFileListModel::textsComeBackAsGiven_data() {
     QTest::newRow("mixed case stays text") << QByteArray("/d/a") << md5 << u"0Cc175B9"_s;
     QTest::newRow("odd digits") << QByteArray("/d/a") << u"abc"_s << u"0123456789abcdef0"_s;
     QTest::newRow("not hexadecimal") << QByteArray("/d/a") << u"0cc1 75b9"_s << u"g0"_s;
+    QTest::newRow("beside the hexadecimal letters") << QByteArray("/d/a") << u"@`0/"_s << u"Gg:9"_s;
     QTest::newRow("SHA-512 length")
         << QByteArray("/d/a") << QString(128, u'e') << QString(128, u'E');
     QTest::newRow("longer than any digest")
@@ -519,6 +525,136 @@ void TestFileListModel::firstPending() {
     // A new pending entry goes to the bottom.
     model.UpdateFileEntry("/6"_ba, QString(), QString(), Md5Kind);
     QCOMPARE(model.firstPendingRow(), 5);
+}
+
+void TestFileListModel::lookUpThenAdd() {
+    FileListModel model(PathSyntax::Posix);
+    // As a list's lines are: looked up, then added where nothing was found,
+    // across the index's growth.
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray path = "/l/" + QByteArray::number(i);
+        const FileEntry *found = model.findEntry(path);
+        QVERIFY(found == nullptr);
+        model.UpdateFileEntry(found, path, QString(), DigestA, Md5Kind);
+    }
+    // The index changed between the look-up and the addition.
+    QVERIFY(model.findEntry("/x"_ba) == nullptr);
+    model.UpdateFileEntry("/y"_ba, QString(), QString(), Md5Kind);
+    model.UpdateFileEntry(nullptr, "/x"_ba, QString(), QString(), Md5Kind);
+    // Another path added after a look-up that missed.
+    QVERIFY(model.findEntry("/z"_ba) == nullptr);
+    model.UpdateFileEntry(nullptr, "/w"_ba, QString(), QString(), Md5Kind);
+    // One removed between the look-up and the addition.
+    QVERIFY(model.findEntry("/v"_ba) == nullptr);
+    QVERIFY(model.removeRows(0, 1));
+    model.UpdateFileEntry(nullptr, "/v"_ba, QString(), QString(), Md5Kind);
+
+    QCOMPARE(model.count(), 303);
+    QCOMPARE(model.rowOfPath("/z"_ba), -1);
+    QCOMPARE(model.rowOfPath("/l/0"_ba), -1);
+    for (int row = 0; row < model.count(); ++row)
+        QCOMPARE(model.rowOfPath(model.entry(row).path()), row);
+}
+
+void TestFileListModel::queueOrderUnderRequeues_data() {
+    QTest::addColumn<QString>("requeue");
+    QTest::addColumn<QString>("results");
+    // Enough entries that the queue packs its storage several times over.
+    QTest::newRow("again in order, results from the top") << u"ascending"_s << u"top"_s;
+    QTest::newRow("again from the bottom up, results from the top") << u"descending"_s << u"top"_s;
+    QTest::newRow("again in a shuffle, results in a shuffle") << u"shuffled"_s << u"shuffled"_s;
+    QTest::newRow("again from the bottom up, rows removed") << u"descending"_s << u"removed"_s;
+}
+
+void TestFileListModel::queueOrderUnderRequeues() {
+    QFETCH(QString, requeue);
+    QFETCH(QString, results);
+    FileListModel model(PathSyntax::Posix);
+    constexpr int Entries = 3000;
+    const auto pathOf = [](int i) { return QByteArray("/q/" + QByteArray::number(i)); };
+    // Every entry hashed once, then each other one queued again in the order
+    // asked for, the others pending for the first time among them.
+    for (int i = 0; i < Entries; ++i)
+        model.UpdateFileEntry(pathOf(i), i % 2 == 0 ? DigestA : QString(), QString(), Md5Kind);
+    std::vector<int> again;
+    for (int i = 0; i < Entries; i += 2)
+        again.push_back(i);
+    std::mt19937 random(34);
+    if (requeue == u"descending"_s)
+        std::ranges::reverse(again);
+    else if (requeue == u"shuffled"_s)
+        std::ranges::shuffle(again, random);
+    for (const int i : again)
+        model.UpdateFileEntry(pathOf(i), QString(), QString(), Md5Kind);
+
+    // What the queue must show: the pending paths in row order.
+    const auto expected = [&] {
+        QList<QByteArray> pending;
+        for (int row = 0; row < model.count(); ++row) {
+            if (model.entry(row).status() == StatusPending)
+                pending.append(model.entry(row).path());
+        }
+        return pending;
+    };
+    const auto check = [&] {
+        const QList<QByteArray> want = expected();
+        QList<QByteArray> got;
+        for (const PendingFile &file : model.pendingFiles({}, Entries))
+            got.append(file.path);
+        QCOMPARE(got, want);
+        QCOMPARE(model.firstPendingEntry() == nullptr, want.isEmpty());
+        QCOMPARE(model.lastPendingEntry() == nullptr, want.isEmpty());
+        if (!want.isEmpty()) {
+            QCOMPARE(model.firstPendingEntry()->path(), want.front());
+            QCOMPARE(model.lastPendingEntry()->path(), want.back());
+            QCOMPARE(model.entry(model.firstPendingRow()).path(), want.front());
+        }
+        // The files after one in the middle, as the hand-ahead asks.
+        if (want.size() > 2) {
+            const FileEntry *middle = model.findEntry(want[want.size() / 2]);
+            const auto after = model.pendingFilesAfter(middle->path(), middle->stamp(), 5);
+            QVERIFY(after.has_value());
+            QCOMPARE(after->size(), std::min<qsizetype>(5, want.size() - want.size() / 2 - 1));
+            for (qsizetype k = 0; k < after->size(); ++k)
+                QCOMPARE(after->at(k).path, want[want.size() / 2 + 1 + k]);
+        }
+        // Every order given once: those not pending come back, in order.
+        std::vector<std::uint64_t> orders;
+        std::vector<std::uint64_t> notPending;
+        for (int row = 0; row < model.count(); ++row) {
+            orders.push_back(model.entry(row).order());
+            if (model.entry(row).status() != StatusPending)
+                notPending.push_back(model.entry(row).order());
+        }
+        QCOMPARE(model.notPending(orders), notPending);
+    };
+    check();
+    if (QTest::currentTestFailed())
+        return;
+
+    int step = 0;
+    while (model.firstPendingEntry() != nullptr) {
+        if (results == u"top"_s) {
+            model.UpdateFileEntry(model.firstPendingEntry()->path(), DigestEmpty, QString(),
+                                  Md5Kind);
+        } else {
+            const QList<PendingFile> pending = model.pendingFiles({}, Entries);
+            const int pick =
+                std::uniform_int_distribution<int>(0, static_cast<int>(pending.size()) - 1)(random);
+            const int row = model.rowOfPath(pending[pick].path);
+            if (results == u"removed"_s && step % 3 == 0)
+                QVERIFY(model.removeRows(row, std::min(2, model.count() - row)));
+            else
+                model.UpdateFileEntry(pending[pick].path, DigestEmpty, QString(), Md5Kind);
+        }
+        if (++step % 97 == 0) {
+            check();
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+    check();
+    QCOMPARE(model.statusCount(StatusPending), 0);
 }
 
 void TestFileListModel::removalKeepsIndexAndQueue() {

@@ -17,16 +17,6 @@ const QString ErrorPrefix = QStringLiteral("error: ");
 // noncharacter, which no translation and no file name shown holds.
 constexpr char16_t PathMark = u'\uFFFF';
 
-int hexValue(char16_t c) {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 void CompactDigestText::release() {
@@ -50,29 +40,41 @@ void CompactDigestText::set(const QString &text) {
     if (text.isEmpty())
         return;
     // The digits of a digest in one letter case (digits alone count as
-    // lower case) become bytes; anything else stays text.
+    // lower case) become bytes, in one pass; anything else stays text.
     const qsizetype digits = text.size();
-    bool lower = false, upper = false, hex = digits % 2 == 0 && digits <= 2 * MaxBytes;
-    for (qsizetype i = 0; hex && i < digits; ++i) {
-        const char16_t c = text.at(i).unicode();
-        hex = hexValue(c) >= 0;
-        lower = lower || (c >= u'a' && c <= u'f');
-        upper = upper || (c >= u'A' && c <= u'F');
+    if (digits % 2 == 0 && digits <= 2 * MaxBytes) {
+        const char16_t *c = reinterpret_cast<const char16_t *>(text.utf16());
+        std::array<std::uint8_t, MaxBytes> bytes;
+        unsigned cases = 0; // 1: a lower-case letter met, 2: an upper-case one
+        const auto digit = [&cases](char16_t d) {
+            if (static_cast<unsigned>(d - u'0') < 10u)
+                return d - u'0';
+            const unsigned letter = static_cast<unsigned>((d | 0x20) - u'a');
+            if (letter >= 6u)
+                return -1;
+            cases |= (d & 0x20) != 0 ? 1u : 2u;
+            return static_cast<int>(letter) + 10;
+        };
+        qsizetype i = 0;
+        for (; i < digits; i += 2) {
+            const int high = digit(c[i]);
+            const int low = digit(c[i + 1]);
+            if (high < 0 || low < 0)
+                break;
+            bytes[static_cast<std::size_t>(i / 2)] = static_cast<std::uint8_t>(high << 4 | low);
+        }
+        if (i == digits && cases != 3) {
+            m_kind = cases == 2 ? UpperHex : LowerHex;
+            m_length = static_cast<std::uint8_t>(digits / 2);
+            std::uint8_t *to = m_data.data();
+            if (m_length > InlineBytes)
+                setPointer(to = new std::uint8_t[m_length]);
+            std::copy_n(bytes.data(), m_length, to);
+            return;
+        }
     }
-    if (!hex || (lower && upper)) {
-        m_kind = Text;
-        setPointer(new QString(text));
-        return;
-    }
-    m_kind = upper ? UpperHex : LowerHex;
-    m_length = static_cast<std::uint8_t>(digits / 2);
-    std::uint8_t *bytes = m_data.data();
-    if (m_length > InlineBytes)
-        setPointer(bytes = new std::uint8_t[m_length]);
-    for (int i = 0; i < m_length; ++i) {
-        bytes[i] = static_cast<std::uint8_t>(hexValue(text.at(2 * i).unicode()) << 4 |
-                                             hexValue(text.at(2 * i + 1).unicode()));
-    }
+    m_kind = Text;
+    setPointer(new QString(text));
 }
 
 void CompactDigestText::setBytes(std::span<const unsigned char> bytes) {
@@ -218,6 +220,17 @@ void EntryIndex::insert(const FileEntry *e) {
         i = (i + 1) & mask;
     m_slots[i] = e->m_id;
     ++m_count;
+    ++m_changes;
+}
+
+void EntryIndex::insertAt(const FileEntry *e, std::size_t slot) {
+    if ((m_count + 1) * 2 > m_slots.size() || slot >= m_slots.size() || m_slots[slot] != Empty) {
+        insert(e);
+        return;
+    }
+    m_slots[slot] = e->m_id;
+    ++m_count;
+    ++m_changes;
 }
 
 void EntryIndex::remove(const FileEntry *e) {
@@ -241,6 +254,7 @@ void EntryIndex::remove(const FileEntry *e) {
     }
     m_slots[i] = Empty;
     --m_count;
+    ++m_changes;
     if (m_count == 0)
         clear();
     else if (m_slots.size() > 64 && m_count * 8 < m_slots.size())
@@ -248,6 +262,7 @@ void EntryIndex::remove(const FileEntry *e) {
 }
 
 void EntryIndex::resize(std::size_t size) {
+    ++m_changes;
     std::vector<std::uint32_t> old =
         std::exchange(m_slots, std::vector<std::uint32_t>(size, Empty));
     const std::size_t mask = size - 1;
@@ -259,6 +274,133 @@ void EntryIndex::resize(std::size_t size) {
             i = (i + 1) & mask;
         m_slots[i] = id;
     }
+}
+
+std::size_t PendingEntries::sortedFind(std::uint64_t order) const {
+    // Results come from the top: mostly the front itself.
+    if (m_head < m_sorted.size() && m_sorted[m_head].order == order)
+        return m_head;
+    const auto it =
+        std::lower_bound(m_sorted.begin() + static_cast<std::ptrdiff_t>(m_head), m_sorted.end(),
+                         order, [](const Slot &s, std::uint64_t o) { return s.order < o; });
+    if (it == m_sorted.end() || it->order != order || it->entry == nullptr)
+        return m_sorted.size();
+    return static_cast<std::size_t>(it - m_sorted.begin());
+}
+
+void PendingEntries::insert(FileEntry *e) {
+    ++m_live;
+    if (m_head == m_sorted.size() || e->order() > m_sorted.back().order) {
+        m_sorted.push_back({e->order(), e});
+        return;
+    }
+    m_between.emplace(e->order(), e);
+    // Merged in once they are many, so that a walk stays mostly a scan.
+    if (m_between.size() > 64 && m_between.size() * 4 > m_sorted.size() - m_head)
+        pack();
+}
+
+void PendingEntries::erase(const FileEntry *e) {
+    if (!m_between.empty()) {
+        const auto it = m_between.find(e->order());
+        if (it != m_between.end() && it->second == e) {
+            m_between.erase(it);
+            --m_live;
+            return;
+        }
+    }
+    const std::size_t at = sortedFind(e->order());
+    if (at == m_sorted.size() || m_sorted[at].entry != e)
+        return;
+    m_sorted[at].entry = nullptr;
+    ++m_holes;
+    --m_live;
+    trim();
+}
+
+void PendingEntries::trim() {
+    while (m_head < m_sorted.size() && m_sorted[m_head].entry == nullptr)
+        ++m_head, --m_holes;
+    while (m_sorted.size() > m_head && m_sorted.back().entry == nullptr)
+        m_sorted.pop_back(), --m_holes;
+    if (m_head == m_sorted.size()) {
+        m_sorted.clear();
+        m_head = 0;
+        m_holes = 0;
+        if (m_sorted.capacity() > 4096)
+            std::vector<Slot>().swap(m_sorted);
+        if (!m_between.empty())
+            pack();
+        return;
+    }
+    // The slots passed over or emptied are dropped once they are most of the
+    // array, so that each is moved a few times at most.
+    const std::size_t dead = m_head + m_holes;
+    if (dead > 1024 && dead * 2 > m_sorted.size())
+        pack();
+}
+
+void PendingEntries::pack() {
+    std::vector<Slot> packed;
+    packed.reserve(m_live);
+    auto j = m_between.begin();
+    for (auto i = m_sorted.begin() + static_cast<std::ptrdiff_t>(m_head); i != m_sorted.end();
+         ++i) {
+        if (i->entry == nullptr)
+            continue;
+        for (; j != m_between.end() && j->first < i->order; ++j)
+            packed.push_back({j->first, j->second});
+        packed.push_back(*i);
+    }
+    for (; j != m_between.end(); ++j)
+        packed.push_back({j->first, j->second});
+    m_sorted = std::move(packed);
+    m_between.clear();
+    m_head = 0;
+    m_holes = 0;
+}
+
+FileEntry *PendingEntries::first() const {
+    FileEntry *sorted = m_head < m_sorted.size() ? m_sorted[m_head].entry : nullptr;
+    if (m_between.empty())
+        return sorted;
+    FileEntry *between = m_between.begin()->second;
+    return sorted != nullptr && sorted->order() < between->order() ? sorted : between;
+}
+
+FileEntry *PendingEntries::last() const {
+    FileEntry *sorted = m_head < m_sorted.size() ? m_sorted.back().entry : nullptr;
+    if (m_between.empty())
+        return sorted;
+    FileEntry *between = m_between.rbegin()->second;
+    return sorted != nullptr && sorted->order() > between->order() ? sorted : between;
+}
+
+bool PendingEntries::contains(std::uint64_t order) const {
+    return sortedFind(order) != m_sorted.size() || m_between.contains(order);
+}
+
+std::vector<std::uint64_t> PendingEntries::notPending(std::span<const std::uint64_t> orders) const {
+    std::vector<std::uint64_t> found;
+    const auto less = [](const Slot &s, std::uint64_t o) { return s.order < o; };
+    const auto begin = m_sorted.begin() + static_cast<std::ptrdiff_t>(m_head);
+    auto it = begin;
+    std::uint64_t previous = 0;
+    for (const std::uint64_t order : orders) {
+        // A few steps along the array, which a list's own orders mostly
+        // are; a bisection where they skip far or go back.
+        if (order < previous)
+            it = std::lower_bound(begin, m_sorted.end(), order, less);
+        previous = order;
+        for (int steps = 0; it != m_sorted.end() && it->order < order && steps < 8; ++steps)
+            ++it;
+        if (it != m_sorted.end() && it->order < order)
+            it = std::lower_bound(it, m_sorted.end(), order, less);
+        const bool inSorted = it != m_sorted.end() && it->order == order && it->entry != nullptr;
+        if (!inSorted && !m_between.contains(order))
+            found.push_back(order);
+    }
+    return found;
 }
 
 QString FileEntry::displayPath() const {
@@ -367,14 +509,18 @@ std::uint32_t FileListModel::keyHash(QByteArrayView path) const {
     return static_cast<std::uint32_t>(qHash(QByteArrayView(key), QHashSeed::globalSeed()));
 }
 
-FileEntry *FileListModel::lookUp(QByteArrayView path) const {
+FileEntry *FileListModel::lookUp(QByteArrayView path, std::uint32_t *hash,
+                                 std::size_t *freeSlot) const {
+    const std::uint32_t h = keyHash(path);
+    if (hash != nullptr)
+        *hash = h;
     if (m_syntax != PathSyntax::Windows) {
-        return m_index.find(keyHash(path),
-                            [path](const FileEntry &e) { return e.pathView() == path; });
+        return m_index.find(
+            h, [path](const FileEntry &e) { return e.pathView() == path; }, freeSlot);
     }
     const QByteArray key = pathKey(path.toByteArray(), m_syntax);
-    return m_index.find(keyHash(path),
-                        [&](const FileEntry &e) { return pathKey(e.path(), m_syntax) == key; });
+    return m_index.find(
+        h, [&](const FileEntry &e) { return pathKey(e.path(), m_syntax) == key; }, freeSlot);
 }
 
 void FileListModel::setPath(FileEntry &e, QByteArrayView path) {
@@ -433,7 +579,7 @@ QModelIndex FileListModel::update(const QByteArray &path, const DigestUpdate &di
         m_lastUpdated = nullptr;
         return {};
     }
-    return updateFound(lookUp(path), path, digest, reference, kind);
+    return updateFound(const_cast<FileEntry *>(findEntry(path)), path, digest, reference, kind);
 }
 
 QModelIndex FileListModel::updateFound(FileEntry *found, const QByteArray &path,
@@ -499,8 +645,15 @@ QModelIndex FileListModel::updateFound(FileEntry *found, const QByteArray &path,
     e.m_order = ++m_nextOrder;
     e.m_stamp = ++m_nextStamp;
     e.m_status = -1;
-    e.m_keyHash = keyHash(path);
-    m_index.insert(&e);
+    // Where the look-up that found no entry for it ended, if nothing moved since.
+    if (m_miss.changes == m_index.changes() && m_miss.path == path) {
+        e.m_keyHash = m_miss.hash;
+        m_index.insertAt(&e, m_miss.slot);
+    } else {
+        e.m_keyHash = keyHash(path);
+        m_index.insert(&e);
+    }
+    m_miss = Miss();
     if (m_batching) {
         setStatus(e, e.derivedStatus());
         countKind(e, +1);
@@ -598,12 +751,12 @@ bool FileListModel::setStatus(FileEntry &e, int status) {
     if (e.m_status >= 0 && e.m_status < StatusCount)
         --m_statusCounts[static_cast<size_t>(e.m_status)];
     if (e.m_status == StatusPending)
-        m_pending.erase(e.m_order);
+        m_pending.erase(&e);
     e.m_status = static_cast<std::int8_t>(status);
     if (status >= 0 && status < StatusCount)
         ++m_statusCounts[static_cast<size_t>(status)];
     if (status == StatusPending)
-        m_pending.emplace(e.m_order, &e);
+        m_pending.insert(&e);
     return true;
 }
 
@@ -638,34 +791,49 @@ int FileListModel::kindCount(int kind) const {
 }
 
 // Rows are in order of their entries' order numbers, so a row is found by
-// bisection; an entry still staged in a batch has none.
+// bisection; an entry still staged in a batch has none. A list's lines and a
+// queue's results come in row order: the row found last and the one after it
+// are looked at first.
 int FileListModel::rowOf(const FileEntry &e) const {
+    const std::size_t rows = m_rows.size();
+    for (const std::size_t guess : {m_rowHint + 1, m_rowHint}) {
+        if (guess < rows && m_rows[guess] == &e) {
+            m_rowHint = guess;
+            return static_cast<int>(guess);
+        }
+    }
     const auto it = std::lower_bound(
         m_rows.begin(), m_rows.end(), e.order(),
         [](const FileEntry *row, std::uint64_t order) { return row->order() < order; });
     if (it == m_rows.end() || *it != &e)
         return -1;
-    return static_cast<int>(it - m_rows.begin());
+    m_rowHint = static_cast<std::size_t>(it - m_rows.begin());
+    return static_cast<int>(m_rowHint);
 }
 
 int FileListModel::firstPendingRow() const {
-    if (m_pending.empty())
-        return -1;
-    return rowOf(*m_pending.begin()->second);
+    const FileEntry *first = m_pending.first();
+    return first != nullptr ? rowOf(*first) : -1;
 }
 
 const FileEntry *FileListModel::firstPendingEntry() const {
-    return m_pending.empty() ? nullptr : m_pending.begin()->second;
+    return m_pending.first();
 }
 
 const FileEntry *FileListModel::findEntry(const QByteArray &path) const {
-    return lookUp(path);
+    std::uint32_t hash = 0;
+    std::size_t slot = 0;
+    FileEntry *found = lookUp(path, &hash, &slot);
+    if (found == nullptr && !path.isEmpty())
+        m_miss = Miss{path, hash, slot, m_index.changes()};
+    return found;
 }
 
 const FileEntry *FileListModel::findRunEntry(const QByteArray &path, std::uint64_t stamp) const {
     // Stamps are never given twice, so the stamp alone names the entry.
-    if (stamp != 0 && !m_pending.empty() && m_pending.begin()->second->stamp() == stamp)
-        return m_pending.begin()->second;
+    const FileEntry *first = m_pending.first();
+    if (stamp != 0 && first != nullptr && first->stamp() == stamp)
+        return first;
     return findEntry(path);
 }
 
@@ -677,10 +845,13 @@ int FileListModel::rowOfPath(const QByteArray &path) const {
 QList<PendingFile> FileListModel::pendingFiles(const QByteArray &skip, qsizetype max) const {
     QList<PendingFile> files;
     const FileEntry *skipped = skip.isEmpty() ? nullptr : findEntry(skip);
-    for (auto it = m_pending.begin(); it != m_pending.end() && files.size() < max; ++it) {
-        if (it->second != skipped)
-            files.append(PendingFile{it->second->path(), it->second->stamp(), it->second->kind()});
-    }
+    if (max <= 0)
+        return files;
+    m_pending.forEachAfter(0, [&](const FileEntry &e) {
+        if (&e != skipped)
+            files.append(PendingFile{e.path(), e.stamp(), e.kind()});
+        return files.size() < max;
+    });
     return files;
 }
 
@@ -690,34 +861,21 @@ FileListModel::pendingFilesAfter(const QByteArray &path, std::uint64_t stamp, qs
     if (last == nullptr || last->status() != StatusPending || last->stamp() != stamp)
         return std::nullopt;
     QList<PendingFile> files;
-    for (auto it = m_pending.upper_bound(last->order());
-         it != m_pending.end() && files.size() < max; ++it)
-        files.append(PendingFile{it->second->path(), it->second->stamp(), it->second->kind()});
+    if (max <= 0)
+        return files;
+    m_pending.forEachAfter(last->order(), [&](const FileEntry &e) {
+        files.append(PendingFile{e.path(), e.stamp(), e.kind()});
+        return files.size() < max;
+    });
     return files;
 }
 
 const FileEntry *FileListModel::lastPendingEntry() const {
-    return m_pending.empty() ? nullptr : m_pending.rbegin()->second;
+    return m_pending.last();
 }
 
 std::vector<std::uint64_t> FileListModel::notPending(std::span<const std::uint64_t> orders) const {
-    std::vector<std::uint64_t> found;
-    auto it = m_pending.begin();
-    std::uint64_t previous = 0;
-    for (const std::uint64_t order : orders) {
-        // A few steps along the pending entries, which a list's own mostly
-        // are; a look-up where the orders skip far or go back.
-        if (order < previous)
-            it = m_pending.lower_bound(order);
-        previous = order;
-        for (int steps = 0; it != m_pending.end() && it->first < order && steps < 8; ++steps)
-            ++it;
-        if (it != m_pending.end() && it->first < order)
-            it = m_pending.lower_bound(order);
-        if (it == m_pending.end() || it->first != order)
-            found.push_back(order);
-    }
-    return found;
+    return m_pending.notPending(orders);
 }
 
 void FileListModel::setStatusIcons(const QList<QIcon> &icons) {

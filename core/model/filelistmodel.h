@@ -16,6 +16,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -213,31 +214,105 @@ private:
 class EntryIndex {
 public:
     explicit EntryIndex(const EntryPool &entries) : m_entries(entries) {}
-    // equal(entry) tells whether entry's key is the one looked for.
-    template <typename Equal> FileEntry *find(std::uint32_t hash, Equal &&equal) const {
-        if (m_slots.empty())
+    // equal(entry) tells whether entry's key is the one looked for. For a
+    // key not found, freeSlot gets the slot its entry would take, which
+    // insertAt() takes as long as changes() stays the same.
+    template <typename Equal>
+    FileEntry *find(std::uint32_t hash, Equal &&equal, std::size_t *freeSlot = nullptr) const {
+        if (m_slots.empty()) {
+            if (freeSlot != nullptr)
+                *freeSlot = NoSlot;
             return nullptr;
+        }
         const std::size_t mask = m_slots.size() - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            if (m_slots[i] == Empty)
+            if (m_slots[i] == Empty) {
+                if (freeSlot != nullptr)
+                    *freeSlot = i;
                 return nullptr;
+            }
             FileEntry *e = m_entries.at(m_slots[i]);
             if (e->m_keyHash == hash && equal(*e))
                 return e;
         }
     }
+    std::uint64_t changes() const { return m_changes; }
+    void insertAt(const FileEntry *e, std::size_t slot);
     void insert(const FileEntry *e);
     void remove(const FileEntry *e);
-    void clear() { std::vector<std::uint32_t>().swap(m_slots), m_count = 0; }
+    void clear() { std::vector<std::uint32_t>().swap(m_slots), m_count = 0, ++m_changes; }
 
 private:
     static constexpr std::uint32_t Empty = ~std::uint32_t(0);
+    static constexpr std::size_t NoSlot = ~std::size_t(0);
     std::uint32_t hashAt(std::size_t slot) const { return m_entries.at(m_slots[slot])->m_keyHash; }
     void resize(std::size_t size);
     const EntryPool &m_entries;
     std::vector<std::uint32_t> m_slots; // a power of two, or none
     std::size_t m_count = 0;
+    std::uint64_t m_changes = 0; // insertions, removals and resizes
 };
+
+// The pending entries in list order. A list's entries become pending in
+// order and get their results from the top, so most of them sit in a sorted
+// array appended at its end and read from a front that moves on; one queued
+// again among earlier ones waits in a small map until the array is packed.
+class PendingEntries {
+public:
+    bool empty() const { return m_live == 0; }
+    void insert(FileEntry *e);
+    void erase(const FileEntry *e);
+    // The first and the last in list order; null when none is pending.
+    FileEntry *first() const;
+    FileEntry *last() const;
+    bool contains(std::uint64_t order) const;
+    // f(entry) for each pending entry after order in list order, for as long
+    // as f returns true.
+    template <typename F> void forEachAfter(std::uint64_t order, F &&f) const;
+    // Those of orders (fastest ascending) not pending, in their order.
+    std::vector<std::uint64_t> notPending(std::span<const std::uint64_t> orders) const;
+
+private:
+    // entry is null once its entry is pending no more.
+    struct Slot {
+        std::uint64_t order;
+        FileEntry *entry;
+    };
+    std::size_t sortedFind(std::uint64_t order) const;
+    void trim();
+    void pack();
+    // Sorted by order; m_sorted[m_head] and the last slot are live unless
+    // there is none from m_head on.
+    std::vector<Slot> m_sorted;
+    std::size_t m_head = 0;
+    std::size_t m_holes = 0; // null slots from m_head on
+    std::map<std::uint64_t, FileEntry *> m_between;
+    std::size_t m_live = 0;
+};
+
+template <typename F> void PendingEntries::forEachAfter(std::uint64_t order, F &&f) const {
+    auto i =
+        std::upper_bound(m_sorted.begin() + static_cast<std::ptrdiff_t>(m_head), m_sorted.end(),
+                         order, [](std::uint64_t o, const Slot &s) { return o < s.order; });
+    auto j = m_between.upper_bound(order);
+    for (;;) {
+        while (i != m_sorted.end() && i->entry == nullptr)
+            ++i;
+        const bool fromSorted = i != m_sorted.end();
+        const bool fromBetween = j != m_between.end();
+        if (!fromSorted && !fromBetween)
+            return;
+        if (fromSorted && (!fromBetween || i->order < j->first)) {
+            if (!f(*i->entry))
+                return;
+            ++i;
+        } else {
+            if (!f(*j->second))
+                return;
+            ++j;
+        }
+    }
+}
 
 class FileListModel : public QAbstractTableModel {
     Q_OBJECT
@@ -378,7 +453,8 @@ private:
     int rowOf(const FileEntry &e) const;
     void flushBatch();
     // The entry whose key is path's, its key's hash.
-    FileEntry *lookUp(QByteArrayView path) const;
+    FileEntry *lookUp(QByteArrayView path, std::uint32_t *hash = nullptr,
+                      std::size_t *freeSlot = nullptr) const;
     std::uint32_t keyHash(QByteArrayView path) const;
     void setPath(FileEntry &e, QByteArrayView path);
     // Copies the listed paths into blocks of their own, leaving the removed
@@ -392,6 +468,7 @@ private:
     // Rows hold pointers, so that a removal moves pointers only, and the
     // index below never has to be rebuilt.
     std::vector<FileEntry *> m_rows;
+    mutable std::size_t m_rowHint = 0; // the row rowOf() found last
     // Added within a batch, not yet rows.
     std::vector<FileEntry *> m_staged;
     bool m_batching = false;
@@ -402,8 +479,18 @@ private:
     bool m_countsChanged = false;
     std::vector<std::pair<int, int>> m_changedRows;
     EntryIndex m_index{m_entries};
+    // The last findEntry() that found nothing: its path, its key's hash and
+    // the slot of the index its entry would take, so that a list's line
+    // looked up and then added costs one probe of the index.
+    struct Miss {
+        QByteArray path;
+        std::uint32_t hash = 0;
+        std::size_t slot = 0;
+        std::uint64_t changes = ~std::uint64_t(0);
+    };
+    mutable Miss m_miss;
     // The pending entries by their order, which is also list order.
-    std::map<std::uint64_t, FileEntry *> m_pending;
+    PendingEntries m_pending;
     std::array<int, StatusCount> m_statusCounts{};
     std::array<int, KindCount> m_kindCounts{};
     int m_otherKinds = 0; // entries of another kind than MD5
