@@ -5,6 +5,7 @@
 #include "desktop/handoffframe.h"
 #include "handoffserver.h"
 #include "handoffsocket.h"
+#include "handoffwire.h"
 #include "instancelock.h"
 #include "lists/checksumlist.h"
 #include "lists/listfile.h"
@@ -32,17 +33,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// How long a launch keeps trying to reach a first instance that is not
-// answering yet; renewed whenever a frame is answered.
-constexpr int RetryWindowMs = 5000;
-constexpr int RetryPauseMs = 75;
-constexpr int ConnectTimeoutMs = 1000;
-// The first instance answers from a thread of its own, whatever its window
-// is doing: this long without any progress means it does not answer at all
-// (stopped, or hung).
-constexpr int ProgressTimeoutMs = 10000;
-// After giving up, the answers already on their way are still counted.
-constexpr int GiveUpGraceMs = 500;
+using handoffWire::connectTimeoutMs;
+using handoffWire::giveUpGraceMs;
+using handoffWire::progressTimeoutMs;
+using handoffWire::retryPauseMs;
+using handoffWire::retryWindowMs;
 
 // What a name of a list means to this launch when the window would read it
 // otherwise: empty when the window, looking where this launch would, finds
@@ -286,7 +281,7 @@ Sent sendAll(HandoffSocket &socket, const QList<Item> &items, qsizetype from, qs
         return Sent::Broken;
 
     QByteArray pending;
-    QDeadlineTimer progress(ProgressTimeoutMs);
+    QDeadlineTimer progress(progressTimeoutMs);
     qint64 unwritten = socket.bytesToWrite();
     for (;;) {
         const qsizetype before = answered;
@@ -296,7 +291,7 @@ Sent sendAll(HandoffSocket &socket, const QList<Item> &items, qsizetype from, qs
             return Sent::Answered;
         if (answered != before || socket.bytesToWrite() != unwritten) {
             unwritten = socket.bytesToWrite();
-            progress.setRemainingTime(ProgressTimeoutMs);
+            progress.setRemainingTime(progressTimeoutMs);
         }
         if (!socket.isConnected())
             return Sent::Broken;
@@ -310,7 +305,7 @@ Sent sendAll(HandoffSocket &socket, const QList<Item> &items, qsizetype from, qs
     // takes after this is news to the user; answers already under way are
     // still counted.
     closeOwnSide(socket.descriptor());
-    const QDeadlineTimer grace(GiveUpGraceMs);
+    const QDeadlineTimer grace(giveUpGraceMs);
     while (!grace.hasExpired() && socket.isConnected()) {
         if (!socket.waitForProgress(int(grace.remainingTime())))
             break;
@@ -338,10 +333,10 @@ HandoffOutcome handOffToFirstInstance(InstanceLock &lock, const QString &runtime
         files.isEmpty() && lists.isEmpty() ? HandoffOutcome::Finished : HandoffOutcome::Incomplete;
     const QString socketPath = HandoffServer::socketPathIn(lock.folder());
     qsizetype next = 0;
-    QDeadlineTimer retrying(RetryWindowMs);
+    QDeadlineTimer retrying(retryWindowMs);
     for (;;) {
         HandoffSocket socket;
-        if (socket.connectTo(socketPath, ConnectTimeoutMs)) {
+        if (socket.connectTo(socketPath, connectTimeoutMs)) {
 #ifndef Q_OS_WIN
             // Only a window of this user, as the window takes launches of
             // its user only.
@@ -373,7 +368,7 @@ HandoffOutcome handOffToFirstInstance(InstanceLock &lock, const QString &runtime
                 return lost;
             }
             if (answered > 0)
-                retrying.setRemainingTime(RetryWindowMs);
+                retrying.setRemainingTime(retryWindowMs);
         }
         socket.abort();
         // Whoever held the lock may have ended meanwhile; then this launch is
@@ -384,6 +379,6 @@ HandoffOutcome handOffToFirstInstance(InstanceLock &lock, const QString &runtime
             sayNotHandedOver(cliTranslate("Handoff", "no running instance answered"), items, next);
             return lost;
         }
-        QThread::msleep(RetryPauseMs);
+        QThread::msleep(retryPauseMs);
     }
 }

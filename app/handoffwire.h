@@ -18,6 +18,19 @@ inline constexpr std::uint32_t activateKind = 1;
 inline constexpr std::size_t maxLength = 64 * 1024;
 inline constexpr std::size_t replySize = 4;
 
+// How long a launch keeps trying to reach a first instance that is not
+// answering yet; renewed whenever a frame is answered. Both launches keep
+// these bounds.
+inline constexpr int retryWindowMs = 5000;
+inline constexpr int retryPauseMs = 75;
+inline constexpr int connectTimeoutMs = 1000;
+// The first instance answers from a thread of its own, whatever its window
+// is doing: this long without any progress means it does not answer at all
+// (stopped, or hung).
+inline constexpr int progressTimeoutMs = 10000;
+// After giving up, the answers already on their way are still counted.
+inline constexpr int giveUpGraceMs = 500;
+
 inline std::string frame(std::uint32_t kind, std::string_view data) {
     std::string bytes;
     bytes.reserve(9 + data.size());

@@ -31,12 +31,11 @@
 
 namespace {
 
-// The same bounds as the launch on Qt Core keeps.
-constexpr int retryWindowMs = 5000;
-constexpr int retryPauseMs = 75;
-constexpr int connectTimeoutMs = 1000;
-constexpr int progressTimeoutMs = 10000;
-constexpr int giveUpGraceMs = 500;
+using handoffWire::connectTimeoutMs;
+using handoffWire::giveUpGraceMs;
+using handoffWire::progressTimeoutMs;
+using handoffWire::retryPauseMs;
+using handoffWire::retryWindowMs;
 constexpr int maxLinks = 40;
 constexpr char lockVariable[] = "KELVR8_INSTANCE_LOCK_FD";
 
